@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -36,6 +37,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/text/auto_text.h"
+#include "features/more/palette_overlay.h"
 #include "features/portal/customer_mode.h"
 #include "entry/app_root.h"
 #include "shell/qt_print.h"
@@ -157,6 +159,28 @@ class EveryRoute : public test::RouteFixture {
           << "shows " << w->objectName().toStdString();
   }
 
+  // Ctrl+K opens the search over the page and Escape closes it again, leaving the
+  // page where it was.
+  void expectEscapeClosesThePalette(const QString& location) {
+    const auto focused = [this]() -> QWidget* {
+      QWidget* f = QApplication::focusWidget();
+      return f && f->window() == window.get() ? f : window.get();
+    };
+    const QStringList before = AppRouter::instance().locations();
+    QTest::keyClick(focused(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(runUntil([] { return CommandPalette::isOpen(); }, 2000)) << "Ctrl+K opened no search";
+    auto* palette = window->findChild<CommandPalette*>();
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(QApplication::focusWidget(), palette->field());
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_TRUE(runUntil([] { return !CommandPalette::isOpen(); }, 2000)) << "Escape left the search open on " << location.toStdString();
+    EXPECT_EQ(AppRouter::instance().locations(), before) << "Escape went past the search";
+    if (auto* left = window->findChild<CommandPalette*>()) left->close();
+    runUntil([] { return !CommandPalette::isOpen(); }, 2000);
+  }
+
+  bool withPalette = false;
+
   struct Opened {
     QString location;
     qint64 stallMs;
@@ -204,6 +228,7 @@ class EveryRoute : public test::RouteFixture {
       ASSERT_TRUE(page);
       EXPECT_EQ(AppRouter::instance().locations(), QStringList(before) << location) << "the route went elsewhere";
       expectRealPage(page);
+      if (withPalette) expectEscapeClosesThePalette(location);
 
       AppRouter::instance().back();
       EXPECT_TRUE(settle(10));
@@ -227,11 +252,17 @@ class EveryRoute : public test::RouteFixture {
 
 TEST_F(EveryRoute, OwnerWide) {
   boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  withPalette = true;
   openEach(u"owner wide"_s, [](const RouteDef& r) { return !isCustomersRoute(r); }, u"/"_s);
 }
 
 TEST_F(EveryRoute, OwnerNarrow) {
   boot(QSize(390, 844), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  withPalette = true;
   openEach(u"owner narrow"_s, [](const RouteDef& r) { return !isCustomersRoute(r); }, u"/"_s);
 }
 

@@ -21,6 +21,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/khata_phone.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/page_in_focus.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 #include "core/responsive/master_detail_host.h"
@@ -155,6 +156,11 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   fadeIn->setEndValue(1.0);
   connect(fadeIn, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& v) { fade->setOpacity(v.toReal()); });
   connect(fadeIn, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+  // It keeps the keyboard while it is open, over every kind of page: the window's own
+  // keys (Escape going back, N, Backspace) leave its field alone, and focus that wanders
+  // off comes back to the field.
+  setFocusProxy(field_);
+  holdKeyboard(this);
   show();
   raise();
   field_->setFocus();
@@ -317,8 +323,24 @@ void CommandPalette::close() {
 }
 
 bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
+  // The palette's keys are its own: no shortcut of the page beneath takes them first.
+  if (watched == field_ && event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Down:
+      case Qt::Key_Up:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+      case Qt::Key_K: event->accept(); return true;
+      default: break;
+    }
+  }
   if (watched == field_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    // Ctrl+K again while it is open does nothing.
+    if (key->key() == Qt::Key_K && (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) return true;
     switch (key->key()) {
       case Qt::Key_Down: move(1); return true;
       case Qt::Key_Up: move(-1); return true;
