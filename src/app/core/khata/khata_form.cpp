@@ -14,6 +14,7 @@
 #include "core/repos/installment_repo.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/party_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/util/errors.h"
 #include "core/util/rounding.h"
 
@@ -126,6 +127,7 @@ QString createKhataFromForm(KhataRepos r, const KhataForm& f, const LedgerPermis
     c.partyId = f.partyId.value_or(QString());
     c.gateApproval = true;
     const CreateKhataResult made = r.khatas.createKhata(perms, c);
+    if (made.result == LedgerResult::AlreadyTrashed) throw RowGone(QStringLiteral("parties"), c.partyId);
     mustWrite(made.result, "khata_refused");
     const QString id = made.id.value_or(QString());
 
@@ -249,7 +251,10 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
         d.khataNoPrefix = n.prefix;
         d.khataNoSuffix = n.suffix;
       }
-      mustWrite(r.khatas.updateDetails(perms, id, d), "khata_refused");
+      // The first write: a khata trashed (or removed) since the form loaded stops the edit here.
+      const LedgerResult details = r.khatas.updateDetails(perms, id, d);
+      if (details == LedgerResult::AlreadyTrashed || details == LedgerResult::Missing) return UpdateOutcome::Gone;
+      mustWrite(details, "khata_refused");
       r.entries.alignPrincipalDate(id, f.openedAt);
       if (perms.has(permkey::viewPrivateNotes)) r.khatas.setPrivateNote(f.businessId, id, f.actorUserId, f.privateNote);
       QList<KhataExtra> extras = f.extras;

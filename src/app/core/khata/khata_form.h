@@ -114,8 +114,8 @@ struct KhataRepos {
 
 // Creates the khata with its fields, note, guarantors, principal, advance and plan as
 // one action; the new khata's id. Throws AppError when a write is refused (code
-// kCashWalletMissing when the money received has no cash wallet to go to); nothing
-// is then written.
+// kCashWalletMissing when the money received has no cash wallet to go to), RowGone when
+// the customer went to the trash (or was removed) meanwhile; nothing is then written.
 QString createKhataFromForm(KhataRepos r, const KhataForm& f, const LedgerPermissions& perms,
                             const LegsResolver& legsFor);
 
@@ -154,10 +154,11 @@ EditNumber editNumberFor(AppDb& db, const QString& businessId, const QString& te
 FormRefusal checkUpdate(AppDb& db, const KhataForm& f, const LoadedKhata& loaded, const LedgerPermissions& perms,
                         const QDate& today);
 
-enum class UpdateOutcome { Written, DeletedAccount, KhataClosed, CashWalletMissing };
+enum class UpdateOutcome { Written, DeletedAccount, KhataClosed, CashWalletMissing, Gone };
 // Writes the edit as one action. DeletedAccount: the opening money's account can no
 // longer take it; KhataClosed: the khata was closed meanwhile, so its money cannot
-// change; CashWalletMissing: the cash choice has no wallet on this device yet. In each
+// change; CashWalletMissing: the cash choice has no wallet on this device yet; Gone: the
+// khata went to the trash (or was removed) since the form loaded. In each
 // case nothing at all is written.
 UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const LoadedKhata& loaded,
                                   const LedgerPermissions& perms, const LegsResolver& legsFor, bool mayTakePayment);

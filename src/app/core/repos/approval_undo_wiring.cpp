@@ -57,9 +57,9 @@ bool RepoLedgerUndo::editEntryBack(const QString& entryId, const QString& by, co
   a.accountId = back.accountId;
   a.allowRetypeAlways = true;
   a.notify = false;
-  // An entry gone since leaves nothing to put back: the rejection completes.
+  // An entry gone since (or in the trash) leaves nothing to put back: the rejection completes.
   const LedgerResult r = entries_.editEntry(a);
-  return r == LedgerResult::Written || r == LedgerResult::Missing;
+  return r == LedgerResult::Written || r == LedgerResult::Missing || r == LedgerResult::AlreadyTrashed;
 }
 
 // An undo finding the row already where it puts it (in or out of the trash, or gone) has

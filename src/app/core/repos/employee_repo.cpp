@@ -337,7 +337,8 @@ WriteResult EmployeeRepo::updateEmployee(const QString& actorUserId, const db::E
                                          bool queueApproval) {
   const Payload before(current.toWire());
   return db_.asOneAction([&] {
-    if (!getEmployee(current.id())) return WriteResult::refused(QStringLiteral("not_found"));
+    // Gone meanwhile: trashed (another page, a pull) or removed for good.
+    if (!OutboxTx(db_).isLive<EmployeesTable>(current.id())) return WriteResult::refused(QStringLiteral("not_found"));
     db::EmployeesCompanion c = changes;
     c.id = current.id();
     c.updatedAt = money::nowSeconds();

@@ -468,6 +468,7 @@ LedgerResult EntryRepo::editEntry(const EditEntryArgs& a) {
     Phase1Queries q(db_);
     const auto old = q.getEntry(a.entryId);
     if (!old) return LedgerResult::Missing;
+    if (!OutboxTx(db_).isLive<EntriesTable>(a.entryId)) return LedgerResult::AlreadyTrashed;
     const QString oldType = old->type();
     QString newType = oldType;
     if (a.type && *a.type != oldType && (*a.type == kEntryGave || *a.type == kEntryReceived) &&

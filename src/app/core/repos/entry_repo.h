@@ -38,7 +38,7 @@ enum class [[nodiscard]] LedgerResult {
   WalletUnusable,   // a wallet of the payment is missing or trashed
   SettlementEntry,  // a closing entry changes only through the khata's reopening
   BalanceRule,      // the khata's balance would go below zero
-  AlreadyTrashed,   // trashing a row that is already in the trash
+  AlreadyTrashed,   // trashing a row that is already in the trash, or changing one that is
   NotTrashed,       // restoring a row that is live
   NoPermission,     // the acting member lacks a permission the action needs
 };

@@ -164,6 +164,8 @@ QString InvestorRepo::createInvestor(const QString& actorUserId, const QString& 
 
 void InvestorRepo::updateInvestor(const Investor& investor, const InvestorDetails& d) {
   db_.transaction([&] {
+    OutboxTx out(db_);
+    out.requireLive<InvestorsTable>(investor.id());
     InvestorsCompanion c;
     c.id = investor.id();
     c.name = d.name;
@@ -176,7 +178,7 @@ void InvestorRepo::updateInvestor(const Investor& investor, const InvestorDetail
     c.note = d.note;
     c.extraJson = encodeInvestorFields(d.fields);
     c.updatedAt = money::nowSeconds();
-    OutboxTx(db_).update<InvestorsTable>(c);
+    out.update<InvestorsTable>(c);
   });
 }
 
@@ -269,8 +271,10 @@ QString InvestorRepo::addTxn(const QString& actorUserId, qint64 amountPaisa, con
   const auto direction = investorWalletDirectionOf(kindText);
   const QList<WalletLeg> legs = direction ? legsIn : QList<WalletLeg>{};
   const QDateTime day = localMidnight(txDate);
-  ensureOpeningLine(investor, actorUserId);
   db_.transaction([&] {
+    // A line for an investor trashed meanwhile would move money no list shows.
+    OutboxTx(db_).requireLive<InvestorsTable>(investor.id());
+    ensureOpeningLine(investor, actorUserId);
     std::optional<QString> primary;
     if (!legs.isEmpty()) primary = primaryLegOf(legs).walletId;
     OutboxTx(db_).insert<InvestorTxnsTable>(InvestorTxnsCompanion::insert(
@@ -289,13 +293,14 @@ bool InvestorRepo::updateTxn(const QString& actorUserId, qint64 amountPaisa, con
                              InvestorTxnKind kind, const QList<WalletLeg>& legsIn, const std::optional<QString>& note,
                              const QDateTime& txDate, const InvestorTxn& txn) {
   if (!investorTxnKindOf(txn.kind())) return false;
-  ensureOpeningLine(investor, actorUserId);
   const QDateTime at = money::nowSeconds();
   const QString kindText = investorTxnKindText(kind);
   const auto direction = investorWalletDirectionOf(kindText);
   const QList<WalletLeg> legs = direction ? legsIn : QList<WalletLeg>{};
   const QDateTime day = localMidnight(txDate);
   return db_.transaction([&] {
+    if (!OutboxTx(db_).isLive<InvestorsTable>(investor.id())) return false;
+    ensureOpeningLine(investor, actorUserId);
     const auto row = money::rowById<InvestorTxnsTable>(db_, txn.id());
     if (!row || row->deletedAt()) return false;
     WalletOps ops(db_);

@@ -29,10 +29,12 @@ QString KhataGroupRepo::create(const QString& businessId, const QString& actor, 
 
 void KhataGroupRepo::rename(const KhataGroup& group, const QString& name) {
   db_.transaction([&] {
+    OutboxTx tx(db_);
+    tx.requireLive<KhataGroupsTable>(group.id());  // deleted meanwhile: refused, not written onto
     KhataGroupsCompanion c;
     c.id = group.id();
     c.name = name;
-    OutboxTx(db_).update<KhataGroupsTable>(c);
+    tx.update<KhataGroupsTable>(c);
   });
 }
 

@@ -10,6 +10,7 @@
 #include "core/util/uuid.h"
 #include "db/tables/custom_field_values.h"
 #include "db/tables/entries.h"
+#include "db/tables/parties.h"
 
 namespace qirvane {
 
@@ -36,6 +37,8 @@ CreateKhataResult KhataRepo::createKhata(const LedgerPermissions& perms, const C
   const QString id = uuidV7();
   const QDateTime at = money::nowSeconds();
   return db_.transaction([&]() -> CreateKhataResult {
+    // A khata opened for a customer trashed meanwhile would hold money no wallet shows.
+    if (!OutboxTx(db_).isLive<PartiesTable>(a.partyId)) return {std::nullopt, LedgerResult::AlreadyTrashed};
     const qint64 number = a.khataNo ? *a.khataNo : Phase1Queries(db_).nextKhataNo(a.businessId, a.prefix, a.suffix);
     KhatasCompanion c = KhatasCompanion::insert(id, a.businessId, a.partyId);
     c.createdAt = at;
@@ -61,6 +64,7 @@ LedgerResult KhataRepo::updateDetails(const LedgerPermissions& perms, const QStr
   return db_.transaction([&]() -> LedgerResult {
     const auto row = Phase1Queries(db_).getKhata(khataId);
     if (!row) return LedgerResult::Missing;
+    if (!OutboxTx(db_).isLive<KhatasTable>(khataId)) return LedgerResult::AlreadyTrashed;
     const bool numberChanges = d.khataNo && (*d.khataNo != row->khataNo() ||
                                              (d.khataNoPrefix && *d.khataNoPrefix != row->khataNoPrefix()) ||
                                              (d.khataNoSuffix && *d.khataNoSuffix != row->khataNoSuffix()));

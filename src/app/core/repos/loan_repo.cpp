@@ -201,7 +201,7 @@ std::shared_ptr<Watch<QList<LoanPerson>>> LoanRepo::watchPeople(const QString& b
 void LoanRepo::updatePerson(const QString& actorUserId, const LoanPeopleCompanion& changes, const Payload& logAfter,
                             const LoanPerson& person) {
   db_.transaction([&] {
-    if (!getPerson(person.id())) return;
+    OutboxTx(db_).requireLive<LoanPeopleTable>(person.id());
     LoanPeopleCompanion c = changes;
     c.id = person.id();
     c.updatedAt = money::nowSeconds();
@@ -280,8 +280,9 @@ std::optional<QString> LoanRepo::addTxn(const QString& actorUserId, qint64 amoun
   if (!legs.isEmpty()) primary = primaryLegOf(legs).walletId;
   std::optional<QDateTime> due;
   if (a.dueDate && (kind == QLatin1String("given") || kind == QLatin1String("taken"))) due = localMidnight(*a.dueDate);
-  db_.transaction([&] {
+  const bool written = db_.transaction([&] {
     OutboxTx out(db_);
+    if (!out.isLive<LoanPeopleTable>(person.id())) return false;  // the person was deleted meanwhile
     out.insert<LoanTxnsTable>(LoanTxnsCompanion::insert(
         id, businessId, person.id(), kind, amountPaisa, day,
         {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .dueDate = due, .walletId = primary,
@@ -293,7 +294,9 @@ std::optional<QString> LoanRepo::addTxn(const QString& actorUserId, qint64 amoun
                       loanKindAmount(kind, amountPaisa)});
     reopenIfClosed(person.id());
     rebuildBalance(person.id());
+    return true;
   });
+  if (!written) return std::nullopt;
   return id;
 }
 

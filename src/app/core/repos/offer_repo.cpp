@@ -46,7 +46,8 @@ WriteResult OfferRepo::update(const std::optional<QString>& discount, const std:
                               bool isActive, const QString& offerId, const std::optional<QString>& productId,
                               const std::optional<QDateTime>& startsAt, const QString& title) {
   return db_.asOneAction([&] {
-    if (!offerRow(db_, offerId)) return WriteResult::refused(QStringLiteral("not_found"));
+    // Gone meanwhile: deleted on another page or device, or removed for good.
+    if (!OutboxTx(db_).isLive<db::OffersTable>(offerId)) return WriteResult::refused(QStringLiteral("not_found"));
     db::OffersCompanion c;
     c.id = offerId;
     c.title = title;

@@ -106,6 +106,7 @@ LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId
     Phase1Queries q(db_);
     const auto party = q.getParty(partyId);
     if (!party) return LedgerResult::Missing;
+    if (!OutboxTx(db_).isLive<PartiesTable>(partyId)) return LedgerResult::AlreadyTrashed;
     const Payload undo = approvalSnapshot(kPartyTable, party->toWire());
     OutboxTx tx(db_);
     PartiesCompanion c;

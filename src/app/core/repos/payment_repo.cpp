@@ -117,6 +117,10 @@ QString PaymentRepo::saveMethod(const SaveMethodArgs& a) {
   const QString id = a.id.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
+    OutboxTx out(db_);
+    // An edit of a method deleted meanwhile (or removed for good) is refused: an upsert
+    // would write onto it, or bring it back live and push it.
+    if (a.id) out.requireLive<PaymentMethodsTable>(*a.id);
     Payload fields;
     for (const auto& [k, v] : a.fields) fields.set(k, v);
     PaymentMethodsCompanion c;
@@ -132,7 +136,7 @@ QString PaymentRepo::saveMethod(const SaveMethodArgs& a) {
     c.updatedAt = at;
     c.createdAt = at;
     c.createdBy = a.actorUserId;
-    OutboxTx(db_).upsert<PaymentMethodsTable>(c);
+    out.upsert<PaymentMethodsTable>(c);
   });
   return id;
 }

@@ -140,6 +140,7 @@ QString ProductRepo::createProduct(const NewProduct& p) {
 }
 
 void ProductRepo::updateProduct(const ProductUpdate& u) {
+  db_.asOneAction([&] { OutboxTx(db_).requireLive<ProductsTable>(u.productId); });
   const auto stored = getProduct(db_, u.productId);
   if (!stored) return;
   const std::optional<Payload> undo = u.gateApproval ? std::optional<Payload>(approvalSnapshot(QStringLiteral("products"), stored->toWire())) : std::nullopt;

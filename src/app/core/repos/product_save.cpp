@@ -2,6 +2,7 @@
 
 #include "core/db/app_db.h"
 #include "core/repos/party_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/util/log.h"
 
 #include <stdexcept>
@@ -16,9 +17,8 @@ ProductSaveResult saveProductAsOneAction(AppDb& db, ProductRepo& products, const
       if (r.isNew) {
         id = products.createProduct(r.create);
       } else {
-        // A product removed for good meanwhile (a sync, another device): the edit has
-        // nothing to change and must not be reported as saved.
-        if (!getProduct(db, r.update.productId)) throw std::runtime_error("the product is no longer on this device");
+        // A product trashed or removed for good meanwhile (a sync, another device): the
+        // edit refuses with RowGone and is not reported as saved.
         products.updateProduct(r.update);
         id = r.update.productId;
       }
@@ -34,6 +34,10 @@ ProductSaveResult saveProductAsOneAction(AppDb& db, ProductRepo& products, const
       return id;
     });
     out.ok = !out.productId.isEmpty();
+  } catch (const RowGone& e) {
+    out.productId.clear();
+    out.gone = true;
+    out.error = QString::fromUtf8(e.what());
   } catch (const std::exception& e) {
     out.productId.clear();
     out.error = QString::fromUtf8(e.what());

@@ -38,6 +38,7 @@ struct ProductSaveResult {
   bool ok = false;
   QString productId;
   QString error;  // for the log; the user sees the generic failure text
+  bool gone = false;  // the edited product went to the trash (or was removed) meanwhile
 };
 
 // Every write of one save in one action; nothing is written when any step fails.

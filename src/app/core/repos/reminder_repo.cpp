@@ -86,6 +86,8 @@ void ReminderRepo::updateMine(const QString& actor, const std::optional<QDateTim
   const std::optional<QString> rule = dueAt ? repeatRule : std::nullopt;
   const QDateTime due = dueAt.value_or(kNoDueAt());
   const bool moved = due != r.dueAt();
+  // A reminder deleted meanwhile (another page, a pull) is refused, not written onto.
+  db_.transaction([&] { OutboxTx(db_).requireLive<RemindersTable>(r.id()); });
   change(
       r,
       [&](RemindersCompanion& c) {

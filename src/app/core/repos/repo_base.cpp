@@ -71,6 +71,21 @@ void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& column
   }
 }
 
+bool OutboxTx::isLive(const schema::TableDef& table, const QString& id) const {
+  requireTransaction(table.sqlName);
+  if (!table.column("deleted_at") || !table.column("id")) {
+    throw ArgumentError(QString::fromLatin1(table.sqlName) + QStringLiteral(" has no deletion marks"));
+  }
+  return query::scalar<qint64>(db_.connection(),
+                               QStringLiteral("SELECT 1 FROM ") + QString::fromLatin1(table.sqlName) +
+                                   QStringLiteral(" WHERE id = ? AND deleted_at IS NULL"),
+                               id) == 1;
+}
+
+void OutboxTx::requireLive(const schema::TableDef& table, const QString& id) const {
+  if (!isLive(table, id)) throw RowGone(QString::fromLatin1(table.sqlName), id);
+}
+
 void OutboxTx::queued(const schema::TableDef& table, const QString& rowId, const QByteArray& wireText, Write kind,
                       const std::optional<ChangeLog>& log) {
   const QString tableName = QString::fromLatin1(table.sqlName);

@@ -103,6 +103,23 @@ class OutboxTx {
     return write<Table>(deletion(Table::definition(), id, std::nullopt), {}, Write::Restore, log);
   }
 
+  // ---- the row a write changes, or adds under, is still there ----
+  // An edit and a row added under a parent ask this first, inside their own action: a
+  // row trashed meanwhile (on another page, or by a pull of another device's delete) or
+  // removed for good is refused, never written onto and never brought back by an upsert.
+  // True when the row with that id exists and its deleted_at is empty.
+  template <typename Table>
+  bool isLive(const QString& id) const {
+    return isLive(Table::definition(), id);
+  }
+  bool isLive(const schema::TableDef& table, const QString& id) const;
+  // The same as a refusal: throws RowGone unless the row is live.
+  template <typename Table>
+  void requireLive(const QString& id) const {
+    requireLive(Table::definition(), id);
+  }
+  void requireLive(const schema::TableDef& table, const QString& id) const;
+
   // ---- the shared steps ----
   // One outbox row: compact JSON payload, the current operation group. The only
   // statement that inserts into the outbox for a change made here.
@@ -144,6 +161,14 @@ class OutboxTx {
   static schema::ColumnMap deletion(const schema::TableDef& table, const QString& id, const std::optional<QString>& actor);
 
   AppDb& db_;
+};
+
+// The typed refusal of a write whose row (or the row it hangs on) is gone: in the trash
+// or removed for good. Nothing of the action was written; a form shows what it shows for
+// its row being gone, never success. Code "row_gone"; the table and id are its detail.
+class RowGone : public AppError {
+ public:
+  RowGone(const QString& table, const QString& id) : AppError(QStringLiteral("row_gone"), table + QLatin1Char(' ') + id) {}
 };
 
 // Ids every device derives alike.

@@ -63,10 +63,12 @@ QString TagRepo::create(const QString& businessId, const QString& actorUserId, c
 void TagRepo::rename(const db::Tag& tag, const QString& name) {
   // The stored colour stays, on this device and on the backend alike.
   db_.transaction([&] {
+    OutboxTx tx(db_);
+    tx.requireLive<db::TagsTable>(tag.id());  // deleted meanwhile: refused, not written onto
     db::TagsCompanion c;
     c.id = tag.id();
     c.name = name;
-    OutboxTx(db_).update<db::TagsTable>(c);
+    tx.update<db::TagsTable>(c);
   });
 }
 
@@ -182,10 +184,12 @@ QString SectionRepo::create(const QString& businessId, const QString& actorUserI
 
 void SectionRepo::rename(const db::Section& section, const QString& name) {
   db_.transaction([&] {
+    OutboxTx tx(db_);
+    tx.requireLive<db::SectionsTable>(section.id());
     db::SectionsCompanion c;
     c.id = section.id();
     c.name = name;
-    OutboxTx(db_).update<db::SectionsTable>(c);
+    tx.update<db::SectionsTable>(c);
   });
 }
 

@@ -234,6 +234,7 @@ void ExpenseCategoryFormScreen::save() {
   const Strings& s = *container_->read(stringsProvider);
   const QString name = name_->edit()->text().trimmed();
   const ExpenseCategory* e = edited();
+  if (id_ && !e) return scheduleRender();  // gone meanwhile: the page turns to its deleted body
   const bool seeded = e && e->key();
   nameError_.reset();
   parentError_.reset();
@@ -253,11 +254,17 @@ void ExpenseCategoryFormScreen::save() {
   ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
   const std::optional<QString> parent = sub_ ? parentId_ : std::nullopt;
   std::optional<QString> savedId;
+  bool gone = false;
   if (!runUserWrite(this, [&] {
         if (!id_) savedId = repo.create(*user, *biz_, colour_, icon_, name, parent);
         else if (repo.edit(*id_, *user, !colour_, !sub_, colour_, icon_, name, parent)) savedId = id_;
+        else if (const auto row = repo.get(*id_); !row || row->deletedAt()) gone = true;
       }, QStringLiteral("expense category save"))) {
     // The error is shown; the form stays as typed and can be saved again.
+    saving_ = false;
+    return scheduleRender();
+  }
+  if (gone) {  // trashed meanwhile: nothing was written; the page turns to its deleted body
     saving_ = false;
     return scheduleRender();
   }
@@ -275,7 +282,9 @@ void ExpenseCategoryFormScreen::render() {
   if (!allowed()) {
     bar_->setTitle(s[Txt::newCategory]);
     message_->setText(s[Txt::noAccessToThis]);
-  } else if (id_ && !e && !prefilled_) {
+  } else if (id_ && !e) {
+    // Not there at this build, also after the prefill (trashed on another page, or by a
+    // pull): the deleted body, without Save. What was typed stays in the fields.
     bar_->setTitle(s[Txt::editCategory]);
     message_->setText(s[Txt::expenseWasDeleted]);
   } else {

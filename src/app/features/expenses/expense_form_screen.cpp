@@ -418,7 +418,9 @@ void ExpenseFormScreen::render() {
   if (!allowed()) {
     bar_->setTitle(s[Txt::newExpense]);
     message_->setText(s[Txt::noAccessToThis]);
-  } else if (args_.id && !prefilled_ && (!loaded_ || missing_)) {
+  } else if (args_.id && ((!prefilled_ && !loaded_) || missing_)) {
+    // Also after the prefill: an expense trashed meanwhile turns the page to its deleted
+    // body, and what was typed stays in the fields.
     bar_->setTitle(s[Txt::editExpense]);
     message_->setText(missing_ ? s[Txt::expenseWasDeleted] : QString());
   } else {

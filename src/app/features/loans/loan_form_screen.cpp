@@ -30,6 +30,7 @@
 #include "core/repos/investor_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
 #include "core/theme/icons.h"
@@ -474,7 +475,7 @@ void LoanFormScreen::save() {
       return;
     }
     const auto fresh = repo.getPerson(*id_);
-    if (!fresh) {
+    if (!fresh || fresh->deletedAt()) {
       busy_ = false;
       return scheduleRender();
     }
@@ -500,6 +501,10 @@ void LoanFormScreen::save() {
     requestSync(*container_, this);
     busy_ = false;
     closeWalletPage(this, QVariant(true));
+  } catch (const RowGone&) {
+    // Deleted since the read above: the edit saves nothing and says nothing.
+    busy_ = false;
+    scheduleRender();
   } catch (const std::exception& e) {
     busy_ = false;
     scheduleRender();

@@ -41,6 +41,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -270,7 +271,8 @@ QCoro::Task<bool> NewKhataScreen::save() {
       scheduleRender();
       if (out != UpdateOutcome::Written) {
         const Strings& s = currentStrings();
-        nk::refuseSnack(this, out == UpdateOutcome::KhataClosed
+        nk::refuseSnack(this, out == UpdateOutcome::Gone ? s[Txt::deletedFindInTrash]
+                        : out == UpdateOutcome::KhataClosed
                             ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
                         : out == UpdateOutcome::CashWalletMissing ? nkhCashMissingText(s)
                                                                   : s[Txt::entryIntoDeletedAccount]);
@@ -284,6 +286,12 @@ QCoro::Task<bool> NewKhataScreen::save() {
     QString id;
     try {
       id = createKhataFromForm(repos, f, perms(), legs);
+    } catch (const RowGone&) {
+      // The customer went to the trash while the form was open: nothing was written.
+      saving_ = false;
+      scheduleRender();
+      nk::refuseSnack(this, currentStrings()[Txt::deletedFindInTrash]);
+      co_return false;
     } catch (const AppError& e) {
       if (e.code() != kCashWalletMissing) throw;
       saving_ = false;

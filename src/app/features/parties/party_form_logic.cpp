@@ -11,6 +11,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/strings.h"
 #include "core/repos/party_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/supplier_repo.h"
 #include "core/repos/tag_repo.h"
 #include "core/util/errors.h"
@@ -194,6 +195,7 @@ PartySaveResult savePartyForm(AppDb& db, PartyRepo& parties, TagRepo& tags, Supp
       f.rating = form.rating > 0 ? std::optional<qint64>(form.rating) : std::nullopt;
       f.ratingNote = noneIfEmpty(form.review);
       const LedgerResult r = parties.updateParty(actor, *form.partyId, f);
+      if (r == LedgerResult::AlreadyTrashed || r == LedgerResult::Missing) throw RowGone(QStringLiteral("parties"), *form.partyId);
       if (r != LedgerResult::Written) throw AppError::withCode(QStringLiteral("not_saved"));
       result.partyId = *form.partyId;
     } else {

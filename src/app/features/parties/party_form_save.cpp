@@ -28,6 +28,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/responsive/app_sheet.h"
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
@@ -153,6 +154,12 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
     SupplierRepo* suppliers = self->form_.kind == QLatin1String("supplier") ? &c.read(supplierRepoProvider) : nullptr;
     result = savePartyForm(c.read(dbProvider), c.read(partyRepoProvider), c.read(tagRepoProvider), suppliers, actor,
                            business, self->form_, Clock::current().now());
+  } catch (const RowGone&) {
+    // Trashed since the form opened: nothing was written, the form stays and says so.
+    self->saving_ = false;
+    self->scheduleRender();
+    showSnack(self, partyRefusalText(currentStrings(), LedgerResult::AlreadyTrashed), SnackOptions{std::nullopt, true, {}});
+    co_return;
   } catch (const std::exception& e) {
     self->saving_ = false;
     self->scheduleRender();

@@ -19,6 +19,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/party_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
@@ -378,6 +379,8 @@ bool InvestorFormScreen::save() {
     ok = true;
     showSnack(this, s[Txt::done]);
     AppRouter::instance().back();
+  } catch (const RowGone&) {
+    notFound_ = true;  // trashed since the form opened: the page says so, nothing was written
   } catch (const std::exception& e) {
     showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), SnackOptions{{}, true});
   }

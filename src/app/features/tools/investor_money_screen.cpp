@@ -16,6 +16,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_directions.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -126,6 +127,8 @@ void InvestorMoneyScreen::write(const Strings& s, const PersonMoneyWrite& line) 
       written = repo.updateTxn(line.actor, line.amount, person, kind(), line.legs, line.note, date_, *existing_);
     }
     if (written) requestSync(*container_, this);
+  } catch (const RowGone&) {
+    written = false;  // the investor was trashed meanwhile: nothing was written
   } catch (const InvestorCapitalNegative& e) {
     if (!self) return;
     saving_ = false;
