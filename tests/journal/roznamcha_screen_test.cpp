@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -335,6 +336,39 @@ TEST_F(RoznamchaScreenTest, BoardLinesAndFilters) {
   waitLoaded(*s);
   EXPECT_EQ(s->filter(), rozDefaultFilter());
   EXPECT_EQ(page->day(), QDate(2025, 6, 10));
+}
+
+// A change of the list's filter leaves the day's board, account strip and pinned buttons
+// as they were while the lines are read again: the page neither empties nor jumps to the top.
+TEST_F(RoznamchaScreenTest, AFilterChangeKeepsTheDaysFiguresAndTheScroll) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  for (int i = 0; i < 14; ++i) {
+    leg(u"hbl"_s, u"in"_s, 1000 + i, u"manual"_s, u"in %1"_s.arg(i));
+    leg(u"hbl"_s, u"out"_s, 500 + i, u"manual"_s, u"out %1"_s.arg(i));
+  }
+  auto s = open();
+  JournalDayPage* page = s->dayPage();
+  QScrollBar* bar = page->scroll()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  settle();
+  ASSERT_GT(bar->value(), 0);
+  auto* pinnedOut = page->findChild<InOutButton*>(u"rozOutBtnPinned"_s);
+  ASSERT_TRUE(pinnedOut);
+  ASSERT_TRUE(pinnedOut->isVisible());
+  const QStringList board = page->boardTexts();
+  ASSERT_FALSE(board.isEmpty());
+  QTest::mouseClick(pinnedOut, Qt::LeftButton);
+  // Before the new read answers, the board and its figures are still there.
+  EXPECT_TRUE(page->result().read.has_value());
+  EXPECT_EQ(page->boardTexts(), board);
+  waitLoaded(*s);
+  EXPECT_EQ(s->filter().direction, u"out"_s);
+  EXPECT_EQ(page->boardTexts(), board);
+  EXPECT_GT(bar->value(), 0);
+  // The pinned header is as tall as the text size asks for.
+  auto* pinned = page->findChild<QWidget*>(u"rozPinned"_s);
+  ASSERT_TRUE(pinned);
+  EXPECT_GE(pinned->height(), inOutStickyExtent(1.0, true));
 }
 
 // An account card's second line stays on one line: a long provider name gives way and

@@ -68,6 +68,7 @@ class HangingUploadBackend : public FakeBackendClient {
   QCoro::Task<QString> signedUploadUrl(QString bucket, QString path, CallOptions options = {}) override {
     ++signing;
     ++signed_;
+    paths << path;
     maxSigning = std::max(maxSigning, signing);
     auto wait = settle(options);
     co_await wait;
@@ -75,6 +76,7 @@ class HangingUploadBackend : public FakeBackendClient {
     co_return QStringLiteral("http://127.0.0.1:%1/%2/%3").arg(server.serverPort()).arg(bucket, path);
   }
   QTcpServer server;
+  QStringList paths;
   int signing = 0, signed_ = 0, maxSigning = 0, connections = 0;
 };
 
@@ -346,6 +348,24 @@ TEST_F(UploadServiceTest, TwoUploadsAtOnceAndAServiceGoneMidUploadLeavesThemPark
   auto again = service(QStringLiteral("one"), one.client.get());
   EXPECT_EQ(again->pendingCount(), 3);
   EXPECT_EQ(await(again->drainOnce(), 30000), 3);
+}
+
+// The queue goes up in the order the photos were added, whatever their keys' random parts.
+TEST_F(UploadServiceTest, PhotosGoUpInTheOrderTheyWereAdded) {
+  HangingUploadBackend hanging;
+  BackendClient* current = nullptr;
+  auto svc = std::make_unique<UploadService>(dir.filePath(QStringLiteral("media-order")), [&current] { return current; });
+  QStringList keys;
+  for (int i = 0; i < 6; ++i) {
+    keys << svc->stage(biz, uploadTestPng(10 + i, 10, Qt::red), QStringLiteral("product_photo"));
+    ASSERT_TRUE(uploadTestWaitFor([&] { return svc->failed(keys.last()); }));
+  }
+  current = &hanging;
+  svc->drain();
+  ASSERT_TRUE(uploadTestWaitFor([&] { return hanging.signed_ == 2; }));
+  ASSERT_EQ(hanging.paths.size(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(keys[i].endsWith(hanging.paths[i])) << keys[i].toStdString() << " / " << hanging.paths[i].toStdString();
+  svc.reset();
 }
 
 }  // namespace

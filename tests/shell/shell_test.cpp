@@ -601,7 +601,7 @@ TEST(SidebarEditor, RowsCarryTheirIconsInCardsUnderMutedHeadings) {
   test::savePng(&f.window, QStringLiteral("sidebar_editor_1280x800"));
 }
 
-TEST(HomeShells, ThePhotoJobBandStandsAboveTheBarAndOverEveryWideContent) {
+TEST(HomeShells, ThePhotoJobBandStandsAboveTheContentOfBothShells) {
   ShellFixture f(1280, 800);
   WideHomeShell* wide = f.shell->wideShell();
   auto* band = wide->findChild<MediaJobBanner*>();
@@ -612,8 +612,8 @@ TEST(HomeShells, ThePhotoJobBandStandsAboveTheBarAndOverEveryWideContent) {
   auto* phoneBand = phone->findChild<MediaJobBanner*>();
   ASSERT_NE(phoneBand, nullptr);
   auto* column = phone->layout();
-  // The phone's bottom area: the band, then the bar.
-  EXPECT_EQ(column->indexOf(phoneBand), column->count() - 2);
+  // On the phone too the band comes first, above the content and the bar.
+  EXPECT_EQ(column->indexOf(phoneBand), 0);
 }
 
 TEST(AccessGate, CardOrColumnByWidthAndBlockTexts) {

@@ -1,6 +1,7 @@
 #include "core/media/upload_service.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -58,6 +59,19 @@ QMultiHash<QString, UploadService*>& uploadLiveServices() {
   static auto* live = new QMultiHash<QString, UploadService*>();
   return *live;
 }
+
+// When each photo of this run was parked, by folder and key: the queue goes up in the
+// order photos were added (a key's random part says nothing of it). A photo an earlier
+// run parked takes its file's time.
+struct UploadParkedAt {
+  qint64 ms = 0;
+  quint64 seq = 0;
+};
+QHash<QString, UploadParkedAt>& uploadParkedOrder() {
+  static QHash<QString, UploadParkedAt> order;
+  return order;
+}
+QString uploadOrderKey(const QString& folder, const QString& key) { return folder + QLatin1Char('\n') + key; }
 
 qint64 uploadMemoryParkedBytes() {
   qint64 total = 0;
@@ -270,10 +284,15 @@ QString UploadService::stage(const QString& businessId, const QByteArray& bytes,
 }
 
 bool UploadService::park(const QString& key, const QByteArray& bytes) {
+  static quint64 parkedSeq = 0;
+  const QString orderKey = uploadOrderKey(folder_, key);
+  if (!uploadParkedOrder().contains(orderKey))
+    uploadParkedOrder().insert(orderKey, {QDateTime::currentMSecsSinceEpoch(), ++parkedSeq});
   if (uploadMediaWrite(parkedPath(key), bytes)) return true;
   QHash<QString, QByteArray>& mine = uploadMemoryParked()[folder_];
   if (!mine.contains(key) && uploadMemoryParkedBytes() + bytes.size() > kParkedInMemoryMax) {
     logLine("[upload] ", QStringLiteral("no room to park ") + key);
+    uploadParkedOrder().remove(orderKey);
     return false;
   }
   mine.insert(key, bytes);
@@ -291,6 +310,7 @@ std::optional<QByteArray> UploadService::parkedBytes(const QString& key) const {
 
 void UploadService::unpark(const QString& key) {
   if (!folder_.isEmpty()) QFile::remove(parkedPath(key));
+  uploadParkedOrder().remove(uploadOrderKey(folder_, key));
   const auto folder = uploadMemoryParked().find(folder_);
   if (folder == uploadMemoryParked().end()) return;
   folder->remove(key);
@@ -339,20 +359,33 @@ std::optional<QByteArray> UploadService::bytesFor(const QString& key) const {
 }
 
 QStringList UploadService::parkedKeys() const {
-  QStringList keys;
+  // Oldest first: the order photos were added in.
+  QHash<QString, UploadParkedAt> found;
+  const auto at = [this](const QString& key, qint64 fileMs) {
+    const auto hit = uploadParkedOrder().constFind(uploadOrderKey(folder_, key));
+    return hit != uploadParkedOrder().constEnd() ? *hit : UploadParkedAt{fileMs, 0};
+  };
   if (!folder_.isEmpty()) {
     const QDir queue(QDir(folder_).filePath(QStringLiteral("queue")));
     QDirIterator it(queue.path(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-      const QString key = queue.relativeFilePath(it.next());
-      if (isMediaKey(key)) keys << key;
+      const QString path = it.next();
+      const QString key = queue.relativeFilePath(path);
+      if (isMediaKey(key)) found.insert(key, at(key, it.fileInfo().lastModified().toMSecsSinceEpoch()));
     }
   }
   const auto inMemory = uploadMemoryParked().constFind(folder_);
   if (inMemory != uploadMemoryParked().constEnd())
     for (auto it = inMemory->constBegin(); it != inMemory->constEnd(); ++it)
-      if (!keys.contains(it.key())) keys << it.key();
-  keys.sort();
+      if (!found.contains(it.key())) found.insert(it.key(), at(it.key(), 0));
+  QStringList keys = found.keys();
+  std::sort(keys.begin(), keys.end(), [&found](const QString& a, const QString& b) {
+    const UploadParkedAt& x = found[a];
+    const UploadParkedAt& y = found[b];
+    if (x.ms != y.ms) return x.ms < y.ms;
+    if (x.seq != y.seq) return x.seq < y.seq;
+    return a < b;
+  });
   return keys;
 }
 

@@ -353,9 +353,15 @@ QCoro::Task<bool> BackupScreen::confirmReplace(const backup::ParsedBackup& parse
   QPointer<BackupScreen> self(this);
   connect(saveFirst, &QPushButton::clicked, d, [self, saveFirst, d] {
     if (!self) return;
+    // While it runs the button shows a small ring in place of its label and is disabled.
     saveFirst->setEnabled(false);
+    const QString label = saveFirst->text();
+    const QIcon icon = saveFirst->icon();
+    saveFirst->setText(QString());
+    saveFirst->setIcon(QIcon());
+    showButtonRing(saveFirst, true, sky().primary);
     QPointer<QPushButton> button(saveFirst);
-    spawn([](QPointer<BackupScreen> self, QPointer<QPushButton> button) -> QCoro::Task<> {
+    spawn([](QPointer<BackupScreen> self, QPointer<QPushButton> button, QString label, QIcon icon) -> QCoro::Task<> {
       bool ok = false;
       try {
         if (self) ok = co_await self->saveCurrentData();
@@ -363,6 +369,9 @@ QCoro::Task<bool> BackupScreen::confirmReplace(const backup::ParsedBackup& parse
         ok = false;
       }
       if (!button) co_return;
+      showButtonRing(button, false, sky().primary);
+      button->setText(label);
+      button->setIcon(icon);
       button->setEnabled(true);
       if (ok) {
         button->setText(QStringLiteral("Current data saved"));
@@ -370,7 +379,7 @@ QCoro::Task<bool> BackupScreen::confirmReplace(const backup::ParsedBackup& parse
       } else if (self) {
         showSnack(self, QStringLiteral("Could not save current data"));
       }
-    }(self, button), d, QStringLiteral("save current data"));
+    }(self, button, label, icon), d, QStringLiteral("save current data"));
   });
   const int code = co_await runDialog(d);
   if (guard) guard->deleteLater();

@@ -666,7 +666,7 @@ void NotificationCenterBody::render() {
       p.setPen(Qt::NoPen);
       p.setBrush(tint);
       p.drawEllipse(QRectF(0, 0, 38, 38));
-      p.drawPixmap(QPointF(8, 8), IconRegistry::pixmap(QStringLiteral("round/event_busy"), 22, t.money.negative, dpr));
+      p.drawPixmap(QPointF(8, 8), IconRegistry::pixmap(QStringLiteral("outlined/event_busy"), 22, t.money.negative, dpr));
     }
     loansCard_->findChild<QLabel*>(QStringLiteral("loansDueIcon"))->setPixmap(mark);
     auto* firstLine = loansCard_->findChild<QLabel*>(QStringLiteral("loansDueFirst"));

@@ -81,9 +81,9 @@ class OfferRowDelegate : public QStyledItemDelegate {
     const QRect r = option.rect;
     if (manage && (option.state & QStyle::State_MouseOver)) p->fillRect(r, t.selected);
     const qreal dpr = p->device()->devicePixelRatioF();
-    const QColor blue = t.brightness == Brightness::dark ? t.primary : kOfferBlue;
+    // An active offer's tag is the accent blue in both themes.
     p->drawPixmap(QRect(r.left() + 16, r.center().y() - 12, 24, 24),
-                  IconRegistry::pixmap(QStringLiteral("outlined/local_offer"), 24, o.isActive() ? blue : t.muted, dpr));
+                  IconRegistry::pixmap(QStringLiteral("outlined/local_offer"), 24, o.isActive() ? kOfferBlue : t.muted, dpr));
     int right = r.right() - 8;
     if (manage) {
       p->drawPixmap(QRect(right - kOfferButton / 2 - 12, r.center().y() - 12, 24, 24),

@@ -1,5 +1,7 @@
 #include "features/journal/roznamcha_day_page.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -274,7 +276,10 @@ void JournalDayPage::setDay(const QDate& day, bool isToday) {
 void JournalDayPage::setFilter(const RoznamchaFilter& filter) {
   if (filter == filter_) return;
   filter_ = filter;
-  rebuildWatch();
+  // The day's figures do not depend on the list's filter: the board, the account strip and
+  // the pinned buttons keep the day's last known value while the lines are read again, so
+  // the page keeps its height and its scroll position.
+  rebuildWatch(/*keepShown=*/true);
 }
 
 void JournalDayPage::setAccountsOpen(bool open) {
@@ -287,7 +292,7 @@ void JournalDayPage::refresh() { rebuildWatch(); }
 
 QString JournalDayPage::currency() const { return currency_; }
 
-void JournalDayPage::rebuildWatch() {
+void JournalDayPage::rebuildWatch(bool keepShown) {
   if (!container_ || !day_.isValid()) return;
   const WalletViewer viewer = walletViewerOf(*container_);
   gates_ = rozGatesOf(viewer, walletsFeatureOn(), AppConfigRepo::notifiers().roznamchaEnabled.value());
@@ -295,7 +300,7 @@ void JournalDayPage::rebuildWatch() {
   AppDb& db = container_->read(dbProvider);
   currency_ = biz ? walletCurrencyOf(db, biz) : QStringLiteral("PKR");
   if (currency_.isEmpty()) currency_ = QStringLiteral("PKR");
-  result_ = {};
+  if (!keepShown) result_ = {};
   const QDateTime when = localMidnight(day_);
   const RoznamchaFilter filter = filter_;
   const bool withRows = gates_.entries;
@@ -529,7 +534,14 @@ void JournalDayPage::buildBoard(QVBoxLayout* into, const RoznamchaDay& day) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
     l->addWidget(jrIcon(w, icon, 16, iconColour), 0, Qt::AlignTop);
-    auto* label = jrText(w, text, 12.5, 500, textColour);
+    // The icon and up to two lines of text, then an ellipsis.
+    AutoTextContent look;
+    look.text = text;
+    look.style.font = controls::fontPx(12.5, 500);
+    look.style.color = textColour;
+    look.maxLines = 2;
+    look.overflow = TextOverflow::ellipsis;
+    auto* label = new AutoText(std::move(look), w);
     label->setObjectName(QStringLiteral("rozBoardNote"));
     l->addWidget(label, 1);
     boardTexts_ << text;
@@ -817,11 +829,11 @@ void JournalDayPage::buildHeading(QVBoxLayout* into, const std::optional<Roznamc
     auto* pinned = new JrBox(scroll_, t.sky.canvas, QColor(0, 0, 0, 0));
     pinned->setObjectName(QStringLiteral("rozPinned"));
     auto* pl = new QVBoxLayout(pinned);
-    pl->setContentsMargins(12, 6, 12, 6);
+    pl->setContentsMargins(12, 8, 12, 8);
     InOutPair* copy = makePair(pinned);
     copy->inButton()->setObjectName(QStringLiteral("rozInBtnPinned"));
     copy->outButton()->setObjectName(QStringLiteral("rozOutBtnPinned"));
-    pl->addWidget(copy);
+    pl->addWidget(copy, 0, Qt::AlignVCenter);
     pinned->hide();
     pinned_ = pinned;
   }
@@ -832,7 +844,9 @@ void JournalDayPage::updatePinned() {
   const int y = pairAnchor_->mapTo(scroll_->widget(), QPoint(0, 0)).y();
   const bool pin = scroll_->verticalScrollBar()->value() > y;
   if (pin) {
-    const int h = pairAnchor_->height() + 12;
+    // The pinned header's height follows the text size: the pair's two lines (or one
+    // without the flow figures) and the header's and buttons' insets.
+    const int h = std::max(inOutStickyExtent(this, gates_.flow), pairAnchor_->height() + 16);
     pinned_->setGeometry(scroll_->viewport()->geometry().left(), 0, scroll_->viewport()->width(), h);
     pinned_->raise();
   }

@@ -94,7 +94,8 @@ class JournalDayPage : public QWidget {
   QScrollArea* scroll() const { return scroll_; }
 
  private:
-  void rebuildWatch();
+  // keepShown leaves what the page shows until the new read arrives (a change of the list's filter).
+  void rebuildWatch(bool keepShown = false);
   void rebuild();
   void buildBoard(QVBoxLayout* into, const RoznamchaDay& day);
   void buildStrip(QVBoxLayout* into, const RoznamchaDay& day);

@@ -35,8 +35,8 @@ struct ShellTabLook {
 };
 
 ShellTabLook shellTabLook(const QString& id) {
-  // A shield with a check; the set has no filled one, so the selected tab keeps the outline.
-  if (id == u"guarantees") return {QStringLiteral("outlined/verified_user"), QStringLiteral("outlined/verified_user")};
+  // A shield with a check: outlined, filled when selected.
+  if (id == u"guarantees") return {QStringLiteral("outlined/verified_user"), QStringLiteral("filled/verified_user")};
   if (id == u"shop") return {QStringLiteral("outlined/storefront"), QStringLiteral("filled/storefront")};
   if (id == u"chat") return {QStringLiteral("outlined/chat_bubble"), QStringLiteral("filled/chat_bubble"), true};
   if (id == u"more") return {QStringLiteral("round/more_horiz"), QStringLiteral("round/more_horiz")};

@@ -101,12 +101,12 @@ HomeShell::HomeShell(ProviderContainer& container, QWidget* parent) : Screen(par
   auto* pl = new QVBoxLayout(phone_);
   pl->setContentsMargins(0, 0, 0, 0);
   pl->setSpacing(0);
+  // The photo job's band sits above the content, as in the wide shell.
+  if (container_) pl->addWidget(new MediaJobBanner(*container_, phone_));
   phoneBody_ = new QWidget(phone_);
   auto* bl = new QVBoxLayout(phoneBody_);
   bl->setContentsMargins(0, 0, 0, 0);
   pl->addWidget(phoneBody_, 1);
-  // The bottom area: the photo job's band just above the bar.
-  if (container_) pl->addWidget(new MediaJobBanner(*container_, phone_));
   bar_ = new PhoneNavBar(this);
   pl->addWidget(bar_);
 

@@ -287,7 +287,8 @@ QByteArray buildRoznamchaPdfBytes(const pdf::ChromeInputs& chromeIn, const Rozna
   const PdfChrome chrome = loadPdfChrome(chromeIn, QStringLiteral("roznamcha"), co);
   const pdf::PdfDocConfig& c = chrome.config;
   const PageFormat fmt = paperFormat(c.paperSize);
-  const double W = fmt.width - 48;
+  // Both tables: the paper's own available width (its width less its own margins) less 48 points.
+  const double W = fmt.contentWidth() - 48;
   MultiPage doc;
   doc.format = {fmt.width, fmt.height, 24};
   doc.header = [chrome](const PageContext& p) { return chrome.headerFor(p); };

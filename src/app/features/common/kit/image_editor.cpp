@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,6 +26,8 @@
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
+#include "core/util/animation_speed.h"
+#include "features/common/kit/shine_sweep.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -147,9 +150,24 @@ class EditorFilterTile : public QWidget {
                                                 matrix_);
     update();
   }
+  // The accent border fades in or out over 160 ms, at once under reduced motion.
   void setSelected(bool on) {
+    if (on == selected_) return;
     selected_ = on;
-    update();
+    if (shineReducedMotion()) {
+      shown_ = on ? 1.0 : 0.0;
+      update();
+      return;
+    }
+    auto* anim = new QVariantAnimation(this);
+    anim->setDuration(160);
+    anim->setStartValue(shown_);
+    anim->setEndValue(on ? 1.0 : 0.0);
+    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      shown_ = v.toReal();
+      update();
+    });
+    AnimationSpeed::start(anim, true);
   }
   std::function<void()> onTap;
 
@@ -168,8 +186,10 @@ class EditorFilterTile : public QWidget {
       p.drawImage(box, tile_, src);
       p.restore();
     }
-    if (selected_) {
-      p.setPen(QPen(editorAccent(), 2));
+    if (shown_ > 0) {
+      QColor accent = editorAccent();
+      accent.setAlphaF(accent.alphaF() * shown_);
+      p.setPen(QPen(accent, 2));
       p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 10, 10);
     }
     QFont f = font();
@@ -188,6 +208,7 @@ class EditorFilterTile : public QWidget {
   ColorMatrix matrix_;
   QImage tile_;
   bool selected_ = false;
+  qreal shown_ = 0;
 };
 
 void editorPaintSpinner(QPainter& p, const QPointF& centre, qreal size) {
@@ -432,7 +453,7 @@ ImageEditorPage::ImageEditorPage(QWidget* window, QByteArray bytes, Retake onRet
   connect(cancel_, &QToolButton::clicked, this, [this] { leave(std::nullopt); });
   bar->addWidget(cancel_);
   if (onRetake_) {
-    retakeButton_ = editorRoundButton(QStringLiteral("round/photo_camera"), s[Txt::retake], false, column_);
+    retakeButton_ = editorRoundButton(QStringLiteral("round/replay"), s[Txt::retake], false, column_);
     retakeButton_->setObjectName(QStringLiteral("editorRetake"));
     connect(retakeButton_, &QToolButton::clicked, this, [this] { retake(); });
     bar->addWidget(retakeButton_);
@@ -541,7 +562,7 @@ ImageEditorPage::ImageEditorPage(QWidget* window, QByteArray bytes, Retake onRet
   const QFontMetricsF fm(measured);
   const qreal wider = std::max(fm.horizontalAdvance(rotateText), fm.horizontalAdvance(resetText)) / 2.0;
   const qreal toolPx = wider > 50 ? 10.5 * 50 / wider : 10.5;
-  rotateButton_ = editorToolButton(QStringLiteral("round/refresh"), rotateText, toolPx, deck);
+  rotateButton_ = editorToolButton(QStringLiteral("round/rotate_right"), rotateText, toolPx, deck);
   rotateButton_->setObjectName(QStringLiteral("editorRotate"));
   connect(rotateButton_, &QToolButton::clicked, this, [this] { rotate(); });
   resetButton_ = editorToolButton(QString(), resetText, toolPx, deck);
