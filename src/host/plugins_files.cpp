@@ -1,7 +1,5 @@
 // Plugins that read and write files and images: dialogs, image re-encoding, saving
 // pictures, code scanning, printing and sharing.
-#define ZX_USE_UTF8 1
-
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,12 +23,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
-#include <ZXing/ReadBarcode.h>
-
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/util/errors.h"
 #include "core/util/images.h"
+#include "features/common/kit/scan_frames.h"
 #include "host_plugins.h"
 #include "main_window.h"
 
@@ -190,16 +187,10 @@ QVariant saveToPictures(const QVariantMap& args) {
 // ---- scanner ----
 
 QVariantList decodeCodes(const QImage& source) {
-  const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
-  ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setTryHarder(true).setTryRotate(true);
+  // The camera's reader, which never lets the library merge two reads of one 1-D code.
   QVariantList out;
-  for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-    if (!result.isValid()) continue;
-    out.append(QVariantMap{{QStringLiteral("text"), QString::fromStdString(result.text())},
-                           {QStringLiteral("format"), QString::fromStdString(ZXing::ToString(result.format()))}});
-  }
+  for (const PictureCode& code : readPictureCodes(source))
+    out.append(QVariantMap{{QStringLiteral("text"), code.text}, {QStringLiteral("format"), code.format}});
   return out;
 }
 

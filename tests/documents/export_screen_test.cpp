@@ -8,6 +8,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include "core/auth/permission_providers.h"
+#include "core/import/customer_import.h"
+#include "core/import/import_reading.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
@@ -121,6 +123,35 @@ TEST_F(PartyCsv, TextCellsThatCouldStartAFormulaAreNeutralisedNumbersAreNot) {
                            "\"'+Shop, 4\",5,'=1+1,'-VIP,'@Bazaar,2500,received"));
   EXPECT_EQ(lines[1], QStringLiteral("-,,,,,,,,,,,")) << "a lone sign is no formula";
   EXPECT_EQ(lines[3], QStringLiteral("Aslam,,,,,,,,,,123.45,gave"));
+}
+
+// A sign after tabs or line breaks is still a formula to some spreadsheet programs: such a
+// cell is guarded too, and the customer import reads every cell back as it was (trimmed,
+// as the import trims).
+TEST_F(PartyCsv, FormulaSignsAfterBlanksAreGuardedAndReadBack) {
+  struct Case {
+    QString address;
+    bool guarded;
+  };
+  const Case cases[] = {
+      {"\t=1+1", true}, {"\r=cmd|' /C calc'!A0", true}, {"\n@SUM(1)", true}, {"\t\r-2+3", true}, {"=1+1", true},
+      {"\tplain", false}, {"'\t=x", true},                {"-", false},          {"a\t=b", false},
+  };
+  QStringList names;
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    names << QStringLiteral("P%1").arg(i);
+    const QString id = f.party(names.last(), QStringLiteral("customer"));
+    f.db->connection().run(QStringLiteral("UPDATE parties SET address = ? WHERE id = ?"), cases[i].address, id);
+  }
+  const importing::RowGrid grid = importing::parseCsvRows(csv(QStringLiteral("customer")));
+  const importing::ImportPreview back = importing::customersFromRows(grid);
+  ASSERT_EQ(back.customers.size(), qsizetype(std::size(cases)));
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].address.toStdString());
+    ASSERT_EQ(grid[i + 1].value(0).toStdString(), names[i].toStdString());
+    EXPECT_EQ(grid[i + 1].value(5).startsWith(QLatin1Char('\'')), cases[i].guarded) << grid[i + 1].value(5).toStdString();
+    EXPECT_EQ(back.customers[i].address.value_or(QString()).toStdString(), cases[i].address.trimmed().toStdString());
+  }
 }
 
 TEST_F(PartyCsv, ABusinessWithoutCustomersGivesTheHeaderLine) {

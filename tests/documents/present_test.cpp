@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QWidget>
 
 #include "core/account/app_mode.h"
@@ -197,6 +198,60 @@ TEST_F(Presenting, SeveralPagesGoIntoThePickedFolder) {
   folderTo.clear();
   test::await(presentDocPngs(ctx, {QByteArray("one"), QByteArray("two")}, QStringLiteral("x.pdf")));
   EXPECT_EQ(folderConfirms, QStringList{stringsFor(AppLanguage::ur)[Txt::save]});
+}
+
+// Page images never replace files already in the picked folder. Two customers named in
+// Urdu script only get the same statement name; the second one's pages land beside the
+// first one's, which stay as they were; one taken name moves the whole set.
+TEST_F(Presenting, PageImagesNeverReplaceFilesInTheFolder) {
+  const DocEnv env = shopEnv();
+  ctx.choose = &Presenting::choosePrint;
+  auto contents = [this] {
+    QMap<QString, QByteArray> out;
+    for (const QString& name : QDir(saveTo).entryList(QDir::Files)) {
+      QFile f(saveTo + QLatin1Char('/') + name);
+      EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+      out.insert(name, f.readAll());
+    }
+    return out;
+  };
+  test::await(shareStatementPdf(ctx, env, ledgerKhata(90), party("\u0639\u0644\u06CC \u0631\u0636\u0627"), true));
+  const QMap<QString, QByteArray> first = contents();
+  ASSERT_GE(first.size(), 2);
+  EXPECT_TRUE(first.contains("qirvane---1.png"));
+  test::await(shareStatementPdf(ctx, env, ledgerKhata(40), party("\u0641\u0627\u0637\u0645\u06C1 \u0628\u06CC"), true));
+  QMap<QString, QByteArray> after = contents();
+  for (auto it = first.begin(); it != first.end(); ++it) EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+  EXPECT_TRUE(after.contains("qirvane-- (2)-1.png"));
+  EXPECT_EQ(after.size() - first.size(), QDir(saveTo).entryList({"qirvane-- (2)-*.png"}, QDir::Files).size());
+
+  struct Case {
+    const char* name;
+    QString fileName;
+    QString there;  // a file already in the folder before the save
+    QList<QByteArray> pages;
+    QStringList lands;
+  };
+  const Case cases[] = {
+      {"free names", "x.pdf", {}, {"a1", "a2"}, {"x-1.png", "x-2.png"}},
+      {"the same again", "x.pdf", {}, {"b1", "b2"}, {"x (2)-1.png", "x (2)-2.png"}},
+      {"and again", "x.pdf", {}, {"c1", "c2"}, {"x (3)-1.png", "x (3)-2.png"}},
+      {"only a later page taken", "y.pdf", "y-3.png", {"d1", "d2", "d3"}, {"y (2)-1.png", "y (2)-2.png", "y (2)-3.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.there.isEmpty()) {
+      QFile f(saveTo + QLatin1Char('/') + c.there);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("kept");
+    }
+    const QMap<QString, QByteArray> was = contents();
+    test::await(presentDocPngs(ctx, c.pages, c.fileName));
+    after = contents();
+    EXPECT_EQ(after.size(), was.size() + c.pages.size());
+    for (auto it = was.begin(); it != was.end(); ++it) EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    for (int i = 0; i < c.lands.size(); ++i) EXPECT_EQ(after.value(c.lands[i]).toStdString(), c.pages[i].toStdString()) << c.lands[i].toStdString();
+  }
 }
 
 // Pages saved as images are made first, and the screen is told so before the user is

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <ZXing/ReadBarcode.h>
 
 #include "core/stock/label_codes.h"
+#include "labels/label_pictures.h"
 
 namespace qirvane {
 namespace {
@@ -126,6 +128,37 @@ TEST(LabelCodes, InStoreNumbers) {
   EXPECT_EQ(code->right(1), ean13CheckDigit(code->left(12)));
   // A failing look-up passes to the caller.
   EXPECT_THROW(generateUniqueEan13([](const QString&) -> bool { throw std::runtime_error("db"); }), std::runtime_error);
+}
+
+// Every code a label draws scans back as that code: the bars read with the barcode
+// library's reader give the code itself, or the code is refused (no bars) and no label
+// can carry it as some other text.
+TEST(LabelCodes, EveryDrawnCodeScansAsItself) {
+  struct Case {
+    const char* code;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"PIN-01", true},       {"PI\u00F1A-01", false}, {"CAF\u00F2-7", false}, {"X\u00F3Y12", false}, {"AB\u00F412", false},
+      {"\u00F1", false},      {"Caf\u00E9", false},     {"\u00C9CLAIR-9", false}, {"5\u00B5F", false},  {"A\u00A0B", false},
+      {"\u0639\u0644\u06CC-1", false}, {"\u06F1\u06F2\u06F3", false}, {"A\tB-1", true},        {"~1ABC", true},
+      {"a b c", true},        {"2012345678904", true},  {"x~\x7F", true},
+  };
+  for (const Case& c : cases) {
+    const QString code = QString::fromUtf8(c.code);
+    SCOPED_TRACE(code.toStdString());
+    const QImage picture = test::labelSymbolPicture(LabelCodeKind::code128, code, QSizeF(labelCodeModules(LabelCodeKind::code128, code) * 3, 60));
+    EXPECT_EQ(!picture.isNull(), c.drawn);
+    if (picture.isNull()) {
+      EXPECT_EQ(labelCodeModules(LabelCodeKind::code128, code), 0);
+      continue;
+    }
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
+    const ZXing::Result read = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::Code128));
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(QString::fromStdWString(read.text()).toStdString(), code.toStdString());
+  }
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/util/async.h"
 #include "features/common/kit/scan_frames.h"
 #include "features/products/scan_page.h"
+#include "labels/label_pictures.h"
 #include "stock_screens/stock_shop.h"
 #include "support/test_env.h"
 
@@ -246,6 +249,72 @@ TEST(ScanFrames, Pictures) {
     shop.stack->maybePop();
     shop.settle();
   });
+}
+
+// The program's own labels as webcams see them, from far off to held against the lens, one
+// or several equal ones in view. Read in a child process: a read that ends the process is
+// a failed case here instead of the end of the run.
+TEST(ScanFrames, OwnLabelsAtWebcamSizesAreReadAndTheProgramLives) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    QSize frame;
+    QSizeF symbol;
+    int labels;
+    double turn;
+    bool soft;
+  };
+  const Case cases[] = {
+      {"640x480 far", QSize(640, 480), QSizeF(220, 110), 1, 0, false},
+      {"640x480 near", QSize(640, 480), QSizeF(520, 260), 1, 0, false},
+      {"640x480 two equal labels", QSize(640, 480), QSizeF(240, 120), 2, 0, false},
+      {"1280x720 far", QSize(1280, 720), QSizeF(260, 130), 1, 0, false},
+      {"1280x720 near", QSize(1280, 720), QSizeF(600, 300), 1, 0, false},
+      {"1280x720 against the lens", QSize(1280, 720), QSizeF(1100, 500), 1, 0, false},
+      {"1280x720 tilted", QSize(1280, 720), QSizeF(600, 300), 1, 12, false},
+      {"1280x720 upright", QSize(1280, 720), QSizeF(500, 300), 1, 90, false},
+      {"1280x720 two equal labels", QSize(1280, 720), QSizeF(500, 250), 2, 0, false},
+      {"1920x1080 far", QSize(1920, 1080), QSizeF(300, 150), 1, 0, false},
+      {"1920x1080 near", QSize(1920, 1080), QSizeF(1400, 600), 1, 0, false},
+      {"1920x1080 near and soft", QSize(1920, 1080), QSizeF(900, 450), 1, 0, true},
+      {"1920x1080 three equal labels", QSize(1920, 1080), QSizeF(500, 250), 3, 0, false},
+  };
+  const QString codes[] = {QStringLiteral("Item-12345"), QStringLiteral("2012345678903")};
+  EXPECT_EXIT(
+      {
+        int failed = 0;
+        for (const QString& code : codes) {
+          const LabelCodeKind kind = labelCodeKindFor(code, false);
+          for (const Case& c : cases) {
+            const QImage label = test::labelSymbolPicture(kind, code, c.symbol);
+            const ScanCapture got = decodeScanFrame(test::labelFrame(label, c.frame, c.labels, c.turn, c.soft));
+            QStringList read;
+            for (const ScanBarcode& b : got.barcodes) read << b.rawValue.value_or(QStringLiteral("(none)"));
+            if (read != QStringList(qsizetype(c.labels), code)) {
+              ++failed;
+              fprintf(stderr, "%s %s: read [%s]\n", qPrintable(code), c.name, qPrintable(read.join(QLatin1Char(','))));
+            }
+          }
+        }
+        std::_Exit(failed == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Different codes in one frame are each reported once, so the aim box can choose.
+TEST(ScanFrames, EveryDifferentCodeInAFrameIsReportedOnce) {
+  QImage frame(1280, 720, QImage::Format_RGB32);
+  frame.fill(QColor(0xD8, 0xD2, 0xC4));
+  QPainter p(&frame);
+  p.drawImage(QPoint(40, 60), test::labelSymbolPicture(LabelCodeKind::code128, QStringLiteral("ABC-1"), QSizeF(320, 160)));
+  p.drawImage(QPoint(700, 60), test::labelSymbolPicture(LabelCodeKind::code128, QStringLiteral("XYZ-99"), QSizeF(360, 160)));
+  p.drawImage(QPoint(40, 400), test::labelSymbolPicture(LabelCodeKind::ean13, QStringLiteral("2012345678903"), QSizeF(300, 200)));
+  p.drawImage(QPoint(900, 400), test::labelSymbolPicture(LabelCodeKind::qr, QStringLiteral("QR-7"), QSizeF(150, 150)));
+  p.end();
+  QStringList read;
+  for (const ScanBarcode& b : decodeScanFrame(frame).barcodes) read << b.rawValue.value_or(QString());
+  read.sort();
+  EXPECT_EQ(read.join(QLatin1Char(',')).toStdString(), "2012345678903,ABC-1,QR-7,XYZ-99");
 }
 
 }  // namespace

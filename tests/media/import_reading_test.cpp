@@ -8,7 +8,9 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include "core/import/import_products.h"
 #include "core/import/import_reading.h"
+#include "core/pdf/pdf_exports.h"
 #include "core/util/errors.h"
 
 namespace qirvane::test {
@@ -29,6 +31,12 @@ TEST(ImportReadingTest, CsvKeepsTextAndToleratesItsInput) {
       {QStringLiteral("\"x, \"\"y\"\"\nz\",0301"), {{"x, \"y\"\nz", "0301"}}},
       {QStringLiteral("\"open,never closed\nnext"), {{"open,never closed\nnext"}}},
       {QString(), {}},
+      // A quote inside a field is text: only one that opens the field quotes it.
+      {QStringLiteral("name,price\nLED 32\" TV,45000\nRemote,800\nHDMI cable,350"),
+       {{"name", "price"}, {"LED 32\" TV", "45000"}, {"Remote", "800"}, {"HDMI cable", "350"}}},
+      {QStringLiteral("a\"b,c"), {{"a\"b", "c"}}},
+      {QStringLiteral("name,rate\n5\" nail,100\nbolt,20\n"), {{"name", "rate"}, {"5\" nail", "100"}, {"bolt", "20"}}},
+      {QStringLiteral("\"\",x\n\"2\"\" pipe\",y"), {{"", "x"}, {"2\" pipe", "y"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(importing::parseCsvRows(c.text), c.rows) << c.text.toStdString();
 }
@@ -113,6 +121,56 @@ TEST(ImportReadingTest, CellsBeyondTheLastColumnRefuseTheWorkbook) {
       EXPECT_EQ(e.code(), QLatin1String(importing::kWorkbookTooWide)) << ref;
     }
   }
+}
+
+// Texts through the program's own workbook writer and back through its reader: each comes
+// back as written. A text over what a cell holds comes back cut to the 32,767 characters
+// it can hold, never as a missing cell.
+TEST(ImportReadingTest, WorkbookTextsComeBackAsWritten) {
+  const QString longest(32767, QLatin1Char('a'));
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  struct Case {
+    const char* name;
+    QString text;
+    QString back;
+  };
+  const Case cases[] = {
+      {"phone", "+923001234567", "+923001234567"},
+      {"minus", "-5 kg returned", "-5 kg returned"},
+      {"at", "@home", "@home"},
+      {"formula-like", "=SUM(A1)", "=SUM(A1)"},
+      {"apostrophe", "'quoted", "'quoted"},
+      {"line break", "line1\r\nline2", "line1\r\nline2"},
+      {"control character", QStringLiteral("Ali") + QChar(1) + QStringLiteral("Khan"), QStringLiteral("Ali") + QChar(1) + QStringLiteral("Khan")},
+      {"escape-like text", "_x0041_ and _x005F_", "_x0041_ and _x005F_"},
+      {"Urdu and emoji", QString::fromUtf8("\xD8\xB9\xD9\x84\xDB\x8C ") + emoji, QString::fromUtf8("\xD8\xB9\xD9\x84\xDB\x8C ") + emoji},
+      {"longest", longest, longest},
+      {"one too long", longest + QLatin1Char('b'), longest},
+      {"cut before a pair", QString(32766, QLatin1Char('a')) + emoji, QString(32766, QLatin1Char('a'))},
+  };
+  QList<QList<pdf::SheetCell>> rows;
+  for (const Case& c : cases) rows << QList<pdf::SheetCell>{pdf::SheetCell::t(QString::fromUtf8(c.name)), pdf::SheetCell::t(c.text)};
+  const QByteArray bytes = pdf::encodeXlsx({pdf::SheetCell::t("Case"), pdf::SheetCell::t("Text")}, rows, QStringLiteral("Sheet1"));
+  ASSERT_FALSE(bytes.isEmpty());
+  const RowGrid grid = importing::parseXlsxRows(bytes);
+  ASSERT_EQ(grid.size(), qsizetype(std::size(cases)) + 1);
+  for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_EQ(grid[i + 1].size(), 2);
+    EXPECT_EQ(grid[i + 1][1].toStdString(), cases[i].back.toStdString());
+  }
+}
+
+// The import screen's paste box: an inch mark in a product name keeps every later line.
+TEST(ImportReadingTest, PastedInchMarksPreviewEveryProduct) {
+  const importing::ProductPreview p =
+      importing::productsFromRows(importing::parseCsvRows(QStringLiteral("name,price\nLED 32\" TV,45000\nRemote,800\nHDMI cable,350")));
+  EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(p.products.size(), 3);
+  EXPECT_EQ(p.products[0].name.toStdString(), "LED 32\" TV");
+  EXPECT_EQ(p.products[0].pricePaisa, 4500000);
+  EXPECT_EQ(p.products[2].name.toStdString(), "HDMI cable");
+  EXPECT_EQ(p.products[2].pricePaisa, 35000);
 }
 
 }  // namespace

@@ -38,9 +38,7 @@ QString cellAt(const QStringList& row, int position) {
 QString unguardedCell(const QString& cell) {
   qsizetype quotes = 0;
   while (quotes < cell.size() && cell[quotes] == u'\'') ++quotes;
-  if (quotes == 0 || quotes == cell.size()) return cell;
-  const QChar next = cell[quotes];
-  return next == u'=' || next == u'+' || next == u'-' || next == u'@' ? cell.mid(1) : cell;
+  return quotes > 0 && pdf::beginsWithFormulaSign(QStringView(cell).mid(quotes)) ? cell.mid(1) : cell;
 }
 
 namespace {
@@ -92,6 +90,24 @@ class WorkbookArchive {
   zip_t* archive_ = nullptr;
 };
 
+// A cell text as written: the format carries characters that XML cannot (a CR, control
+// characters) as "_xHHHH_", and a "_" that would start such an escape as "_x005F_".
+QString unescapedText(const QString& raw) {
+  if (!raw.contains(QStringLiteral("_x"))) return raw;
+  static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+  QString out;
+  out.reserve(raw.size());
+  qsizetype at = 0;
+  for (auto it = escape.globalMatch(raw); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(raw).mid(at, m.capturedStart() - at);
+    out += QChar(char16_t(m.capturedView(1).toUInt(nullptr, 16)));
+    at = m.capturedEnd();
+  }
+  out += QStringView(raw).mid(at);
+  return out;
+}
+
 // "xl/worksheets/sheet1.xml" from a relationship target.
 QString partPath(const QString& target) {
   if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
@@ -135,7 +151,7 @@ QStringList sharedStrings(const WorkbookArchive& zip) {
         inItem = true;
         current.clear();
       } else if (x.name() == QLatin1String("t") && inItem) {
-        current += x.readElementText(QXmlStreamReader::IncludeChildElements);
+        current += unescapedText(x.readElementText(QXmlStreamReader::IncludeChildElements));
       } else if (x.name() == QLatin1String("rPh")) {
         x.skipCurrentElement();  // phonetic hints are not part of the text
       }
@@ -268,7 +284,7 @@ RowGrid parseXlsxRows(const QByteArray& bytes) {
           value = x.readElementText();
           hasValue = true;
         } else if (ct == QXmlStreamReader::StartElement && x.name() == QLatin1String("t")) {
-          inline_ += x.readElementText(QXmlStreamReader::IncludeChildElements);
+          inline_ += unescapedText(x.readElementText(QXmlStreamReader::IncludeChildElements));
           hasValue = true;
         } else if (ct == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) {
           break;

@@ -33,7 +33,8 @@ bool isBlankRow(const QStringList& row);
 // The cell at position, empty beyond the end of the row.
 QString cellAt(const QStringList& row, int position);
 // A cell with the spreadsheet guard of our own exports taken off: a run of apostrophes
-// followed by "=", "+", "-" or "@" loses its first apostrophe; any other text is
+// followed by "=", "+", "-" or "@" (after any tabs and line breaks) loses its first
+// apostrophe; any other text is
 // returned as it is.
 QString unguardedCell(const QString& cell);
 

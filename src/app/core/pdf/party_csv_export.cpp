@@ -92,13 +92,13 @@ QString ExportService::partiesCsv(const QString& businessId, const QString& kind
 
   QString out = QStringLiteral("name,phones,whatsapp,email,cnic,address,rating,rating_note,tag,section,opening_amount,opening_type\n");
   for (const CsvPartyRow& p : parties) {
-    // Text cells are neutralised like the workbook's; the rating and the amount are numbers.
+    // Text cells are neutralised against formulas; the rating and the amount are numbers.
     // The import takes one apostrophe off again, so a text that already starts with
     // apostrophes before one of those signs keeps them by taking one more.
     const auto txt = [](const QString& v) {
       qsizetype quotes = 0;
       while (quotes < v.size() && v[quotes] == u'\'') ++quotes;
-      const bool guardLike = quotes > 0 && quotes < v.size() && QStringView(u"=+-@").contains(v[quotes]);
+      const bool guardLike = quotes > 0 && pdf::beginsWithFormulaSign(QStringView(v).mid(quotes));
       return guardLike ? QLatin1Char('\'') + v : pdf::neutraliseCellText(v);
     };
     const QStringList cells{

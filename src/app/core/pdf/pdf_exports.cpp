@@ -1,6 +1,7 @@
 #include "core/pdf/pdf_exports.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
@@ -87,10 +88,41 @@ QByteArray buildTablePdfBytes(const ChromeInputs& chromeIn, const TableReport& t
   return renderPdf(doc, t.title);
 }
 
+bool beginsWithFormulaSign(QStringView text) {
+  qsizetype i = 0;
+  while (i < text.size() && (text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) ++i;
+  return i < text.size() && QStringView(u"=+-@").contains(text[i]);
+}
+
 QString neutraliseCellText(const QString& text) {
-  if (text.size() > 1 && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@')) return QLatin1Char('\'') + text;
+  // A lone sign is no formula.
+  if (text.size() > 1 && beginsWithFormulaSign(text)) return QLatin1Char('\'') + text;
   return text;
 }
+
+namespace {
+
+// The longest text a workbook cell holds, in UTF-16 units (so in characters as well).
+constexpr qsizetype kMostCellText = 32767;
+
+// The text as the workbook writer takes it. A "_x" that the format would read as an
+// escaped character (the "_x0041_" of "A") is written as an escaped "_" itself, and the
+// text is cut to what a cell holds, never inside a surrogate pair or an escape.
+QByteArray workbookText(const QString& text) {
+  static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+  QString t = text;
+  t.replace(escapeLike, QStringLiteral("_x005F_"));
+  if (t.size() > kMostCellText) {
+    qsizetype cut = kMostCellText;
+    if (t[cut - 1].isHighSurrogate()) --cut;
+    const qsizetype escape = t.lastIndexOf(QStringLiteral("_x005F_"), cut - 1);
+    if (escape >= 0 && escape + 7 > cut) cut = escape;
+    t.truncate(cut);
+  }
+  return t.toUtf8();
+}
+
+}  // namespace
 
 QByteArray encodeXlsx(const QList<SheetCell>& header, const QList<QList<SheetCell>>& rows, const QString& sheetName,
                       std::optional<double> headerFontSize) {
@@ -111,14 +143,18 @@ QByteArray encodeXlsx(const QList<SheetCell>& header, const QList<QList<SheetCel
     format_set_bold(bold);
     format_set_font_size(bold, *headerFontSize);
   }
+  // Text cells hold the texts as given: a workbook's string cell is never a formula.
+  // A cell the writer refuses fails the whole workbook rather than going missing.
+  bool written = true;
   auto put = [&](int r, int c, const SheetCell& cell, lxw_format* f) {
-    if (cell.number) worksheet_write_number(ws, r, c, cell.value, f);
-    else worksheet_write_string(ws, r, c, neutraliseCellText(cell.text).toUtf8().constData(), f);
+    const lxw_error e = cell.number ? worksheet_write_number(ws, r, c, cell.value, f)
+                                    : worksheet_write_string(ws, r, c, workbookText(cell.text).constData(), f);
+    written = written && e == LXW_NO_ERROR;
   };
   for (int c = 0; c < header.size(); ++c) put(0, c, header[c], bold);
   for (int r = 0; r < rows.size(); ++r)
     for (int c = 0; c < rows[r].size(); ++c) put(r + 1, c, rows[r][c], nullptr);
-  if (workbook_close(wb) != LXW_NO_ERROR) return {};
+  if (workbook_close(wb) != LXW_NO_ERROR || !written) return {};
   QFile f(QString::fromLocal8Bit(path));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
@@ -145,7 +181,7 @@ QList<QStringList> parseCsv(const QString& text) {
   QList<QStringList> rows;
   QStringList row;
   QString field;
-  bool quoted = false, any = false;
+  bool quoted = false, any = false, started = false;
   // A leading byte-order mark (files saved by spreadsheet programs) is not a cell's.
   for (int i = text.startsWith(QChar(0xFEFF)) ? 1 : 0; i < text.size(); ++i) {
     const QChar c = text[i];
@@ -163,10 +199,14 @@ QList<QStringList> parseCsv(const QString& text) {
       continue;
     }
     any = true;
-    if (c == u'"') quoted = true;
-    else if (c == u',') {
+    // Only a quote that opens a field quotes it; one inside a field is text (5" nail).
+    if (c == u'"' && !started) {
+      quoted = true;
+      started = true;
+    } else if (c == u',') {
       row << field;
       field.clear();
+      started = false;
     } else if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
       row << field;
@@ -174,8 +214,10 @@ QList<QStringList> parseCsv(const QString& text) {
       row.clear();
       field.clear();
       any = false;
+      started = false;
     } else {
       field += c;
+      started = true;
     }
   }
   if (any || !field.isEmpty() || !row.isEmpty()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Table exports: the one-table PDF of list screens and reports, workbooks (libxlsxwriter)
-// and CSV text, with text cells that could start a formula neutralised; the three home
+// and CSV text, with CSV cells that could start a formula neutralised; the three home
 // report exports; the made-up sample data of the khata-list preview.
 #include <QByteArray>
 #include <QDate>
@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -45,11 +46,16 @@ struct SheetCell {
   static SheetCell n(double v) { return {true, {}, v}; }
 };
 
-// A text that begins with = + - or @ gets a leading apostrophe, so that no spreadsheet
-// reads it as a formula. Numbers are never changed.
+// Whether the text begins with = + - or @, after any tabs and line breaks (which some
+// spreadsheet programs skip before they read a formula).
+bool beginsWithFormulaSign(QStringView text);
+// For CSV: a text that begins with a formula sign (a lone sign aside) gets a leading
+// apostrophe, so that no spreadsheet program reads it as a formula. Numbers are never changed.
 QString neutraliseCellText(const QString& text);
 
-// The workbook bytes of one sheet; empty when the writer fails.
+// The workbook bytes of one sheet; empty when the writer fails or refuses a cell. Text
+// cells hold their texts as given (a string cell is never a formula), cut to the 32,767
+// characters a cell can hold.
 QByteArray encodeXlsx(const QList<SheetCell>& header, const QList<QList<SheetCell>>& rows, const QString& sheetName,
                       std::optional<double> headerFontSize = std::nullopt);
 // RFC 4180 text: fields quoted when they hold a comma, quote or line break; CRLF rows.

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+
+#include <algorithm>
 
 #include "core/l10n/strings.h"
 #include "core/platform/facades.h"
@@ -123,7 +126,17 @@ QCoro::Task<> presentDocPngs(PresentContext ctx, QList<QByteArray> pngs, QString
   const QString folder = co_await picked;
   if (folder.isEmpty()) co_return;
   const QString sep = (folder.endsWith(u'/') || folder.endsWith(u'\\')) ? QString() : QStringLiteral("/");
-  for (int i = 0; i < pngs.size(); ++i) writeFile(folder + sep + names[i], pngs[i]);
+  // The pages never replace files already in the folder (an earlier save, or another
+  // document of the same name: every customer named in Urdu script alone gets one), so
+  // when any of their names is taken they all take " (2)", " (3)", ... after the base.
+  QString stem = fileName;
+  if (stem.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) stem.chop(4);
+  QStringList pageNames = names;
+  auto taken = [&](const QStringList& candidate) {
+    return std::any_of(candidate.begin(), candidate.end(), [&](const QString& n) { return QFileInfo::exists(folder + sep + n); });
+  };
+  for (int n = 2; taken(pageNames); ++n) pageNames = pngFileNames(stem + QStringLiteral(" (%1)").arg(n), int(pngs.size()));
+  for (int i = 0; i < pngs.size(); ++i) writeFile(folder + sep + pageNames[i], pngs[i]);
   tellSaved(ctx, folder);
 }
 

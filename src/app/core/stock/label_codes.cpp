@@ -121,6 +121,12 @@ Encoded encode(LabelCodeKind kind, const QString& code) {
     const int want = kind == LabelCodeKind::ean13 ? 13 : kind == LabelCodeKind::upcA ? 12 : 8;
     if (code.size() != want || !asciiDigits(code) || !gs1CheckHolds(code)) return out;
   }
+  // Code 128 carries ASCII only. The writer would take U+00F1 to U+00F4 as its function
+  // codes (a label reading "PIñA-01" would scan as "PIA-01") and draw nothing for the
+  // rest, so no such code reaches it.
+  if (kind == LabelCodeKind::code128)
+    for (QChar c : code)
+      if (c.unicode() > 0x7F) return out;
   try {
     ZXing::MultiFormatWriter writer(formatOf(kind));
     writer.setMargin(0);

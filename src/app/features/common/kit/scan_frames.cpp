@@ -7,6 +7,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cmath>
 
 #ifdef QIRVANE_HAS_CAMERA
 // Through the Qt include root, which every target already has.
@@ -20,21 +21,117 @@
 
 namespace qirvane {
 
+namespace {
+
+// Codes of one 1-D symbology per picture that are looked for; a shelf of labels shows
+// more, and the aim box takes one of them anyway.
+constexpr int kMostLinearCodes = 8;
+
+QPointF pointOf(const ZXing::PointI& p) { return QPointF(p.x, p.y); }
+
+// Whites out the 1-D symbol that a read found. The read gives the line it crossed the
+// bars on; the bars are followed from that line to both sides, one pixel at a time (a
+// tilted symbol shifts by up to a pixel a step), until the pattern stops.
+bool whiteOutLinearSymbol(QImage& gray, const ZXing::Position& pos) {
+  const QPointF a = (pointOf(pos.topLeft()) + pointOf(pos.bottomLeft())) / 2;
+  const QPointF b = (pointOf(pos.topRight()) + pointOf(pos.bottomRight())) / 2;
+  const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+  if (!(length >= 2)) return false;
+  const QPointF u = (b - a) / length;
+  const QPointF n(-u.y(), u.x());
+  const int count = int(length);
+  const int w = gray.width(), h = gray.height();
+  auto pixel = [&](QPointF p) -> int {
+    const long x = std::lround(p.x()), y = std::lround(p.y());
+    return x >= 0 && y >= 0 && x < w && y < h ? gray.constScanLine(int(y))[x] : 255;
+  };
+  int lo = 255, hi = 0;
+  for (int k = 0; k < count; ++k) {
+    const int v = pixel(a + k * u);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  const int threshold = (lo + hi) / 2;
+  auto pattern = [&](double across, double along) {
+    QList<bool> dark(count);
+    for (int k = 0; k < count; ++k) dark[k] = pixel(a + (k + along) * u + across * n) < threshold;
+    return dark;
+  };
+  struct Line {
+    double across, along;
+  };
+  QList<Line> lines{{0, 0}};
+  const QList<bool> first = pattern(0, 0);
+  for (const int side : {-1, 1}) {
+    QList<bool> previous = first;
+    double along = 0;
+    for (int step = 1; step <= w + h; ++step) {
+      double bestShare = 0, bestAlong = along;
+      QList<bool> best;
+      for (const double shift : {along, along - 1, along + 1}) {
+        QList<bool> p = pattern(side * step, shift);
+        int same = 0;
+        for (int k = 0; k < count; ++k) same += p[k] == previous[k];
+        if (double(same) / count > bestShare) {
+          bestShare = double(same) / count;
+          bestAlong = shift;
+          best = std::move(p);
+        }
+      }
+      if (bestShare < 0.8) break;
+      previous = std::move(best);
+      along = bestAlong;
+      lines << Line{double(side * step), along};
+    }
+  }
+  QPainter painter(&gray);
+  painter.setPen(QPen(Qt::white, 3));
+  const double margin = 3;
+  for (const Line& l : lines)
+    painter.drawLine(a + (l.along - margin) * u + l.across * n, a + (count + l.along + margin) * u + l.across * n);
+  return true;
+}
+
+}  // namespace
+
+QList<PictureCode> readPictureCodes(const QImage& image) {
+  QList<PictureCode> out;
+  if (image.isNull()) return out;
+  QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+  auto read = [&gray](ZXing::BarcodeFormats formats, int most) {
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true).setTryRotate(true).setFormats(formats).setMaxNumberOfSymbols(uint8_t(most));
+    return ZXing::ReadBarcodes(view, hints);
+  };
+  auto keep = [&out](const ZXing::Result& r) {
+    if (!r.isValid()) return;
+    const ZXing::Position& pos = r.position();
+    out << PictureCode{QString::fromStdWString(r.text()), QString::fromStdString(ZXing::ToString(r.format())),
+                       {pointOf(pos.topLeft()), pointOf(pos.topRight()), pointOf(pos.bottomRight()), pointOf(pos.bottomLeft())}};
+  };
+  // When one read yields the same 1-D code twice (a symbol seen at two of the reader's
+  // scales, or two equal labels side by side), the library's own merging of the two ends
+  // the process. So 1-D codes are read one per pass, each found symbol whited out before
+  // the next pass; 2-D codes merge safely and are read in one pass.
+  for (const ZXing::Result& r : read(ZXing::BarcodeFormat::MatrixCodes, 255)) keep(r);
+  for (int pass = 0; pass < kMostLinearCodes; ++pass) {
+    const ZXing::Results found = read(ZXing::BarcodeFormat::LinearCodes, 1);
+    if (found.empty()) break;
+    keep(found.front());
+    if (!whiteOutLinearSymbol(gray, found.front().position())) break;
+  }
+  return out;
+}
+
 ScanCapture decodeScanFrame(const QImage& image) {
   ScanCapture out;
   if (image.isNull()) return out;
   out.imageSize = QSizeF(image.size());
-  const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-  ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setTryRotate(true);
-  for (const ZXing::Result& r : ZXing::ReadBarcodes(view, hints)) {
-    if (!r.isValid()) continue;
+  for (const PictureCode& code : readPictureCodes(image)) {
     ScanBarcode b;
-    b.rawValue = QString::fromStdWString(r.text());
-    const ZXing::Position& pos = r.position();
-    for (const ZXing::PointI& pt : {pos.topLeft(), pos.topRight(), pos.bottomRight(), pos.bottomLeft()})
-      b.corners << QPointF(pt.x, pt.y);
+    b.rawValue = code.text;
+    b.corners = code.corners;
     out.barcodes << b;
   }
   return out;

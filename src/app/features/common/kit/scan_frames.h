@@ -34,6 +34,17 @@ class ScanFrameSource : public QObject {
   void lost();
 };
 
+// One code found in a picture: its text, the symbology's name and its corners in the
+// picture's pixels.
+struct PictureCode {
+  QString text;
+  QString format;
+  QList<QPointF> corners;
+};
+// Every code in a picture of any size: 2-D codes, then up to eight 1-D codes (equal
+// labels side by side each count).
+QList<PictureCode> readPictureCodes(const QImage& image);
+
 // The codes in one picture, with their corners in the picture's pixels.
 ScanCapture decodeScanFrame(const QImage& image);
 
