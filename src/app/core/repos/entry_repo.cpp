@@ -376,8 +376,8 @@ void EntryRepo::deriveLegs(const Entry& entry, const QString& actor, const std::
   const auto direction = entryDirection(entry.type());
   if (entry.deletedAt() || !direction || entryBlank(entry.accountId())) return;
   std::optional<QList<WalletLeg>> use = legs;
-  if (!use) use = wallets_.witnessLegsFor(kEntryLegSource, entry.id(), entry.amountPaisa());
-  if (!use) use = QList<WalletLeg>{{*entry.accountId(), entry.amountPaisa()}};
+  if (!use) use = wallets_.splitToRevive(kEntryLegSource, entry.id(), entry.amountPaisa(), entry.accountId());
+  if (!use) return;  // a leg waits in the trash with its wallet: the wallet's heal brings it back
   wallets_.deriveLegsInTx({actor, entry.businessId(), *direction, *use, note ? *note : legNoteFor(entry), kEntryLegSource,
                            entry.id(), entry.amountPaisa(), entry.entryDate()});
 }
@@ -590,8 +590,9 @@ LedgerResult EntryRepo::setDeleted(const QString& entryId, const QString& actor,
     const bool moneySide = entryDirection(entry->type()).has_value() && !entryBlank(entry->accountId());
     if (!trashing && moneySide) {
       QStringList wallets{*entry->accountId()};
-      if (const auto w = wallets_.witnessLegsFor(kEntryLegSource, entryId, entry->amountPaisa()))
-        for (const auto& leg : *w) money::appendOnce(wallets, leg.walletId);
+      const auto split = wallets_.splitToRevive(kEntryLegSource, entryId, entry->amountPaisa(), entry->accountId());
+      if (!split) return LedgerResult::WalletUnusable;
+      for (const auto& leg : *split) money::appendOnce(wallets, leg.walletId);
       for (const auto& id : wallets) {
         const auto wallet = money::rowById<WalletsTable>(db_, id);
         if (wallet ? wallet->deletedAt().has_value()

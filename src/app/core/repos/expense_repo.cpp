@@ -232,8 +232,7 @@ bool ExpenseRepo::restore(const QString& id, const QString& actorUserId) {
     const bool due = isDue(row->status());
     std::optional<QList<WalletLeg>> split;
     if (!due) {
-      split = ops_.witnessLegsFor(kExpenseSource, id, row->amountPaisa());
-      if (!split) split = legsOf(std::nullopt, row->walletId(), row->amountPaisa());
+      split = ops_.splitToRevive(kExpenseSource, id, row->amountPaisa(), row->walletId());
       if (!legsUsable(split)) return false;
     }
     const QDateTime at = money::nowSeconds();
@@ -340,8 +339,8 @@ bool ExpenseRepo::deriveLegs(const Expense& row, const QString& actorUserId,
                              const std::optional<QList<WalletLeg>>& legs, const std::optional<QString>& legNote) {
   if (row.deletedAt() || isDue(row.status()) || !row.walletId()) return true;
   std::optional<QList<WalletLeg>> split = legs;
-  if (!split) split = ops_.witnessLegsFor(kExpenseSource, row.id(), row.amountPaisa());
-  if (!split) split = QList<WalletLeg>{{*row.walletId(), row.amountPaisa()}};
+  if (!split) split = ops_.splitToRevive(kExpenseSource, row.id(), row.amountPaisa(), row.walletId());
+  if (!split) return false;  // a leg waits in the trash with its wallet
   return ops_.deriveLegsInTx({actorUserId, row.businessId(), QStringLiteral("out"), *split,
                               legNote ? legNote : row.note(), kExpenseSource, row.id(), row.amountPaisa(),
                               row.expenseDate()});

@@ -741,8 +741,8 @@ void SupplierRepo::deriveLegFor(const SupplierPayment& payment, const QString& a
                                 const std::optional<QString>& legNote, const std::optional<QList<WalletLeg>>& legs) {
   if (payment.deletedAt() || !payment.walletId()) return;
   std::optional<QList<WalletLeg>> chosen = legs;
-  if (!chosen) chosen = wallets_.witnessLegsFor(kPaymentSource, payment.id(), payment.amountPaisa());
-  if (!chosen) chosen = QList<WalletLeg>{{*payment.walletId(), payment.amountPaisa()}};
+  if (!chosen) chosen = wallets_.splitToRevive(kPaymentSource, payment.id(), payment.amountPaisa(), payment.walletId());
+  if (!chosen) return;  // a leg waits in the trash with its wallet: the wallet's heal brings it back
   SplitArgs a;
   a.actorUserId = actorUserId;
   a.businessId = payment.businessId();

@@ -1,5 +1,7 @@
 #include "core/repos/wallet_ops.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QSet>
 
@@ -58,26 +60,57 @@ std::optional<QList<WalletLeg>> WalletOps::witnessLegsFor(const QString& source,
   QList<WalletLeg> legs;
   QSet<QString> wallets;
   qint64 sum = 0;
+  std::optional<QDate> day;
+  std::optional<QString> direction;
   for (const auto& r : rows) {
     if (r.deletedAt()) continue;
     if (wallets.contains(r.walletId())) return std::nullopt;
     wallets.insert(r.walletId());
     legs.append({r.walletId(), r.amountPaisa()});
     sum += r.amountPaisa();
+    day = r.txDate().toLocalTime().date();
+    direction = r.direction();
   }
   if (sum == amountPaisa) return legs;
-  std::optional<QDateTime> latest;
+  // The legs of one split may have gone to the trash at different times (each wallet
+  // with its own cascade): take each other wallet's latest trashed leg, latest first,
+  // until the split is whole. A leg of another day or direction belongs to a split
+  // written before an edit and is never taken.
+  QList<WalletTransaction> trashed;
   for (const auto& r : rows)
-    if (r.deletedAt() && (!latest || *r.deletedAt() > *latest)) latest = r.deletedAt();
-  if (!latest) return std::nullopt;
-  for (const auto& r : rows) {
-    if (!r.deletedAt() || *r.deletedAt() != *latest || wallets.contains(r.walletId())) continue;
-    wallets.insert(r.walletId());
+    if (r.deletedAt()) trashed.append(r);
+  std::stable_sort(trashed.begin(), trashed.end(),
+                   [](const WalletTransaction& a, const WalletTransaction& b) { return *a.deletedAt() > *b.deletedAt(); });
+  for (const auto& r : trashed) {
+    if (sum >= amountPaisa) break;
+    if (wallets.contains(r.walletId())) continue;
+    wallets.insert(r.walletId());  // only its latest leg speaks for a wallet
+    const QDate legDay = r.txDate().toLocalTime().date();
+    if ((day && legDay != *day) || (direction && r.direction() != *direction)) continue;
+    if (sum + r.amountPaisa() > amountPaisa) continue;
+    day = legDay;
+    direction = r.direction();
     legs.append({r.walletId(), r.amountPaisa()});
     sum += r.amountPaisa();
   }
   if (sum == amountPaisa) return legs;
   return std::nullopt;
+}
+
+std::optional<QList<WalletLeg>> WalletOps::splitToRevive(const QString& source, const QString& sourceId,
+                                                         qint64 amountPaisa, const std::optional<QString>& scalarWallet) {
+  if (auto legs = witnessLegsFor(source, sourceId, amountPaisa)) return legs;
+  if (!scalarWallet || scalarWallet->isEmpty()) return std::nullopt;
+  // A leg waiting in the trash with its wallet comes back with that wallet: the whole
+  // amount on the row's own wallet would take its share away from it.
+  const bool waiting =
+      query::scalar<qint64>(db_.connection(),
+                            QStringLiteral("SELECT 1 FROM wallet_transactions t JOIN wallets w ON w.id = t.wallet_id "
+                                           "WHERE t.source = ? AND t.source_id = ? AND t.deleted_at IS NOT NULL AND "
+                                           "t.wallet_id != ? AND w.deleted_at IS NOT NULL LIMIT 1"),
+                            source, sourceId, *scalarWallet) == 1;
+  if (waiting) return std::nullopt;
+  return QList<WalletLeg>{{*scalarWallet, amountPaisa}};
 }
 
 QString WalletOps::addInTx(const LegArgs& a) {

@@ -69,7 +69,14 @@ class WalletOps {
 
   bool walletUsable(const QString& walletId);
   QList<db::WalletTransaction> liveLegsFor(const QString& source, const QString& sourceId);
+  // The split a source's leg rows show: its live legs, topped up by each other wallet's
+  // latest trashed leg (latest first) until they add up to the amount; none otherwise.
   std::optional<QList<WalletLeg>> witnessLegsFor(const QString& source, const QString& sourceId, qint64 amountPaisa);
+  // The split to write again when a source comes back or heals: the witnessed one, else
+  // one leg of the whole amount on the row's own wallet, but none while a trashed leg
+  // of the source waits on another wallet that is in the trash itself.
+  std::optional<QList<WalletLeg>> splitToRevive(const QString& source, const QString& sourceId, qint64 amountPaisa,
+                                                const std::optional<QString>& scalarWallet);
 
   QString addInTx(const LegArgs& a);
   QStringList addSplitInTx(const SplitArgs& a);

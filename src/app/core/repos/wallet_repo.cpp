@@ -459,6 +459,41 @@ void WalletRepo::restoreWallet(const QString& walletId, const QString& actorUser
   });
 }
 
+void WalletRepo::healRecordLegsForWallet(const QString& walletId, const QString& actorUserId) {
+  const auto wallet = getWallet(walletId);
+  if (!wallet || wallet->deletedAt()) return;
+  // The records that name the wallet in their own column or have a leg on it, live or
+  // trashed; their source facts say whether they (and their owners) are live.
+  const QList<std::pair<QString, QString>> records = query::queryMapped<std::pair<QString, QString>>(
+      db_.connection(),
+      QStringLiteral("SELECT source, source_id FROM (SELECT source, source_id, MIN(rowid) AS o FROM wallet_transactions "
+                     "WHERE wallet_id = ?1 AND source IN ('loan', 'employee', 'investor', 'counter_sale') AND source_id "
+                     "IS NOT NULL GROUP BY source, source_id UNION ALL SELECT 'loan', id, NULL FROM loan_txns WHERE "
+                     "wallet_id = ?1 AND deleted_at IS NULL UNION ALL SELECT 'employee', id, NULL FROM employee_txns WHERE "
+                     "wallet_id = ?1 AND deleted_at IS NULL UNION ALL SELECT 'investor', id, NULL FROM investor_txns WHERE "
+                     "wallet_id = ?1 AND deleted_at IS NULL UNION ALL SELECT 'counter_sale', id, NULL FROM counter_sales "
+                     "WHERE wallet_id = ?1 AND deleted_at IS NULL) GROUP BY source, source_id ORDER BY MIN(o IS NULL), "
+                     "MIN(o), source, source_id"),
+      [](const sqlite::Statement& s) { return std::pair<QString, QString>{s.text(0), s.text(1)}; }, walletId);
+  for (const auto& [src, sid] : records) {
+    const auto facts = sourceLegFacts(src, sid);
+    if (!facts) continue;
+    const auto split = ops_.splitToRevive(src, sid, facts->amountPaisa, facts->scalar);
+    if (!split) continue;
+    const auto note = query::scalarOpt<QString>(
+        db_.connection(),
+        QStringLiteral("SELECT note FROM wallet_transactions WHERE source = ? AND source_id = ? ORDER BY "
+                       "deleted_at IS NULL DESC, deleted_at DESC, rowid DESC LIMIT 1"),
+        src, sid);
+    try {
+      ops_.deriveLegsInTx({actorUserId, wallet->businessId(), facts->direction, *split, note, src, sid,
+                           facts->amountPaisa, facts->day});
+    } catch (const ArgumentError&) {
+      // A split that no longer adds up stays as it is until the record is written again.
+    }
+  }
+}
+
 std::shared_ptr<Watch<QList<Wallet>>> WalletRepo::watchTrashedWallets(const QString& businessId) {
   AppDb* db = &db_;
   return db_.watch<QList<Wallet>>([db, businessId] {

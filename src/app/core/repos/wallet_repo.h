@@ -110,6 +110,10 @@ class WalletRepo {
   bool deleteWalletCascade(const QString& walletId, const QString& actorUserId);
   void restoreWallet(const QString& walletId, const QString& actorUserId,
                      const std::optional<WalletHeal>& heal = std::nullopt);
+  // The heal of the records whose legs no repository of their own heals (loan lines,
+  // staff pay, investor lines, counter sales): the missing legs of the live ones on a
+  // wallet that came back, from the split their leg rows witness.
+  void healRecordLegsForWallet(const QString& walletId, const QString& actorUserId);
   qint64 countLiveTransactions(const QString& walletId);
   std::shared_ptr<Watch<QList<db::Wallet>>> watchTrashedWallets(const QString& businessId);
   std::optional<SourceLegFacts> sourceLegFacts(const QString& source, const QString& sourceId);

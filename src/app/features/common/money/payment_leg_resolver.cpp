@@ -50,7 +50,12 @@ std::optional<WalletHeal> paymentHeals(ProviderContainer& c) {
   WalletHeal expenseHeal = [expenses](const QString& walletId, const QString& actor) {
     expenses->healExpenseLegsForWallet(walletId, actor);
   };
-  return composeWalletHeals({c.read(entryLegHealProvider).heal, c.read(supplierLegHealProvider).heal, expenseHeal});
+  WalletRepo* wallets = &c.read(walletRepoProvider);
+  WalletHeal recordHeal = [wallets](const QString& walletId, const QString& actor) {
+    wallets->healRecordLegsForWallet(walletId, actor);
+  };
+  return composeWalletHeals(
+      {c.read(entryLegHealProvider).heal, c.read(supplierLegHealProvider).heal, expenseHeal, recordHeal});
 }
 
 std::optional<QList<WalletLeg>> resolveSplitLegs(ProviderContainer& c, const QString& actorUserId,

@@ -60,7 +60,9 @@ struct LegHeal {
 extern const Provider<LegHeal> entryLegHealProvider;
 extern const Provider<LegHeal> supplierLegHealProvider;
 
-// The composed heal of entries, supplier payments and expenses, in that order.
+// The composed heal of entries, supplier payments and expenses, in that order, then of
+// the records whose legs have no heal of their own (loan lines, staff pay, investor
+// lines, counter sales).
 std::optional<WalletHeal> paymentHeals(ProviderContainer& c);
 
 // The legs to write for a total; an empty list for no total or no account; none when
