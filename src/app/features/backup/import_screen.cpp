@@ -47,7 +47,6 @@ namespace {
 using controls::fontPx;
 using controls::withAlpha;
 
-constexpr int kPastePreviewMs = 600;
 constexpr int kTurnMs = 180;
 
 QLabel* importLabel(const QString& text, qreal px, int weight, const QColor& color, QWidget* parent, const QString& name = {}) {
@@ -273,9 +272,7 @@ ImportScreen::ImportScreen(ProviderContainer& container, const std::optional<QSt
   scheduleRender();
 }
 
-ImportScreen::~ImportScreen() {
-  if (pasteTimer_) TimerSource::current().cancel(pasteTimer_);
-}
+ImportScreen::~ImportScreen() = default;
 
 bool ImportScreen::allowed(const QString& key) const { return container_ && container_->read(hasPermProvider(key)); }
 
@@ -287,7 +284,9 @@ bool ImportScreen::canImport() const {
 void ImportScreen::setKind(ImportKind kind) {
   if (kind == kind_ || busy_) return;
   kind_ = kind;
+  pasteWait_.cancel();
   parse_.reset();
+  parsedText_.clear();
   result_.reset();
   fileName_.reset();
   settingPaste_ = true;
@@ -333,17 +332,29 @@ void ImportScreen::setBusy(bool on) {
 void ImportScreen::pasteEdited() {
   if (settingPaste_) return;
   fileName_.reset();
-  TimerSource::current().cancel(pasteTimer_);
-  pasteTimer_ = TimerSource::current().start(kPastePreviewMs, this, [this] {
-    pasteTimer_ = 0;
-    if (!paste_->toPlainText().trimmed().isEmpty()) spawn(previewPaste(false), this, QStringLiteral("paste preview"));
-  });
+  pasteWait_.restart();
   scheduleRender();
+}
+
+void ImportScreen::previewDue() { spawn(previewPaste(false), this, QStringLiteral("paste preview")); }
+
+bool ImportScreen::previewIsStale() const {
+  if (pasteWait_.pending()) return true;
+  const QString text = paste_->toPlainText().trimmed();
+  return !text.isEmpty() && text != parsedText_;
 }
 
 QCoro::Task<> ImportScreen::previewPaste(bool withIndicator) {
   const QString text = paste_->toPlainText().trimmed();
-  if (text.isEmpty()) co_return;
+  if (text.isEmpty()) {
+    // The pasted rows were taken out: nothing is left to import from the field.
+    if (!parsedText_.isEmpty()) {
+      parse_.reset();
+      parsedText_.clear();
+      scheduleRender();
+    }
+    co_return;
+  }
   QPointer<ImportScreen> self(this);
   if (withIndicator) setBusy(true);
   QFuture<importing::RowGrid> reading = QtConcurrent::run([text] { return importing::parseCsvRows(text); });
@@ -351,6 +362,7 @@ QCoro::Task<> ImportScreen::previewPaste(bool withIndicator) {
   if (!self) co_return;
   if (withIndicator) setBusy(false);
   applyRows(rows);
+  parsedText_ = text;
 }
 
 void ImportScreen::applyRows(const importing::RowGrid& rows) {
@@ -396,8 +408,7 @@ QCoro::Task<> ImportScreen::chooseFile() {
     co_return;
   }
   if (!path) co_return;
-  TimerSource::current().cancel(pasteTimer_);
-  pasteTimer_ = 0;
+  pasteWait_.cancel();
   const QString name = QFileInfo(*path).fileName();
   const bool workbook = name.toLower().endsWith(QLatin1String(".xlsx"));
   if (workbook) {
@@ -459,12 +470,19 @@ QCoro::Task<> ImportScreen::shareTemplate() {
 }
 
 QCoro::Task<> ImportScreen::runImport() {
+  QPointer<ImportScreen> self(this);
+  // Rows edited a moment ago are read again first: the import takes what the field holds.
+  if (container_ && !busy_ && previewIsStale()) {
+    pasteWait_.cancel();
+    auto previewing = previewPaste(true);
+    co_await previewing;
+    if (!self) co_return;
+  }
   if (!container_ || !canImport()) co_return;
   ProviderContainer& c = *container_;
   const std::optional<QString> business = c.read(activeBusinessIdProvider).value();
   const std::optional<QString> user = currentUserId();
   if (!parse_ || !business || !user) co_return;
-  QPointer<ImportScreen> self(this);
   const ImportParse parse = *parse_;
   const QString partyKind = importKindInfo(kind_, *c.read(stringsProvider)).partyKind;
   setBusy(true);

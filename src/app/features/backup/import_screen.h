@@ -13,6 +13,7 @@
 
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
+#include "features/common/kit/delayed_input.h"
 #include "features/backup/import_screen_logic.h"
 #include "features/common/money/tools_support.h"
 
@@ -57,6 +58,8 @@ class ImportScreen : public Screen {
   bool allowed(const QString& key) const;
   void setBusy(bool on);
   void pasteEdited();
+  bool previewIsStale() const;
+  void previewDue();
   QCoro::Task<> previewPaste(bool withIndicator);
   void applyRows(const importing::RowGrid& rows);
   void scrollToEnd();
@@ -78,7 +81,9 @@ class ImportScreen : public Screen {
   bool busy_ = false;
   bool pasteOpen_ = false;
   bool settingPaste_ = false;
-  TimerId pasteTimer_ = 0;
+  // The text the preview was read from; the field's text is previewed 600 ms after an edit.
+  QString parsedText_;
+  DelayedInput pasteWait_{600, [this] { previewDue(); }};
 };
 
 void registerImportScreen(ProviderContainer& container);

@@ -264,12 +264,9 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   search_->setMinimumHeight(44);
   searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
   searchIcon_->setObjectName(QStringLiteral("expensesSearchIcon"));
-  searchTimer_.setSingleShot(true);
-  searchTimer_.setInterval(250);
-  connect(&searchTimer_, &QTimer::timeout, this, &ExpensesScreen::applySearch);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (text.isEmpty()) applySearch();
-    else searchTimer_.start();
+    if (text.isEmpty()) searchWait_.applyNow();
+    else searchWait_.restart();
   });
 
   chips_ = new QWidget(this);
@@ -420,7 +417,7 @@ void ExpensesScreen::setFilter(const ExpenseFilter& filter, bool resetLimit) {
 }
 
 void ExpensesScreen::applySearch() {
-  searchTimer_.stop();
+  searchWait_.cancel();
   const QString text = search_->text().trimmed();
   if (text == filter_.query) return;
   ExpenseFilter::Changes c;
@@ -692,6 +689,7 @@ ExpenseFilterInputs ExpensesScreen::filterInputs() {
 }
 
 void ExpensesScreen::openFilters() {
+  searchWait_.flush();
   if (!container_ || !container_->read(activeBusinessIdProvider).value()) return;
   openExpenseFilterPage(this, filterInputs());
 }
@@ -746,7 +744,7 @@ void ExpensesScreen::openMenu() {
 }
 
 void ExpensesScreen::downloadReport(bool asPng) {
-  applySearch();
+  searchWait_.flush();
   if (reportBusy_ || !container_) return;
   const auto biz = container_->read(activeBusinessIdProvider).value();
   if (!biz || !categoriesLoaded_) return;

@@ -24,6 +24,7 @@
 #include "db/tables/business_members.h"
 #include "db/tables/expense_categories.h"
 #include "db/tables/expenses.h"
+#include "features/common/kit/delayed_input.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/expenses/expense_query.h"
 
@@ -182,7 +183,6 @@ class ExpensesScreen : public Screen {
   WalletAppBar* bar_;
   QToolButton* more_;
   QLineEdit* search_;
-  QTimer searchTimer_;
   QWidget* chips_;
   QHBoxLayout* chipsLayout_;
   ExpenseSummaryCard* card_;
@@ -198,6 +198,8 @@ class ExpensesScreen : public Screen {
   WatchedListModel<db::Expense>* model_;
   QWidget* bottom_;
   WalletSaveButton* add_;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applySearch(); }};
 };
 
 // The total card above the list and on the report.

@@ -17,6 +17,7 @@
 #include "db/tables/business_members.h"
 #include "db/tables/khata_groups.h"
 #include "features/common/khata/khata_board_logic.h"
+#include "features/common/kit/delayed_input.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khata_row_delegate.h"
 
@@ -178,7 +179,6 @@ class KhatasScreen : public Screen {
   QString currency_ = QStringLiteral("PKR");
   QString lastSig_;
   TimerId memoryTimer_ = 0;
-  TimerId searchTimer_ = 0;
   // Press-and-hold on a row: the pending hold, where it started, and whether it
   // fired (then the release opens nothing else).
   TimerId holdTimer_ = 0;
@@ -246,6 +246,9 @@ class KhatasScreen : public Screen {
   QWidget* scrollTop_ = nullptr;
   QString chipsSig_;
   QString barSig_;
+  // The typed search, applied 250 ms after the last key.
+  QString typedSearch_;
+  DelayedInput searchWait_{250, [this] { applySearch(typedSearch_); }};
 };
 
 // Registers the board's route screen and its home tab.

@@ -71,7 +71,6 @@ namespace qirvane {
 using namespace controls;
 
 namespace {
-constexpr int kSearchDelayMs = 250;
 constexpr int kPagingDistance = 400;
 }  // namespace
 
@@ -298,14 +297,12 @@ void KhatasScreen::appendPage(const QList<KhataBoardItem>& page) {
 // ---- search ----------------------------------------------------------------------------
 
 void KhatasScreen::onSearchTyped(const QString& text) {
-  TimerSource::current().cancel(searchTimer_);
-  searchTimer_ = TimerSource::current().start(kSearchDelayMs, this, [this, text] {
-    searchTimer_ = 0;
-    applySearch(text);
-  });
+  typedSearch_ = text;
+  searchWait_.restart();
 }
 
 void KhatasScreen::applySearch(const QString& text) {
+  searchWait_.cancel();
   const QString q = text.trimmed();
   if (q != st_.query && selecting_) selected_.clear();
   st_.query = q;

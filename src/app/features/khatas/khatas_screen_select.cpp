@@ -97,6 +97,7 @@ QList<KhataBoardItem> KhatasScreen::rowsForExport(bool withSort) const {
 
 void KhatasScreen::selectAllFiltered() {
   if (!selecting_) return;
+  searchWait_.flush();
   QSet<QString> all;
   for (const auto& item : rowsForExport(false)) all.insert(item.khata.id());
   if (selected_.size() == all.size() && selected_.contains(all))
@@ -180,6 +181,7 @@ QCoro::Task<> KhatasScreen::deleteSelected() {
 
 void KhatasScreen::remindAll() {
   if (!container_ || !biz_) return;
+  searchWait_.flush();
   spawn(remindKhataOwners(this, *container_, *biz_, currency_, rowsForExport(true)), this, QStringLiteral("remind"));
 }
 

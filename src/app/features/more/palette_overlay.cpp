@@ -142,7 +142,10 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   list_->setWidget(listBody_);
   column->addWidget(list_, 1);
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) { changed(t); });
-  connect(field_, &QLineEdit::returnPressed, this, [this] { activate(); });
+  connect(field_, &QLineEdit::returnPressed, this, [this] {
+    searchWait_.flush();
+    activate();
+  });
   renderHits();
   place();
   // It fades in over 140 ms, easing out; the effect goes once it is whole.
@@ -167,10 +170,7 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-CommandPalette::~CommandPalette() {
-  if (pending_) TimerSource::current().cancel(*pending_);
-  paletteOpenFlag() = false;
-}
+CommandPalette::~CommandPalette() { paletteOpenFlag() = false; }
 
 CommandPalette* CommandPalette::open(QWidget* from, ProviderContainer& container) {
   if (paletteOpenFlag() || !from || !from->window()) return nullptr;
@@ -183,15 +183,15 @@ QString CommandPalette::emptyText() const { return empty_->isVisibleTo(panel_) ?
 
 void CommandPalette::changed(const QString& text) {
   // At most one search waits; the newest text wins.
-  if (pending_) TimerSource::current().cancel(*pending_);
-  pending_ = TimerSource::current().start(kDebounceMs, this, [this, text] {
-    pending_.reset();
-    run(text);
-  });
+  Q_UNUSED(text);
+  searchWait_.restart();
   renderHits();
 }
 
+void CommandPalette::runTyped() { run(field_->text()); }
+
 void CommandPalette::run(const QString& text) {
+  searchWait_.cancel();
   const int mine = ++queries_;
   const QString q = text.trimmed();
   AppDb* db = moreDbOf(container_);
@@ -341,6 +341,10 @@ bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     // Ctrl+K again while it is open does nothing.
     if (key->key() == Qt::Key_K && (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) return true;
+    // The keys that move through or open the hits act on the text as typed.
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || key->key() == Qt::Key_Return ||
+        key->key() == Qt::Key_Enter)
+      searchWait_.flush();
     switch (key->key()) {
       case Qt::Key_Down: move(1); return true;
       case Qt::Key_Up: move(-1); return true;

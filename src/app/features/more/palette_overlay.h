@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/util/clock.h"
+#include "features/common/kit/delayed_input.h"
 
 class QFrame;
 class QLabel;
@@ -61,6 +62,7 @@ class CommandPalette : public QWidget {
   CommandPalette(QWidget* host, ProviderContainer& container);
   void changed(const QString& text);
   void run(const QString& text);
+  void runTyped();
   void renderHits();
   void markSelected();
   void place();
@@ -77,7 +79,8 @@ class CommandPalette : public QWidget {
   QList<PaletteHit> hits_;
   int selected_ = 0;
   int queries_ = 0;
-  std::optional<TimerId> pending_;
+  // The typed text, searched kDebounceMs after the last key.
+  DelayedInput searchWait_{kDebounceMs, [this] { runTyped(); }};
 };
 
 // The shells' hook: opens the palette when a business is active.

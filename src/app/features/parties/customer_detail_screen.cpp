@@ -197,7 +197,6 @@ CustomerDetailScreen::CustomerDetailScreen(ProviderContainer& container, QString
 
 CustomerDetailScreen::~CustomerDetailScreen() {
   if (giveUpTimer_) TimerSource::current().cancel(giveUpTimer_);
-  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
 }
 
 QString CustomerDetailScreen::currency() const {

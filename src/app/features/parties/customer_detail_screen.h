@@ -21,6 +21,7 @@
 #include "db/tables/parties.h"
 #include "db/tables/party_tags.h"
 #include "db/tables/tags.h"
+#include "features/common/kit/delayed_input.h"
 #include "features/parties/customer_detail_logic.h"
 
 class QLabel;
@@ -77,6 +78,7 @@ class CustomerDetailScreen : public Screen {
   int khataFilter() const { return filter_; }
   void setKhataFilter(int f);
   void onKhataSearch(const QString& text);
+  void applyKhataSearch();
   const QString& khataQuery() const { return query_; }
 
  protected:
@@ -102,7 +104,6 @@ class CustomerDetailScreen : public Screen {
   int filter_ = 0;
   QString query_;
   QString searchText_;
-  TimerId searchTimer_ = 0;
   QList<db::Khata> searched_;
   bool searchedDelivered_ = false;
   std::shared_ptr<Watch<QList<db::Khata>>> searchWatch_;
@@ -139,6 +140,8 @@ class CustomerDetailScreen : public Screen {
   QToolButton* menu_ = nullptr;
   QWidget* body_ = nullptr;
   bool twoColumns_ = false;
+  // The khata search, applied 220 ms after the last key.
+  DelayedInput searchWait_{220, [this] { applyKhataSearch(); }};
 };
 
 }  // namespace qirvane

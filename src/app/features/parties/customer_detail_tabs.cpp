@@ -196,17 +196,15 @@ void CustomerDetailScreen::setKhataFilter(int f) {
 
 void CustomerDetailScreen::onKhataSearch(const QString& text) {
   searchText_ = text;
-  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
-  QPointer<CustomerDetailScreen> self(this);
-  searchTimer_ = TimerSource::current().start(220, this, [self, text] {
-    if (!self) return;
-    self->searchTimer_ = 0;
-    const QString next = text.trimmed();
-    if (next == self->query_) return;
-    self->query_ = next;
-    self->watchSearch();
-    self->rebuild();
-  });
+  searchWait_.restart();
+}
+
+void CustomerDetailScreen::applyKhataSearch() {
+  const QString next = searchText_.trimmed();
+  if (next == query_) return;
+  query_ = next;
+  watchSearch();
+  rebuild();
 }
 
 void CustomerDetailScreen::watchSearch() {

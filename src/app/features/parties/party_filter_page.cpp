@@ -42,6 +42,7 @@ QString partyFilterLabel(const Strings& s, const QString& key) {
 PartyFilterBody::PartyFilterBody(ProviderContainer& container, PartyFilterInputs in, QWidget* parent)
     : QWidget(parent), container_(&container), in_(std::move(in)) {
   setObjectName(QStringLiteral("PartyFilterBody"));
+  ctlAlive_ = in_.ctl;
   custom_ = daysAreCustom(in_.ctl->notBoughtDays);
   auto* l = new QVBoxLayout(this);
   auto* head = new QHBoxLayout;
@@ -49,6 +50,7 @@ PartyFilterBody::PartyFilterBody(ProviderContainer& container, PartyFilterInputs
   back->setAutoRaise(true);
   back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 20, sky().ink)));
   connect(back, &QToolButton::clicked, this, [this] {
+    daysWait_.flush();
     if (NavStack* nav = NavStack::of(this)) nav->pop();
   });
   title_ = new QLabel(this);
@@ -82,6 +84,7 @@ PartyFilterBody::PartyFilterBody(ProviderContainer& container, PartyFilterInputs
   done_->setObjectName(QStringLiteral("custFilterDone"));
   done_->setProperty("qirvaneButton", QStringLiteral("filled"));
   connect(done_, &QPushButton::clicked, this, [this] {
+    daysWait_.flush();
     if (NavStack* nav = NavStack::of(this)) nav->pop();
   });
   foot->addWidget(countLabel_, 1);
@@ -95,12 +98,17 @@ PartyFilterBody::PartyFilterBody(ProviderContainer& container, PartyFilterInputs
     rebuild();
   });
   connect(in_.ctl, &PartyRosterController::changed, this, &PartyFilterBody::rebuild);
+  // A count typed just before the sheet closes (pulled down, the dim tapped) still counts.
+  daysWait_.commitOnHide(this);
   rebuild();
 }
 
 PartyFilterBody::~PartyFilterBody() {
   if (undoTimer_) TimerSource::current().cancel(undoTimer_);
-  if (typingTimer_) TimerSource::current().cancel(typingTimer_);
+  // A sheet taken away without being hidden first still keeps the count typed; the
+  // sheet itself no longer follows the controller.
+  if (ctlAlive_) disconnect(ctlAlive_, nullptr, this, nullptr);
+  daysWait_.flush();
 }
 
 PartyFilterSnapshot PartyFilterBody::snap() const {
@@ -108,8 +116,7 @@ PartyFilterSnapshot PartyFilterBody::snap() const {
 }
 
 void PartyFilterBody::pickDays(std::optional<qint64> days) {
-  if (typingTimer_) TimerSource::current().cancel(typingTimer_);
-  typingTimer_ = 0;
+  daysWait_.cancel();
   if (in_.customDays) in_.customDays->setText(days ? QString::number(*days) : QString());
   custom_ = false;
   in_.ctl->setNotBoughtDays(days);
@@ -129,18 +136,19 @@ void PartyFilterBody::pickCustom() {
 }
 
 void PartyFilterBody::typedDays(const QString& text) {
-  if (typingTimer_) TimerSource::current().cancel(typingTimer_);
-  QPointer<PartyFilterBody> self(this);
-  typingTimer_ = TimerSource::current().start(300, this, [self, text] {
-    if (!self) return;
-    self->typingTimer_ = 0;
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (ok && n > 0) self->in_.ctl->setNotBoughtDays(n);
-  });
+  typedText_ = text;
+  daysWait_.restart();
+}
+
+void PartyFilterBody::applyTypedDays() {
+  bool ok = false;
+  const qint64 n = typedText_.trimmed().toLongLong(&ok);
+  if (ctlAlive_ && ok && n > 0) ctlAlive_->setNotBoughtDays(n);
 }
 
 void PartyFilterBody::clearAll() {
+  // A count typed a moment ago is in force before it is turned off, so undo brings it back.
+  daysWait_.flush();
   const PartyFilterSnapshot before = snap();
   QStringList keys;
   if (before.hideSettled) keys << QStringLiteral("hideSettled");
@@ -166,6 +174,7 @@ void PartyFilterBody::clearAll() {
 }
 
 void PartyFilterBody::undo() {
+  daysWait_.flush();
   if (!snapshot_) return;
   const PartyFilterSnapshot s = *snapshot_;
   in_.ctl->setHideSettled(s.hideSettled);

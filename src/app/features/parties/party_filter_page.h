@@ -16,6 +16,7 @@
 #include "core/providers/provider_container.h"
 #include "core/util/clock.h"
 #include "db/tables/business_members.h"
+#include "features/common/kit/delayed_input.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -74,6 +75,7 @@ class PartyFilterBody : public QWidget {
  private:
   void rebuild();
   PartyFilterSnapshot snap() const;
+  void applyTypedDays();
 
   QPointer<ProviderContainer> container_;
   PartyFilterInputs in_;
@@ -81,7 +83,6 @@ class PartyFilterBody : public QWidget {
   QStringList changed_;
   int undoCounter_ = 0;
   TimerId undoTimer_ = 0;
-  TimerId typingTimer_ = 0;
   bool custom_ = false;
   QList<db::BusinessMember> employees_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> employeesWatch_;
@@ -98,6 +99,10 @@ class PartyFilterBody : public QWidget {
   FilterUndoPill* pill_ = nullptr;
   bool rebuilding_ = false;
   QPointer<QLineEdit> customField_;
+  QPointer<PartyRosterController> ctlAlive_;
+  // The typed "not bought" days, in force 300 ms after the last key.
+  QString typedText_;
+  DelayedInput daysWait_{300, [this] { applyTypedDays(); }};
 };
 
 // Opens the sheet; completes when it closes.

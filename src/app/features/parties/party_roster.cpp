@@ -359,7 +359,6 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
 }
 
 PartyRosterBody::~PartyRosterBody() {
-  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
   if (!ownsController_ && ctl_) {
     ctl_->onPickSort = nullptr;
     ctl_->onPickFilter = nullptr;
@@ -415,16 +414,11 @@ void PartyRosterBody::requery() {
 
 void PartyRosterBody::onSearch(const QString& text) {
   pendingSearch_ = text;
-  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
-  QPointer<PartyRosterBody> self(this);
-  searchTimer_ = TimerSource::current().start(250, this, [self] {
-    if (!self) return;
-    self->searchTimer_ = 0;
-    self->applySearch();
-  });
+  searchWait_.restart();
 }
 
 void PartyRosterBody::applySearch() {
+  searchWait_.cancel();
   const QString next = pendingSearch_.trimmed();
   const bool changed = next != search_;
   search_ = next;
@@ -464,6 +458,7 @@ QCoro::Task<> PartyRosterBody::quickView(int row) {
 QCoro::Task<> PartyRosterBody::selectAllFiltered() {
   QPointer<PartyRosterBody> self(this);
   if (!container_) co_return;
+  searchWait_.flush();
   const QList<PartyListItem> all =
       Phase1Queries(container_->read(dbProvider)).homeList(business_.id(), kind_, 1 << 20, search_, options());
   if (!self || !ctl_->selecting) co_return;
@@ -666,6 +661,7 @@ QCoro::Task<> PartyRosterBody::pickSort() {
 QCoro::Task<> PartyRosterBody::pickFilter() {
   QPointer<PartyRosterBody> self(this);
   if (!container_) co_return;
+  searchWait_.flush();
   PartyFilterInputs in;
   in.businessId = business_.id();
   in.kind = kind_;

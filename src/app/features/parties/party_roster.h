@@ -19,6 +19,7 @@
 #include "core/util/clock.h"
 #include "db/tables/business_members.h"
 #include "db/tables/businesses.h"
+#include "features/common/kit/delayed_input.h"
 
 class QAction;
 class QMouseEvent;
@@ -161,7 +162,6 @@ class PartyRosterBody : public Screen {
   QString search_;
   QString pendingSearch_;
   int limit_ = 200;
-  TimerId searchTimer_ = 0;
   QLineEdit* customDays_ = nullptr;
   QLineEdit* searchField_ = nullptr;
   QWidget* searchClear_ = nullptr;
@@ -186,6 +186,8 @@ class PartyRosterBody : public Screen {
   QPointer<QObject> listenCtx_;
   bool delivered_ = false;
   qint64 countValue_ = 0;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applySearch(); }};
 };
 
 }  // namespace qirvane

@@ -138,7 +138,7 @@ void ProductsScreen::rightsChanged() {
   scheduleRender();
 }
 
-ProductsScreen::~ProductsScreen() { TimerSource::current().cancel(searchTimer_); }
+ProductsScreen::~ProductsScreen() = default;
 
 AppDb* ProductsScreen::db() const { return productPageDb(container_); }
 
@@ -406,8 +406,10 @@ void ProductsScreen::setFilter(const ProductFilter& f) {
   scheduleRender();
 }
 
+void ProductsScreen::searchTyped() { searchNow(search_->text()); }
+
 void ProductsScreen::searchNow(const QString& text) {
-  TimerSource::current().cancel(searchTimer_);
+  searchWait_.cancel();
   if (search_->text() != text) search_->setText(text);
   setFilter(filter_.copyWith({.query = text.trimmed()}));
 }
@@ -429,6 +431,7 @@ void ProductsScreen::toggleSearch() {
 void ProductsScreen::clearAllFilters() { setFilter(filter_.cleared()); }
 
 void ProductsScreen::openStockReport() {
+  searchWait_.flush();
   if (!container_ || !db()) return;
   QPointer<ProductsScreen> self(this);
   spawn(showStockExportSheet(this, *container_, perm(QStringLiteral("view_cost")), filter_, folders_,

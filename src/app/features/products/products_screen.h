@@ -19,6 +19,7 @@
 #include "core/nav/screen.h"
 #include "core/stock/product_board_query.h"
 #include "core/stock/product_view_prefs.h"
+#include "features/common/kit/delayed_input.h"
 #include "features/common/kit/action_sheet.h"
 #include "db/tables/product_folders.h"
 #include "features/common/stock/product_folder_providers.h"
@@ -144,6 +145,8 @@ class ProductsScreen : public Screen {
   // ---- operations ----
   void setFilter(const ProductFilter& f);
   void searchNow(const QString& text);
+  // Takes the text typed in the search box now.
+  void searchTyped();
   // The root board's search box: opens it (focused), or closes it and clears the search.
   void toggleSearch();
   void clearAllFilters();
@@ -240,7 +243,6 @@ class ProductsScreen : public Screen {
   std::optional<ProductBoardSummary> summary_;
   int deliveries_ = 0;
   bool rowsMoved_ = false;  // the rows changed shape since the list was last laid out
-  quint64 searchTimer_ = 0;
   bool searchOpen_ = false;
   // What the Alerts tool's dot reads: the alert counts and the buy list's count.
   std::optional<ProductAlertCounts> alertCounts_;
@@ -322,6 +324,8 @@ class ProductsScreen : public Screen {
   QWidget* bulkLine_ = nullptr;
   QPushButton* selectAllBtn_ = nullptr;
   QPushButton* bulkActionsBtn_ = nullptr;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { searchTyped(); }};
 };
 
 // Registers the board's routes and its home tab.

@@ -88,7 +88,6 @@ namespace qirvane {
 using namespace controls;
 
 namespace {
-constexpr int kBoardSearchDelayMs = 250;
 }  // namespace
 
 // ---- building ----------------------------------------------------------------------
@@ -202,10 +201,7 @@ void ProductsScreen::buildUi() {
   scanBtn_->setIconSize(QSize(22, 22));
   connect(scanBtn_, &QPushButton::clicked, this, [this] { scanFind(); });
   sl->addWidget(scanBtn_);
-  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    TimerSource::current().cancel(searchTimer_);
-    searchTimer_ = TimerSource::current().start(kBoardSearchDelayMs, this, [this, text] { searchNow(text); });
-  });
+  connect(search_, &QLineEdit::textEdited, this, [this] { searchWait_.restart(); });
   searchBox_->installEventFilter(this);
   col->addWidget(searchBox_);
 

@@ -223,6 +223,8 @@ DocSettingsPage::DocSettingsPage(ProviderContainer& container, QString docType, 
   for (const char* key : {"edit_business", "manage_loans", "manage_employees"})
     container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { scheduleRender(); });
   buildForm();  // laid out for its width at the first resize
+  // The back arrow takes no focus from the field typed in: the texts commit as the page goes.
+  drafts_.commitOnHide(this);
   scheduleRender();
   // The first picture is made at once, not after the pause.
   QPointer<DocSettingsPage> self(this);
@@ -231,6 +233,17 @@ DocSettingsPage::DocSettingsPage(ProviderContainer& container, QString docType, 
         if (self) self->editor_->refreshPreview();
       },
       Qt::QueuedConnection);
+}
+
+DocSettingsPage::~DocSettingsPage() {
+  // A page taken away while it slides out is never hidden first.
+  drafts_.flush();
+}
+
+void DocSettingsPage::commitDrafts() {
+  editor_->saveNote();
+  editor_->saveTerms();
+  editor_->saveExtra();
 }
 
 QString DocSettingsPage::title() const { return docPaperLabel(editor_->docType()); }
@@ -449,16 +462,16 @@ QWidget* DocSettingsPage::buildControl(const DocControl& c, QWidget* card) {
     case DocCtl::footerNote:
     case DocCtl::terms: {
       const bool isNote = c.kind == DocCtl::footerNote;
-      auto* field = new DocCommitText(isNote ? 1 : 2, isNote ? 3 : 6, card, [ed, isNote] {
-        if (isNote) ed->saveNote();
-        else ed->saveTerms();
-      });
+      auto* field = new DocCommitText(isNote ? 1 : 2, isNote ? 3 : 6, card, [this] { drafts_.flush(); });
       field->setObjectName(isNote ? QStringLiteral("docFooterNote") : QStringLiteral("docTerms"));
       field->setPlaceholderText(isNote ? QStringLiteral("e.g. Thank you for your business!")
                                        : QStringLiteral("One condition per line.\nLeave empty to hide this section."));
       field->setPlainText(isNote ? ed->noteDraft : ed->termsDraft);
-      connect(field, &QPlainTextEdit::textChanged, this, [ed, field, isNote] {
-        (isNote ? ed->noteDraft : ed->termsDraft) = field->toPlainText();
+      connect(field, &QPlainTextEdit::textChanged, this, [this, ed, field, isNote] {
+        QString& draft = isNote ? ed->noteDraft : ed->termsDraft;
+        if (draft == field->toPlainText()) return;
+        draft = field->toPlainText();
+        drafts_.hold();
       });
       (isNote ? note_ : terms_) = field;
       w = field;
@@ -594,8 +607,11 @@ QWidget* DocSettingsPage::buildExtraTable(QWidget* card) {
   tableTitle_->setPlaceholderText(QStringLiteral("e.g. Bank details"));
   titleLabel->setBuddy(tableTitle_);
   tableTitle_->setText(ed->titleDraft);
-  connect(tableTitle_, &QLineEdit::textEdited, this, [ed](const QString& t) { ed->titleDraft = t; });
-  connect(tableTitle_, &QLineEdit::editingFinished, this, [ed] { ed->saveExtra(); });
+  connect(tableTitle_, &QLineEdit::textEdited, this, [this, ed](const QString& t) {
+    ed->titleDraft = t;
+    drafts_.hold();
+  });
+  connect(tableTitle_, &QLineEdit::editingFinished, this, [this] { drafts_.flush(); });
   l->addWidget(tableTitle_);
   extraRows_ = new QWidget(box);
   new QVBoxLayout(extraRows_);
@@ -643,14 +659,16 @@ void DocSettingsPage::rebuildExtraRows() {
     remove->setToolTip(QStringLiteral("Remove row"));
     remove->setAutoRaise(true);
     remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, sky().muted, devicePixelRatioF())));
-    connect(name, &QLineEdit::textEdited, this, [ed, i](const QString& t) {
+    connect(name, &QLineEdit::textEdited, this, [this, ed, i](const QString& t) {
       if (i < ed->rowDrafts.size()) ed->rowDrafts[i].first = t;
+      drafts_.hold();
     });
-    connect(value, &QLineEdit::textEdited, this, [ed, i](const QString& t) {
+    connect(value, &QLineEdit::textEdited, this, [this, ed, i](const QString& t) {
       if (i < ed->rowDrafts.size()) ed->rowDrafts[i].second = t;
+      drafts_.hold();
     });
-    connect(name, &QLineEdit::editingFinished, this, [ed] { ed->saveExtra(); });
-    connect(value, &QLineEdit::editingFinished, this, [ed] { ed->saveExtra(); });
+    connect(name, &QLineEdit::editingFinished, this, [this] { drafts_.flush(); });
+    connect(value, &QLineEdit::editingFinished, this, [this] { drafts_.flush(); });
     connect(remove, &QToolButton::clicked, this, [this, i] {
       editor_->removeExtraRow(i);
       rebuildExtraRows();
@@ -664,6 +682,7 @@ void DocSettingsPage::rebuildExtraRows() {
 }
 
 QCoro::Task<> DocSettingsPage::openStampMaker(QPointer<DocSettingsPage> self) {
+  if (self) self->drafts_.flush();
   auto pushing = AppRouter::instance().push(QStringLiteral("/stamp-maker"));
   co_await pushing;
   // Back from the stamp maker: the card and the picture follow the new stamp.
@@ -673,6 +692,7 @@ QCoro::Task<> DocSettingsPage::openStampMaker(QPointer<DocSettingsPage> self) {
 }
 
 void DocSettingsPage::changeDoc() {
+  drafts_.flush();
   if (!editor_->canChangeDoc()) return;
   QPointer<DocSettingsPage> self(this);
   auto run = [](QPointer<DocSettingsPage> page) -> QCoro::Task<> {
@@ -687,6 +707,7 @@ void DocSettingsPage::changeDoc() {
 PaperZoom* DocSettingsPage::zoomView() const { return zoom_.data(); }
 
 void DocSettingsPage::openPreviewZoom() {
+  drafts_.flush();
   const QByteArray png = editor_->previewPng();
   if (png.isEmpty() || (zoom_ && zoom_->isVisible())) return;
   PaperZoom* view = openPaperZoom(this, QImage::fromData(png));

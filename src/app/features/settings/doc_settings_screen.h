@@ -14,6 +14,7 @@
 
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
+#include "features/common/kit/delayed_input.h"
 #include "features/settings/doc_settings_table.h"
 
 class QHBoxLayout;
@@ -37,6 +38,7 @@ class DocSettingsPage : public Screen {
   Q_OBJECT
  public:
   DocSettingsPage(ProviderContainer& container, QString docType, QWidget* parent = nullptr);
+  ~DocSettingsPage() override;
 
   DocSettingsEditor* editor() const { return editor_; }
   DocPreviewView* preview() const { return preview_; }
@@ -60,6 +62,7 @@ class DocSettingsPage : public Screen {
  private:
   void buildForm();
   void syncForm();
+  void commitDrafts();
   QWidget* buildControl(const DocControl& c, QWidget* card);
   QWidget* buildStampCard(QWidget* card);
   QWidget* buildExtraTable(QWidget* card);
@@ -97,6 +100,8 @@ class DocSettingsPage : public Screen {
   bool topButtons_ = false;
   QPointer<PaperZoom> zoom_;  // set while the zoom view is open
   bool zoomSharpened_ = false;
+  // The footer note, terms and extra table typed and not yet committed.
+  DelayedInput drafts_{0, [this] { commitDrafts(); }};
 };
 
 class DocumentSettingsScreen : public QWidget {

@@ -317,13 +317,10 @@ LowStockScreen::LowStockScreen(ProviderContainer& container, QWidget* parent) : 
   search_->setObjectName(QStringLiteral("bl-search"));
   search_->setClearButtonEnabled(true);
   search_->setFont(walletFont(14));
-  searchTimer_.setSingleShot(true);
-  searchTimer_.setInterval(250);
-  connect(&searchTimer_, &QTimer::timeout, this, &LowStockScreen::applySearch);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    searchTimer_.stop();
+    searchWait_.cancel();
     if (text.isEmpty()) applySearch();
-    else searchTimer_.start();
+    else searchWait_.restart();
   });
   auto* searchRow = new QHBoxLayout();
   searchRow->setContentsMargins(16, 0, 16, 0);
@@ -435,7 +432,7 @@ void LowStockScreen::setFilter(const BuyListFilter& f) {
 }
 
 void LowStockScreen::applySearch() {
-  searchTimer_.stop();
+  searchWait_.cancel();
   const QString text = search_->text().trimmed();
   if (text == searchText_) return;
   searchText_ = text;

@@ -24,6 +24,7 @@
 #include "core/pdf/pdf_stock.h"
 #include "core/stock/buy_list.h"
 #include "features/common/kit/watched_list_model.h"
+#include "features/common/kit/delayed_input.h"
 
 class QLabel;
 class QLineEdit;
@@ -186,7 +187,6 @@ class LowStockScreen : public Screen {
   QToolButton* share_;
   QWidget* body_;
   QLineEdit* search_;
-  QTimer searchTimer_;
   ItemPickDoors* pickDoors_;
   QWidget* summary_;
   QLabel* count_;
@@ -201,6 +201,8 @@ class LowStockScreen : public Screen {
   QPushButton* stockInBar_;
   QLabel* lockIcon_;
   QLabel* lock_;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applySearch(); }};
 };
 
 void registerLowStockScreen(ProviderContainer& container);

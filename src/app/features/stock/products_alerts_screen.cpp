@@ -45,7 +45,6 @@ namespace qirvane {
 namespace {
 constexpr int kAlertsDeskWidth = 760;
 constexpr int kAlertRowLimit = 300;
-constexpr int kAlertSearchDelayMs = 250;
 
 QString alertText(const Strings& s, const char* key, const char* fallback) { return keyedText(s, key, fallback); }
 
@@ -391,10 +390,7 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
   auto* sl = new QHBoxLayout(searchRow);
   sl->setContentsMargins(16, 0, 16, 0);
   sl->addWidget(search_);
-  searchTimer_.setSingleShot(true);
-  searchTimer_.setInterval(kAlertSearchDelayMs);
-  connect(&searchTimer_, &QTimer::timeout, this, &ProductAlertListPage::applySearch);
-  connect(search_, &QLineEdit::textChanged, this, [this] { searchTimer_.start(); });
+  connect(search_, &QLineEdit::textChanged, this, [this] { searchWait_.restart(); });
   limit_ = mutedLabel(column, "alertsShowingFirst");
   limit_->setContentsMargins(16, 0, 16, 0);
   message_ = mutedLabel(column, "alertsListMessage");
@@ -471,7 +467,7 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
 QString ProductAlertListPage::secondLine(int row) const { return delegate_->secondLine(model_->rowAt(row)); }
 
 void ProductAlertListPage::applySearch() {
-  searchTimer_.stop();
+  searchWait_.cancel();
   const QString q = search_->text().trimmed();
   if (q == applied_) return;
   applied_ = q;

@@ -19,6 +19,7 @@
 #include "features/common/stock/product_alerts_logic.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/stock/pending_cards.h"
+#include "features/common/kit/delayed_input.h"
 
 class QLabel;
 class QLineEdit;
@@ -128,7 +129,6 @@ class ProductAlertListPage : public Screen {
   QString currency_ = QStringLiteral("PKR");
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> watch_;
   QPointer<QObject> scope_;
-  QTimer searchTimer_;
 
   WalletAppBar* bar_;
   QLabel* why_;
@@ -154,6 +154,8 @@ class ProductAlertListPage : public Screen {
   QListView* cardsList_ = nullptr;
   WatchedListModel<PendingGoodsCard>* cardsModel_ = nullptr;
   PendingGoodsDelegate* cardsDelegate_ = nullptr;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applySearch(); }};
 };
 
 // A card's reason line laid out in `width`: at most two lines, the second cut with an

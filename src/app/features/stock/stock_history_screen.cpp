@@ -60,7 +60,6 @@ namespace qirvane {
 namespace {
 constexpr int kHistPage = 60;
 constexpr int kHistNearEnd = 600;
-constexpr int kHistSearchDelayMs = 250;
 constexpr int kHistDeskWidth = 1100;
 constexpr int kHistLine = 20;
 
@@ -532,13 +531,10 @@ StockHistoryScreen::StockHistoryScreen(ProviderContainer& container, std::option
   search_->setObjectName(QStringLiteral("sh-search"));
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(44);
-  searchTimer_.setSingleShot(true);
-  searchTimer_.setInterval(kHistSearchDelayMs);
-  connect(&searchTimer_, &QTimer::timeout, this, &StockHistoryScreen::applySearch);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (t.isEmpty()) {
       // The clear button: all rows again at once, the limits as they are.
-      searchTimer_.stop();
+      searchWait_.cancel();
       if (!filter_.query.isEmpty()) {
         filter_.query.clear();
         rebuildWatches();
@@ -546,7 +542,7 @@ StockHistoryScreen::StockHistoryScreen(ProviderContainer& container, std::option
       scheduleRender();
       return;
     }
-    searchTimer_.start();
+    searchWait_.restart();
   });
   auto* searchRow = new QWidget(column);
   auto* sl = new QHBoxLayout(searchRow);
@@ -727,7 +723,7 @@ void StockHistoryScreen::setFilter(const StockHistoryFilter& filter) {
 }
 
 void StockHistoryScreen::applySearch() {
-  searchTimer_.stop();
+  searchWait_.cancel();
   const QString q = search_->text().trimmed();
   if (q == filter_.query) return;
   filter_.query = q;
@@ -812,6 +808,7 @@ void StockHistoryScreen::openDetail(const StockHistoryRow& row) {
 }
 
 void StockHistoryScreen::openFilter() {
+  searchWait_.flush();
   QPointer<StockHistoryScreen> self = this;
   spawn([](QPointer<StockHistoryScreen> self, StockHistoryFilter f) -> QCoro::Task<> {
     auto page = openStockHistoryFilter(self, f);

@@ -20,6 +20,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "core/stock/stock_history_filter.h"
+#include "features/common/kit/delayed_input.h"
 #include "features/common/kit/watched_list_model.h"
 
 class QLabel;
@@ -187,7 +188,6 @@ class StockHistoryScreen : public Screen {
   QLabel* badge_;
   std::array<QPushButton*, 2> tabs_{};
   QLineEdit* search_;
-  QTimer searchTimer_;
   QStackedWidget* pages_;
   std::array<QListView*, 2> lists_{};
   std::array<QLabel*, 2> empties_{};
@@ -196,6 +196,8 @@ class StockHistoryScreen : public Screen {
   QWidget* body_;
   QLabel* lockIcon_;
   QLabel* lock_;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applySearch(); }};
 };
 
 void registerStockHistoryScreen(ProviderContainer& container);

@@ -53,12 +53,9 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(44);
   searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
-  searchTimer_.setSingleShot(true);
-  searchTimer_.setInterval(250);
-  connect(&searchTimer_, &QTimer::timeout, this, &BazaarPurchasesScreen::applySearch);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (t.isEmpty()) applySearch();
-    else searchTimer_.start();
+    else searchWait_.restart();
   });
   tabsHolder_ = new QWidget(column);
   tabsHolder_->setObjectName(QStringLiteral("bazaarTabs"));
@@ -237,7 +234,7 @@ void BazaarPurchasesScreen::setTab(int tab) {
 }
 
 void BazaarPurchasesScreen::applySearch() {
-  searchTimer_.stop();
+  searchWait_.cancel();
   const QString q = search_->text().trimmed();
   if (q == query_) return;
   query_ = q;

@@ -14,6 +14,7 @@
 #include "core/nav/screen.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/suppliers/supplier_detail_screen.h"
+#include "features/common/kit/delayed_input.h"
 
 class QLabel;
 class QLineEdit;
@@ -68,7 +69,6 @@ class BazaarPurchasesScreen : public Screen {
   std::shared_ptr<BackgroundWatch<SupplierTotals>> totalsWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::SupplierPurchase>>> billsWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::SupplierPayment>>> paymentsWatch_;
-  QTimer searchTimer_;
 
   WalletAppBar* bar_;
   QScrollArea* scroll_;
@@ -85,6 +85,8 @@ class BazaarPurchasesScreen : public Screen {
   QLabel* lockIcon_;
   QLabel* lock_;
   QAction* searchIcon_;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applySearch(); }};
 };
 
 void registerBazaarPurchasesScreen(ProviderContainer& container);

@@ -311,12 +311,9 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   search_->setMinimumHeight(44);
   searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
   searchIcon_->setObjectName(QStringLiteral("supSearchIcon"));
-  searchTimer_.setSingleShot(true);
-  searchTimer_.setInterval(250);
-  connect(&searchTimer_, &QTimer::timeout, this, &SuppliersScreen::applySearch);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (t.isEmpty()) applySearch();  // the clear button: at once
-    else searchTimer_.start();
+    else searchWait_.restart();
   });
   chips_ = new ActiveFilterChips(top);
   chips_->setObjectName(QStringLiteral("supChips"));
@@ -559,7 +556,7 @@ void SuppliersScreen::openFilters() {
 }
 
 void SuppliersScreen::applySearch() {
-  searchTimer_.stop();
+  searchWait_.cancel();
   const QString q = search_->text().trimmed();
   if (q == query_) return;
   query_ = q;

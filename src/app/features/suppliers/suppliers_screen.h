@@ -18,6 +18,7 @@
 #include "core/nav/screen.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/suppliers/supplier_filter.h"
+#include "features/common/kit/delayed_input.h"
 
 class QLabel;
 class QLineEdit;
@@ -166,7 +167,6 @@ class SuppliersScreen : public Screen {
   std::shared_ptr<BackgroundWatch<QList<SupplierBonus>>> bonusWatch_;
   std::shared_ptr<BackgroundWatch<std::pair<SupplierTotals, SupplierTotals>>> totalsWatch_;
   SupplierRowContext ctx_;
-  QTimer searchTimer_;
 
   WalletAppBar* bar_;
   BalanceHeroCard* totalsCard_;
@@ -192,6 +192,8 @@ class SuppliersScreen : public Screen {
   WalletSaveButton* add_;
   QLabel* lockIcon_;
   QLabel* lock_;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applySearch(); }};
 };
 
 void registerSuppliersScreen(ProviderContainer& container);

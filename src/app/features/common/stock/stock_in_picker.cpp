@@ -67,7 +67,6 @@ class PickListView : public FootedListView {
   }
 };
 
-constexpr int kPickWait = 250;
 
 QString pkText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
 
@@ -118,7 +117,7 @@ ItemPickerPage::ItemPickerPage(ProviderContainer& container, ItemPickConfig conf
   scheduleRender();
 }
 
-ItemPickerPage::~ItemPickerPage() { TimerSource::current().cancel(searchTimer_); }
+ItemPickerPage::~ItemPickerPage() = default;
 
 bool ItemPickerPage::perm(const QString& key) const { return container_ && container_->read(hasPermProvider(key)); }
 
@@ -161,15 +160,7 @@ void ItemPickerPage::buildUi() {
   sl->addWidget(clear_);
   connect(search_, &QLineEdit::textChanged, this, [this] {
     // Typing waits a moment before the read, so each keystroke does not start one.
-    TimerSource& timers = TimerSource::current();
-    timers.cancel(searchTimer_);
-    searchTimer_ = timers.start(kPickWait, this, [this] {
-      searchTimer_ = 0;
-      if (logic_.setQuery(search_->text())) {
-        restartQueries();
-        scheduleRender();
-      }
-    });
+    searchWait_.restart();
     scheduleRender();
   });
   connect(clear_, &QToolButton::clicked, this, [this] { searchNow(QString()); });
@@ -530,8 +521,7 @@ void ItemPickerPage::rowLongPress(const db::Product& product) {
 // ---- places ------------------------------------------------------------------------
 
 void ItemPickerPage::openFolder(const QString& folderId) {
-  TimerSource::current().cancel(searchTimer_);
-  searchTimer_ = 0;
+  searchWait_.cancel();
   logic_.openFolder(folderId);
   {
     const QSignalBlocker quiet(search_);
@@ -546,8 +536,7 @@ void ItemPickerPage::searchNow(const QString& text) {
     const QSignalBlocker quiet(search_);
     search_->setText(text);
   }
-  TimerSource::current().cancel(searchTimer_);
-  searchTimer_ = 0;
+  searchWait_.cancel();
   logic_.setQuery(text);
   restartQueries();
   scheduleRender();
@@ -576,7 +565,15 @@ void ItemPickerPage::back() {
   if (NavStack* nav = NavStack::of(this)) nav->popPage(this);
 }
 
+void ItemPickerPage::applyTypedSearch() {
+  if (logic_.setQuery(search_->text())) {
+    restartQueries();
+    scheduleRender();
+  }
+}
+
 void ItemPickerPage::openFilters() {
+  searchWait_.flush();
   QPointer<ItemPickerPage> self(this);
   ProductFilterPageOptions options;
   options.folderCounts = folderCounts_;

@@ -25,6 +25,7 @@
 #include "features/common/stock/product_entry_delegate.h"
 #include "features/common/stock/stock_in_bill.h"
 #include "features/common/stock/stock_in_picker_logic.h"
+#include "features/common/kit/delayed_input.h"
 
 class QLabel;
 class QLineEdit;
@@ -70,6 +71,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   void setLineQty(const QString& key, const QString& text);
   void openFolder(const QString& folderId);
   void searchNow(const QString& text);
+  // Takes the text typed in the search box now.
+  void applyTypedSearch();
   // The filter page's answer (its search text is not used: the box owns it).
   void applyFilter(const ProductFilter& f);
   // The bar's back: leaves the open folder, or closes the page with nothing at the top.
@@ -142,7 +145,6 @@ class ItemPickerPage : public Screen, public PopGuard {
   QString codeQuery_;
   QPointer<QObject> rowsScope_;
   QPointer<QObject> codeScope_;
-  TimerId searchTimer_ = 0;
   int deliveries_ = 0;
   bool closing_ = false;
   QString crumbsSig_;
@@ -185,6 +187,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   QPushButton* productFab_ = nullptr;
   QHash<QString, QLineEdit*> rowQty_;        // list view: the quantity box of each line
   QHash<QString, QToolButton*> rowRemove_;  // list view: the remove button of each line
+  // The typed search, read 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applyTypedSearch(); }};
 };
 
 // The picks, in the order first tapped; none when the page was backed out.

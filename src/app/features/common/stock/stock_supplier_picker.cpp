@@ -127,10 +127,7 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   none_->setAlignment(Qt::AlignCenter);
   none_->setText(moveText("moveNoSupplier", "No supplier saved yet"));
   l->addWidget(none_);
-  timer_.setSingleShot(true);
-  timer_.setInterval(250);
-  connect(&timer_, &QTimer::timeout, this, &StockSupplierPicker::applySearch);
-  connect(search_, &QLineEdit::textChanged, this, [this] { timer_.start(); });
+  connect(search_, &QLineEdit::textChanged, this, [this] { searchWait_.restart(); });
   queries_ = -1;
   query_ = QStringLiteral("\x01");
   applyRights();
@@ -154,7 +151,7 @@ void StockSupplierPicker::applyRights() {
   phones_ = phones;
   if (!mayPick_) {
     // Nothing of the list stays on show once the right to see it is gone.
-    timer_.stop();
+    searchWait_.cancel();
     delete scope_.data();
     watch_.reset();
     fillRows({});
@@ -170,7 +167,7 @@ void StockSupplierPicker::applyRights() {
 }
 
 void StockSupplierPicker::applySearch() {
-  timer_.stop();
+  searchWait_.cancel();
   const QString q = search_->text().trimmed();
   if (q == query_ || !container_ || !mayPick_) return;
   query_ = q;

@@ -14,6 +14,7 @@
 #include "core/db/watch.h"
 #include "db/tables/parties.h"
 #include "features/common/stock/stock_move_hooks.h"
+#include "features/common/kit/delayed_input.h"
 
 class QLabel;
 class QLineEdit;
@@ -47,13 +48,14 @@ class StockSupplierPicker : public QWidget {
   bool phones_ = false;
   std::shared_ptr<Watch<QList<db::Party>>> watch_;
   QPointer<QObject> scope_;
-  QTimer timer_;
   QLineEdit* search_;
   QPushButton* add_;
   QWidget* rule_;
   QWidget* scroll_;
   QVBoxLayout* rows_;
   QLabel* none_;
+  // The typed search, applied 250 ms after the last key.
+  DelayedInput searchWait_{250, [this] { applySearch(); }};
 };
 
 // Opens the picker; the choice, or nothing when dismissed.
