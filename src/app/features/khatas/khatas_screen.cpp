@@ -156,7 +156,6 @@ KhatasScreen::KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, 
 }
 
 KhatasScreen::~KhatasScreen() {
-  TimerSource::current().cancel(searchTimer_);
   cancelHold();
   flushPendingMemory();
 }
@@ -516,12 +515,18 @@ void KhatasScreen::renderBar() {
   item(QStringLiteral("round/sort"), QStringLiteral("Sort"), QStringLiteral("barSort"), false, false,
        [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
   item(QStringLiteral("round/filter_list"), QStringLiteral("Filter"), QStringLiteral("kbBarFilter"), active, active,
-       [this] { spawn(showKhataFilterPage(this), this, QStringLiteral("filters")); });
+       [this] {
+         searchWait_.flush();
+         spawn(showKhataFilterPage(this), this, QStringLiteral("filters"));
+       });
   item(QStringLiteral("round/star_outline"), QStringLiteral("Presets"), QStringLiteral("barPresets"), false, false,
        [this] { spawn(openPresets(), this, QStringLiteral("presets")); });
   if (perm(QStringLiteral("export_data")))
     item(QStringLiteral("round/download"), QStringLiteral("Export"), QStringLiteral("barExport"), false, false,
-         [this] { spawn(showKhataExportSheet(this), this, QStringLiteral("export")); });
+         [this] {
+           searchWait_.flush();
+           spawn(showKhataExportSheet(this), this, QStringLiteral("export"));
+         });
   row->addStretch(1);
   fitBar();
 }
