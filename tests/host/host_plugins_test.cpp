@@ -163,6 +163,8 @@ TEST_F(HostPlugins, ScannerReadsCodesFromImagesAndTypedInput) {
       {ZXing::BarcodeFormat::QRCode, "qirvane://party/42", 240, 240, "QRCode"},
       {ZXing::BarcodeFormat::Code128, "SKU-00917", 400, 120, "Code128"},
       {ZXing::BarcodeFormat::EAN13, "5901234123457", 400, 120, "EAN-13"},
+      // A photo with the code filling it: the reader must not end the program over it.
+      {ZXing::BarcodeFormat::Code128, "SKU-00917", 2400, 900, "Code128"},
   };
   const Scanner scanner(&registry);
   EXPECT_FALSE(await(scanner.cameraAvailable()));

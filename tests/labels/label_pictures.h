@@ -8,7 +8,6 @@
 #include <QSizeF>
 #include <QString>
 
-#include <algorithm>
 
 #include "core/stock/label_codes.h"
 

@@ -5,10 +5,13 @@
 // device source uses Qt Multimedia when the build has it; tests feed their own frames.
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include <optional>
 
