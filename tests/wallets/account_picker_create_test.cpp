@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
 #include "core/util/async.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
@@ -81,6 +83,78 @@ class AccountPickerCreateTest : public WalletFixture {
   QWidget window;
   NavStack* stack = nullptr;
 };
+
+// The sheet has a current row the keys move and pick (the keys typed into whatever holds
+// them), and once it closes the keys go back to what opened it: the control itself, or,
+// where the pick rebuilt that control, the one that took its place.
+TEST_F(AccountPickerCreateTest, TheKeysPickAnAccountAndGoBackToWhatOpenedIt) {
+  bank(QStringLiteral("w-alpha"), QStringLiteral("Alpha Bank"));
+  bank(QStringLiteral("w-beta"), QStringLiteral("Beta Bank"));
+  bank(QStringLiteral("w-gamma"), QStringLiteral("Gamma Bank"));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const struct {
+    const char* name;
+    QList<Qt::Key> keys;
+    const char* typed;
+    int row;  // of the accounts shown when the sheet opened; -1: by the typed search
+    bool rebuilt;
+  } cases[] = {{"enter", {Qt::Key_Return}, "", 0, false},
+               {"down, enter", {Qt::Key_Down, Qt::Key_Enter}, "", 1, false},
+               {"down, down, up, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, "", 1, false},
+               {"search, enter", {Qt::Key_Return}, "beta", -1, false},
+               {"enter, the opener rebuilt", {Qt::Key_Return}, "", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The part of the page that opens the sheet (the split card) and its button.
+    auto* part = new QWidget(stack->top());
+    part->setGeometry(0, 0, 200, 60);
+    part->show();
+    auto* opener = new QPushButton(QStringLiteral("Split"), part);
+    opener->setObjectName(QStringLiteral("splitOpener"));
+    opener->show();
+    opener->setFocus();
+    auto out = openPicker(part);
+    ASSERT_TRUE(picker());
+    const QList<db::Wallet> shown = picker()->shown();
+    ASSERT_GE(shown.size(), 3);
+    // A current row is drawn from the start.
+    ASSERT_TRUE(picker()->keys());
+    EXPECT_EQ(picker()->keys()->current(), 0);
+    const auto ring = [&] {
+      QWidget* r = picker()->findChild<QWidget*>(QStringLiteral("listSheetCurrent"));
+      return r && r->isVisible() ? r : nullptr;
+    };
+    EXPECT_TRUE(ring()) << "no current row shown";
+    QPointer<QPushButton> rebuilt;
+    if (c.rebuilt) {
+      delete opener;
+      rebuilt = new QPushButton(QStringLiteral("Split"), part);
+      rebuilt->setObjectName(QStringLiteral("splitOpener"));
+      rebuilt->show();
+    }
+    for (const QChar ch : QString::fromLatin1(c.typed)) {
+      QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+      settle();
+    }
+    for (const Qt::Key key : c.keys) {
+      ASSERT_TRUE(QApplication::focusWidget());
+      QTest::keyClick(QApplication::focusWidget(), key);
+      settle();
+    }
+    ASSERT_TRUE(out->done) << "the keys picked nothing";
+    ASSERT_TRUE(out->chosen.has_value());
+    EXPECT_EQ(out->chosen->name(), c.row < 0 ? QStringLiteral("Beta Bank") : shown[c.row].name());
+    QWidget* back = c.rebuilt ? static_cast<QWidget*>(rebuilt.data()) : static_cast<QWidget*>(opener);
+    EXPECT_EQ(QApplication::focusWidget(), back) << "the keys went to "
+                                                 << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    delete part;
+    // The closed sheet goes before the next opens.
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(picker(), nullptr);
+  }
+}
 
 TEST_F(AccountPickerCreateTest, NewBankAccountIsMadeInTheFormAndComesBackChosen) {
   auto out = openPicker();

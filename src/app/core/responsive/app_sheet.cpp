@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "core/nav/app_router.h"
 #include "core/responsive/panel_card.h"
@@ -31,6 +33,86 @@ QString sheetIntentText(SheetIntent i) {
   }
   return {};
 }
+
+namespace {
+// Where the keys go when a sheet closes, for every sheet alike: back to the control that
+// opened it; when that control is no longer shown (what the sheet picked rebuilt it), to
+// the shown control of the window that bears its name, else to the first control of the
+// nearest part of the page around where it stood that is still shown.
+struct FocusReturn {
+  QPointer<QWidget> opener;
+  QString name;
+  QList<QPointer<QWidget>> around;  // the opener's parents, nearest first, below the window
+  // Set once the part that opened the sheet, or its window, is being destroyed: the sheet
+  // then goes with it and nothing takes the keys.
+  std::shared_ptr<bool> ending = std::make_shared<bool>(false);
+  QPointer<QWidget> context;
+
+  // Watches the part that opened the sheet and its window for as long as `receiver` (the
+  // sheet's result) lives.
+  void watch(QObject* receiver) const {
+    if (!context) return;
+    const auto mark = [ending = ending] { *ending = true; };
+    QObject::connect(context, &QObject::destroyed, receiver, mark);
+    if (context->window() != context.data()) QObject::connect(context->window(), &QObject::destroyed, receiver, mark);
+  }
+
+  // The control that opened the sheet: the one with the keys when it lies in `context`
+  // (the part of the page that opened it), else `context` itself (clicked, a control that
+  // takes no keys by a click leaves them where they were).
+  static FocusReturn of(QWidget* context) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* opener = focus && context && (focus == context || context->isAncestorOf(focus)) ? focus : context;
+    FocusReturn r;
+    r.opener = opener;
+    r.context = context;
+    if (!opener) return r;
+    r.name = opener->objectName();
+    for (QWidget* w = opener->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) r.around << w;
+    return r;
+  }
+
+  static bool takesKeys(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy();
+  }
+
+  // `outside`: whether a control lies outside the closing sheet (and may have the keys).
+  void apply(const std::function<bool(const QWidget*)>& outside) const {
+    if (*ending) return;
+    if (opener && opener->isVisible() && outside(opener)) {
+      if (takesKeys(opener)) {
+        opener->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+      if (focusFirstIn(opener, outside)) return;
+    }
+    QWidget* window = nullptr;
+    for (const QPointer<QWidget>& a : around)
+      if (a) {
+        window = a->window();
+        break;
+      }
+    if (!window) return;
+    if (!name.isEmpty())
+      for (QWidget* w : window->findChildren<QWidget*>(name))
+        if (w != opener.data() && takesKeys(w) && outside(w)) {
+          w->setFocus(Qt::OtherFocusReason);
+          return;
+        }
+    for (const QPointer<QWidget>& a : around)
+      if (a && a->isVisible() && outside(a) && focusFirstIn(a, outside)) return;
+  }
+
+  static bool focusFirstIn(QWidget* part, const std::function<bool(const QWidget*)>& outside) {
+    for (QWidget* w = part->nextInFocusChain(); w && w != part; w = w->nextInFocusChain())
+      if (part->isAncestorOf(w) && takesKeys(w) && outside(w)) {
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+      }
+    return false;
+  }
+};
+}  // namespace
 
 SheetPlacement placeSheet(double windowWidth, SheetIntent intent, std::optional<double> dockHostWidth,
                           bool openerInsideDockPanel) {
@@ -254,13 +336,14 @@ std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder&
   // when it is no longer a SheetOverlay: then it only goes.
   QPointer<QObject> guard = overlay;
   // The keys go back to what had them when the sheet opened (the control that opened it).
-  QPointer<QWidget> opener = QApplication::focusWidget();
+  const FocusReturn opener = FocusReturn::of(context);
+  opener.watch(overlay);
   auto closeOverlay = [guard, opener] {
     if (!guard) return;
     auto* layer = dynamic_cast<SheetOverlay*>(guard.data());
     if (layer) layer->leave();
     else guard->deleteLater();
-    if (layer && opener && opener->isVisible() && !layer->isAncestorOf(opener)) opener->setFocus(Qt::OtherFocusReason);
+    if (layer) opener.apply([layer](const QWidget* w) { return !layer->isAncestorOf(w) && w != layer; });
   };
   QObject::connect(slot.get(), &NavResultSlot::finished, overlay, closeOverlay);
   QObject::connect(overlay->stack(), &NavStack::poppedToFirst, overlay, closeOverlay);
@@ -280,8 +363,9 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
       placeSheet(context->window()->width(), options.intent, hostWidth, host && host->ownsContext(context));
   switch (where.container) {
     case SheetContainer::docked: {
-      QPointer<QWidget> opener = QApplication::focusWidget();
+      const FocusReturn opener = FocusReturn::of(context);
       auto slot = host->open(builder, where.width);
+      opener.watch(slot.get());
       // Both follow-ups may run while the host itself is being destroyed (the page that
       // opened the panel is one of its children): the cast through its meta-object finds
       // no DockPanelHost then, and they do nothing.
@@ -289,7 +373,7 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
       // The keys go back to the control that opened the panel.
       QObject::connect(slot.get(), &NavResultSlot::finished, host, [opener, hostObject] {
         auto* h = qobject_cast<DockPanelHost*>(hostObject.data());
-        if (h && opener && opener->isVisible() && !h->ownsContext(opener)) opener->setFocus(Qt::OtherFocusReason);
+        if (h) opener.apply([h](const QWidget* w) { return !h->ownsContext(w); });
       });
       // The panel goes with the page that opened it.
       QPointer<NavStack> panel = host->panelStack();

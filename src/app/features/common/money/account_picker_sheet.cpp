@@ -20,6 +20,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
@@ -87,6 +88,17 @@ AccountPickerSheet::AccountPickerSheet(ProviderContainer* container, AccountPick
   l->addWidget(createRow_);
   createRow_->setVisible(offersCreate());
   createLine_->setVisible(offersCreate());
+  keys_ = new ListSheetKeys(
+      this, search_,
+      [this] {
+        QList<QWidget*> rows;
+        for (const QPointer<QWidget>& c : std::as_const(cards_))
+          if (c) rows << c;
+        return rows;
+      },
+      [this](int row) {
+        if (row >= 0 && row < shown_.size()) choose(shown_[row]);
+      });
   rebuild();
 }
 
@@ -102,14 +114,25 @@ void AccountPickerSheet::rebuild() {
   const Strings& s = currentStrings();
   const QList<Wallet> candidates = accountPickerCandidates(in_.wallets, in_.hideCash);
   shown_.clear();
+  cards_.clear();
   for (const Wallet& w : candidates)
     if (walletMatchesQuery(s, w, query_)) shown_.append(w);
+  int chosenRow = 0;
   for (const Wallet& w : shown_) {
     auto* card = new WalletCard(w, in_.currency, walletBalanceAllowed(w, w.businessId(), in_.balancePerms),
                                 [this, w] { choose(w); }, list_->parentWidget());
     card->setPickerLook(true);
-    if (in_.selectedId && *in_.selectedId == w.id()) card->setSelectedLook(true);
+    if (in_.selectedId && *in_.selectedId == w.id()) {
+      card->setSelectedLook(true);
+      chosenRow = int(cards_.size());
+    }
     list_->addWidget(card);
+    cards_ << card;
+  }
+  // The keys start on the current choice (else the first account).
+  if (keys_) {
+    keys_->rowsChanged();
+    if (query_.isEmpty()) keys_->setCurrent(chosenRow);
   }
   list_->addStretch(1);
   empty_->setVisible(shown_.isEmpty());

@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ListSheetKeys;
 class ProviderContainer;
 
 struct AccountPickerInputs {
@@ -54,6 +55,8 @@ class AccountPickerSheet : public QWidget {
   std::optional<db::Wallet> chosen() const { return chosen_; }
   // Closes the sheet with nothing chosen.
   void dismiss();
+  // The row the keys are on (Up and Down move it, Enter or Space picks it).
+  ListSheetKeys* keys() const { return keys_; }
 
  private:
   void rebuild();
@@ -70,6 +73,8 @@ class AccountPickerSheet : public QWidget {
   QLabel* empty_;
   QWidget* createRow_;
   QWidget* createLine_ = nullptr;
+  QList<QPointer<QWidget>> cards_;  // the shown accounts' cards, in order
+  ListSheetKeys* keys_ = nullptr;
 };
 
 // Opens the sheet; the chosen account, or none when it is closed without one.

@@ -1,0 +1,116 @@
+#include "features/common/kit/list_sheet_keys.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+
+#include <algorithm>
+
+#include "core/theme/qirvane_theme.h"
+
+namespace qirvane {
+
+namespace {
+// The ring over the current row: drawn above the row's own look, passing every click
+// through to the row.
+class CurrentRowRing : public QFrame {
+ public:
+  explicit CurrentRowRing(QWidget* row) : QFrame(row) {
+    setObjectName(QStringLiteral("listSheetCurrent"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QStringLiteral("#listSheetCurrent{border:2px solid %1;border-radius:12px;background:transparent;}")
+                      .arg(sky().accent.name()));
+    row->installEventFilter(this);
+    follow();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) follow();
+    return QFrame::eventFilter(watched, event);
+  }
+
+ private:
+  void follow() {
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+  }
+};
+}  // namespace
+
+ListSheetKeys::ListSheetKeys(QWidget* sheet, QLineEdit* search, Rows rows, Pick pick)
+    : QObject(sheet), sheet_(sheet), search_(search), rows_(std::move(rows)), pick_(std::move(pick)) {
+  sheet->installEventFilter(this);
+  if (search) search->installEventFilter(this);
+  rowsChanged();
+}
+
+int ListSheetKeys::current() const {
+  const int n = rows_ ? int(rows_().size()) : 0;
+  return n == 0 ? -1 : std::clamp(current_, 0, n - 1);
+}
+
+void ListSheetKeys::setCurrent(int row) {
+  current_ = std::max(0, row);
+  mark();
+}
+
+void ListSheetKeys::rowsChanged() {
+  current_ = 0;
+  mark();
+}
+
+bool ListSheetKeys::pickCurrent() {
+  const int row = current();
+  if (row < 0 || !pick_) return false;
+  pick_(row);
+  return true;
+}
+
+void ListSheetKeys::mark() {
+  delete ring_.data();
+  const QList<QWidget*> rows = rows_ ? rows_() : QList<QWidget*>();
+  const int row = current();
+  if (row < 0) return;
+  QWidget* target = rows[row];
+  ring_ = new CurrentRowRing(target);
+  // Brought into view in the list that scrolls it.
+  for (QWidget* w = target->parentWidget(); w; w = w->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+      scroll->ensureWidgetVisible(target, 0, 8);
+      break;
+    }
+}
+
+bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  const bool inSearch = watched == search_.data();
+  // A key the search field took for itself (and let through) is not the list's.
+  if (watched == sheet_.data() && search_ && QApplication::focusWidget() == search_.data() &&
+      key->key() != Qt::Key_Up && key->key() != Qt::Key_Down)
+    return false;
+  switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+      const int n = rows_ ? int(rows_().size()) : 0;
+      if (n == 0) return true;
+      setCurrent(std::clamp(current() + (key->key() == Qt::Key_Down ? 1 : -1), 0, n - 1));
+      return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return pickCurrent();
+    case Qt::Key_Space:
+      if (inSearch) return false;  // a space in the search
+      return pickCurrent();
+    default: return false;
+  }
+}
+
+}  // namespace qirvane
