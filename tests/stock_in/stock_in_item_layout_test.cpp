@@ -2,6 +2,7 @@
 // on the page, the stock alert written at completion, extra fields and the customise page.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <string>
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -540,6 +543,42 @@ TEST(StockInItemLayout, TypingInAnyBoxTakesTheQuantityWarningAway) {
     QTest::keyClick(field, Qt::Key_Backspace);
   }
   EXPECT_FALSE(shop.result) << "nothing was counted";
+}
+
+// Every number box of the item page keeps each key typed into it, typed one key at a
+// time into whatever holds the keyboard with the page rendering between the keys as it
+// does for a user; Done stores what was typed.
+TEST(StockInItemLayout, EveryNumberBoxKeepsEachKeyTyped) {
+  const struct {
+    const char* product;
+    const char* box;
+  } cases[] = {{"p1", "siiQty"},   {"p1", "siiRate"},   {"p1", "siiSaleRate"}, {"p1", "siiStockAlert"},
+               {"p1", "siiExtra-0"}, {"p2", "siiPacks"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    FormShop shop;
+    shop.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shop.window.get()));
+    StockInItemScreen* form = shop.open(c.product, false, {QVariantMap{{"label", "Weight"}, {"type", "number"}, {"value", ""}}});
+    ASSERT_TRUE(form);
+    auto* field = form->findChild<QLineEdit*>(c.box);
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    for (const char key : std::string("1234")) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_TRUE(focus);
+      QTest::keyClick(focus, key);
+      shop.settle();
+    }
+    EXPECT_EQ(field->text(), "1234");
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the keys went elsewhere";
+    if (QLatin1String(c.box) == QLatin1String("siiStockAlert")) {
+      form->done(false);
+      shop.settle();
+      EXPECT_EQ(shop.count("SELECT low_stock_threshold FROM products WHERE id = 'p1'"), 1234);
+    }
+  }
 }
 
 TEST(StockInItemLayout, ClosingOneOfTwoFieldsOfOneNameClosesThatOne) {

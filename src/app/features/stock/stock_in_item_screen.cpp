@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
@@ -412,6 +414,15 @@ bool StockInItemScreen::canEdit() const { return container_ && stockPerm(*contai
 void StockInItemScreen::placeSections() {
   const StockInItemLayout layout = stockInItemLayoutOf(*container_, args_.businessId);
   saleBox_->setVisible(canEdit() && !args_.isReturn && stockInSectionOn(layout, QStringLiteral("saleRate")));
+  // Placed again only when what decides the places changed: taking a section down and
+  // up again while the user types in it would move the keys to the next control.
+  QStringList sig{QString::number(int(args_.isReturn)), QString::number(int(canEdit())), QString::number(int(variantMode())),
+                  QString::number(int(extras_.isEmpty()))};
+  for (const StockInItemSection& e : layout) sig << e.id + (e.on ? QLatin1Char('+') : QLatin1Char('-'));
+  const QString placing = sig.join(QLatin1Char(','));
+  if (placing == placedSig_) return;
+  placedSig_ = placing;
+  QPointer<QWidget> typing = QApplication::focusWidget();
   while (QLayoutItem* it = sectionsBox_->takeAt(0)) delete it;
   auto* mergedCol = static_cast<QVBoxLayout*>(merged_->layout());
   if (mergedCol->count() > 1) delete mergedCol->takeAt(1);  // the status section of the last placing
@@ -455,6 +466,7 @@ void StockInItemScreen::placeSections() {
   statusCaption_->setVisible(!mergedMode_);
   statusChips_->setVisible(!mergedMode_);
   if (mergedMode_ != wasMerged) condSig_.clear(), statusSig_.clear(), mergedSig_.clear();
+  if (typing && typing->isVisible() && QApplication::focusWidget() != typing) typing->setFocus(Qt::OtherFocusReason);
 }
 
 void StockInItemScreen::writeStockAlert() {

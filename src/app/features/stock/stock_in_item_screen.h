@@ -234,6 +234,7 @@ class StockInItemScreen : public Screen {
   ChipFlow* mergedChips_ = nullptr;
   QLabel* statusCaption_ = nullptr;
   bool mergedMode_ = false;
+  QString placedSig_;  // what the sections were last placed for
   QString mergedSig_;
   QWidget* alertSec_;
   QLineEdit* alert_;
