@@ -177,6 +177,37 @@ TEST_F(Products, AlertCountsAndRows) {
   EXPECT_EQ(aq.productAlertRows(s("b"), ProductAlertKind::noCost, s("c")).size(), 1);
 }
 
+// The "No buying rate" alert goes by the rate the product shows: a rate saved on the
+// product counts where no cost record has one, and a cost record's last rate counts alone.
+TEST_F(Products, ABuyingRateSavedOnTheProductIsNoMissingRate) {
+  const struct {
+    const char* id;
+    std::optional<qint64> buyRate;
+    bool record;                     // a cost record of the product
+    std::optional<qint64> lastCost;  // its last rate
+    bool missing;
+  } cases[] = {{"saved", 90000, false, {}, false}, {"none", {}, false, {}, true},  {"zero", 0, false, {}, true},
+               {"costed", {}, true, 5000, false},  {"bare-record", {}, true, {}, true}};
+  for (const auto& c : cases) {
+    if (c.buyRate) ins("products", {{"id", s(c.id)}, {"business_id", s("b")}, {"name", s(c.id)}, {"buy_rate_paisa", *c.buyRate}});
+    else ins("products", {{"id", s(c.id)}, {"business_id", s("b")}, {"name", s(c.id)}});
+    if (c.record && c.lastCost)
+      ins("product_costs", {{"id", s(c.id) + QStringLiteral("-cost")}, {"business_id", s("b")}, {"product_id", s(c.id)}, {"last_cost_paisa", *c.lastCost}});
+    else if (c.record)
+      ins("product_costs", {{"id", s(c.id) + QStringLiteral("-cost")}, {"business_id", s("b")}, {"product_id", s(c.id)}});
+  }
+  ProductAlertQueries aq(*db);
+  QStringList missing;
+  for (const auto& p : aq.productAlertRows(s("b"), ProductAlertKind::noCost, QString())) missing << p.id();
+  QStringList want;
+  for (const auto& c : cases)
+    if (c.missing) want << s(c.id);
+  want.sort();
+  missing.sort();
+  EXPECT_EQ(missing, want);
+  EXPECT_EQ(aq.productAlertCounts(s("b")).noCost, want.size());
+}
+
 TEST_F(Products, VariantReads) {
   ProductVariantQueries vq(*db);
   for (int i = 0; i < 12; ++i) ins("products", {{"id", QStringLiteral("p%1").arg(i)}, {"business_id", s("b")}, {"barcode", s("123")}});

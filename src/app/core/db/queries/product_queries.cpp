@@ -17,9 +17,10 @@ using PqArgs = QList<QVariant>;
 
 // ---- attention list conditions on `p`
 const char* kAlertOut = "p.stock_cached <= 0";
+// A buying rate saved on the product itself counts as one where no cost record stands.
 const char* kAlertNoCost =
-    "NOT EXISTS (SELECT 1 FROM product_costs pc WHERE pc.business_id = p.business_id AND pc.product_id = p.id AND pc.last_cost_paisa IS NOT "
-    "NULL)";
+    "(COALESCE(p.buy_rate_paisa, 0) <= 0 AND NOT EXISTS (SELECT 1 FROM product_costs pc WHERE pc.business_id = p.business_id AND "
+    "pc.product_id = p.id AND pc.last_cost_paisa IS NOT NULL))";
 const char* kAlertNoBarcode =
     "(p.track_units = 0 AND COALESCE(TRIM(p.barcode), '') = '' AND NOT EXISTS (SELECT 1 FROM product_variants v WHERE v.product_id = p.id "
     "AND v.business_id = p.business_id AND v.deleted_at IS NULL AND COALESCE(TRIM(v.barcode), '') <> ''))";
