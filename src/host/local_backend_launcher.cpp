@@ -101,6 +101,9 @@ constexpr qint64 kProofLimitMs = 15000;
 constexpr qint64 kQuickEndMs = 3000;
 // How often a port given by QIRVANE_BACKEND_PORT and held by another is looked at again.
 constexpr int kHeldPortRetryMs = 5000;
+// How often a removed backend's program is looked for again (a reinstall under the
+// running program).
+constexpr int kLookAgainMs = 2000;
 
 bool isLoopback(const QString& bind) {
   const QHostAddress a(bind);
@@ -144,6 +147,8 @@ LocalBackendLauncher::LocalBackendLauncher(Options options) : options_(std::move
   QObject::connect(&proofTimer_, &QTimer::timeout, &context_, [this] { tryProof(); });
   againTimer_.setSingleShot(true);
   QObject::connect(&againTimer_, &QTimer::timeout, &context_, [this] { startAgain(); });
+  lookTimer_.setInterval(kLookAgainMs);
+  QObject::connect(&lookTimer_, &QTimer::timeout, &context_, [this] { lookForProgram(); });
 }
 
 LocalBackendLauncher::~LocalBackendLauncher() {
@@ -331,10 +336,27 @@ bool LocalBackendLauncher::programGone() {
   // Removed from this computer (the package uninstalled) under the running program:
   // nothing is started again, and the window says why.
   if (state_ != State::gone)
-    logLine(kLog, QStringLiteral("%1 is no longer installed; the local backend is not started again").arg(program_));
+    logLine(kLog, QStringLiteral("%1 is no longer installed; the local backend is started again once it is back").arg(program_));
   againTimer_.stop();
+  gone_ = true;
   setState(State::gone);
+  // Looked for again now and then, and whenever the app tries to reach it ("Sync now").
+  if (!stopping_) lookTimer_.start();
   return true;
+}
+
+void LocalBackendLauncher::lookForProgram() {
+  if (!gone_ || stopping_) {
+    lookTimer_.stop();
+    return;
+  }
+  if (!QFileInfo(program_).isExecutable()) return;
+  lookTimer_.stop();
+  gone_ = false;
+  quickEnds_ = 0;
+  logLine(kLog, QStringLiteral("%1 is installed again; starting the local backend").arg(program_));
+  setState(State::down);
+  startAgain();
 }
 
 void LocalBackendLauncher::startAgain() {
@@ -398,6 +420,7 @@ bool LocalBackendLauncher::listenerIsOurs() const {
 
 quint16 LocalBackendLauncher::route(const QString& host, quint16 port) {
   if (host != host_ || port != appPort_) return port;  // not the local backend's address
+  if (gone_) QMetaObject::invokeMethod(&context_, [this] { lookForProgram(); }, Qt::QueuedConnection);
   if (!proven_) return 0;
   if (!adopted_ && !loopback::processRuns(childPid_)) return 0;
   if (!listenerIsOurs()) {
@@ -446,6 +469,7 @@ void LocalBackendLauncher::stop() {
   stopping_ = true;
   proven_ = false;
   againTimer_.stop();
+  lookTimer_.stop();
   proofTimer_.stop();
   if (detachedPid_ != 0) {
     std::fprintf(stderr,

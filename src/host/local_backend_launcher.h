@@ -48,7 +48,7 @@ class LocalBackendLauncher {
   // Where the backend stands for the app: none (not this launcher's business), starting
   // (started, not proved yet), up (proved), down (ended; being started again),
   // unavailable (the port is another's and may not move: nothing is sent), gone (ended,
-  // and its program is no longer installed: not started again).
+  // and its program is no longer installed: started again once it is back).
   enum class State { none, starting, up, down, unavailable, gone };
 
   explicit LocalBackendLauncher(Options options);
@@ -88,8 +88,11 @@ class LocalBackendLauncher {
   void launch();
   void childEnded(QProcess* child);
   void startAgain();
-  // True (and the state gone) once the backend's program is no longer there to start.
+  // True (and the state gone) once the backend's program is no longer there to start;
+  // from then on it is looked for again.
   bool programGone();
+  // The program back (installed again): the backend is started again.
+  void lookForProgram();
   void tryProof();
   void setState(State s);
   // The port to dial for an address of the app's (0: none now), and whether a made
@@ -118,6 +121,8 @@ class LocalBackendLauncher {
   qint64 startedAtMs_ = 0;
   QTimer proofTimer_;
   QTimer againTimer_;
+  QTimer lookTimer_;
+  std::atomic<bool> gone_{false};
   State state_ = State::none;
   std::function<void(State)> listener_;
   QString url_;

@@ -217,8 +217,9 @@ TEST_F(HostBackendBeside, AListenerOnTheOtherLoopbackNeverStopsTheUsersSync) {
 
 // The backend's program goes under the running one: a start that fails is logged as
 // one (not as an exit code), and once the program is no longer installed the launcher
-// says so and stops starting it.
-TEST_F(HostBackendBeside, ABackendWhoseProgramIsRemovedIsNotStartedAgain) {
+// says so and stops starting it, until the program is installed again: then the
+// backend is started and proved again without the app being restarted.
+TEST_F(HostBackendBeside, ABackendWhoseProgramIsRemovedStartsAgainOnceItIsBack) {
   QTemporaryDir bin;
   const QString program = bin.filePath(QStringLiteral("qirvane-backend"));
   ASSERT_TRUE(QFile::link(QStringLiteral(QIRVANE_BACKEND_BINARY), program));
@@ -247,6 +248,13 @@ TEST_F(HostBackendBeside, ABackendWhoseProgramIsRemovedIsNotStartedAgain) {
   EXPECT_TRUE(logged("is no longer installed")) << log.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(launcher.processId(), 0);
   EXPECT_EQ(LocalBackendNotice::textFor(LocalBackendLauncher::State::gone), currentStrings()[Txt::localBackendRemoved]);
+
+  // Installed again.
+  ASSERT_TRUE(QFile::link(QStringLiteral(QIRVANE_BACKEND_BINARY), program));
+  ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }))
+      << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(logged("is installed again")) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_NE(launcher.processId(), 0);
   setLogSink({});
 }
 
