@@ -1,4 +1,55 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "entry/app_entry.h"
 #include "host.h"
 
-int main(int argc, char** argv) { return qirvane::runQirvane(argc, argv, qirvaneAppMain); }
+namespace {
+
+// --version and --help are answered before the window system is reached, so that they
+// work without a display (over ssh, in a script). -1: neither was asked.
+int answerWithoutDisplay(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("Qirvane %s\n", QIRVANE_VERSION);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+          "Usage: qirvane [link]\n"
+          "Bookkeeping for small shops and traders.\n"
+          "A qirvane: link given on the command line is handed to the running program, which\n"
+          "shows its window; a second start opens no second window.\n"
+          "  --help      show this text\n"
+          "  --version   show the version\n"
+          "See qirvane(1).\n");
+      return 0;
+    }
+  }
+  return -1;
+}
+
+// A login that set no runtime folder (a console, su, some remote sessions) uses the one
+// the system keeps for this user, as the user's other logins do: a second start then
+// finds the running one at once instead of waiting for it to end.
+void useTheUsersRuntimeFolder() {
+  const char* set = std::getenv("XDG_RUNTIME_DIR");
+  if (set && *set) return;
+  const std::string folder = "/run/user/" + std::to_string(::getuid());
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return;
+  ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const int answered = answerWithoutDisplay(argc, argv); answered >= 0) return answered;
+  useTheUsersRuntimeFolder();
+  return qirvane::runQirvane(argc, argv, qirvaneAppMain);
+}

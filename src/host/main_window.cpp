@@ -30,8 +30,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Qirvane"));
   setMinimumSize(kMinWidth, kMinHeight);
   const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen && screen->availableGeometry().isValid()) setGeometry(firstGeometry(screen->availableGeometry()));
-  else resize(kPreferredWidth, kPreferredHeight);
+  if (screen && screen->availableGeometry().isValid()) {
+    setMinimumSize(minimumFor(screen->availableGeometry(), QMargins(kFrameSide, kFrameTop, kFrameSide, kFrameSide)));
+    setGeometry(firstGeometry(screen->availableGeometry()));
+  } else {
+    resize(kPreferredWidth, kPreferredHeight);
+  }
   setAcceptDrops(true);
   QCoreApplication::instance()->installNativeEventFilter(&destroyedOutside_);
 }
@@ -57,12 +61,19 @@ QRect MainWindow::firstGeometry(const QRect& available) {
   return fittedGeometry(available, QMargins(kFrameSide, kFrameTop, kFrameSide, kFrameSide), QRect());
 }
 
+QSize MainWindow::minimumFor(const QRect& available, const QMargins& frame) {
+  const int roomW = std::max(1, available.width() - frame.left() - frame.right());
+  const int roomH = std::max(1, available.height() - frame.top() - frame.bottom());
+  return {std::min(kMinWidth, roomW), std::min(kMinHeight, roomH)};
+}
+
 QRect MainWindow::fittedGeometry(const QRect& available, const QMargins& frame, const QRect& wanted) {
-  const int roomW = available.width() - frame.left() - frame.right();
-  const int roomH = available.height() - frame.top() - frame.bottom();
+  const QSize least = minimumFor(available, frame);
+  const int roomW = std::max(least.width(), available.width() - frame.left() - frame.right());
+  const int roomH = std::max(least.height(), available.height() - frame.top() - frame.bottom());
   const QSize size = wanted.isValid() ? wanted.size() : QSize(kPreferredWidth, kPreferredHeight);
-  const int w = std::max(kMinWidth, std::min(size.width(), roomW));
-  const int h = std::max(kMinHeight, std::min(size.height(), roomH));
+  const int w = std::clamp(size.width(), least.width(), roomW);
+  const int h = std::clamp(size.height(), least.height(), roomH);
   int x = wanted.isValid() ? wanted.x() : available.left() + frame.left() + (roomW - w) / 2;
   int y = wanted.isValid() ? wanted.y() : available.top() + frame.top() + (roomH - h) / 2;
   // Moved in from the right and the bottom first, so that a window taller or wider than
@@ -82,6 +93,8 @@ void MainWindow::fitToScreen() {
   if (!isVisible() || isMaximized() || isFullScreen() || isMinimized()) return;
   const QScreen* shownOn = screen();
   if (!shownOn || !shownOn->availableGeometry().isValid()) return;
+  const QSize least = minimumFor(shownOn->availableGeometry(), realFrame());
+  if (least != minimumSize()) setMinimumSize(least);
   const QRect fitted = fittedGeometry(shownOn->availableGeometry(), realFrame(), geometry());
   if (fitted != geometry()) setGeometry(fitted);
 }

@@ -15,7 +15,7 @@ class PluginRegistry;
 using AppEntry = std::function<void(QMainWindow* window, PluginRegistry* plugins)>;
 
 // The application's one main window: titled "Qirvane", never smaller than
-// 900 x 620, and a target for files dropped from the desktop.
+// 900 x 620 unless its screen is, and a target for files dropped from the desktop.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -32,14 +32,18 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   // Where the first window goes on a screen's available area: the preferred size, or
-  // less so that the frame and title bar stay on screen (never below the minimum),
-  // centred in the area (with the frame guessed, before the window manager framed it).
+  // less so that the frame and title bar stay on screen (never below the minimum for the
+  // area), centred in the area (with the frame guessed, before the window manager framed it).
   static QRect firstGeometry(const QRect& available);
   // The window's content area for `wanted` (invalid: the preferred size, centred) so that
   // the window with its frame lies within the available area: smaller where it does not
-  // fit (never below the minimum, and then its top left stays on screen), moved in
+  // fit (never below the minimum for the area), moved in
   // where it sticks out, unchanged where it fits.
   static QRect fittedGeometry(const QRect& available, const QMargins& frame, const QRect& wanted);
+  // The smallest the window may be made on an available area: 900 x 620, or the whole
+  // area inside the frame where the area is smaller (a small or scaled-up screen), so
+  // that the window never reaches past the screen it is on.
+  static QSize minimumFor(const QRect& available, const QMargins& frame);
 
   // Fits the window to its screen's available area with its real frame (see
   // fittedGeometry); a maximised, full-screen or minimised window is left as it is. Runs

@@ -11,7 +11,8 @@
 //       (reads the new password from standard input; ends the account's sessions)
 //   qirvane-backend set-config [--data FILE] --key KEY --value JSON
 //   qirvane-backend print-key [--data FILE] [--create]
-// Every command but serve refuses a data file that does not exist, unless --create.
+// Every command but serve refuses a data file that does not exist, unless --create;
+// without a command it refuses and names them.
 // The two-factor secrets in the data file are sealed with a key kept in a file of its
 // own (--key-file; by default the data file's name with ".key"), made 0600 on the first
 // start. Back it up with the data file: without it no two-factor sign-in can finish.
@@ -115,7 +116,20 @@ int main(int argc, char** argv) {
   QCommandLineOption create(QStringLiteral("create"), QStringLiteral("Make the database file when it does not exist yet (serve always does)."));
   p.addOptions({data, keyFile, port, bind, email, phone, name, configKey, configValue, devCodes, create});
   p.process(app);
-  const QString command = p.positionalArguments().value(0, QStringLiteral("serve"));
+  // A command is always named: run bare (as root, say) it would serve, and a store would
+  // be made in that user's home that no shop uses.
+  if (p.positionalArguments().isEmpty()) {
+    std::fputs("qirvane-backend needs a command:\n"
+               "  qirvane-backend serve [--data file] [--key-file file] [--port n] [--bind address]\n"
+               "  qirvane-backend create-owner [--data file] --email address [--phone number]\n"
+               "  qirvane-backend set-password [--data file] --email address\n"
+               "  qirvane-backend set-config [--data file] --key key --value json\n"
+               "  qirvane-backend print-key [--data file] [--create]\n"
+               "See qirvane-backend(1).\n",
+               stderr);
+    return 2;
+  }
+  const QString command = p.positionalArguments().value(0);
   // Run by another user (or with another --data), a command would make a second,
   // empty store with its own key that the running server never reads: only serve
   // and --create make the file.

@@ -29,6 +29,15 @@ TEST(BackendProgram, CreatesOwnersAndServesThem) {
   QTemporaryDir dir;
   const QString data = dir.filePath(QStringLiteral("b.sqlite"));
   int code = -1;
+  // Without a command it serves nothing and makes nothing: it names its commands.
+  for (const QStringList& bare : {QStringList(), QStringList{QStringLiteral("--data"), data}}) {
+    const QByteArray refused = runBackend(bare, {}, &code);
+    EXPECT_EQ(code, 2) << refused.toStdString();
+    for (const char* command : {"serve [--data file]", "create-owner [--data file] --email address", "set-password", "print-key"})
+      EXPECT_TRUE(refused.contains(command)) << refused.toStdString();
+    EXPECT_FALSE(refused.contains("listening on")) << refused.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data));
+  }
   // Without a store (another user's home, a mistyped --data) nothing is made: the
   // command says where it looked.
   for (const char* command : {"create-owner", "print-key"}) {

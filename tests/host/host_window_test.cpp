@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -98,10 +99,17 @@ TEST(HostWindow, IsTitledAndNeverSmallerThanItsMinimum) {
   prepareMainWindow(&window, new PluginRegistry(&window), {}, plainContent);
   window.show();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Qirvane"));
-  for (const QSize asked : {QSize(400, 300), QSize(899, 900), QSize(1000, 619)}) {
+  // 900 x 620, or the screen's room where the screen is smaller (the test's screen is 800 x 600).
+  const QSize least = MainWindow::minimumFor(window.screen()->availableGeometry(),
+                                             QMargins(MainWindow::kFrameSide, MainWindow::kFrameTop, MainWindow::kFrameSide,
+                                                      MainWindow::kFrameSide));
+  EXPECT_EQ(least, QSize(std::min(900, window.screen()->availableGeometry().width() - 2 * MainWindow::kFrameSide),
+                         std::min(620, window.screen()->availableGeometry().height() - MainWindow::kFrameTop - MainWindow::kFrameSide)));
+  EXPECT_EQ(window.minimumSize(), least);
+  for (const QSize asked : {QSize(400, 300), QSize(least.width() - 1, 900), QSize(1000, least.height() - 1)}) {
     window.resize(asked);
-    EXPECT_GE(window.width(), 900) << asked.width() << "x" << asked.height();
-    EXPECT_GE(window.height(), 620) << asked.width() << "x" << asked.height();
+    EXPECT_GE(window.width(), least.width()) << asked.width() << "x" << asked.height();
+    EXPECT_GE(window.height(), least.height()) << asked.width() << "x" << asked.height();
   }
   window.resize(950, 640);
   EXPECT_EQ(window.size(), QSize(950, 640));
@@ -109,22 +117,22 @@ TEST(HostWindow, IsTitledAndNeverSmallerThanItsMinimum) {
 }
 
 // The first window fits the screen's free area with its title bar: on a 1280x800
-// screen (a panel taking 32 px) it is shorter than 800 and starts below the top.
+// screen (a panel taking 32 px) it is shorter than 800 and starts below the top; on a
+// screen smaller than the window's minimum (800 x 600, or 1280 x 800 shown at 125 %
+// under a 27 px panel) the minimum gives way and the whole window is on screen.
 TEST(HostWindow, FirstWindowFitsTheAvailableScreen) {
   struct Case {
     QRect available;
     QSize size;
   };
   for (const Case& c : {Case{QRect(0, 32, 1280, 768), QSize(1200, 720)}, Case{QRect(0, 0, 1920, 1050), QSize(1200, 800)},
-                        Case{QRect(0, 0, 800, 600), QSize(900, 620)}}) {
+                        Case{QRect(0, 0, 800, 600), QSize(784, 552)}, Case{QRect(0, 27, 1024, 613), QSize(1008, 565)}}) {
     const QRect g = MainWindow::firstGeometry(c.available);
     EXPECT_EQ(g.size(), c.size) << c.available.width() << "x" << c.available.height();
     EXPECT_GE(g.top() - MainWindow::kFrameTop, c.available.top());  // the title bar is on screen
-    if (c.size.width() <= c.available.width()) {
-      EXPECT_GE(g.left(), c.available.left());
-      EXPECT_LE(g.bottom(), c.available.bottom());
-      EXPECT_LE(g.right(), c.available.right());
-    }
+    EXPECT_GE(g.left() - MainWindow::kFrameSide, c.available.left());
+    EXPECT_LE(g.bottom() + MainWindow::kFrameSide, c.available.bottom());
+    EXPECT_LE(g.right() + MainWindow::kFrameSide, c.available.right());
   }
 }
 
@@ -146,8 +154,8 @@ TEST(HostWindow, FitsTheAvailableAreaWithItsFrame) {
     EXPECT_LE(g.bottom() + frame.bottom(), area.bottom());
     EXPECT_GE(g.top() - frame.top(), area.top());
   }
-  // Below the minimum on a small area: the minimum, from the area's top left.
-  EXPECT_EQ(MainWindow::fittedGeometry(QRect(0, 0, 800, 600), frame, QRect(30, 40, 1000, 700)), QRect(4, 37, 900, 620));
+  // An area smaller than the minimum: the whole area inside the frame.
+  EXPECT_EQ(MainWindow::fittedGeometry(QRect(0, 0, 800, 600), frame, QRect(30, 40, 1000, 700)), QRect(4, 37, 792, 559));
 }
 
 TEST(HostWindow, KeepsItsFrameWhenTheLibraryPutsItsContentIn) {
@@ -182,11 +190,18 @@ TEST(HostWindow, KeepsTitleMinimumAndFrameWithTheRealLibraryContent) {
   EXPECT_EQ(PluginRegistry::instance(), &registry);
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Qirvane"));
   EXPECT_EQ(window.geometry(), before);
-  // The content must not raise the window's minimum above 900 x 620.
-  window.resize(900, 620);
-  EXPECT_EQ(window.size(), QSize(900, 620));
+  // The content must not raise the window's minimum above 900 x 620 (or the room of
+  // the test's smaller screen).
+  const QRect area = window.screen()->availableGeometry();
+  const QSize least = window.minimumSize();
+  EXPECT_LE(least.width(), 900);
+  EXPECT_LE(least.height(), 620);
+  EXPECT_GE(least.width(), std::min(900, area.width() - 2 * MainWindow::kFrameSide));
+  EXPECT_GE(least.height(), std::min(620, area.height() - MainWindow::kFrameTop - MainWindow::kFrameSide));
+  window.resize(least);
+  EXPECT_EQ(window.size(), least);
   window.resize(600, 400);
-  EXPECT_EQ(window.size(), QSize(900, 620));
+  EXPECT_EQ(window.size(), least.expandedTo(QSize(600, 400)));
   test::savePng(&window, QStringLiteral("host_window_app"));
 }
 
@@ -480,6 +495,27 @@ class HostProgram : public ::testing::Test {
     ASSERT_TRUE(out.contains("first paint:"));
   }
 };
+
+// --version and --help answer without a display (no platform reached, no window).
+TEST_F(HostProgram, VersionAndHelpAnswerWithoutADisplay) {
+  const struct {
+    const char* arg;
+    const char* says;
+  } cases[] = {{"--version", "Qirvane " QIRVANE_EXPECTED_VERSION}, {"--help", "Usage: qirvane [link]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QIRVANE_BINARY), {QString::fromLatin1(c.arg)});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(c.says)) << out.toStdString();
+  }
+}
 
 TEST_F(HostProgram, EndsWhenItsOnlyWindowCloses) {
   // The report mode closes the window after its first paint and nothing else:
