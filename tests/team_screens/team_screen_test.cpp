@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -95,6 +97,24 @@ TEST_F(TeamScreenTest, TheLinkedRowPulsesOnceNotAtEveryRebuild) {
   auto* add = screen->findChild<QPushButton*>(QStringLiteral("addEmployee"));
   EXPECT_GT(add->geometry().bottom(), screen->height() - 40);
   EXPECT_GT(add->geometry().right(), screen->width() - 40);
+}
+
+// A member named by a link is brought into view on a team longer than the window.
+TEST_F(TeamScreenTest, TheLinkedMemberIsScrolledIntoView) {
+  for (int i = 0; i < 40; ++i)
+    member(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("u-%1").arg(i),
+           QStringLiteral(R"({"_name":"Member %1"})").arg(i, 2, 10, QLatin1Char('0')));
+  auto* screen = host(new TeamScreen(*container, FocusTarget{QStringLiteral("member"), QStringLiteral("m39")}));
+  ASSERT_TRUE(until([&] { return screen->rowAt(39); }));
+  QWidget* row = screen->rowAt(39);
+  ASSERT_TRUE(row && row->property("memberId").toString() == QStringLiteral("m39"));
+  auto* area = screen->findChild<QScrollArea*>();
+  ASSERT_TRUE(area);
+  const auto inView = [&] {
+    const QPoint top = row->mapTo(area->viewport(), QPoint(0, 0));
+    return top.y() >= 0 && top.y() + row->height() <= area->viewport()->height();
+  };
+  EXPECT_TRUE(until(inView)) << "the linked row stays out of sight";
 }
 
 TEST_F(TeamScreenTest, EmptyAndUnknownFocus) {

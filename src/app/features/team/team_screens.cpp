@@ -427,6 +427,22 @@ void TeamScreen::render() {
     if (lit && *lit == m.id() && !litPlayed_) {
       pulse->setActive(true);
       litPulse_ = pulse;
+      // The linked member is brought into view once, where a long team would hide it.
+      if (!litScrolled_) {
+        litScrolled_ = true;
+        // The list may be built again meanwhile: the row is looked up by its member at each try.
+        QPointer<TeamScreen> self(this);
+        const QString id = m.id();
+        scrollToFocus(
+            [self, id]() -> QWidget* {
+              if (!self) return nullptr;
+              for (int i = 0; i < self->rows_->count(); ++i)
+                if (auto* p = qobject_cast<HighlightPulse*>(self->rows_->itemAt(i)->widget()))
+                  if (p->child() && p->child()->property("memberId").toString() == id) return p;
+              return nullptr;
+            },
+            0.3, this);
+      }
     }
     const db::BusinessMember member = m;
     connect(row, &QPushButton::clicked, this, [member] {

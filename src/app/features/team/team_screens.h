@@ -72,6 +72,7 @@ class TeamScreen : public Screen {
   // The linked row's highlight plays once: a rebuild after it has played keeps it still.
   QPointer<HighlightPulse> litPulse_;
   bool litPlayed_ = false;
+  bool litScrolled_ = false;
 };
 
 void registerTeamScreens(ProviderContainer& container);
