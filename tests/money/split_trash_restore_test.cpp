@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
@@ -23,6 +24,7 @@
 #include "core/repos/money_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/supplier_repo.h"
+#include "core/util/time_util.h"
 #include "features/common/trash/trash_feed.h"
 #include "features/common/trash/trash_restore.h"
 
@@ -253,7 +255,9 @@ TEST_F(SplitTrashRestore, EveryKindComesBackAsItWasPaidWhateverTheCascadesAndThe
           if (gapMs == 0 && !(first.startsWith('w') && second.startsWith('w'))) continue;
           for (const bool reverse : {false, true}) {
             freshShop(++scenarios);
-            const auto [source, id] = pay(kind.name);
+            const std::pair<QString, QString> written = pay(kind.name);
+            const QString source = written.first;
+            const QString id = written.second;
             const QStringList paid = liveLegs(source, id);
             ASSERT_EQ(paid, (QStringList{"A=400", "B=600"})) << kind.name;
             const QList<qint64> before = balances();
