@@ -56,8 +56,9 @@ TEST_F(RevealGateTest, HidingNeverAsksAndWithoutAPinShowingDoesNotEither) {
   EXPECT_TRUE(container->read(balancesHiddenProvider).value());
 }
 
-// A switch that cannot be stored (a full disk) shows the error and leaves the figures as a
-// restart would show them, either way; the next press tries again.
+// A switch that cannot be stored (a full disk) shows the error and leaves the figures
+// hidden, either way: hiding holds for the run, showing waits for the store; the next
+// press shows them once the store takes it.
 TEST_F(RevealGateTest, ASwitchThatCannotBeStoredStaysAsItWas) {
   auto refuse = [this](bool on) {
     for (const char* op : {"INSERT", "UPDATE"})
@@ -69,9 +70,10 @@ TEST_F(RevealGateTest, ASwitchThatCannotBeStoredStaysAsItWas) {
   for (const bool hiddenBefore : {false, true}) {
     SCOPED_TRACE(hiddenBefore);
     SnackBarHost::of(&host)->hideCurrent();
+    container->read(balancesHiddenProvider).set(hiddenBefore);
     refuse(true);
     EXPECT_NO_THROW(toggle());
-    EXPECT_EQ(container->read(balancesHiddenProvider).value(), hiddenBefore);
+    EXPECT_TRUE(container->read(balancesHiddenProvider).value());
     EXPECT_EQ(db->getSetting(QStringLiteral("balances_hidden")).value_or(QStringLiteral("0")),
               hiddenBefore ? QStringLiteral("1") : QStringLiteral("0"));
     SnackBar* snack = SnackBarHost::of(&host)->current();
@@ -79,7 +81,8 @@ TEST_F(RevealGateTest, ASwitchThatCannotBeStoredStaysAsItWas) {
     EXPECT_TRUE(snack->isError());
     refuse(false);
     toggle();
-    EXPECT_EQ(container->read(balancesHiddenProvider).value(), !hiddenBefore);
+    EXPECT_FALSE(container->read(balancesHiddenProvider).value());
+    EXPECT_EQ(db->getSetting(QStringLiteral("balances_hidden")), QStringLiteral("0"));
   }
 }
 

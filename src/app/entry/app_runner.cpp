@@ -45,6 +45,7 @@
 #include "entry/app_root.h"
 #include "entry/index_build_notice.h"
 #include "features/splash/update_required_screen.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -261,7 +262,7 @@ void AppRunner::showRoot() {
   // the remote configuration again (a switch or a required update set meanwhile) and
   // pulls what changed.
   activation_ = std::make_unique<QObject>();
-  connect(qApp, &QGuiApplication::applicationStateChanged, activation_.get(), [this](Qt::ApplicationState state) {
+  onApplicationState(activation_.get(), [this](Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive) {
       recordPlace(true);
       return;

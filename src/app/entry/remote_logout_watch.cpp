@@ -29,6 +29,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/account/sign_out.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -103,7 +104,7 @@ RemoteLogoutWatch::RemoteLogoutWatch(ProviderContainer& container, QWidget* root
     : QObject(root), container_(&container), root_(root) {
   setObjectName(QStringLiteral("remoteLogoutWatch"));
   // Back in front: check at once and count the interval from there; put away: no timer.
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+  onApplicationState(this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) {
       check();
       startTimer();

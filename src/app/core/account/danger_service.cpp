@@ -1,7 +1,11 @@
 #include "core/account/danger_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+
+#include <QFile>
+#include <QSaveFile>
 
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
@@ -14,17 +18,52 @@ namespace qirvane {
 
 namespace {
 
+// Beside the database file: where a removal is noted when the database refuses the
+// note itself (the same full disk or locked file that failed the removal).
+QString spareNotePath(AppDb& db) {
+  const QString path = db.path();
+  if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QStringLiteral("mode=memory"))) return {};
+  return path + QStringLiteral(".removals");
+}
+
+Payload::Json listIn(const std::optional<QString>& text) {
+  const auto parsed = text ? Payload::tryParse(text->toUtf8()) : std::nullopt;
+  if (!parsed || !parsed->json().is_array()) return Payload::Json::array();
+  return parsed->json();
+}
+
+Payload::Json spareNote(AppDb& db) {
+  const QString path = spareNotePath(db);
+  if (path.isEmpty()) return Payload::Json::array();
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return Payload::Json::array();
+  return listIn(QString::fromUtf8(f.readAll()));
+}
+
+// Each removal once: the database's note, then the spare one's.
 Payload pendingRemovals(AppDb& db) {
-  const auto stored = db.getSetting(QString::fromLatin1(DangerService::kPendingLocalKey));
-  const auto parsed = stored ? Payload::tryParse(stored->toUtf8()) : std::nullopt;
-  if (!parsed || !parsed->json().is_array()) return Payload(Payload::Json::array());
-  return *parsed;
+  Payload::Json list = listIn(db.getSetting(QString::fromLatin1(DangerService::kPendingLocalKey)));
+  for (const auto& item : spareNote(db))
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  return Payload(list);
 }
 
 void storePendingRemovals(AppDb& db, const Payload& list) {
   const QString key = QString::fromLatin1(DangerService::kPendingLocalKey);
   if (list.json().empty()) db.deleteSetting(key);
   else db.setSetting(key, list.toString());
+  // The database holds the whole list now.
+  if (const QString spare = spareNotePath(db); !spare.isEmpty() && QFile::exists(spare)) QFile::remove(spare);
+}
+
+// The note of last resort: the removal is written beside the database, whole or not at all.
+bool storeSpareNote(AppDb& db, const Payload& list) {
+  const QString path = spareNotePath(db);
+  if (path.isEmpty()) return false;
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write(list.toString().toUtf8());
+  return f.commit();
 }
 
 // One local removal: "delete_account", "reset_business" or "delete_business".
@@ -79,7 +118,13 @@ QCoro::Task<> DangerService::removeLocally(QString kind, QString businessId) {
   item["kind"] = kind.toStdString();
   item["business_id"] = businessId.toStdString();
   list.json().push_back(item);
-  storePendingRemovals(*db_, list);
+  // The server has done its part: whatever the note meets, the caller hears "pending".
+  try {
+    storePendingRemovals(*db_, list);
+  } catch (const std::exception& e) {
+    logLine("[danger] ", QStringLiteral("pending removal not stored in the database: ") + QString::fromUtf8(e.what()));
+    if (!storeSpareNote(*db_, list)) logLine("[danger] ", QStringLiteral("pending removal not noted beside it either"));
+  }
   throw DangerLocalPending(kind);
 }
 

@@ -66,6 +66,8 @@ void UserPrefs::set(const QString& key, const std::optional<QString>& value) {
   db_->transaction([&] { OutboxTx(*db_).upsert<db::UserSettingsTable>(db::UserSettingsCompanion::insert(id, *user, key, others)); });
 }
 
+void UserPrefs::asOneAction(const std::function<void()>& body) { db_->asOneAction(body); }
+
 std::shared_ptr<Watch<std::optional<QString>>> UserPrefs::watch(const QString& key) {
   const auto user = currentUserId();
   if (!user) return db_->watchSetting(key);

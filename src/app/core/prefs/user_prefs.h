@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,9 @@ class UserPrefs {
   void set(const QString& key, const std::optional<QString>& value);
   // The current value, then every change. The user is taken once, now.
   std::shared_ptr<Watch<std::optional<QString>>> watch(const QString& key);
+  // Runs `body`'s writes as one action of the database: preferences that belong
+  // together are stored together or not at all.
+  void asOneAction(const std::function<void()>& body);
 
  private:
   AppDb* db_;

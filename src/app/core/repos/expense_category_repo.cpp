@@ -341,14 +341,18 @@ std::optional<QString> ExpenseCategoryRepo::ensureLoanLossCategory(const QString
 int ExpenseCategoryRepo::retireDroppedSeeds(const QString& businessId, const QString& actorUserId, UserPrefs& prefs) {
   const QString key = QStringLiteral("expense.seedTrim.v1:") + businessId;
   if (neverPulled() || !money::isBusinessOwner(db_, businessId, actorUserId) || prefs.get(key)) return 0;
-  int hidden = 0;
-  for (const auto& k : droppedExpCatKeys()) {
-    const QString id = expCatIdFor(businessId, k);
-    const auto row = get(id);
-    if (row && !row->deletedAt() && !row->hidden() && countUsers(id) < 1 && setHidden(id, true, actorUserId)) ++hidden;
-  }
-  prefs.set(key, QStringLiteral("1"));
-  return hidden;
+  // The hides and the mark that they were made go in together: a repair that runs
+  // once never runs again over the owner's later choice, nor stops half-way.
+  return db_.asOneAction([&] {
+    int hidden = 0;
+    for (const auto& k : droppedExpCatKeys()) {
+      const QString id = expCatIdFor(businessId, k);
+      const auto row = get(id);
+      if (row && !row->deletedAt() && !row->hidden() && countUsers(id) < 1 && setHidden(id, true, actorUserId)) ++hidden;
+    }
+    prefs.set(key, QStringLiteral("1"));
+    return hidden;
+  });
 }
 
 int ExpenseCategoryRepo::refreshTeaFoodIcon(const QString& businessId, const QString& actorUserId, UserPrefs& prefs) {

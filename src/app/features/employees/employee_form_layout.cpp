@@ -22,6 +22,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -147,28 +148,26 @@ void EmployeeFormCustomizePage::changeEvent(QEvent* e) {
 
 void EmployeeFormCustomizePage::setOn(const QString& id, bool on) {
   if (isMandatorySection(id)) return;
-  for (int i = 0; i < rows_.size(); ++i)
-    if (rows_[i].id == id) rows_[i] = {id, on};
-  rebuild();
-  write();
+  auto next = rows_;
+  for (int i = 0; i < next.size(); ++i)
+    if (next[i].id == id) next[i] = {id, on};
+  write(std::move(next));
 }
 
 void EmployeeFormCustomizePage::reorder(int from, int to) {
   if (from < 0 || from >= rows_.size()) return;
-  rows_ = reorderPartyFormLayout(rows_, from, to);
-  rebuild();
-  write();
+  write(reorderPartyFormLayout(rows_, from, to));
 }
 
-void EmployeeFormCustomizePage::resetToDefault() {
-  rows_ = defaultEmployeeFormLayout();
-  rebuild();
-  write();
-}
+void EmployeeFormCustomizePage::resetToDefault() { write(defaultEmployeeFormLayout()); }
 
-void EmployeeFormCustomizePage::write() {
-  if (!container_) return;
-  setEmployeeFormLayout(container_->read(userPrefsProvider), businessId_, rows_);
+void EmployeeFormCustomizePage::write(EmployeeFormLayout next) {
+  // The page shows a change once it is stored; refused, it stays on the stored layout.
+  if (!container_ ||
+      runUserWrite(this, [&] { setEmployeeFormLayout(container_->read(userPrefsProvider), businessId_, next); },
+                   QStringLiteral("employee form layout")))
+    rows_ = std::move(next);
+  rebuild();
 }
 
 void EmployeeFormCustomizePage::rebuild() {

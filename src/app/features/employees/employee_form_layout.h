@@ -53,7 +53,7 @@ class EmployeeFormCustomizePage : public QWidget {
   void changeEvent(QEvent* e) override;
 
  private:
-  void write();
+  void write(EmployeeFormLayout next);
   void rebuild();
   QPointer<ProviderContainer> container_;
   QString businessId_;

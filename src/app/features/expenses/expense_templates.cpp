@@ -2,6 +2,7 @@
 
 #include "core/db/app_db.h"
 #include "core/prefs/user_prefs.h"
+#include "core/util/log.h"
 #include "core/util/uuid.h"
 
 namespace qirvane {
@@ -30,9 +31,18 @@ std::optional<QString> adoptLegacy(AppDb& db, UserPrefs& prefs, const QString& k
   const auto legacy = db.getSetting(kLegacyKey);
   if (!legacy || legacy->isEmpty()) return std::nullopt;
   if (db.cursorFor(QStringLiteral("user_settings"))) {
-    prefs.set(key, *legacy);
-    prefs.set(kAdoptedKey, QStringLiteral("1"));
-    stored = true;
+    // Upkeep, not the user's action: refused, the list is still read from the device
+    // and taken over on a later load; both keys go together so that no second business
+    // takes it over too.
+    try {
+      db.asOneAction([&] {
+        prefs.set(key, *legacy);
+        prefs.set(kAdoptedKey, QStringLiteral("1"));
+      });
+      stored = true;
+    } catch (const std::exception& e) {
+      logLine("[expenses] ", QStringLiteral("templates not taken over: ") + QString::fromUtf8(e.what()));
+    }
   }
   return legacy;
 }
@@ -91,7 +101,14 @@ QList<ExpenseTemplate> loadExpenseTemplates(AppDb& db, UserPrefs& prefs, const s
   }
   // A template stored without an id keeps the one it was given now, so that opening
   // and saving it later edits it instead of adding a copy.
-  if (gaveIds && stored) saveExpenseTemplates(prefs, businessId, out);
+  // Refused, the ids are given again at the next load; the list reads the same.
+  if (gaveIds && stored) {
+    try {
+      saveExpenseTemplates(prefs, businessId, out);
+    } catch (const std::exception& e) {
+      logLine("[expenses] ", QStringLiteral("template ids not stored: ") + QString::fromUtf8(e.what()));
+    }
+  }
   return out;
 }
 

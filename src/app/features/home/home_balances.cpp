@@ -137,11 +137,14 @@ HomePeriodChoice restoreHomePeriod(UserPrefs& prefs) {
 }
 
 void persistHomePeriod(UserPrefs& prefs, const HomePeriodChoice& choice) {
-  prefs.set(kPeriodKey, homePeriodName(choice.period));
-  if (choice.period == HomePeriod::custom && choice.custom) {
-    prefs.set(kStartKey, isoLocalMidnight(choice.custom->from));
-    prefs.set(kEndKey, isoLocalMidnight(choice.custom->to));
-  }
+  // The period and its dates are one choice: stored together or not at all.
+  prefs.asOneAction([&] {
+    prefs.set(kPeriodKey, homePeriodName(choice.period));
+    if (choice.period == HomePeriod::custom && choice.custom) {
+      prefs.set(kStartKey, isoLocalMidnight(choice.custom->from));
+      prefs.set(kEndKey, isoLocalMidnight(choice.custom->to));
+    }
+  });
 }
 
 std::optional<qint64> homeCashInHandTotal(const QList<db::Wallet>& wallets, const QString& businessId, bool drawer, bool hand,

@@ -210,17 +210,22 @@ void HomeLayoutScreen::toggleAllShops(bool on) {
         co_return;
       }
       UserPrefs& p = self->container_->read(userPrefsProvider);
-      if (!runUserWrite(self, [&] { setHomeLayoutAllShops(p, true); }, QStringLiteral("home design for all shops"))) {
-        self->scheduleRender();
-        co_return;
-      }
-      self->allShopsChoice_ = true;
-      if (self->timer_) {
-        TimerSource::current().cancel(self->timer_);
-        self->timer_ = 0;
-      }
+      AppDb& db = self->container_->read(dbProvider);
       const HomeLayout layout = self->current();
-      runUserWrite(self, [&] { saveHomeLayoutForAll(p, self->shopIds_, layout); }, QStringLiteral("home design for all shops"));
+      // The choice and the design it copies go in together; refused, neither does, and a
+      // pending edit keeps its timer for this shop.
+      if (runUserWrite(self, [&] {
+            db.asOneAction([&] {
+              setHomeLayoutAllShops(p, true);
+              saveHomeLayoutForAll(p, self->shopIds_, layout);
+            });
+          }, QStringLiteral("home design for all shops"))) {
+        self->allShopsChoice_ = true;
+        if (self->timer_) {
+          TimerSource::current().cancel(self->timer_);
+          self->timer_ = 0;
+        }
+      }
       self->scheduleRender();
     }
   };

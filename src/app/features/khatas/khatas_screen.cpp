@@ -64,6 +64,7 @@
 #include "features/common/khata/khata_reminders.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/account/reveal_gate.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -139,7 +140,7 @@ KhatasScreen::KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, 
       spawn(showKhataExportSheet(self), self, QStringLiteral("export"));
     }, Qt::QueuedConnection);
   }, true);
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+  onApplicationState(this, [this](Qt::ApplicationState s) {
     if (s != Qt::ApplicationActive) flushPendingMemory();
   });
   // The clock-driven keys follow the program's clock: the calling list moves on with

@@ -23,6 +23,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/util/clock.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -103,8 +104,7 @@ inline CustomerAdGate::CustomerAdGate(ProviderContainer& container, QWidget* chi
   day_ = AdDay::decode(container.read(dbProvider).getSetting(QString::fromLatin1(AdDay::kSetting)), at);
   if (QGuiApplication::applicationState() == Qt::ApplicationActive || QGuiApplication::platformName() == u"offscreen")
     useStart_ = Clock::current().nowMs();
-  connect(qApp, &QGuiApplication::applicationStateChanged, this,
-          [this](Qt::ApplicationState s) { setAppActive(s == Qt::ApplicationActive); });
+  onApplicationState(this, [this](Qt::ApplicationState s) { setAppActive(s == Qt::ApplicationActive); });
   schedule();
   // Armed once the shell is on screen, so that a cold start can show its ad.
   openWait_ = TimerSource::current().start(0, this, [this] {

@@ -3,9 +3,12 @@
 #include <QEvent>
 #include <QWindowStateChangeEvent>
 
+#include <utility>
+
 #include "core/providers/provider_container.h"
 #include "features/lock/lock_screen.h"
 #include "features/common/account/lock_service.h"
+#include "core/util/log.h"
 
 namespace qirvane {
 
@@ -44,14 +47,26 @@ void LockOverlay::paused() {
   isPaused_ = true;
   LockService& lock = container_->read(lockServiceProvider);
   if (!lock.pinIsSet()) return;
-  lock.recordLeft();
+  // The lock comes first: nothing that fails after it can leave the app open.
   if (lock.lockAfterSeconds() < 1) container_->read(lockedProvider).lock();
+  try {
+    lock.recordLeft();
+  } catch (const std::exception& e) {
+    // No leave time stored reads as "never left" on return: for this run the absence
+    // counts as away too long instead.
+    leftUnrecorded_ = true;
+    logLine("[lock] ", QStringLiteral("leave time not stored: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void LockOverlay::resumed() {
   if (!isPaused_ || !container_) return;
   isPaused_ = false;
-  if (container_->read(lockServiceProvider).shouldLockOnResume()) container_->read(lockedProvider).lock();
+  const bool unrecorded = std::exchange(leftUnrecorded_, false);
+  LockService& lock = container_->read(lockServiceProvider);
+  // Asked first, so that the stored leave time is consumed either way.
+  const bool due = lock.shouldLockOnResume();
+  if (due || (unrecorded && lock.pinIsSet())) container_->read(lockedProvider).lock();
 }
 
 bool LockOverlay::eventFilter(QObject* watched, QEvent* event) {

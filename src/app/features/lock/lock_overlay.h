@@ -34,6 +34,8 @@ class LockOverlay : public QObject {
   QPointer<ProviderContainer> container_;
   QPointer<LockScreen> screen_;
   bool isPaused_ = false;
+  // The last leave could not be stored: the return locks whatever the delay.
+  bool leftUnrecorded_ = false;
 };
 
 }  // namespace qirvane

@@ -118,8 +118,8 @@ void NewKhataScreen::saveDraft() {
   if (isEdit() || offeringDraft_ || !container_) return;
   const KhataDraft d = snapshotDraft();
   if (!d.hasContent()) return;
-  draftSaved_ = true;
   KhataDraftStore::write(container_->read(dbProvider), d);
+  draftSaved_ = true;
   newKhataDraftFresh() = true;
 }
 

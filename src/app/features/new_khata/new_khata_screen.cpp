@@ -75,6 +75,7 @@
 #include "features/new_khata/planner_form.h"
 #include "features/new_khata/new_khata_screen_logic.h"
 #include "features/common/khata/back_mark.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -556,10 +557,10 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     }
     // Leaving the window keeps what was typed; so does closing the program, whose draft
     // is offered when the form opens at the next start.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    onApplicationState(this, [this](Qt::ApplicationState state) {
       if (state != Qt::ApplicationActive) saveDraft();
     });
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
+    onLastWindowClosed(this, [this] {
       closingWithTheProgram_ = true;
       saveDraft();
     });

@@ -39,6 +39,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/documents/doc_ready_dialog.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -442,9 +443,13 @@ void LabelsScreen::restore() {
 }
 
 void LabelsScreen::save(const LabelSpec& next) {
+  // The page moves to the new paper once it is stored; refused, it stays where it was.
+  const auto biz = business();
+  if (biz && !runUserWrite(this, [&] { container_->read(dbProvider).setSetting(labelSpecKey(*biz), next.encode()); },
+                           QStringLiteral("label paper")))
+    return;
   spec_ = next;
   scheduleRender();
-  if (const auto biz = business()) container_->read(dbProvider).setSetting(labelSpecKey(*biz), spec_.encode());
 }
 
 void LabelsScreen::choosePaper(const QString& pageKey) {

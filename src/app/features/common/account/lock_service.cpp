@@ -88,7 +88,13 @@ void LockService::recordLeft() { db_->setSetting(kLeftAt, QString::number(Clock:
 std::optional<qint64> LockService::takeLeft() {
   const auto text = db_->getSetting(kLeftAt);
   const auto value = settingInt(kLeftAt);
-  if (text && !text->isEmpty()) db_->setSetting(kLeftAt, QString());
+  // The decision rests on the time read; a leave time that cannot be cleared stays for
+  // the next one, which is only ever stricter (older).
+  try {
+    if (text && !text->isEmpty()) db_->setSetting(kLeftAt, QString());
+  } catch (const std::exception& e) {
+    logLine("[lock] ", QStringLiteral("leave time not cleared: ") + QString::fromUtf8(e.what()));
+  }
   return value;
 }
 

@@ -166,22 +166,35 @@ QStringList availableModes(ProviderContainer& container) {
 
 QCoro::Task<> enterMode(QPointer<QWidget> context, QPointer<ProviderContainer> container, QString mode) {
   if (!container) co_return;
-  container->read(appModeProvider).set(mode);
-  if (const auto user = currentUserId()) {
+  AppModeNotifier& modes = container->read(appModeProvider);
+  const auto user = currentUserId();
+  if (!user) {
+    modes.set(mode);
+  } else {
     AppDb& db = container->read(dbProvider);
     ActiveBusinessNotifier& active = container->read(activeBusinessIdProvider);
-    const auto pick = businessForMode(mode, active.value(), ownedOldestFirst(db, *user),
-                                      membershipsOldestFirst(db, *user, QStringLiteral("employee")), {});
-    if (mode == appmode::kCustomer) {
-      // The portal opens on the oldest shop only when none is chosen yet.
-      ActiveCustomerBusinessNotifier& shop = container->read(activeCustomerBusinessIdProvider);
-      const auto shops = customerShopsOldestFirst(db, *user);
-      if (!shop.value() && !shops.isEmpty()) shop.set(shops.first().first);
-    } else if (pick) {
-      active.setBusiness(*pick);
-    } else if (mode == appmode::kShopkeeper && active.value() &&
-               !ownedOldestFirst(db, *user).contains(*active.value())) {
-      active.clear();  // an employer's business never stays active in owner mode
+    const QStringList owned = ownedOldestFirst(db, *user);
+    const auto pick = businessForMode(mode, active.value(), owned, membershipsOldestFirst(db, *user, QStringLiteral("employee")), {});
+    // The business is settled before the mode, and both in one write: owner mode never
+    // meets an employer's business, neither stored nor shown.
+    try {
+      db.asOneAction([&] {
+        if (mode == appmode::kCustomer) {
+          // The portal opens on the oldest shop only when none is chosen yet.
+          ActiveCustomerBusinessNotifier& shop = container->read(activeCustomerBusinessIdProvider);
+          const auto shops = customerShopsOldestFirst(db, *user);
+          if (!shop.value() && !shops.isEmpty()) shop.set(shops.first().first);
+        } else if (pick) {
+          active.setBusiness(*pick);
+        } else if (mode == appmode::kShopkeeper && active.value() && !owned.contains(*active.value())) {
+          active.clear();  // an employer's business never stays active in owner mode
+        }
+        modes.set(mode);
+      });
+    } catch (...) {
+      // Undone in the store: the business shown goes back with it.
+      active.load();
+      throw;
     }
   }
   if (context && context->isVisible()) AppRouter::instance().go(mode == appmode::kCustomer ? QStringLiteral("/customer") : QStringLiteral("/"));

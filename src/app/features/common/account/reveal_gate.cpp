@@ -33,15 +33,16 @@ BalancesHiddenNotifier::BalancesHiddenNotifier(AppDb& db) : db_(&db) {
 }
 
 void BalancesHiddenNotifier::set(bool hidden) {
-  const bool before = value();
-  ValueNotifier::set(hidden);  // the figures follow at once
-  try {
-    db_->setSetting(kKey, hidden ? QStringLiteral("1") : QStringLiteral("0"));
-  } catch (...) {
-    // Not stored: the screens go back to what a restart would show.
-    ValueNotifier::set(before);
-    throw;
+  if (hidden) {
+    // Hidden at once, and hidden it stays for this run when the choice cannot be kept:
+    // a refused write never puts the figures back on screen.
+    ValueNotifier::set(true);
+    db_->setSetting(kKey, QStringLiteral("1"));
+    return;
   }
+  // Shown only once stored: a refused write keeps them hidden.
+  db_->setSetting(kKey, QStringLiteral("0"));
+  ValueNotifier::set(false);
 }
 
 const Provider<BalancesHiddenNotifier> balancesHiddenProvider{QStringLiteral("balancesHiddenProvider"), [](Ref& ref) {

@@ -69,7 +69,7 @@ LearnCtaCard::LearnCtaCard(ProviderContainer& container, QWidget* fallback, QWid
   setCursor(Qt::PointingHandCursor);
   relook();
   QTimer::singleShot(0, this, [this] { spawn(resolve(), this); });
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+  onApplicationState(this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) spawn(resolve(), this);
   });
   // Left open past midnight the card moves on as a new start would: the next call to

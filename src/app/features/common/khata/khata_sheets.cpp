@@ -28,6 +28,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -335,8 +336,9 @@ PresetsModel::PresetsModel(PresetsSheetPorts ports) : ports_(std::move(ports)) {
 bool PresetsModel::persist(const QList<KbExportTemplate>& list) {
   // A list longer than the store holds would show views that are never kept.
   if (!kbFitsStore(list)) return false;
+  // The list shown is the list stored: it changes once the write has returned.
+  if (ports_.prefs) saveKbTemplates(*ports_.prefs, list, kBoardViewsKey);
   saved_ = list;
-  if (ports_.prefs) saveKbTemplates(*ports_.prefs, saved_, kBoardViewsKey);
   return true;
 }
 
@@ -360,8 +362,9 @@ bool PresetsModel::rename(const KbExportTemplate& view, const QString& name) {
 void PresetsModel::remove(const QString& id) {
   if (!ports_.ready) return;
   if (isDefaultPreset(id) && !hidden_.contains(id)) {
-    hidden_ << id;
-    if (ports_.prefs) saveHiddenPresets(*ports_.prefs, hidden_);
+    const QStringList next = hidden_ + QStringList{id};
+    if (ports_.prefs) saveHiddenPresets(*ports_.prefs, next);
+    hidden_ = next;
   }
   QList<KbExportTemplate> next = saved_;
   next.removeIf([&](const KbExportTemplate& t) { return t.id == id; });
@@ -369,8 +372,8 @@ void PresetsModel::remove(const QString& id) {
 }
 
 void PresetsModel::reset() {
+  if (ports_.prefs) saveHiddenPresets(*ports_.prefs, {});
   hidden_.clear();
-  if (ports_.prefs) saveHiddenPresets(*ports_.prefs, hidden_);
   persist({});
 }
 
@@ -466,7 +469,9 @@ class PresetsSheet : public QWidget {
     QList<SheetAction> actions;
     actions.append(SheetAction{QStringLiteral("round/edit"), s[Txt::updateWithCurrentSetup], std::nullopt,
                                [this, v] {
-                                 if (model_.update(v)) {
+                                 const auto fitted = userWriteValue(this, [&] { return model_.update(v); }, QStringLiteral("board view"));
+                                 if (!fitted) return;
+                                 if (*fitted) {
                                    rebuild();
                                    showSnack(this, currentStrings()[Txt::done]);
                                  } else {
@@ -478,7 +483,7 @@ class PresetsSheet : public QWidget {
                                QStringLiteral("presetRename")});
     actions.append(SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
                                [this, v] {
-                                 model_.remove(v.id);
+                                 runUserWrite(this, [&] { model_.remove(v.id); }, QStringLiteral("board view"));
                                  rebuild();
                                }, {}, true, QStringLiteral("presetDelete")});
     spawn(showActionSheet(this, actions), this);
@@ -489,7 +494,9 @@ class PresetsSheet : public QWidget {
     auto asked = askName(self, currentStrings()[Txt::nameThisSetup], QString(), NamePromptLook{{}, {}, {}, true});
     const std::optional<QString> name = co_await asked;
     if (!self || !name || name->trimmed().isEmpty()) co_return;
-    if (self->model_.saveNew(*name))
+    const auto fitted = userWriteValue(self, [&] { return self->model_.saveNew(*name); }, QStringLiteral("board view"));
+    if (!fitted) co_return;
+    if (*fitted)
       self->rebuild();
     else
       self->refused();
@@ -500,7 +507,9 @@ class PresetsSheet : public QWidget {
     auto asked = askName(self, currentStrings()[Txt::rename], v.name, NamePromptLook{{}, {}, {}, true});
     const std::optional<QString> name = co_await asked;
     if (!self || !name || name->trimmed().isEmpty()) co_return;
-    if (self->model_.rename(v, *name))
+    const auto fitted = userWriteValue(self, [&] { return self->model_.rename(v, *name); }, QStringLiteral("board view"));
+    if (!fitted) co_return;
+    if (*fitted)
       self->rebuild();
     else
       self->refused();
@@ -514,7 +523,7 @@ class PresetsSheet : public QWidget {
                                QStringLiteral("Cancel"), ConfirmButtonLook::error);
     const bool ok = co_await asked;
     if (!self || !ok) co_return;
-    self->model_.reset();
+    runUserWrite(self, [&] { self->model_.reset(); }, QStringLiteral("board views reset"));
     self->rebuild();
   }
 

@@ -80,6 +80,25 @@ bool deliverGuarded(QObject* receiver, const std::function<bool()>& deliver) {
   return false;
 }
 
+QMetaObject::Connection onApplicationState(QObject* context, std::function<void(Qt::ApplicationState)> slot) {
+  return QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context,
+                          [context, slot = std::move(slot)](Qt::ApplicationState state) {
+                            deliverGuarded(context, [&] {
+                              slot(state);
+                              return true;
+                            });
+                          });
+}
+
+QMetaObject::Connection onLastWindowClosed(QObject* context, std::function<void()> slot) {
+  return QObject::connect(qApp, &QGuiApplication::lastWindowClosed, context, [context, slot = std::move(slot)] {
+    deliverGuarded(context, [&] {
+      slot();
+      return true;
+    });
+  });
+}
+
 void showSpawnFailuresAsSnacks() {
   setSpawnFailureHandler([](QObject* context, const QString&, const std::exception& e) {
     auto* w = qobject_cast<QWidget*>(context);

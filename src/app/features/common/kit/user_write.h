@@ -41,6 +41,14 @@ std::optional<T> userWriteValue(QWidget* context, F&& write, const QString& what
 // event counts as not handled. The program goes on with its window as it was.
 bool deliverGuarded(QObject* receiver, const std::function<bool()>& deliver);
 
+// Connects `slot` to the application's state (the window losing or taking the focus)
+// or to the last window's closing. Qt calls these from the window system's processing,
+// outside the application's delivery of events, so they carry the guard themselves:
+// what escapes `slot` ends as an event handler's throw does (logged, the error snack on
+// `context`'s window). Every lifecycle slot of the program connects through these.
+QMetaObject::Connection onApplicationState(QObject* context, std::function<void(Qt::ApplicationState)> slot);
+QMetaObject::Connection onLastWindowClosed(QObject* context, std::function<void()> slot);
+
 // From here on, a failure that escapes work spawned for a widget (a save that awaited a
 // question, a sheet's action) shows the error snack on that widget's window as well as
 // being logged. Work spawned for no widget (sync, pushes) stays in the log.

@@ -190,11 +190,17 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
   QObject::connect(follow, &QPushButton::clicked, w, [st, wp, l, actor] {
     if (!st->container) return;
     ProviderContainer& c = *st->container;
+    // Both kinds of choice go together or neither does.
     if (!runUserWrite(wp, [&] {
-          c.read(visibilityRepoProvider).clearPartyOverrides(st->party.businessId(), st->party.id(), actor);
-          c.read(partyRepoProvider).setAlertPrefs(st->party.id(), {});
-        }, QStringLiteral("follow shop settings")))
+          c.read(dbProvider).asOneAction([&] {
+            c.read(visibilityRepoProvider).clearPartyOverrides(st->party.businessId(), st->party.id(), actor);
+            c.read(partyRepoProvider).setAlertPrefs(st->party.id(), {});
+          });
+        }, QStringLiteral("follow shop settings"))) {
+      // The switches go back to what is stored.
+      if (wp) QMetaObject::invokeMethod(wp, [wp, l, st] { if (wp) fillSheet(wp, l, st); }, Qt::QueuedConnection);
       return;
+    }
     st->own.clear();
     requestSync(*st->container, st->container);
     if (wp) fillSheet(wp, l, st);

@@ -25,6 +25,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -330,27 +331,23 @@ void PartyFormCustomizePage::changeEvent(QEvent* e) {
 
 void PartyFormCustomizePage::setOn(const QString& id, bool on) {
   if (isMandatorySection(id)) return;
-  for (LayoutEntry& e : rows_)
+  PartyFormLayout next = rows_;
+  for (LayoutEntry& e : next)
     if (e.id == id) e.on = on;
-  write();
-  rebuild();
+  write(std::move(next));
 }
 
-void PartyFormCustomizePage::reorder(int oldIndex, int newIndex) {
-  rows_ = reorderPartyFormLayout(rows_, oldIndex, newIndex);
-  write();
-  rebuild();
-}
+void PartyFormCustomizePage::reorder(int oldIndex, int newIndex) { write(reorderPartyFormLayout(rows_, oldIndex, newIndex)); }
 
-void PartyFormCustomizePage::resetToDefault() {
-  rows_ = defaultPartyFormLayout(kind_);
-  write();
-  rebuild();
-}
+void PartyFormCustomizePage::resetToDefault() { write(defaultPartyFormLayout(kind_)); }
 
-void PartyFormCustomizePage::write() {
-  if (!container_) return;
-  setPartyFormLayout(container_->read(userPrefsProvider), businessId_, kind_, rows_);
+void PartyFormCustomizePage::write(PartyFormLayout next) {
+  // The page shows a change once it is stored; refused, it stays on the stored layout.
+  if (!container_ ||
+      runUserWrite(this, [&] { setPartyFormLayout(container_->read(userPrefsProvider), businessId_, kind_, next); },
+                   QStringLiteral("customer form layout")))
+    rows_ = std::move(next);
+  rebuild();
 }
 
 void PartyFormCustomizePage::rebuild() {

@@ -79,7 +79,7 @@ class PartyFormCustomizePage : public QWidget {
   void changeEvent(QEvent* e) override;
 
  private:
-  void write();
+  void write(PartyFormLayout next);
   void rebuild();
   QPointer<ProviderContainer> container_;
   QString businessId_, kind_;

@@ -211,34 +211,31 @@ ProductFormLayout ProductFormCustomizePage::listed() const { return productFormV
 
 void ProductFormCustomizePage::setOn(const QString& id, bool on) {
   if (id == u"core") return;  // "Basics" moves but never goes
-  for (LayoutEntry& e : rows_)
+  ProductFormLayout next = rows_;
+  for (LayoutEntry& e : next)
     if (e.id == id) {
       e.on = on;
       break;
     }
-  write();
+  write(std::move(next));
 }
 
 void ProductFormCustomizePage::reorder(int oldIndex, int newIndex) {
   if (oldIndex < 0 || oldIndex >= listed().size()) return;
-  rows_ = reorderProductFormLayout(rows_, create_, oldIndex, newIndex);
-  write();
+  write(reorderProductFormLayout(rows_, create_, oldIndex, newIndex));
 }
 
 void ProductFormCustomizePage::resetToDefault() {
-  rows_ = create_ ? defaultProductFormCreateLayout() : defaultProductFormLayout();
-  write();
+  write(create_ ? defaultProductFormCreateLayout() : defaultProductFormLayout());
 }
 
-void ProductFormCustomizePage::write() {
-  if (container_ && !businessId_.isEmpty() &&
-      !runUserWrite(this, [&] { setProductFormLayout(container_->read(userPrefsProvider), businessId_, create_, rows_); },
-                    QStringLiteral("product form layout"))) {
-    // What shows is what is stored.
-    const std::optional<QString> stored = container_->read(userPrefsProvider).get(
-        create_ ? productFormCreateLayoutKey(businessId_) : productFormLayoutKey(businessId_));
-    rows_ = create_ ? seedProductFormCreateLayout(stored) : parseProductFormLayout(stored);
-  }
+void ProductFormCustomizePage::write(ProductFormLayout next) {
+  // The page takes the change once it is stored: a refused write leaves it on the
+  // layout it showed, which is the stored one.
+  if (!container_ || businessId_.isEmpty() ||
+      runUserWrite(this, [&] { setProductFormLayout(container_->read(userPrefsProvider), businessId_, create_, next); },
+                   QStringLiteral("product form layout")))
+    rows_ = std::move(next);
   scheduleRender();
 }
 

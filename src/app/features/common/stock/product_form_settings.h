@@ -99,7 +99,7 @@ class ProductFormCustomizePage : public Screen {
   void render() override;
 
  private:
-  void write();
+  void write(ProductFormLayout next);
   QPointer<ProviderContainer> container_;
   QString businessId_;
   ProductFormLayout rows_;
