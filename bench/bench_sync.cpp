@@ -46,6 +46,8 @@
 #include "core/sync/sync_engine_parts.h"
 #include "core/util/clock.h"
 #include "core/db/query.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/util/async.h"
 #include "business/business_gen.h"
 #include "db/tables/businesses.h"
 #include "db/tables/parties.h"
@@ -522,8 +524,35 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     };
     QHash<QString, Span> spans;
     QStringList spanOrder;
-    engine.logSink = [&](const QString& line) {
+    // While the indexes are built after the rows: what a screen's reads take then, on a
+    // read connection (the board's first page, and a ledger's: the entries of the khata
+    // of the last row pulled, newest first), timed once at the start of the builds.
+    auto phaseReads = std::make_shared<std::pair<double, double>>(-1, -1);
+    const QDateTime asOf = shape.asOf;
+    engine.logSink = [&, phaseReads, asOf](const QString& line) {
       lastLine = line;
+      if (line.startsWith(QLatin1String("index builds after the rows")) && phaseReads->first < 0) {
+        phaseReads->first = 0;
+        spawn(db->runBackgroundRead([phaseReads, asOf](sqlite::Connection& c, const LongJobControl&) {
+          const QString biz = query::scalar<QString>(c, QStringLiteral("SELECT id FROM businesses ORDER BY id LIMIT 1"));
+          const QString khata = query::scalar<QString>(
+              c, QStringLiteral("SELECT khata_id FROM entries ORDER BY rowid DESC LIMIT 1"));
+          QElapsedTimer t;
+          t.start();
+          KhataBoardOptions o;
+          o.asOf = asOf;
+          o.sort = QStringLiteral("recentOpened");
+          benchmark::DoNotOptimize(RedesignHomeQueries::khataBoardOn(c, biz, std::nullopt, 200, {}, o));
+          phaseReads->first = t.nsecsElapsed() / 1e6;
+          t.restart();
+          benchmark::DoNotOptimize(query::scalar<qint64>(
+              c, QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
+                                "ORDER BY entry_date DESC, client_created_at DESC, id DESC LIMIT 200)"),
+              khata));
+          phaseReads->second = t.nsecsElapsed() / 1e6;
+        }),
+              nullptr, QStringLiteral("reads while the indexes are built"));
+      }
       const qsizetype ok = line.lastIndexOf(QLatin1String(" ok in "));
       if (ok > 0 && line.endsWith(QLatin1String("ms"))) {
         ++requests;
@@ -550,6 +579,7 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
                       .arg(line);
     };
     qint64 lastTurnNs = 0, lastWriteNs = -1, longestTurnNs = 0, longestWriteNs = 0, writes = 0;
+    const bool steadyUser = qEnvironmentVariable("QIRVANE_BENCH_FIRST_SYNC_USER") == QLatin1String("steady");
     // Every turn over 16 ms and every write over 50 ms, with the line before it.
     QStringList slowTurns, slowWrites;
     double deviceMost = 0, backendFileMost = 0;
@@ -571,6 +601,11 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
       }
       lastTurnNs = now;
       if (lastWriteNs >= 0 && now - lastWriteNs < 200'000'000) return;
+      // The notice of the index builds holds the user's input: no write while it shows.
+      if (engine.indexHold().value()) return;
+      // The cashier writes every 200 ms for 5 s, then none for 3 s; the steady user never
+      // pauses.
+      if (!steadyUser && now % 8'000'000'000 >= 5'000'000'000) return;
       db->setSetting(QStringLiteral("bench_user_write"), QString::number(writes++));
       lastWriteNs = turns.nsecsElapsed();
       longestWriteNs = std::max(longestWriteNs, lastWriteNs - now);
@@ -619,6 +654,15 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     // Of which the longest wait for the write lock (the rest: its own statement and commit).
     state.counters["longest_user_write_lock_wait_ms"] = double(db->longestWriteWaitUs()) / 1000.0;
     state.counters["user_writes"] = double(writes);
+    // The indexes built after the rows: from the rows' end to the last build, the builds
+    // that gave way to a write, the longest build, and how long the notice held the input.
+    const IndexBuildFigures& builds = engine.indexBuildFigures();
+    state.counters["index_builds_s"] = builds.phaseMs / 1e3;
+    state.counters["index_builds_gave_way"] = builds.gaveWay;
+    state.counters["index_build_longest_ms"] = double(builds.longestBuildMs);
+    state.counters["index_hold_ms"] = double(builds.holdMs);
+    state.counters["phase_board_read_ms"] = phaseReads->first;
+    state.counters["phase_ledger_read_ms"] = phaseReads->second;
     std::fprintf(stderr, "the longest UI turn came after: %s\n", qPrintable(longestAfter));
     std::fprintf(stderr, "%lld UI turns over 16 ms, %lld user writes over 50 ms\n", static_cast<long long>(slowTurnCount),
                  static_cast<long long>(slowWriteCount));
