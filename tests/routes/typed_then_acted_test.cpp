@@ -124,6 +124,9 @@ TEST_F(TypedThenActed, TheActionUsesWhatWasJustTyped) {
          r.tap(screen->funnel());
          ASSERT_TRUE(r.until([&] { return r.find(u"filterApply"_s) != nullptr; }));
          r.tap(r.find<QPushButton>(u"filterApply"_s));
+         ASSERT_TRUE(r.until([&] { return AppRouter::instance().view()->top() == page && !r.find(u"filterApply"_s); }));
+         QCoreApplication::processEvents();
+         EXPECT_EQ(screen->filter().query, u"Product"_s);
          r.later(1000);
          EXPECT_EQ(screen->filter().query, u"Product"_s);
          EXPECT_EQ(screen->searchField()->text(), u"Product"_s) << "the box keeps the typed search";
@@ -229,7 +232,6 @@ TEST_F(TypedThenActed, TheActionUsesWhatWasJustTyped) {
     QWidget* page = open(c.location);
     ASSERT_TRUE(page);
     c.run(*this, page);
-    if (HasFatalFailure()) return;
     const QString stored = settings();
     if (c.location.startsWith(u"/document-settings")) {
       if (QString(QLatin1String(c.name)).contains(u"footer"))
