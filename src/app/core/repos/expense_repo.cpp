@@ -339,8 +339,8 @@ bool ExpenseRepo::deriveLegs(const Expense& row, const QString& actorUserId,
                              const std::optional<QList<WalletLeg>>& legs, const std::optional<QString>& legNote) {
   if (row.deletedAt() || isDue(row.status()) || !row.walletId()) return true;
   std::optional<QList<WalletLeg>> split = legs;
-  if (!split) split = ops_.splitToRevive(kExpenseSource, row.id(), row.amountPaisa(), row.walletId());
-  if (!split) return false;  // a leg waits in the trash with its wallet
+  if (!split) split = ops_.witnessLegsFor(kExpenseSource, row.id(), row.amountPaisa());
+  if (!split) split = QList<WalletLeg>{{*row.walletId(), row.amountPaisa()}};
   return ops_.deriveLegsInTx({actorUserId, row.businessId(), QStringLiteral("out"), *split,
                               legNote ? legNote : row.note(), kExpenseSource, row.id(), row.amountPaisa(),
                               row.expenseDate()});
@@ -365,8 +365,11 @@ void ExpenseRepo::healExpenseLegsForWallet(const QString& walletId, const QStrin
     }
   }
   for (const auto& e : collected) {
+    // None while a leg waits in the trash with its wallet: that wallet's heal brings it back.
+    const auto split = ops_.splitToRevive(kExpenseSource, e.id(), e.amountPaisa(), e.walletId());
+    if (!split) continue;
     try {
-      deriveLegs(e, actorUserId);
+      deriveLegs(e, actorUserId, split);
     } catch (const ArgumentError&) {
       // A split that no longer adds up stays as it is until a later heal or edit.
     }

@@ -741,8 +741,8 @@ void SupplierRepo::deriveLegFor(const SupplierPayment& payment, const QString& a
                                 const std::optional<QString>& legNote, const std::optional<QList<WalletLeg>>& legs) {
   if (payment.deletedAt() || !payment.walletId()) return;
   std::optional<QList<WalletLeg>> chosen = legs;
-  if (!chosen) chosen = wallets_.splitToRevive(kPaymentSource, payment.id(), payment.amountPaisa(), payment.walletId());
-  if (!chosen) return;  // a leg waits in the trash with its wallet: the wallet's heal brings it back
+  if (!chosen) chosen = wallets_.witnessLegsFor(kPaymentSource, payment.id(), payment.amountPaisa());
+  if (!chosen) chosen = QList<WalletLeg>{{*payment.walletId(), payment.amountPaisa()}};
   SplitArgs a;
   a.actorUserId = actorUserId;
   a.businessId = payment.businessId();
@@ -754,6 +754,14 @@ void SupplierRepo::deriveLegFor(const SupplierPayment& payment, const QString& a
   a.totalPaisa = payment.amountPaisa();
   a.txDate = payment.paymentDate();
   wallets_.deriveLegsInTx(a);
+}
+
+// A payment coming back or healing: its legs from the split its leg rows witness, none
+// while a leg waits in the trash with its wallet (that wallet's heal brings them back).
+void SupplierRepo::revivePaymentLegs(const SupplierPayment& payment, const QString& actorUserId) {
+  if (const auto split =
+          wallets_.splitToRevive(kPaymentSource, payment.id(), payment.amountPaisa(), payment.walletId()))
+    deriveLegFor(payment, actorUserId, std::nullopt, split);
 }
 
 std::optional<QString> SupplierRepo::addPayment(const NewPayment& p) {
@@ -845,7 +853,7 @@ bool SupplierRepo::restorePayment(const QString& paymentId, const QString& actor
     if (pay->supplierPartyId() && !liveSupplier(pay->supplierPartyId())) return false;
     setPaymentDeleted(*pay, actorUserId, *pay->deletedAt(), false);
     wallets_.reverseSourceTransactions(paymentId, actorUserId, false);
-    if (const auto now = Phase1Queries(db_).getSupplierPayment(paymentId)) deriveLegFor(*now, actorUserId);
+    if (const auto now = Phase1Queries(db_).getSupplierPayment(paymentId)) revivePaymentLegs(*now, actorUserId);
     touchAccount(pay->businessId(), pay->supplierPartyId(), actorUserId);
     Payload after;
     after.set("amount_paisa", pay->amountPaisa()).set("direction", pay->direction());
@@ -886,7 +894,7 @@ void SupplierRepo::healSupplierLegsForWallet(const QString& walletId, const QStr
   for (const auto& id : ids) {
     const SupplierPayment& p = *byId.constFind(id);
     if (p.supplierPartyId() && !liveSupplier(p.supplierPartyId())) continue;
-    deriveLegFor(p, actorUserId);
+    revivePaymentLegs(p, actorUserId);
   }
 }
 

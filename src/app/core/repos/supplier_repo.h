@@ -275,6 +275,7 @@ class SupplierRepo {
   void deriveLegFor(const db::SupplierPayment& payment, const QString& actorUserId,
                     const std::optional<QString>& legNote = std::nullopt,
                     const std::optional<QList<WalletLeg>>& legs = std::nullopt);
+  void revivePaymentLegs(const db::SupplierPayment& payment, const QString& actorUserId);
   std::optional<QList<WalletLeg>> usableLegs(const std::optional<QList<WalletLeg>>& legs);
   void setPaymentDeleted(const db::SupplierPayment& payment, const QString& actorUserId, const QDateTime& stamp,
                          bool deleted);

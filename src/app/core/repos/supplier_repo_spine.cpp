@@ -226,7 +226,7 @@ void SupplierRepo::cascadeSpine(const QString& partyId, const QString& actorUser
     } else {
       setPaymentDeleted(p, actorUserId, stamp, false);
       wallets_.reverseSourceTransactions(p.id(), actorUserId, false);
-      if (const auto again = Phase1Queries(db_).getSupplierPayment(p.id())) deriveLegFor(*again, actorUserId);
+      if (const auto again = Phase1Queries(db_).getSupplierPayment(p.id())) revivePaymentLegs(*again, actorUserId);
     }
   }
   // Bills with their items and stock.
