@@ -132,6 +132,36 @@ TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
   EXPECT_EQ(got->value->name(), QStringLiteral("Zahid Khan"));
 }
 
+// The keys pick a party from the search field as from the list: the arrows move the
+// current row, Enter picks it.
+TEST_F(PartyPickerTest, TheKeysPickFromTheSearchField) {
+  const struct {
+    const char* name;
+    QList<Qt::Key> keys;
+    int row;  // of the rows shown
+  } cases[] = {{"enter", {Qt::Key_Return}, 0},
+               {"down, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, 1},
+               {"down, down, down, up, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = openSingle(QStringLiteral("customer"));
+    ASSERT_TRUE(picker());
+    const QStringList shown = picker()->shownIds();
+    ASSERT_GE(shown.size(), 3);
+    auto* search = picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"));
+    ASSERT_TRUE(search);
+    for (const Qt::Key key : c.keys) {
+      QTest::keyClick(search, key);
+      settle();
+    }
+    ASSERT_TRUE(got->done) << "the keys picked nothing";
+    ASSERT_TRUE(got->value);
+    EXPECT_EQ(got->value->id(), shown[c.row]);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // The order sheet: a row per order with its icon, a check on the current one; a row
 // chosen becomes the order.
 TEST_F(PartyPickerTest, TheOrderSheetShowsIconsAndMarksTheCurrentOrder) {

@@ -10,7 +10,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/text/auto_field.h"
 #include "core/auth/permission_providers.h"
@@ -145,14 +148,18 @@ class PartyPeekClicks : public QObject {
 };
 
 // The list by keys: it takes the focus with its first row current, the arrows move the
-// current row, and Enter or Space picks it as a click does.
+// current row, and Enter or Space picks it as a click does. From the search field the
+// arrows move the list's current row and Enter picks it (the first row when none is).
 class PartyListKeys : public QObject {
  public:
-  PartyListKeys(QListView* list, std::function<void(const QModelIndex&)> pick)
-      : QObject(list), list_(list), pick_(std::move(pick)) {
+  PartyListKeys(QListView* list, QLineEdit* search, std::function<void(const QModelIndex&)> pick)
+      : QObject(list), list_(list), search_(search), pick_(std::move(pick)) {
     list->installEventFilter(this);
+    if (search) search->installEventFilter(this);
   }
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == search_ && e->type() == QEvent::KeyPress) return searchKey(static_cast<QKeyEvent*>(e));
+    if (watched != list_) return false;
     if (e->type() == QEvent::FocusIn && list_->model() && !list_->currentIndex().isValid() &&
         list_->model()->rowCount() > 0)
       list_->setCurrentIndex(list_->model()->index(0, 0));
@@ -165,7 +172,30 @@ class PartyListKeys : public QObject {
   }
 
  private:
+  bool searchKey(const QKeyEvent* k) {
+    if (k->modifiers() & ~Qt::KeypadModifier) return false;
+    const int rows = list_->model() ? list_->model()->rowCount() : 0;
+    const QModelIndex at = list_->currentIndex();
+    switch (k->key()) {
+      case Qt::Key_Down:
+      case Qt::Key_Up: {
+        if (rows == 0) return true;
+        const int row = !at.isValid() ? 0 : std::clamp(at.row() + (k->key() == Qt::Key_Down ? 1 : -1), 0, rows - 1);
+        list_->setCurrentIndex(list_->model()->index(row, 0));
+        list_->scrollTo(list_->currentIndex());
+        return true;
+      }
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (rows == 0 || k->isAutoRepeat()) return true;
+        pick_(at.isValid() ? at : list_->model()->index(0, 0));
+        return true;
+      default: return false;
+    }
+  }
+
   QListView* list_;
+  QPointer<QLineEdit> search_;
   std::function<void(const QModelIndex&)> pick_;
 };
 
@@ -289,7 +319,7 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (model_ && i.isValid()) choose(model_->rowAt(i.row()).party.id());
   });
-  new PartyListKeys(list_, [this](const QModelIndex& i) {
+  new PartyListKeys(list_, field_, [this](const QModelIndex& i) {
     if (model_ && i.isValid()) choose(model_->rowAt(i.row()).party.id());
   });
   new PartyPeekClicks(list_, [this](const QModelIndex& i) {
