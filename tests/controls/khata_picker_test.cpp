@@ -10,6 +10,7 @@
 #include "core/util/clock.h"
 #include "controls/controls_test_util.h"
 #include "core/auth/permission_providers.h"
+#include "core/l10n/language_notifier.h"
 #include "core/db/app_db.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
@@ -207,6 +208,25 @@ TEST_F(KhataPickerTest, ACurrencyChangedWhileOpenShowsOnTheBalances) {
   db->transaction([&] { db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'INR' WHERE id = 'b1'")); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return picker()->shownAmounts() == QStringList{QStringLiteral("\u20B9 1,500")}; }))
       << picker()->shownAmounts().value(0).toStdString();
+  NavStack::of(picker())->pop();
+  settle();
+}
+
+// The language changed while the sheet is open: its own texts follow.
+TEST_F(KhataPickerTest, ALanguageChangedWhileOpenShowsInItsTexts) {
+  struct LanguageScope {
+    explicit LanguageScope(LanguageNotifier& n) { setCurrentLanguage(&n); }
+    ~LanguageScope() { setCurrentLanguage(nullptr); }
+  } language(container->read(languageProvider));
+  auto got = open();
+  ASSERT_TRUE(picker());
+  auto* title = picker()->findChild<QLabel*>(QStringLiteral("khataPickerTitle"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), QStringLiteral("Add to which account?"));
+  container->read(languageProvider).setValue(AppLanguage::ur);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == QStringLiteral("Kis account mein shamil karein?"); }))
+      << title->text().toStdString();
+  container->read(languageProvider).setValue(AppLanguage::en);
   NavStack::of(picker())->pop();
   settle();
 }

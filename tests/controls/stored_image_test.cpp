@@ -1,6 +1,10 @@
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+#include <QTest>
+
+#include <chrono>
 
 #include "controls/controls_test_util.h"
 #include "core/l10n/language_notifier.h"
@@ -133,6 +137,33 @@ TEST(R2Image, MemoryPeekShowsAtOnceAndAFailedFetchWaitsEightSeconds) {
   }
 }
 
+QCoro::Task<std::optional<QByteArray>> slowAnswer(std::optional<QByteArray> b) {
+  co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+  co_return b;
+}
+
+// A box switched to another photo shows the placeholder while that photo's fetch runs,
+// never the previous photo.
+TEST(R2Image, ANewReferenceNeverShowsThePreviousPicture) {
+  ProviderContainer container;
+  Store store;
+  store.bind(container);
+  store.memory[QStringLiteral("one|f")] = pngOf(Qt::red);
+  auto& seam = container.read(imageSourceSeamProvider);
+  seam.imageBytes = [](QString) { return slowAnswer(pngOf(Qt::green)); };
+  QWidget window;
+  window.resize(420, 300);
+  auto* l = new QHBoxLayout(&window);
+  auto* img = new R2Image(container, QStringLiteral("one"));
+  l->addWidget(img);
+  window.show();
+  settle();
+  ASSERT_TRUE(img->showsPicture());
+  img->setRef(QStringLiteral("two"));
+  EXPECT_FALSE(img->showsPicture()) << "the previous photo stands in for the new one";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return img->showsPicture(); }));
+}
+
 TEST(UploadableImage, LocalBytesVeilAndFailedMark) {
   ScopedVirtualTime time;
   ProviderContainer container;
@@ -174,6 +205,27 @@ TEST(UploadableImage, LocalBytesVeilAndFailedMark) {
     EXPECT_EQ(img->toolTip(), currentStrings()[Txt::cuWaitingToUpload]);
     test::savePng(&window, dark ? QStringLiteral("uploadable_failed_dark") : QStringLiteral("uploadable_failed_light"));
   }
+}
+
+// The failed mark's tooltip follows a language changed while the picture is shown.
+TEST(UploadableImage, TheFailedMarksTooltipFollowsTheLanguage) {
+  ProviderContainer container;
+  Store store;
+  store.bind(container);
+  struct LanguageScope {
+    explicit LanguageScope(LanguageNotifier& n) { setCurrentLanguage(&n); }
+    ~LanguageScope() { setCurrentLanguage(nullptr); }
+  } language(container.read(languageProvider));
+  auto& up = container.read(uploadTrackerProvider);
+  up.isToken = [](const QString&) { return true; };
+  up.bytesFor = [](const QString&) { return std::optional<QByteArray>(); };
+  up.isUploading = [](const QString&) { return false; };
+  up.failed = [](const QString&) { return true; };
+  UploadableImage img(container, QStringLiteral("local://1"));
+  EXPECT_EQ(img.toolTip(), QStringLiteral("Waiting to upload"));
+  container.read(languageProvider).setValue(AppLanguage::ur);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return img.toolTip() == QStringLiteral("Upload baqi hai"); })) << img.toolTip().toStdString();
+  container.read(languageProvider).setValue(AppLanguage::en);
 }
 
 }  // namespace

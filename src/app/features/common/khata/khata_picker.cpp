@@ -168,6 +168,14 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   list_->setItemDelegate(rows);
   col->addWidget(list_, 1);
   empty_ = new QLabel(s[Txt::noResults], this);
+  // A language changed while the sheet is open (the user's own, pulled from another
+  // device) shows at once in the title, the search hint and the empty text.
+  container.listen(stringsProvider, this, [this, title](AppStrings&) {
+    const Strings& now = currentStrings();
+    title->setText(now[Txt::addToWhichAccount]);
+    field_->setPlaceholderText(now[Txt::searchNamePhoneBill]);
+    empty_->setText(now[Txt::noResults]);
+  });
   empty_->setObjectName(QStringLiteral("khataPickerEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
   QPalette ep = empty_->palette();

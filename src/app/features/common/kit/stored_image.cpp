@@ -137,6 +137,7 @@ void R2Image::showBytes(const std::optional<QByteArray>& bytes) {
   } else {
     image_ = QImage();
   }
+  shownRef_ = image_.isNull() ? QString() : ref_;
   update();
 }
 
@@ -173,7 +174,9 @@ void R2Image::refresh() {
     if (!cached) cached = seam.peekImage(ref_, false);
     if (cached) return showBytes(cached);
   }
-  if (image_.isNull()) showBytes(std::nullopt);
+  // The picture held is kept only while it is this reference's (a new size of the same
+  // photo); another reference's picture never stands in for this one.
+  if (image_.isNull() || shownRef_ != ref_) showBytes(std::nullopt);
 }
 
 void R2Image::fetchEnded(const QString& key, std::optional<QByteArray> bytes) {
@@ -202,6 +205,10 @@ UploadableImage::UploadableImage(ProviderContainer& container, QString ref, Imag
     : QWidget(parent), container_(&container), ref_(std::move(ref)), fit_(fit), thumb_(thumb) {
   setObjectName(QStringLiteral("uploadableImage"));
   connect(&container.read(uploadTrackerProvider), &UploadTracker::changed, this, &UploadableImage::rebuild);
+  // The failed mark's tooltip follows the language while the picture is shown.
+  container.listen(stringsProvider, this, [this](AppStrings&) {
+    setToolTip(failedMark_ ? currentStrings()[Txt::cuWaitingToUpload] : QString());
+  });
   rebuild();
 }
 

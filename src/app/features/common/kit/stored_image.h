@@ -81,6 +81,7 @@ class R2Image : public QWidget {
   bool fetching_ = false;
   std::optional<QByteArray> fetched_;
   QImage image_;
+  QString shownRef_;  // the reference whose picture image_ holds
   int fetches_ = 0;
   std::function<void(QPainter*, const QRectF&)> placeholder_;
 };
