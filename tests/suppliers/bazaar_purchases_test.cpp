@@ -69,11 +69,14 @@ TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
   // The search reaches the method of a payment and, on bills, an item's name.
   auto* search = s->findChild<QLineEdit*>(QStringLiteral("bazaarSearch"));
   search->setText(QStringLiteral("jazz"));
+  shop.clock.advance(250);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s) == QStringList{QStringLiteral("pay:y1")}; }));
   s->setTab(0);
   search->setText(QStringLiteral("RICE"));
+  shop.clock.advance(250);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s) == QStringList{QStringLiteral("bill:z1")}; }));
   search->setText(QStringLiteral("%"));  // plain text, not a pattern
+  shop.clock.advance(250);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s).isEmpty(); }));
   shop.settle();
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("bazaarEmpty"))->text(), QStringLiteral("No results"));

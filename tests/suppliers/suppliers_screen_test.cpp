@@ -90,14 +90,17 @@ TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
   search->setText(QStringLiteral("ali"));
   // Nothing changes before the pause ends.
   EXPECT_EQ(s->shownRows().size(), 3);
+  shop.clock.advance(250);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 1; }));
   shop.settle();
   EXPECT_EQ(names(s), QStringList{QStringLiteral("Ali Traders")});
   EXPECT_FALSE(bazaar->isVisible());
   // Digits find a phone.
   search->setText(QStringLiteral("1234"));
+  shop.clock.advance(250);
   ASSERT_TRUE(QTest::qWaitFor([&] { return names(s) == QStringList{QStringLiteral("Ali Traders")}; }));
   search->setText(QStringLiteral("baz"));
+  shop.clock.advance(250);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().isEmpty(); }));
   shop.settle();
   EXPECT_TRUE(bazaar->isVisible());
@@ -174,6 +177,7 @@ TEST(SuppliersScreenTest, BonusViewFromALink) {
   auto* card = s->findChild<BalanceHeroCard*>(QStringLiteral("supTotalsCard"));
   EXPECT_TRUE(card->options().footText.endsWith(QStringLiteral("1 Jan \u2013 31 Jan")));
   s->findChild<QLineEdit*>(QStringLiteral("supSearch"))->setText(QStringLiteral("ALI"));
+  shop.clock.advance(250);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownBonusRows().size() == 1; }));
   EXPECT_EQ(s->bonusTotal(), 7000);
   // One date alone opens the ordinary list.
