@@ -35,6 +35,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/khata_group_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/responsive/app_sheet.h"
 #include "core/responsive/master_detail_host.h"
 #include "core/sync/sync_providers.h"
@@ -641,6 +642,9 @@ QCoro::Task<> KhataGroupDetailScreen::rename() {
     try {
       self->container_->read(khataGroupRepoProvider).rename(*self->group_, name->trimmed());
       break;
+    } catch (const RowGone& e) {
+      showFailure(self, e, QStringLiteral("rename khata group"));  // deleted meanwhile: nothing to ask again for
+      co_return;
     } catch (const std::exception& e) {
       showFailure(self, e, QStringLiteral("rename khata group"));
       typed = *name;
