@@ -46,7 +46,20 @@ struct FocusReturn {
   // Set once the part that opened the sheet, or its window, is being destroyed: the sheet
   // then goes with it and nothing takes the keys.
   std::shared_ptr<bool> ending = std::make_shared<bool>(false);
+  // Set when the keys were moved off the sheet by hand while it stood open: they then
+  // stay where they were put.
+  std::shared_ptr<bool> movedAway = std::make_shared<bool>(false);
+  std::shared_ptr<bool> closing = std::make_shared<bool>(false);  // what moves the keys now is the close
   QPointer<QWidget> context;
+
+  // Watches the keys while the sheet stands open (`standsOutside`: the sheet is shown
+  // and the control lies outside it), for as long as `receiver` lives.
+  void followKeys(QObject* receiver, std::function<bool(const QWidget*)> standsOutside) const {
+    QObject::connect(qApp, &QApplication::focusChanged, receiver,
+                     [moved = movedAway, closing = closing, standsOutside = std::move(standsOutside)](QWidget*, QWidget* now) {
+                       if (now && !*closing && standsOutside(now)) *moved = true;
+                     });
+  }
 
   // Watches the part that opened the sheet and its window for as long as `receiver` (the
   // sheet's result) lives.
@@ -78,7 +91,7 @@ struct FocusReturn {
 
   // `outside`: whether a control lies outside the closing sheet (and may have the keys).
   void apply(const std::function<bool(const QWidget*)>& outside) const {
-    if (*ending) return;
+    if (*ending || *movedAway) return;
     if (opener && opener->isVisible() && outside(opener)) {
       if (takesKeys(opener)) {
         opener->setFocus(Qt::OtherFocusReason);
@@ -338,8 +351,13 @@ std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder&
   // The keys go back to what had them when the sheet opened (the control that opened it).
   const FocusReturn opener = FocusReturn::of(context);
   opener.watch(overlay);
+  opener.followKeys(overlay, [guard](const QWidget* w) {
+    auto* layer = qobject_cast<QWidget*>(guard.data());
+    return layer && layer->isVisible() && w != layer && !layer->isAncestorOf(w);
+  });
   auto closeOverlay = [guard, opener] {
     if (!guard) return;
+    *opener.closing = true;
     auto* layer = dynamic_cast<SheetOverlay*>(guard.data());
     if (layer) layer->leave();
     else guard->deleteLater();
@@ -366,6 +384,10 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
       const FocusReturn opener = FocusReturn::of(context);
       auto slot = host->open(builder, where.width);
       opener.watch(slot.get());
+      opener.followKeys(slot.get(), [hostObject = QPointer<QObject>(host)](const QWidget* w) {
+        auto* h = qobject_cast<DockPanelHost*>(hostObject.data());
+        return h && h->isOpen() && !h->ownsContext(w);
+      });
       // Both follow-ups may run while the host itself is being destroyed (the page that
       // opened the panel is one of its children): the cast through its meta-object finds
       // no DockPanelHost then, and they do nothing.
