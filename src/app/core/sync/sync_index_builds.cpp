@@ -91,6 +91,13 @@ QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
     std::exception_ptr error;
     try {
       auto job = db_.runLongJob([batch, hold, during, done](sqlite::Connection& c, const LongJobControl& control) {
+        // A build reads the whole table once: through the page cache, not the memory map,
+        // so the table does not stay resident in the process after it. Its sort keeps
+        // 8 MB runs and sorts each on a thread of its own, so the statement reaches its
+        // progress handler (and gives way) while a run is sorted, not only between runs.
+        c.exec(QStringLiteral("PRAGMA mmap_size = 0"));
+        c.exec(QStringLiteral("PRAGMA cache_size = -8192"));
+        c.exec(QStringLiteral("PRAGMA threads = 2"));
         const std::function<bool()> waits = [&control] { return control.writerWaitedFor() > std::chrono::nanoseconds::zero(); };
         std::function<bool()> giveWay;
         if (!hold) {
@@ -107,8 +114,9 @@ QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
           done->built << (b == deferred::Built::built);
           done->ms << took.elapsed();
           if (b == deferred::Built::gaveWay) break;
-          control.checkpointIfDue();
         }
+        // What the builds wrote to the log is copied here, not inside a user's commit.
+        control.copyLogNow();
       });
       co_await job;
     } catch (...) {
