@@ -296,5 +296,33 @@ TEST_F(SplitTrashRestore, EveryKindComesBackAsItWasPaidWhateverTheCascadesAndThe
                                 << faults.join('\n').toStdString();
 }
 
+// A record whose amount changed while it lay in the trash (a pull from another device,
+// its new legs not yet arrived): its split can no longer be read back, and while one
+// of its legs waits with its trashed wallet the restore writes no leg of the whole
+// amount on the record's own wallet.
+TEST_F(SplitTrashRestore, NoWholeAmountLegWhileALegWaitsWithItsTrashedWallet) {
+  struct Case {
+    const char* kind;
+    const char* table;
+    TrashKind trash;
+  };
+  int n = 1000;
+  for (const Case& k : {Case{"expense", "expenses", TrashKind::expenses}, Case{"entry", "entries", TrashKind::entries},
+                        Case{"supplier_payment", "supplier_payments", TrashKind::supplierPayments}}) {
+    SCOPED_TRACE(k.kind);
+    freshShop(++n);
+    const std::pair<QString, QString> written = pay(k.kind);
+    ASSERT_TRUE(c->read(walletRepoProvider).deleteWalletCascade("A", "u"));
+    clock.advance(5000);
+    cascade("self", k.kind, written.second).trash();
+    clock.advance(5000);
+    db->connection().run(QStringLiteral("UPDATE %1 SET amount_paisa = 1200 WHERE id = ?").arg(k.table), written.second);
+    trashRestore(*c, k.trash, written.second, "u");
+    const QStringList legs = liveLegs(written.first, written.second);
+    EXPECT_TRUE(legs.isEmpty()) << legs.join(", ").toStdString();
+    EXPECT_EQ(count("SELECT balance_paisa FROM wallets WHERE id = 'B'"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace qirvane
