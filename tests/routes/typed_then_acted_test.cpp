@@ -149,8 +149,7 @@ TEST_F(TypedThenActed, TheActionUsesWhatWasJustTyped) {
          r.tap(r.find(u"partyFilterButton"_s));
          ASSERT_TRUE(r.until([&] { return r.find(u"custNotBoughtCustom"_s) != nullptr; }));
          r.tap(r.find(u"custNotBoughtCustom"_s));
-         ASSERT_TRUE(r.until([&] { return r.find(u"custNotBoughtDays"_s) != nullptr; }))
-             << roster->controller().notBoughtDays.value_or(-1) << " " << r.findAny<PartyFilterBody>()->customMode();
+         ASSERT_TRUE(r.until([&] { return r.find(u"custNotBoughtDays"_s) != nullptr; }));
          auto* days = r.find<QLineEdit>(u"custNotBoughtDays"_s);
          days->selectAll();
          r.type(days, u"45"_s);
