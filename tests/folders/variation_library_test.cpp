@@ -2,6 +2,8 @@
 // action, the row-move index rule, which kinds count as hidden.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLabel>
 
 #include <QApplication>
@@ -310,6 +312,71 @@ TEST_F(VariationLibrary, AKindIsRenamedFromTheManagersMenu) {
     EXPECT_TRUE(shown(answer));
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM variation_types WHERE name = 'Shoe no.' AND deleted_at IS NULL"), 1);
+}
+
+// Every name typed on the kind page and in its two prompts starts each word with a
+// capital, as the user types it.
+TEST_F(VariationLibrary, TypedNamesStartEachWordWithACapital) {
+  OptionLibraryRepo repo(*db);
+  const QString kind = *repo.createType("owner-1", "biz", "Size");
+  repo.addValue("owner-1", kind, "S");
+  const QString valueId = query::scalar<QString>(db->connection(), QStringLiteral("SELECT id FROM variation_values WHERE value = 'S'"));
+  QWidget window;
+  window.resize(390, 844);
+  auto* f = new ProductVariationTypeFormScreen(*container, kind, &window);
+  auto* m = new ProductVariationsManagerScreen(*container, false, &window);
+  for (Screen* s : std::initializer_list<Screen*>{f, m}) s->resize(390, 844);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    f->renderNow();
+    m->renderNow();
+    return f->shownValues() == QStringList{"S"} && !m->rowNames().isEmpty();
+  }));
+  const auto visible = [](const QString& name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+  };
+  // The prompt's field, opened through a menu row; the form's own fields are there already.
+  const auto prompt = [&](QToolButton* menu, const QString& row) -> QLineEdit* {
+    if (!menu) return nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    menu->click();
+    settle();
+    auto* choice = qobject_cast<ActionSheetRow*>(visible(row));
+    if (!choice) return nullptr;
+    choice->choose();
+    settle();
+    return qobject_cast<QLineEdit*>(visible(QStringLiteral("nameField")));
+  };
+  const auto kindMenu = [&]() -> QToolButton* {
+    auto* handle = m->findChild<QToolButton*>(QStringLiteral("rowDrag_0"));
+    if (!handle) return nullptr;
+    for (auto* b : handle->parentWidget()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+      if (b != handle) return b;
+    return nullptr;
+  };
+  const struct {
+    const char* where;
+    std::function<QLineEdit*()> field;
+  } cases[] = {
+      {"the kind's name", [&] { return f->name(); }},
+      {"a new value", [&] { return f->valueInput(); }},
+      {"a value's rename prompt",
+       [&] { return prompt(f->findChild<QToolButton*>(QStringLiteral("varValueMenu_") + valueId), QStringLiteral("varValueRename")); }},
+      {"the kind's rename prompt", [&] { return prompt(kindMenu(), QStringLiteral("varMenuRename")); }},
+  };
+  for (const auto& c : cases) {
+    QLineEdit* field = c.field();
+    ASSERT_TRUE(field) << c.where;
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("gift wrap box"));
+    EXPECT_EQ(field->text(), QStringLiteral("Gift Wrap Box")) << c.where;
+    if (field->objectName() == u"nameField")
+      for (auto* b : field->parentWidget()->findChildren<QPushButton*>(QStringLiteral("nameCancel"))) b->click();
+    settle();
+  }
 }
 
 TEST_F(VariationLibrary, TheKindPageKeepsDraftsUntilSave) {

@@ -33,6 +33,7 @@
 #include "features/common/kit/user_write.h"
 #include "features/common/money/expense_screen_kit.h"
 #include "features/common/khata/khata_sheets.h"
+#include "features/common/people/party_support.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -305,8 +306,8 @@ void ProductVariationsManagerScreen::openForm(std::optional<QString> typeId) {
 // built-in kind its own label back.
 QCoro::Task<> ProductVariationsManagerScreen::rename(db::VariationType type) {
   QPointer<ProductVariationsManagerScreen> self(this);
-  auto asking = askName(this, varText("varTypeName", "Variation name"), variationTypeName(currentStrings(), type),
-                        type.name().value_or(QString()));
+  auto asking = askName(this, varText("varTypeName", "Variation name"), type.name().value_or(QString()),
+                        NamePromptLook{{}, {}, variationTypeName(currentStrings(), type), true});
   const std::optional<QString> name = co_await asking;
   const auto user = currentUserId();
   if (!name || !self || !self->container_ || !user) co_return;
@@ -425,6 +426,7 @@ ProductVariationTypeFormScreen::ProductVariationTypeFormScreen(ProviderContainer
   name_->setObjectName(QStringLiteral("varTypeName"));
   name_->setMaxLength(30);
   name_->setMinimumHeight(44);
+  capitaliseWords(name_);
   bl->addWidget(name_);
   valuesCaption_ = new QLabel(body);
   valuesCaption_->setFont(walletFont(14, 700));
@@ -438,6 +440,7 @@ ProductVariationTypeFormScreen::ProductVariationTypeFormScreen(ProviderContainer
   value_ = new QLineEdit(body);
   value_->setObjectName(QStringLiteral("varValueInput"));
   value_->setMinimumHeight(40);
+  capitaliseWords(value_);
   addRow->addWidget(value_, 1);
   addButton_ = new QPushButton(body);
   addButton_->setObjectName(QStringLiteral("varValueAdd"));
@@ -633,7 +636,8 @@ void ProductVariationTypeFormScreen::render() {
         rows << SheetAction{QStringLiteral("round/edit"), s[Txt::rename], std::nullopt, [self, valueId, stored, label] {
                               if (!self) return;
                               spawn([](QPointer<ProductVariationTypeFormScreen> page, QString id, QString text, QString hint) -> QCoro::Task<> {
-                                const std::optional<QString> name = co_await askName(page, varText("varValues", "Values"), hint, text);
+                                auto asking = askName(page, varText("varValues", "Values"), text, NamePromptLook{{}, {}, hint, true});
+                                const std::optional<QString> name = co_await asking;
                                 const auto user = currentUserId();
                                 if (!name || !page || !page->container_ || !user) co_return;
                                 if (!runUserWrite(page, [&] { OptionLibraryRepo(page->container_->read(dbProvider)).renameValue(id, *user, *name); },
