@@ -168,6 +168,32 @@ TEST_F(ExpensesScreenTest, StaffNeverSeePersonalExpensesTrashedCategoryIncluded)
   EXPECT_TRUE(ids(screen->shownRows()).contains(atGym));
 }
 
+// Until the categories are read, only a viewer kept from personal expenses waits: one
+// who may see them gets the list at once. The categories' read fails here, so the wait
+// would last.
+TEST_F(ExpensesScreenTest, OnlyAViewerKeptFromPersonalExpensesWaitsForTheCategories) {
+  const QString rent = add(cat("rent"), 500000, daysAgo(0));
+  add(cat("personal"), 70000, daysAgo(0));
+  db->connection().exec(QStringLiteral("ALTER TABLE expense_categories RENAME TO expense_categories_away"));
+  const struct {
+    bool personal;
+    int rows;
+  } cases[] = {{true, 2}, {false, 0}};
+  for (const auto& c : cases) {
+    QHash<QString, QString> perms{{"view_expenses", "true"}};
+    if (c.personal) perms.insert("view_personal_expenses", "true");
+    asStaff(perms);
+    auto screen = open();
+    (void)test::settleBackgroundReads();
+    QApplication::processEvents();
+    screen->renderNow();
+    EXPECT_EQ(screen->shownRows().size(), c.rows) << "personal right " << c.personal;
+    EXPECT_EQ(screen->list()->isVisibleTo(screen.get()), c.personal) << "personal right " << c.personal;
+    if (c.personal) EXPECT_TRUE(ids(screen->shownRows()).contains(rent));
+  }
+  db->connection().exec(QStringLiteral("ALTER TABLE expense_categories_away RENAME TO expense_categories"));
+}
+
 TEST_F(ExpensesScreenTest, FilterPageOffersWhatTheViewerMaySeeAndTheListFollows) {
   const QString rent = add(cat("rent"), 500000, daysAgo(1));
   add(cat("tea"), 9000, daysAgo(2));

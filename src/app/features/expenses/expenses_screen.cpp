@@ -509,7 +509,8 @@ void ExpensesScreen::takeList(const ExpenseListRead& read) {
 }
 
 // The personal categories are known before any expense is read, so a viewer without
-// the right never sees a personal expense, not even for a moment.
+// the right never sees a personal expense, not even for a moment. A viewer with the
+// right does not wait: the list is read at once and again when the categories arrive.
 void ExpensesScreen::rebuildWatches() {
   if (!container_) return;
   const auto biz = container_->read(activeBusinessIdProvider).value();
@@ -558,13 +559,12 @@ void ExpensesScreen::rebuildWatches() {
     membersWatch_ = Phase4Queries(container_->read(dbProvider)).watchEmployees(*biz);
     membersWatch_->listen(this, [this](const QList<db::BusinessMember>& members) {
       members_ = members;
-      if (categoriesLoaded_) rebuildWatches();
+      if (categoriesLoaded_ || perm("view_personal_expenses")) rebuildWatches();
     });
-    return;
   }
-  if (!categoriesLoaded_) return;
-  const Strings& s = *container_->read(stringsProvider);
   const bool canPersonal = perm("view_personal_expenses");
+  if (!categoriesLoaded_ && !canPersonal) return;
+  const Strings& s = *container_->read(stringsProvider);
   QList<ExpenseCategory> searchable;
   for (const auto& c : categories_)
     if (canPersonal || !ctx_.personalIds.contains(c.id())) searchable.append(c);
@@ -937,7 +937,7 @@ void ExpensesScreen::render() {
   card_->setVisible(showCard);
   if (showCard) card_->setValues(*totals_, currency, perm("view_personal_expenses"));
 
-  const bool waiting = biz && !categoriesLoaded_;
+  const bool waiting = biz && !categoriesLoaded_ && !perm("view_personal_expenses");
   if (waiting) {
     list_->hide();
     topCorner_->hide();
