@@ -9,6 +9,9 @@
 #include <QToolButton>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <QVariantAnimation>
+
+#include <functional>
 
 #include <QBuffer>
 #include <QImage>
@@ -16,6 +19,7 @@
 #include "comms/broadcast_shop.h"
 #include "core/engage/ads_pacing.h"
 #include "core/format/money_format.h"
+#include "features/common/kit/highlight_pulse.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/comms/comms_kit.h"
 #include "features/comms/group_detail_screen.h"
@@ -166,6 +170,42 @@ TEST(GroupDetail, AGoneGroupAndTheFocusPulse) {
   GroupDetailScreen* s = shop.openGroup("/group/t1?fk=party&fid=bano");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->pulsingId(), QStringLiteral("bano"));
+  // The highlight is the shared one, over Bano's card, and it plays once: the list
+  // refreshed by a search typed and cleared, or by a member added elsewhere, does not
+  // play it again.
+  const auto running = [&] {
+    int n = 0;
+    for (auto* a : s->findChildren<QVariantAnimation*>()) n += a->state() == QAbstractAnimation::Running;
+    return n;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return running() == 0; }, 5000));
+  const std::function<void()> refreshes[] = {
+      [&] {
+        s->searchField()->setText(QStringLiteral("Ba"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList{"Bano"}; }, 2000));
+        s->searchField()->clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
+      },
+      [&] {
+        shop.member("t1", "dur");
+        shop.db->announce({QStringLiteral("party_tags")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == 4; }, 2000));
+      },
+  };
+  for (const auto& refresh : refreshes) {
+    refresh();
+    shop.settle();
+    EXPECT_EQ(running(), 0) << "the highlight played again";
+    auto* pulse = s->findChild<HighlightPulse*>(QStringLiteral("groupFocusPulse"));
+    ASSERT_TRUE(pulse);
+    EXPECT_TRUE(pulse->isDone());
+    EXPECT_FALSE(pulse->markLayer()->isVisible());
+    int row = -1;  // ads are off here: one row per member
+    for (int i = 0; i < s->shownMembers().size(); ++i)
+      if (s->shownMembers()[i].id() == u"bano") row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(pulse->geometry(), s->list()->visualRect(s->list()->model()->index(row, 0)).adjusted(4, 2, -4, -2));
+  }
   GroupDetailScreen* half = shop.openGroup("/group/t1?fid=bano");
   ASSERT_TRUE(half);
   EXPECT_TRUE(half->pulsingId().isEmpty());

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStyledItemDelegate>
 #include <QHelpEvent>
 #include <QToolButton>
@@ -113,17 +115,6 @@ class GroupMemberDelegate : public QStyledItemDelegate {
       QPainterPath hover;
       hover.addRoundedRect(r, 12, 12);
       p->fillPath(hover, t.selected);
-    }
-    if (screen_->pulsingId() == m.id() && screen_->pulse_ > 0) {
-      QPainterPath glow;
-      glow.addRoundedRect(r, 12, 12);
-      QColor wash = t.accent;
-      wash.setAlphaF(0.28 * screen_->pulse_);
-      p->fillPath(glow, wash);
-      QColor edge = t.accent;
-      edge.setAlphaF(screen_->pulse_);
-      p->setPen(QPen(edge, 2));
-      p->drawPath(glow);
     }
     const QRectF avatar(r.left() + 10, r.center().y() - 20, 40, 40);
     const QImage photo = screen_->memberPhoto(m);
@@ -340,16 +331,15 @@ GroupDetailScreen::GroupDetailScreen(ProviderContainer& container, QString group
       refreshRows();
     });
   }
-  // The row a link pointed at glows once its member has come.
-  if (focus_ && focus_->kind == u"party" && !focus_->id.isEmpty()) {
-    pulseAnim_ = new QVariantAnimation(this);
-    pulseAnim_->setStartValue(0.0);
-    pulseAnim_->setEndValue(1.0);
-    pulseAnim_->setDuration(HighlightPulseStyle{}.durationMs);
-    connect(pulseAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      pulse_ = highlightIntensityAt(v.toDouble());
-      list_->viewport()->update();
-    });
+  // The highlight over the row a link pointed at follows that row as the list scrolls
+  // or its rows change.
+  if (!pulsingId().isEmpty()) {
+    const auto follow = [this] { QTimer::singleShot(0, this, &GroupDetailScreen::placePulse); };
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
+    connect(model_, &QAbstractItemModel::modelReset, this, follow);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, follow);
   }
   scheduleRender();
 }
@@ -441,14 +431,29 @@ void GroupDetailScreen::refreshRows() {
   // Ad positions have a height of their own.
   const bool uniform = model_->rowCount() == shown.size();
   if (list_->uniformItemSizes() != uniform) list_->setUniformItemSizes(uniform);
-  if (pulseAnim_ && pulseAnim_->state() == QAbstractAnimation::Stopped && pulse_ == 0 &&
-      model_->indexOfKey(pulsingId()) >= 0) {
+  // The first time the linked member is listed: brought into view and highlighted once.
+  if (!pulseView_ && !pulsingId().isEmpty() && model_->indexOfKey(pulsingId()) >= 0) {
     const int row = model_->indexOfKey(pulsingId());
     list_->scrollTo(model_->index(row), QAbstractItemView::PositionAtCenter);
-    pulse_ = 0.001;
-    pulseAnim_->start();
+    pulseView_ = overlayPulse(list_->viewport(), 12);
+    pulseView_->setObjectName(QStringLiteral("groupFocusPulse"));
+    placePulse();
+    pulseView_->setActive(true);
   }
   scheduleRender();
+}
+
+void GroupDetailScreen::placePulse() {
+  if (!pulseView_) return;
+  const int row = model_->indexOfKey(pulsingId());
+  if (row < 0) {
+    pulseView_->hide();
+    return;
+  }
+  // The member card's own rounded shape inside the row.
+  pulseView_->setGeometry(list_->visualRect(model_->index(row)).adjusted(4, 2, -4, -2));
+  pulseView_->show();
+  pulseView_->raise();
 }
 
 void GroupDetailScreen::addMembers() { spawn(addTask(this), this, QStringLiteral("group members")); }

@@ -31,6 +31,7 @@ class QVariantAnimation;
 
 namespace qirvane {
 
+class HighlightPulse;
 class InFeedAdSource;
 class ProviderContainer;
 
@@ -107,7 +108,6 @@ class GroupDetailScreen : public Screen {
   QPoint pressAt_;
   QHash<QString, QImage> photos_;
   QSet<QString> photosAsked_;
-  double pulse_ = 0;
   std::shared_ptr<Watch<QList<db::Tag>>> tagWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::Party>>> memberWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::Party>>> searchWatch_;
@@ -129,7 +129,10 @@ class GroupDetailScreen : public Screen {
   QListView* list_;
   WatchedListModel<GroupRow>* model_;
   InFeedAdSource* ads_;
-  QVariantAnimation* pulseAnim_ = nullptr;
+  // Laid over the linked member's row once it has come; it plays once and then stays
+  // inert, whatever the list does afterwards.
+  HighlightPulse* pulseView_ = nullptr;
+  void placePulse();
   friend class GroupMemberDelegate;
 };
 
