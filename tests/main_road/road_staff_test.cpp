@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
@@ -32,6 +33,7 @@
 #include "core/util/payload.h"
 #include "features/history/approvals_screen.h"
 #include "features/history/logs_screen.h"
+#include "features/home/home_screen.h"
 #include "features/team/perm_check_grid.h"
 #include "road_support.h"
 #include "support/await.h"
@@ -160,6 +162,9 @@ void ownerSetUp(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("formSave")) != nullptr; }));
   // Rights: every customer, adding entries; approval: a new entry.
   tick(d, QStringLiteral("khata"), QStringLiteral("perm_add_entry"));
+  // The alerts, where the owner's decisions reach him.
+  d.click(QStringLiteral("hubPageBack"));
+  tick(d, QStringLiteral("messages"), QStringLiteral("perm_view_alerts"));
   // Which customers: on the customers area's page.
   d.click(QStringLiteral("hubPageBack"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("hubArea_customers")) != nullptr; }));
@@ -344,6 +349,26 @@ void ownerDecides(RoadDevice& d) {
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
+// The staff member's window left open while the owner decides: the rejection's notice
+// comes to the home's bell by itself.
+void staffOpen(RoadDevice& d) {
+  d.start();
+  ASSERT_EQ(d.landing(), QStringLiteral("/"));
+  HomeAlertsBell* bell = nullptr;
+  ASSERT_TRUE(until([&] { return (bell = static_cast<HomeAlertsBell*>(d.find<QToolButton>(QStringLiteral("homeAlerts")))) && bell->isVisible(); }, 60000))
+      << "no alerts bell on the staff member's home";
+  ASSERT_FALSE(bell->badge().has_value()) << "a notice before the decision";
+  tell(QStringLiteral("open"));
+  ASSERT_TRUE(until(
+      [&] {
+        bell = static_cast<HomeAlertsBell*>(d.find<QToolButton>(QStringLiteral("homeAlerts")));
+        return bell && bell->isVisible() && bell->badge().has_value();
+      },
+      120000))
+      << "the rejection never showed on the open window";
+  d.shot(QStringLiteral("07_staff_told_while_open"));
+}
+
 // The staff member's device after the decisions: the rejected entry is gone, the staff
 // member has been told.
 void staffDecided(RoadDevice& d) {
@@ -378,6 +403,7 @@ TEST(StaffRoadDevice, DISABLED_Run) {
       {"owner", ownerSetUp},
       {"staff", staffEntries},
       {"staff-again", staffAgain},
+      {"staff-open", staffOpen},
       {"decide", ownerDecides},
       {"staff-decided", staffDecided},
       {"owner-last", ownerLast},
@@ -400,8 +426,21 @@ TEST_F(StaffRoad, AStaffEntryWaitsAndTheOwnerKeepsOneAndRejectsAnother) {
   EXPECT_EQ(staff.status, QProcess::CrashExit) << staff.output.toStdString();
   const Run again = device(QStringLiteral("b"), QStringLiteral("staff-again"));
   ASSERT_TRUE(again.done()) << again.output.toStdString();
+  // The staff member's window stays open, in a process of its own, while the owner decides.
+  const std::unique_ptr<QProcess> open = launch(QStringLiteral("b"), QStringLiteral("staff-open"));
+  ASSERT_TRUE(open->waitForStarted());
+  QString openOut;
+  const auto openSaid = [&](const char* what) {
+    openOut += QString::fromLocal8Bit(open->readAll());
+    return openOut.contains(QLatin1String(what)) || open->state() == QProcess::NotRunning;
+  };
+  ASSERT_TRUE(until([&] { return openSaid("ROAD:open"); }, 120000));
+  ASSERT_TRUE(openOut.contains(QStringLiteral("ROAD:open"))) << openOut.toStdString();
   const Run decide = device(QStringLiteral("a"), QStringLiteral("decide"));
   ASSERT_TRUE(decide.done()) << decide.output.toStdString();
+  ASSERT_TRUE(until([&] { return openSaid("ROAD:done") && (open->state() == QProcess::NotRunning || open->waitForFinished(100)); }, 180000));
+  open->waitForFinished(30000);
+  EXPECT_TRUE(openOut.contains(QStringLiteral("ROAD:done"))) << openOut.toStdString();
   const Run told = device(QStringLiteral("b"), QStringLiteral("staff-decided"));
   ASSERT_TRUE(told.done()) << told.output.toStdString();
   const Run last = device(QStringLiteral("a"), QStringLiteral("owner-last"));
