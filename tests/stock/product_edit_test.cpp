@@ -5,6 +5,7 @@
 
 #include "core/repos/approval_seam.h"
 #include "core/repos/product_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/product_save.h"
 #include "db/tables/product_folders.h"
 
@@ -127,7 +128,8 @@ TEST_F(ProductEditTest, WhatAnEditClearsKeepsAndLogs) {
   EXPECT_TRUE(lastLog("after_json").isNull("product_no")) << "a cleared number is logged as none";
 
   const qint64 logs = count("SELECT COUNT(*) FROM edit_logs");
-  products->updateProduct(edit("missing"));
+  // A product that is not there is refused and logs nothing.
+  EXPECT_THROW(products->updateProduct(edit("missing")), RowGone);
   EXPECT_EQ(count("SELECT COUNT(*) FROM edit_logs"), logs);
 
   // A product made without a number logs only its name and price.

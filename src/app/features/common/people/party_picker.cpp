@@ -195,7 +195,9 @@ class PartyListKeys : public QObject {
   }
 
   QListView* list_;
-  QPointer<QLineEdit> search_;
+  // Held as a QObject: the filter still sees the field's events while it is destroyed,
+  // when a pointer of the derived type may no longer be read.
+  QPointer<QObject> search_;
   std::function<void(const QModelIndex&)> pick_;
 };
 
