@@ -7,6 +7,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/providers/watch_cell.h"
 #include "core/util/uuid.h"
+#include "core/util/log.h"
 
 namespace qirvane {
 
@@ -85,7 +86,13 @@ const FutureProvider<QString> deviceIdProvider{QStringLiteral("deviceIdProvider"
   auto stored = db.getSetting(QStringLiteral("device_id"));
   if (!stored) {
     stored = uuidV7();
-    db.setSetting(QStringLiteral("device_id"), *stored);
+    // Refused (a full disk), the id serves this run and a later start stores its own:
+    // no screen that stamps its rows with it fails to open for it.
+    try {
+      db.setSetting(QStringLiteral("device_id"), *stored);
+    } catch (const std::exception& e) {
+      logLine("[device] ", QStringLiteral("device id not stored: ") + QString::fromUtf8(e.what()));
+    }
   }
   cell->setData(*stored);
   return cell;

@@ -23,6 +23,7 @@
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/util/log.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
@@ -357,7 +358,14 @@ void WalletsScreen::bootstrap() {
   const auto biz = container_->read(activeBusinessIdProvider).value();
   const auto user = currentUserId();
   if (!biz || !user) return;
-  container_->read(walletRepoProvider).ensureCashWallet(*biz, *user, paymentHeals(*container_));
+  // Upkeep of the page's opening: refused, the page opens all the same and the next
+  // visit makes the account.
+  try {
+    container_->read(walletRepoProvider).ensureCashWallet(*biz, *user, paymentHeals(*container_));
+  } catch (const std::exception& e) {
+    bootstrapped_ = false;
+    logLine("[wallets] ", QStringLiteral("cash account not made: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void WalletsScreen::openFilters() {
