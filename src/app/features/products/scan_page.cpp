@@ -130,7 +130,7 @@ class ScanPreviewArea : public QWidget {
     const bool camera = page_->camera() && page_->camera()->available();
     if (!camera) {
       const QRectF r = rect();
-      IconRegistry::paint(&p, QRectF(r.center().x() - 24, r.center().y() - 64, 48, 48), QStringLiteral("outlined/camera_alt"), 44,
+      IconRegistry::paint(&p, QRectF(r.center().x() - 24, r.center().y() - 64, 48, 48), QStringLiteral("outlined/no_photography"), 44,
                           QColor(255, 255, 255, 150));
       p.setPen(QColor(255, 255, 255, 220));
       QFont f = walletFont(14, 500);
@@ -228,8 +228,13 @@ BarcodeScannerScreen::BarcodeScannerScreen(ProviderContainer& container, bool co
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(bar_);
+  // The picture fills the page under the bar; the panel lies over its bottom edge.
   layout->addWidget(preview_, 1);
-  layout->addWidget(panel);
+  auto* over = new QVBoxLayout(preview_);
+  over->setContentsMargins(0, 0, 0, 0);
+  over->addStretch(1);
+  over->addWidget(panel);
+  panel->raise();
 
   QPointer<BarcodeScannerScreen> self(this);
   connect(torch_, &QToolButton::clicked, this, [this] { camera_->toggleTorch(); });
@@ -536,11 +541,11 @@ void BarcodeScannerScreen::render() {
     stripTorch_->setVisible(camera_->available());
     sound_->setToolTip(scanPageText("scanSound", "Beep"));
     sound_->setChecked(soundOn_);
-    // The speaker in ink while it beeps, greyed when silent.
-    sound_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    sound_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/speaker"), 20, soundOn_ ? t.ink : t.muted,
-                                               devicePixelRatioF())));
-    sound_->setText(scanPageText("scanSound", "Beep") + (soundOn_ ? QStringLiteral(" ✓") : QStringLiteral(" ✕")));
+    // A speaker sounding while it beeps, a struck-through one when silent.
+    sound_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    sound_->setIcon(QIcon(IconRegistry::pixmap(soundOn_ ? QStringLiteral("outlined/volume_up") : QStringLiteral("outlined/volume_off"),
+                                               20, t.ink, devicePixelRatioF())));
+    sound_->setAccessibleName(scanPageText("scanSound", "Beep"));
     count_->setText(scanRunningCount(hits_, qtyTotal_));
     count_->setFont(walletFont(16, 700));
     QPalette cp = count_->palette();
