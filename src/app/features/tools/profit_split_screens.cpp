@@ -33,6 +33,7 @@
 #include "core/util/errors.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/calc_kit.h"
@@ -161,10 +162,9 @@ class PsPictureCard : public QWidget {
     p.setBrush(Qt::white);
     p.drawRoundedRect(r, 20, 20);
     if (image_.isNull()) {
-      // A spinner in the middle.
+      // A turning spinner in the middle.
       const QPointF c = r.center();
-      p.setPen(QPen(sky().brand, 3, Qt::SolidLine, Qt::RoundCap));
-      p.drawArc(QRectF(c.x() - 14, c.y() - 14, 28, 28), 90 * 16, -270 * 16);
+      paintTurningArc(p, this, QRectF(c.x() - 14, c.y() - 14, 28, 28), 3, sky().brand);
       return;
     }
     const QRectF target = r.adjusted(9, 9, -9, -9);
