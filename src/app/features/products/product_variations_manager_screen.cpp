@@ -562,7 +562,8 @@ void ProductVariationTypeFormScreen::render() {
   bar_->retheme();
   setMutedText(message_);
   bool show = false;
-  if (!container_->read(hasPermProvider(QStringLiteral("edit_product")))) {
+  const bool locked = !container_->read(hasPermProvider(QStringLiteral("edit_product")));
+  if (locked) {
     bar_->setTitle(varText("varManage", "Saved variations"));
     message_->setText(s[Txt::noAccessToThis]);
   } else if (typeId_ && !kind()) {
@@ -573,6 +574,8 @@ void ProductVariationTypeFormScreen::render() {
     bar_->setTitle(typeId_ ? varText("varValues", "Values") : varText("varNewType", "New variation"));
   }
   message_->setVisible(!show);
+  setExpenseLocked(message_, !show && locked);
+  setExpenseLoading(message_, !show && !locked && typeId_ && !typesLoaded_);
   scroll_->setVisible(show);
   saveButton_->setVisible(show);
   if (!show) return;
