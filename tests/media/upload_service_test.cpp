@@ -365,7 +365,11 @@ TEST_F(UploadServiceTest, PhotosGoUpInTheOrderTheyWereAdded) {
   ASSERT_TRUE(uploadTestWaitFor([&] { return hanging.signed_ == 2; }));
   ASSERT_EQ(hanging.paths.size(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(keys[i].endsWith(hanging.paths[i])) << keys[i].toStdString() << " / " << hanging.paths[i].toStdString();
+  // The uploads under way end with their service; let them wind down before the backend goes.
   svc.reset();
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) qirvane::test::waitForEvents();
 }
 
 }  // namespace
