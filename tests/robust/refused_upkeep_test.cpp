@@ -454,6 +454,20 @@ TEST_F(RefusedUpkeepTest, NoLifecycleSlotOrUpkeepEndsTheProgramOrThePage) {
          EXPECT_TRUE(khata::KhataDraftStore::hasFresh(*db, u"u1"_s, Clock::current().now()));
          khata::KhataDraftStore::clear(*db);
        }},
+      {"the start asks for a fresh draft while a stale one cannot be dropped",
+       [&] {
+         khata::KhataDraft stale;
+         stale.userId = u"u1"_s;
+         stale.partyId = u"p1"_s;
+         stale.savedAt = Clock::current().now().addDays(-30);
+         khata::KhataDraftStore::write(*db, stale);
+         refuse(u"app_settings"_s);
+         bool fresh = true;
+         EXPECT_NO_THROW(fresh = khata::KhataDraftStore::hasFresh(*db, u"u1"_s, Clock::current().now()));
+         EXPECT_FALSE(fresh);
+         allowAll();
+         khata::KhataDraftStore::clear(*db);
+       }},
       {"a new expense while its templates cannot be taken over",
        [&] {
          db->setCursor(u"user_settings"_s, QDateTime::currentDateTimeUtc());

@@ -1,6 +1,7 @@
 #include "core/khata/khata_draft.h"
 
 #include "core/db/app_db.h"
+#include "core/util/log.h"
 
 namespace qirvane::khata {
 
@@ -269,7 +270,13 @@ std::optional<KhataDraft> KhataDraftStore::read(AppDb& db, const std::optional<Q
     draft.reset();
   }
   if (draft && draft->isFresh(now) && draft->hasContent() && draft->userId == userId) return draft;
-  clear(db);
+  // Dropping the stale draft is tidying: refused, the reading still answers "none" and
+  // the next reading drops it.
+  try {
+    clear(db);
+  } catch (const std::exception& e) {
+    logLine("[khata] ", QStringLiteral("stale draft not dropped: ") + QString::fromUtf8(e.what()));
+  }
   return std::nullopt;
 }
 
