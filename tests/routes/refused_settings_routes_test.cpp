@@ -1,7 +1,8 @@
 // Every route of the owner opened while the device's settings, then the user's
-// preferences, refuse every write (a full disk, a locked file): whatever a page writes on
-// opening (seeding, take-overs, repairs, remembered places) is upkeep for a later visit,
-// so each page still opens, nothing escapes, and back returns to where it came from.
+// preferences, then the outbox refuse every write (a full disk, a locked file): whatever
+// a page writes on opening (seeding, take-overs, repairs, remembered places) is upkeep
+// for a later visit, so each page still opens, nothing escapes, and back returns to
+// where it came from.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -32,7 +33,9 @@ class RefusedSettingsRoutes : public test::RouteFixture {
 TEST_F(RefusedSettingsRoutes, EveryPageOpensWhileItsSettingsCannotBeWritten) {
   boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
   const QString home = u"/"_s;
-  for (const QString table : {u"app_settings"_s, u"user_settings"_s}) {
+  // The device's settings, the user's preferences, and the outbox every synchronised
+  // write (a seeded category, a made account) goes through.
+  for (const QString table : {u"app_settings"_s, u"user_settings"_s, u"outbox"_s}) {
     refuse(table, true);
     QSet<QString> seen;
     for (const RouteDef& r : routeTable()) {
