@@ -25,6 +25,7 @@
 #include "db/tables/installments.h"
 #include "db/tables/khatas.h"
 #include "features/common/khata/khata_quick_view.h"
+#include "core/text/auto_text.h"
 #include "features/common/kit/form_aids.h"
 
 namespace qirvane {
@@ -135,7 +136,7 @@ struct QuickViewShop : BoardFixture {
   QString line(QWidget* view, const char* name) {
     auto* w = view->findChild<QWidget*>(QString::fromUtf8(name));
     if (!w || w->isHidden()) return {};
-    return view->findChild<QLabel*>(QString::fromUtf8(name) + QStringLiteral("Text"))->text();
+    return view->findChild<AutoText*>(QString::fromUtf8(name) + QStringLiteral("Text"))->text();
   }
 };
 
@@ -265,6 +266,33 @@ TEST(KhataQuickView, OpenSheetIsRecordedForTheNextStartUntilItCloses) {
   test::settle(10);
   EXPECT_TRUE(run->done);
   EXPECT_FALSE(f.db->getSetting(QStringLiteral("resume_quick_view")));
+}
+
+// A long name and a long line stop at two lines and end in an ellipsis, neither
+// wrapping on nor cut off mid-line.
+TEST(KhataQuickView, LongTextsStopAtTwoLinesWithAnEllipsis) {
+  QuickViewShop f;
+  const QString longName = QStringLiteral("Muhammad Abdul Rehman Qureshi and Sons General Store Wholesale Traders");
+  f.db->connection().run(QStringLiteral("UPDATE parties SET name = ? WHERE id = 'p0001'"), longName);
+  f.db->connection().run(QStringLiteral("UPDATE call_logs SET note = ?"),
+                         QStringLiteral("will pay on friday after the market closes, said to call his brother first and "
+                                        "then come to the shop with the remaining amount in cash"));
+  QWidget outer;
+  std::unique_ptr<QWidget> view(makeKhataQuickView(&outer, *f.container, f.item(QStringLiteral("k0001")), false));
+  view->resize(390, 900);
+  view->show();
+  BoardFixture::settle();
+  for (const char* name : {"qvName", "qvLastCallText"}) {
+    SCOPED_TRACE(name);
+    auto* text = view->findChild<AutoText*>(QString::fromUtf8(name));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->content().maxLines, 2);
+    EXPECT_EQ(text->content().overflow, TextOverflow::ellipsis);
+    const AutoTextItem& laid = text->item();
+    EXPECT_EQ(laid.lineCount(), 2);
+    EXPECT_TRUE(laid.isElided());
+  }
+  test::savePng(view.get(), QStringLiteral("khatas_quick_view_long_390"));
 }
 
 TEST(KhataQuickView, Pictures) {

@@ -41,6 +41,7 @@
 #include "core/repos/installment_repo.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/text/auto_text.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/icons.h"
@@ -237,9 +238,8 @@ class QvInfoLine : public QWidget {
     setObjectName(name);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
-    text_ = new QLabel(this);
+    text_ = new AutoText(this);
     text_->setObjectName(name + QStringLiteral("Text"));
-    text_->setWordWrap(true);
     row->addWidget(text_, 1);
     chevron_ = new QLabel(this);
     chevron_->setObjectName(name + QStringLiteral("Chevron"));
@@ -250,16 +250,18 @@ class QvInfoLine : public QWidget {
     hide();
   }
   void setText(const QString& text) {
-    // At most two lines.
-    const QFontMetrics fm(text_->font());
-    text_->setMaximumHeight(fm.lineSpacing() * 2 + 2);
     text_->setText(text);
     setVisible(!text.isEmpty());
   }
   QString text() const { return text_->text(); }
   void setTap(std::function<void()> tap) {
     tap_ = std::move(tap);
-    text_->setFont(fontPx(14, tap_ ? 700 : 500));
+    // At most two lines, the second ending in an ellipsis when the text is longer.
+    AutoTextContent look = text_->content();
+    look.style.font = fontPx(14, tap_ ? 700 : 500);
+    look.maxLines = 2;
+    look.overflow = TextOverflow::ellipsis;
+    text_->setContent(std::move(look));
     chevron_->setVisible(bool(tap_));
     setCursor(tap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
   }
@@ -279,7 +281,7 @@ class QvInfoLine : public QWidget {
   void paintChevron() {
     chevron_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, devicePixelRatioF()));
   }
-  QLabel* text_;
+  AutoText* text_;
   QLabel* chevron_;
   std::function<void()> tap_;
 };
@@ -427,11 +429,13 @@ QWidget* buildQuickView(const QuickViewCtx& ctx) {
   head->addWidget(new AvatarCircle(item.party.name(), 24, item.party.photoUrl(), content), 0, Qt::AlignTop);
   auto* headText = new QVBoxLayout;
   headText->setSpacing(2);
-  auto* name = new QLabel(item.party.name(), content);
+  AutoTextContent nameLook;
+  nameLook.text = item.party.name();
+  nameLook.style.font = fontPx(19, 800);
+  nameLook.maxLines = 2;
+  nameLook.overflow = TextOverflow::ellipsis;
+  auto* name = new AutoText(std::move(nameLook), content);
   name->setObjectName(QStringLiteral("qvName"));
-  name->setFont(fontPx(19, 800));
-  name->setWordWrap(true);
-  name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
   headText->addWidget(name);
   auto* subRow = new QHBoxLayout;
   subRow->setSpacing(6);
