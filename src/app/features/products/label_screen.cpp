@@ -445,10 +445,9 @@ void LabelsScreen::restore() {
 void LabelsScreen::save(const LabelSpec& next) {
   // The page moves to the new paper once it is stored; refused, it stays where it was.
   const auto biz = business();
-  if (biz && !runUserWrite(this, [&] { container_->read(dbProvider).setSetting(labelSpecKey(*biz), next.encode()); },
-                           QStringLiteral("label paper")))
-    return;
-  spec_ = next;
+  if (!biz || runUserWrite(this, [&] { container_->read(dbProvider).setSetting(labelSpecKey(*biz), next.encode()); },
+                          QStringLiteral("label paper")))
+    spec_ = next;
   scheduleRender();
 }
 
