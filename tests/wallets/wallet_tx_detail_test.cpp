@@ -9,6 +9,7 @@
 
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
+#include "core/text/auto_text.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/form_aids.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
@@ -159,6 +160,15 @@ TEST_F(WalletTxDetailTest, SplitLegsArePillsThatFitAndOpenTheirAccount) {
   EXPECT_LE(pill->geometry().right(), flow->width());
   ASSERT_TRUE(screen.findChild<QAbstractButton*>("wtxSplitLeg_l3"));
   EXPECT_FALSE(screen.findChild<QAbstractButton*>("wtxSplitLeg_l1"));
+  // The heading and the line over the pills stop at two lines, the total at one.
+  for (const auto& [name, lines] : {std::pair{"walletTxSplitTitle", 2}, {"walletTxSplitRest", 2}, {"walletTxSplitTotal", 1}}) {
+    SCOPED_TRACE(name);
+    auto* text = screen.findChild<AutoText*>(name);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->content().maxLines, lines);
+    EXPECT_EQ(text->content().overflow, TextOverflow::ellipsis);
+  }
+  test::savePng(&screen, QStringLiteral("wallet_tx_split_360"));
 }
 
 TEST_F(WalletTxDetailTest, InvestorLinesOnlyForTheOwner) {

@@ -43,6 +43,7 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
 #include "features/common/people/employee_doors.h"
@@ -476,15 +477,15 @@ void WalletTxDetailScreen::render() {
     mark->setObjectName(QStringLiteral("walletTxSplitIcon"));
     mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/call_split"), 20, t.primary, devicePixelRatioF()));
     head->addWidget(mark, 0, Qt::AlignTop);
-    auto* title = new QLabel(txKeyed(s, "wtxSplit", QStringLiteral("Split payment")), card);
+    // The heading on at most two lines, the total on one; both end in an ellipsis.
+    auto* title = new AutoText(controls::labelContent(txKeyed(s, "wtxSplit", QStringLiteral("Split payment")),
+                                                      controls::fontPx(14, 700), t.ink, 2),
+                               card);
     title->setObjectName(QStringLiteral("walletTxSplitTitle"));
-    title->setFont(controls::fontPx(14, 700));
-    title->setWordWrap(true);
     head->addWidget(title, 1);
     if (!splitTotal_.isEmpty()) {
-      auto* totalLabel = new QLabel(splitTotal_, card);
+      auto* totalLabel = new AutoText(controls::labelContent(splitTotal_, controls::fontPx(14, 700), t.ink, 1), card);
       totalLabel->setObjectName(QStringLiteral("walletTxSplitTotal"));
-      totalLabel->setFont(controls::fontPx(14, 700));
       head->addWidget(totalLabel, 0, Qt::AlignTop);
     }
     cl->addLayout(head);
@@ -502,12 +503,10 @@ void WalletTxDetailScreen::render() {
       if (!amount.isEmpty()) pillText += QStringLiteral("  ") + amount;
       pills_ << pillText;
       if (!flow) {
-        auto* rest = new QLabel(txKeyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")), card);
+        auto* rest = new AutoText(controls::labelContent(txKeyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")),
+                                                         font(), t.muted, 2),
+                                  card);
         rest->setObjectName(QStringLiteral("walletTxSplitRest"));
-        rest->setWordWrap(true);
-        QPalette rp = rest->palette();
-        rp.setColor(QPalette::WindowText, t.muted);
-        rest->setPalette(rp);
         cl->addWidget(rest);
         flow = new ChipFlow(card, 8);
         flow->setObjectName(QStringLiteral("walletTxSplitPills"));
