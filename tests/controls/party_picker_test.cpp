@@ -172,10 +172,16 @@ TEST_F(PartyPickerTest, TheOrderSheetShowsIconsAndMarksTheCurrentOrder) {
   settle();
   QWidget* sheet = window.findChild<QWidget*>(QStringLiteral("partySortSheet"));
   ASSERT_TRUE(sheet);
-  for (const QString key : {"recent", "overdue", "az", "khatas"}) {
+  const std::pair<const char*, const char*> orders[] = {{"recent", "outlined/schedule"},
+                                                       {"overdue", "outlined/warning_amber"},
+                                                       {"az", "outlined/sort_by_alpha"},
+                                                       {"khatas", "outlined/book"}};
+  for (const auto& [k, icon] : orders) {
+    const QString key = QString::fromLatin1(k);
     SCOPED_TRACE(key.toStdString());
     auto* row = sheet->findChild<QPushButton*>("sort_" + key);
     ASSERT_TRUE(row);
+    EXPECT_EQ(row->property("iconName").toString(), QString::fromLatin1(icon));
     EXPECT_FALSE(row->icon().isNull());
     EXPECT_FALSE(row->text().startsWith(QChar(0x2713)));
     EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("sortCurrent")) != nullptr, key == current);

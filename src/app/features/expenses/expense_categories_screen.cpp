@@ -269,7 +269,7 @@ void ExpenseCategoriesScreen::openMenu(const ExpenseCategory& c, bool main) {
   const Strings& s = currentStrings();
   QList<SheetAction> rows;
   SheetAction edit;
-  edit.icon = QStringLiteral("round/edit");
+  edit.icon = QStringLiteral("outlined/edit");
   edit.label = s[Txt::editCategory];
   edit.key = QStringLiteral("categoryMenuEdit");
   edit.onSelect = [id = c.id()] {

@@ -226,9 +226,9 @@ QPixmap plusAvatar(qreal dpr) {
 }
 
 QString partySortIcon(const QString& key) {
-  if (key == u"overdue") return QStringLiteral("round/warning_amber");
+  if (key == u"overdue") return QStringLiteral("outlined/warning_amber");
   if (key == u"az") return QStringLiteral("outlined/sort_by_alpha");
-  if (key == u"khatas") return QStringLiteral("outlined/menu_book");
+  if (key == u"khatas") return QStringLiteral("outlined/book");
   return QStringLiteral("outlined/schedule");
 }
 }  // namespace
@@ -503,6 +503,7 @@ QCoro::Task<> pickSortSheet(QPointer<RichPartyPicker> picker) {
           auto* b = new QPushButton(partySortLabel(key), w);
           b->setObjectName(QStringLiteral("sort_") + key);
           b->setProperty("qirvaneButton", QStringLiteral("text"));
+          b->setProperty("iconName", partySortIcon(key));
           b->setIcon(QIcon(IconRegistry::pixmap(partySortIcon(key), 20, sky().muted, w->devicePixelRatioF())));
           b->setIconSize(QSize(20, 20));
           b->setMinimumHeight(48);
