@@ -35,7 +35,7 @@ TEST_F(RefusedSettingsRoutes, EveryPageOpensWhileItsSettingsCannotBeWritten) {
   const QString home = u"/"_s;
   // The device's settings, the user's preferences, and the outbox every synchronised
   // write (a seeded category, a made account) goes through.
-  for (const QString table : {u"app_settings"_s, u"user_settings"_s, u"outbox"_s}) {
+  for (const QString& table : {u"app_settings"_s, u"user_settings"_s, u"outbox"_s}) {
     refuse(table, true);
     QSet<QString> seen;
     for (const RouteDef& r : routeTable()) {
