@@ -362,7 +362,7 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
   // Within a group: the last door dropped on the first, shown there while it hovers.
   settled();
   b = card(u"b"_s);
-  const QPoint start = b->doorBox(2).center().toPoint();
+  const QPoint start = b->doorBox(2).toAlignedRect().topLeft() + QPoint(12, 10);  // off the door's middle
   const QPoint end = b->doorBox(0).center().toPoint();
   QTest::mousePress(b, Qt::LeftButton, {}, start);
   time.advance(HomeGroupCard::kHoldMs);
@@ -373,6 +373,9 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
   QWidget* lifted = screen.findChild<QWidget*>(u"hlLiftedDoor"_s);
   ASSERT_NE(lifted, nullptr);  // the door's copy follows the pointer
   EXPECT_TRUE(lifted->geometry().contains(lifted->parentWidget()->mapFromGlobal(b->mapToGlobal(end))));
+  // Held where it was grabbed: the press point of the door, scaled with the copy.
+  const QPoint grab = start - b->doorBox(2).toAlignedRect().topLeft();
+  EXPECT_EQ(lifted->parentWidget()->mapFromGlobal(b->mapToGlobal(end)) - lifted->pos(), QPoint(int(grab.x() * 1.08), int(grab.y() * 1.08)));
   QTest::mouseRelease(b, Qt::LeftButton, {}, end);
   EXPECT_EQ(screen.findChild<QWidget*>(u"hlLiftedDoor"_s), nullptr);
   EXPECT_EQ(items(u"b"_s), (QStringList{u"daybook"_s, u"cash"_s, u"logs"_s}));

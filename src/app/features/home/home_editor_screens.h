@@ -157,6 +157,7 @@ class HomeLayoutScreen : public HomeEditorPage {
   QPointer<QObject> watchContext_;
   QWidget* dropMark_ = nullptr;
   QPointer<QLabel> lifted_;  // the dragged door's copy under the pointer
+  QPoint liftedGrab_;        // where in that copy the pointer holds it
 };
 
 void registerHomeEditorScreens(ProviderContainer& container);

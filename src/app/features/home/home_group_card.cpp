@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVariantAnimation>
 #include <QtMath>
 
@@ -50,6 +51,37 @@ const GroupCardStyle& cardStyle() {
 
 qreal tileLabelFont(qreal box) { return std::clamp((box - 60) * 0.035 + 12.5, 12.5, 15.5); }
 qreal circleLabelFont(qreal s) { return std::clamp((s - 50) * 0.032 + 11.5, 11.5, 14.0); }
+
+// Up to two lines of `text` at `width`, the second cut with an ellipsis.
+QString twoLines(const QString& text, const QFont& font, qreal width) {
+  QTextLayout layout(text, font);
+  QStringList lines;
+  layout.beginLayout();
+  for (int n = 0; n < 2; ++n) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    const QString rest = text.mid(line.textStart());
+    if (n == 1) {
+      lines << QFontMetricsF(font).elidedText(rest.trimmed(), Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines.join(QLatin1Char('\n'));
+}
+
+// A label laid out `layoutWidth` wide at `px` and shrunk to fit `box` when the box is
+// narrower: up to two centred lines, the second cut with an ellipsis.
+void drawFittedLabel(QPainter& p, const QRectF& box, QFont font, qreal px, qreal layoutWidth, const QString& text) {
+  const qreal scale = std::min<qreal>(1.0, box.width() / layoutWidth);
+  font.setPointSizeF(px * scale * 0.75);
+  p.setFont(font);
+  const qreal width = std::min(box.width(), layoutWidth * scale);
+  p.drawText(QRectF(box.center().x() - width / 2, box.top(), width, box.height()), Qt::AlignHCenter | Qt::AlignTop,
+             twoLines(text, font, width));
+}
 
 // Cuts `count` cells of size w x h into rows of `cols`, each row centred in slots `slot` wide.
 void gridRows(HomeGroupGeometry& g, int count, int cols, qreal width, qreal slot, qreal cellW, qreal cellH, qreal gap) {
@@ -413,7 +445,7 @@ QRectF HomeGroupCard::removeRect(int shown) const {
   if (!edit_ || shown < 0 || shown >= doors_.size() || doors_[shown].locked) return {};
   const QRectF box = doorBox(shown);
   if (config_.style == HomeTileStyle::list) return QRectF(box.right() - 34, box.center().y() - 11, 22, 22);
-  return QRectF(box.left() - 8, box.top() - 8, 22, 22);
+  return QRectF(box.left() - 11, box.top() - 11, 22, 22);
 }
 
 QRectF HomeGroupCard::addRect() const {
@@ -706,6 +738,12 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
   grad.setColorAt(1, t.heroEnd);
   const bool wideNow = wide();
   const QList<int> order = displayOrder();
+  // The list look's rows stay inside the surface's rounded shape.
+  if (config_.style == HomeTileStyle::list) {
+    QPainterPath inside;
+    inside.addRoundedRect(card, st.radius, st.radius);
+    p.setClipPath(inside);
+  }
   for (int i = 0; i < g.shown && i < g.cells.size() && i < doors_.size(); ++i) {
     const HomeDoor& door = doors_[order[i]];
     // The dragged door's own place shows faintly while it is lifted.
@@ -735,14 +773,15 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
           p.drawRoundedRect(cell, 18, 18);
           const qreal h = cell.height();
           const int icon = int(std::clamp(0.33 * h, 26.0, 38.0));
-          lf.setPixelSize(12);
           lf.setWeight(QFont::ExtraBold);
-          const qreal labelH = QFontMetricsF(lf).lineSpacing() * 2;
+          const QRectF room(cell.left() + 4, 0, cell.width() - 8, 0);
+          QFont sized = lf;
+          sized.setPointSizeF(12.5 * std::min<qreal>(1.0, room.width() / 108) * 0.75);
+          const qreal labelH = QFontMetricsF(sized).lineSpacing() * 2;
           const qreal top = cell.top() + (h - icon - 8 - labelH) / 2;
           p.drawPixmap(QPointF(cell.center().x() - icon / 2.0, top), IconRegistry::pixmap(door.icon, icon, t.onBrand, devicePixelRatioF()));
-          p.setFont(lf);
           p.setPen(t.onBrand);
-          p.drawText(QRectF(cell.left() + 4, top + icon + 8, cell.width() - 8, labelH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+          drawFittedLabel(p, QRectF(room.left(), top + icon + 8, room.width(), labelH), lf, 12.5, 108, label);
           break;
         }
         const qreal b = g.box;
@@ -780,22 +819,23 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
         lf.setWeight(QFont::Bold);
         p.setFont(lf);
         p.setPen(t.ink);
-        p.drawText(QRectF(cell.left() + 2, box.bottom() + 6, cell.width() - 4, 2.4 * fs + 4.4),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+        p.drawText(QRectF(cell.left() + 2, box.bottom() + 6, cell.width() - 4, 2.4 * fs + 4.4), Qt::AlignHCenter | Qt::AlignTop,
+                   twoLines(label, lf, cell.width() - 4));
         break;
       }
       case HomeTileStyle::big: {
         p.setPen(Qt::NoPen);
         p.setBrush(grad);
         p.drawRoundedRect(cell, 18, 18);
-        lf.setPixelSize(14);
         lf.setWeight(QFont::ExtraBold);
-        const qreal labelH = QFontMetricsF(lf).lineSpacing() * 2;
+        const qreal roomW = cell.width() - 12;
+        QFont sized = lf;
+        sized.setPointSizeF(13.5 * std::min<qreal>(1.0, roomW / 132) * 0.75);
+        const qreal labelH = QFontMetricsF(sized).lineSpacing() * 2;
         const qreal top = cell.top() + (cell.height() - 30 - 8 - labelH) / 2;
         p.drawPixmap(QPointF(cell.center().x() - 15, top), IconRegistry::pixmap(door.icon, 30, t.onBrand, devicePixelRatioF()));
-        p.setFont(lf);
         p.setPen(t.onBrand);
-        p.drawText(QRectF(cell.left() + 6, top + 38, cell.width() - 12, labelH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+        drawFittedLabel(p, QRectF(cell.left() + 6, top + 38, roomW, labelH), lf, 13.5, 132, label);
         break;
       }
       case HomeTileStyle::list: {
@@ -806,12 +846,14 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
         p.setBrush(tint);
         p.drawRoundedRect(sq, 10, 10);
         p.drawPixmap(QPointF(sq.center().x() - 10, sq.center().y() - 10), IconRegistry::pixmap(door.icon, 20, t.accent, devicePixelRatioF()));
-        lf.setPixelSize(15);
+        lf.setPointSizeF(14.5 * 0.75);
         lf.setWeight(QFont::Bold);
         p.setFont(lf);
         p.setPen(t.ink);
-        p.drawText(QRectF(sq.right() + 12, cell.top(), cell.width() - sq.right() - 48, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(lf).elidedText(label, Qt::ElideRight, cell.width() - sq.right() - 48));
+        // The room between the icon square and the chevron (or the badge).
+        const qreal labelW = cell.right() - 48 - (sq.right() + 12);
+        p.drawText(QRectF(sq.right() + 12, cell.top(), labelW, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   twoLines(label, lf, labelW));
         if (!edit_) {
           p.setPen(QPen(t.muted, 2));
           const QPointF c(cell.right() - 22, cell.center().y());
@@ -828,6 +870,7 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
     p.restore();
   }
   p.setOpacity(1.0);
+  p.setClipping(false);
   if (edit_) paintEditParts(p);
 }
 
@@ -835,7 +878,7 @@ void HomeGroupCard::paintEditParts(QPainter& p) {
   const SkyTokens& t = sky();
   const Strings& s = container_ ? *container_->read(stringsProvider) : currentStrings();
   const qreal dpr = devicePixelRatioF();
-  // The add cell: a dashed outline with a plus (the list look: an "Add more" row).
+  // The add cell (the list look: an "Add more" row).
   const QRectF add = addRect();
   if (!add.isEmpty()) {
     if (config_.style == HomeTileStyle::list) {
@@ -852,15 +895,45 @@ void HomeGroupCard::paintEditParts(QPainter& p) {
       p.drawText(QRectF(sq.right() + 12, add.top(), add.width() - sq.right() - 12, add.height()), Qt::AlignLeft | Qt::AlignVCenter,
                  textOr(s.extraTexts(), QStringLiteral("hlAddMore"), QStringLiteral("Add more")));
     } else {
-      QPen dash(t.accent, 1.4, Qt::DashLine);
-      p.setPen(dash);
-      p.setBrush(Qt::NoBrush);
-      const qreal r = config_.style == HomeTileStyle::circle ? 0.32 * add.width() : std::min<qreal>(18, 0.3 * add.width());
+      // An outlined, lightly tinted box with a plus and "Add" (the block looks: the
+      // block's own shape, the plus and the text centred in it; the small looks: the
+      // door's box, the text under it).
+      const bool blockShape = config_.style == HomeTileStyle::block || config_.style == HomeTileStyle::big;
+      const qreal size = blockShape ? add.height() : add.width();
+      QColor tint = t.accent;
+      tint.setAlphaF(t.brightness == Brightness::light ? 0.06 : 0.14);
+      p.setPen(QPen(t.accent, 1.4));
+      p.setBrush(tint);
+      const qreal r = blockShape ? 18.0 : (config_.style == HomeTileStyle::circle ? 0.32 : 0.3) * size;
       p.drawRoundedRect(add.adjusted(0.7, 0.7, -0.7, -0.7), r, r);
-      p.setPen(QPen(t.accent, 2, Qt::SolidLine, Qt::RoundCap));
-      const QPointF c = add.center();
-      p.drawLine(c - QPointF(8, 0), c + QPointF(8, 0));
-      p.drawLine(c - QPointF(0, 8), c + QPointF(0, 8));
+      const QString text = textOr(s.extraTexts(), QStringLiteral("hlAddTile"), QStringLiteral("Add"));
+      QFont f = font();
+      f.setWeight(QFont::Bold);
+      const qreal px = blockShape ? (config_.style == HomeTileStyle::big ? 13.5 : 12.5)
+                                  : (config_.style == HomeTileStyle::circle ? circleLabelFont(size) : tileLabelFont(size));
+      f.setPointSizeF(px * 0.75);
+      QRectF line;
+      int plus = 0;
+      QPointF plusAt;
+      if (blockShape) {
+        plus = int(std::clamp(0.33 * size, 26.0, 38.0));
+        const qreal lineH = QFontMetricsF(f).height();
+        const qreal top = add.top() + (size - plus - 6 - lineH) / 2;
+        plusAt = QPointF(add.center().x() - plus / 2.0, top);
+        line = QRectF(add.left() + 6, top + plus + 6, add.width() - 12, lineH);
+      } else {
+        plus = int(0.42 * size);
+        plusAt = QPointF(add.center().x() - plus / 2.0, add.center().y() - plus / 2.0);
+        const HomeGroupGeometry g = geometry(width());
+        const qreal slot = doors_.size() < g.cells.size() ? g.cells[doors_.size()].width() : add.width();
+        line = QRectF(add.center().x() - slot / 2, add.bottom() + 6, slot, QFontMetricsF(f).height());
+      }
+      p.drawPixmap(plusAt, IconRegistry::pixmap(QStringLiteral("round/add"), plus, t.accent, dpr));
+      // One line, shrunk to fit.
+      while (f.pointSizeF() > 6.75 && QFontMetricsF(f).horizontalAdvance(text) > line.width()) f.setPointSizeF(f.pointSizeF() - 0.375);
+      p.setFont(f);
+      p.setPen(t.accent);
+      p.drawText(line, Qt::AlignHCenter | Qt::AlignTop, QFontMetricsF(f).elidedText(text, Qt::ElideRight, line.width()));
     }
   }
   // A badge on every door: remove, or a lock on the "more" door, which stays (none while
@@ -872,7 +945,7 @@ void HomeGroupCard::paintEditParts(QPainter& p) {
       const QRectF box = doorBox(i);
       if (box.isEmpty()) continue;
       badge = config_.style == HomeTileStyle::list ? QRectF(box.right() - 34, box.center().y() - 11, 22, 22)
-                                                   : QRectF(box.left() - 8, box.top() - 8, 22, 22);
+                                                   : QRectF(box.left() - 11, box.top() - 11, 22, 22);
     }
     p.setPen(QPen(t.card, 2));
     p.setBrush(locked ? t.muted : t.bad);

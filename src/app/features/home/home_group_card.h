@@ -120,6 +120,8 @@ class HomeGroupCard : public QWidget {
   QRectF cardRect(int w) const;
   // The icon box, block or row of a shown door.
   QRectF doorBox(int shown) const;
+  // Where the pointer went down on the card (a lifted door is held there).
+  QPoint pressPoint() const { return pressAt_; }
   // Edit mode: the drag in flight and the display position it hovers over in this card
   // (none when it is elsewhere). A door of this card is drawn at that position.
   void setDragPreview(std::optional<HomeDoorDrag> drag, std::optional<int> hoverIndex);

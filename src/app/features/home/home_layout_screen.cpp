@@ -356,13 +356,16 @@ void HomeLayoutScreen::liftDoor(const HomeDoorDrag& drag, QPoint global) {
         lifted_->setAttribute(Qt::WA_TransparentForMouseEvents);
         lifted_->setPixmap(lifted);
         lifted_->resize(lifted.size() / lifted.devicePixelRatio());
+        // Held at the point where it was grabbed, scaled with the copy.
+        const QPoint inBox = card->pressPoint() - box.topLeft();
+        liftedGrab_ = QPoint(std::clamp(int(inBox.x() * 1.08), 0, lifted_->width()), std::clamp(int(inBox.y() * 1.08), 0, lifted_->height()));
         break;
       }
       break;
     }
   }
   if (!lifted_) return;
-  lifted_->move(body()->mapFromGlobal(global) - QPoint(lifted_->width() / 2, lifted_->height() / 2));
+  lifted_->move(body()->mapFromGlobal(global) - liftedGrab_);
   lifted_->show();
   lifted_->raise();
 }
