@@ -153,10 +153,19 @@ void WalletDateTile::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, st.radius, st.radius);
   const qreal x = st.padding;
   paintCalendarGlyph(&p, QRectF(x, (height() - 18) / 2.0, 18, 18), t.muted);
+  // At the end a small calendar-edit mark; before it the value, shrunk to fit what
+  // the row leaves it (the caption gives way first).
+  constexpr qreal kMark = 16;
+  const qreal markLeft = width() - st.padding - kMark;
+  IconRegistry::paint(&p, QRectF(markLeft, (height() - kMark) / 2.0, kMark, kMark), QStringLiteral("outlined/edit_calendar"),
+                      kMark, t.muted);
   const QString value = valueText();
-  const QFont vf = fontPx(st.valueSize, 600);
-  const qreal vw = textWidth(value, vf) + 4;
-  const QRectF valueRect(width() - st.padding - vw, 0, vw, height());
+  QFont vf = fontPx(st.valueSize, 600);
+  const qreal room = std::max<qreal>(0, markLeft - 6 - (x + 30));
+  const qreal natural = textWidth(value, vf) + 4;
+  if (natural > room && natural > 0) vf = fontPx(std::max<qreal>(8, st.valueSize * room / natural), 600);
+  const qreal vw = std::min(room, textWidth(value, vf) + 4);
+  const QRectF valueRect(markLeft - 6 - vw, 0, vw, height());
   drawText(&p, valueRect, value, vf, date_ ? t.ink : t.muted);
   const QString caption = label_ ? *label_ : currentStrings()[Txt::date];
   const QFont cf = fontPx(st.captionSize, 600);
