@@ -10,6 +10,7 @@
 #include "comms/broadcast_shop.h"
 #include "features/comms/broadcast_screen.h"
 #include "features/common/comms/comms_kit.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/common/people/party_support.h"
 
 namespace qirvane {
@@ -281,6 +282,28 @@ TEST(BroadcastScreen, WithoutTheRightOrABusinessNothingShows) {
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->sendButton()->isVisible());
   }
+}
+
+// A language changed while the screen is open relabels its chips as well as its headings.
+TEST(BroadcastScreen, ALanguageChangedWhileOpenRelabelsTheChips) {
+  BroadcastFixture shop;
+  shop.seed();
+  CommsScreen* s = shop.screen;
+  const auto chip = [s](const char* key) { return s->findChild<FilterChip*>(QString::fromLatin1(key)); };
+  ASSERT_TRUE(chip("commsAudience_all"));
+  EXPECT_EQ(chip("commsAudience_all")->label(), QStringLiteral("All customers"));
+  shop.language.notifier().setValue(AppLanguage::ur);
+  shop.settle();
+  const struct {
+    const char* key;
+    const char* want;
+  } cases[] = {{"commsAudience_all", "Tamam customers"}, {"commsAudience_group", "Group ke hisaab se"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(chip(c.key)) << c.key;
+    EXPECT_EQ(chip(c.key)->label(), QString::fromUtf8(c.want)) << c.key;
+  }
+  shop.language.notifier().setValue(AppLanguage::en);
+  shop.settle();
 }
 
 TEST(BroadcastScreen, Pictures) {

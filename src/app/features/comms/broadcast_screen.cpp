@@ -216,6 +216,8 @@ CommsScreen::CommsScreen(ProviderContainer& container, QWidget* parent)
   connect(title_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
   connect(message_, &QPlainTextEdit::textChanged, this, [this] { scheduleRender(); });
   commsRedrawOn(this, container, {QStringLiteral("send_broadcasts")});
+  // The chips carry texts of their own: a new language relabels them.
+  container.listen(stringsProvider, this, [this](AppStrings&) { rebuildChips(); });
   if (biz_) {
     businessWatch_ = Phase1Queries(container.read(dbProvider)).watchBusiness(*biz_);
     businessWatch_->listen(this, [this](const std::optional<db::Business>& b) {
