@@ -221,7 +221,6 @@ PurchaseViewScreen::PurchaseViewScreen(ProviderContainer& container, QString bil
   watch_ = db->watch<PurchaseViewData>([db, id = billId_] { return readPurchaseView(*db, id); });
   watch_->listen(this, [this, db](const PurchaseViewData& d) {
     data_ = d;
-    read_ = true;
     dirty_ = true;
     // The supplier row is followed, trashed rows included.
     // The business's stock-in statuses name the lines: a change of them shows at once.
@@ -318,7 +317,7 @@ void PurchaseViewScreen::render() {
   delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, money().negative, devicePixelRatioF())));
   if (!shown) {
     bar_->setTitle(keyedText(s, "pvTitle", "Bill"));
-    message_->setText(read_ ? s[Txt::noResults] : QString());
+    message_->setText(s[Txt::noResults]);
     return;
   }
   bar_->setTitle(data_.bill->kind() == kPvReturn ? s[Txt::spReturn] : keyedText(s, "pvTitle", "Bill"));
@@ -456,17 +455,28 @@ void PurchaseViewScreen::buildBody() {
       top->setSpacing(6);
       QLabel* nameL = pvLabel(lineBox, QStringLiteral("pvLineName"), it.itemName(), t.ink, 15, 700);
       top->addWidget(nameL, 1);
-      for (const QString& tag : texts.tags) {
-        QLabel* tagL = pvLabel(lineBox, QStringLiteral("pvLineTag"), tag, t.warn, 11.5, 700);
-        tagL->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 7px; padding: 1px 6px; }").arg(t.warn.name()));
-        top->addWidget(tagL);
-      }
-      if (balances) top->addWidget(pvLabel(lineBox, QStringLiteral("pvLineAmount"), formatPaisa(it.amountPaisa(), currency), t.ink, 15, 700));
       if (!product.isEmpty()) top->addWidget(new PvGlyph(QStringLiteral("round/chevron_right"), t.muted, 18, QColor(), lineBox));
       ll->addLayout(top);
+      // The stock-fact tags on a line of their own under the name.
+      if (!texts.tags.isEmpty()) {
+        auto* tags = new QHBoxLayout;
+        tags->setSpacing(6);
+        for (const QString& tag : texts.tags) {
+          QLabel* tagL = pvLabel(lineBox, QStringLiteral("pvLineTag"), tag, t.warn, 11.5, 700);
+          tagL->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 7px; padding: 1px 6px; }").arg(t.warn.name()));
+          tags->addWidget(tagL);
+        }
+        tags->addStretch(1);
+        ll->addLayout(tags);
+      }
+      // The quantity line, the line's amount at its right.
+      auto* qtyRow = new QHBoxLayout;
+      qtyRow->setSpacing(6);
       QLabel* qty = pvLabel(lineBox, QStringLiteral("pvLineQty"), texts.qty, t.muted, 13, 500);
       new ElideLabelText(qty, texts.qty);
-      ll->addWidget(qty);
+      qtyRow->addWidget(qty, 1);
+      if (balances) qtyRow->addWidget(pvLabel(lineBox, QStringLiteral("pvLineAmount"), formatPaisa(it.amountPaisa(), currency), t.ink, 15, 700));
+      ll->addLayout(qtyRow);
       QStringList all{it.itemName()};
       all << texts.tags << texts.qty;
       if (balances) all << formatPaisa(it.amountPaisa(), currency);

@@ -86,7 +86,6 @@ class PurchaseViewScreen : public Screen {
   QString billId_;
   std::optional<QString> partyId_;
   PurchaseViewData data_;
-  bool read_ = false;
   std::optional<db::Party> supplier_;
   bool dirty_ = true;
 
