@@ -58,7 +58,7 @@ class PaySubmissionDelegate : public QStyledItemDelegate {
     QString icon = QStringLiteral("round/hourglass_empty");
     QColor color(0xE0, 0x9B, 0x1A);  // amber
     if (status == QStringLiteral("confirmed")) {
-      icon = QStringLiteral("outlined/check_circle");
+      icon = QStringLiteral("filled/check_circle");
       color = t.money.positive;
     } else if (status == QStringLiteral("rejected")) {
       icon = QStringLiteral("outlined/cancel");
