@@ -54,6 +54,7 @@ WalletMoveScreen::WalletMoveScreen(ProviderContainer& container, QString walletI
       (*container.read(stringsProvider))[Txt::moneyIn], (*container.read(stringsProvider))[Txt::moneyOut], m.positive,
       m.onPositive);
   switch_->setObjectName(QStringLiteral("walletMoveSwitch"));
+  switch_->setFittedLabels(15, 700);
   const WalletMoneyForm form = buildWalletMoneyForm(
       this, bar_, message_, switch_, QStringLiteral("walletMove"),
       [this] { spawn(pickDateTask(this), this, QStringLiteral("wallet move date")); }, [this] { scheduleRender(); });

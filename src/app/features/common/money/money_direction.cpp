@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/theme/icons.h"
@@ -100,12 +101,19 @@ void MoneyDirectionSwitch::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), st.radius, st.radius);
   }
-  const QFont f = fontPx(st.labelSize, st.labelWeight);
   const qreal half = width() / 2.0;
-  paintArrowLabel(p, QRectF(0, 0, half, height()), kArrowOut, st.arrowSize, st.arrowGap, gaveLabel_, f,
+  // A label's font: the style's, or the fitted size shrunk until the label fits its half.
+  auto labelFont = [&](const QString& label) {
+    if (!fittedLabels_) return fontPx(st.labelSize, st.labelWeight);
+    const auto [size, weight] = *fittedLabels_;
+    const qreal room = std::max<qreal>(0, half - 2 * st.inset - 12 - st.arrowSize - st.arrowGap);
+    const qreal natural = controls::textWidth(label, fontPx(size, weight));
+    return fontPx(natural > room && natural > 0 ? std::max<qreal>(8, size * room / natural) : size, weight);
+  };
+  paintArrowLabel(p, QRectF(0, 0, half, height()), kArrowOut, st.arrowSize, st.arrowGap, gaveLabel_, labelFont(gaveLabel_),
                   received_ ? t.muted : thumbInk_);
-  paintArrowLabel(p, QRectF(half, 0, half, height()), kArrowIn, st.arrowSize, st.arrowGap, receivedLabel_, f,
-                  received_ ? thumbInk_ : t.muted);
+  paintArrowLabel(p, QRectF(half, 0, half, height()), kArrowIn, st.arrowSize, st.arrowGap, receivedLabel_,
+                  labelFont(receivedLabel_), received_ ? thumbInk_ : t.muted);
 }
 
 void MoneyDirectionSwitch::ask(bool value) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QVariantAnimation;
 
@@ -44,6 +45,11 @@ class MoneyDirectionSwitch : public QWidget {
   bool received() const { return received_; }
   void setColors(QColor thumbColor, QColor thumbInk);
   void setFlingEnabled(bool on) { flingOn_ = on; }
+  // The labels in another size and weight, shrunk to fit their half instead of cut.
+  void setFittedLabels(qreal size, int weight) {
+    fittedLabels_ = std::pair{size, weight};
+    update();
+  }
   QRectF thumbRect() const;
   QSize sizeHint() const override;
   static MoneyDirectionSwitchStyle& style();
@@ -65,6 +71,7 @@ class MoneyDirectionSwitch : public QWidget {
   std::optional<QPointF> pressAt_;
   quint64 pressTime_ = 0;
   bool flingOn_ = true;
+  std::optional<std::pair<qreal, int>> fittedLabels_;
 };
 
 struct InOutPairStyle {
