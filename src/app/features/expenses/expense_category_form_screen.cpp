@@ -24,6 +24,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/money/look_form_kit.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
@@ -103,10 +104,9 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
     path.addRoundedRect(tile, 16, 16);
     p.fillPath(path, soft);
     IconRegistry::paint(&p, tile, expCatIconOf(icon_), 32, color);
-    p.setFont(walletFont(18, 700));
-    p.setPen(t.ink);
-    p.drawText(QRect(tile.right() + 16, r.top(), r.width() - tile.width() - 16, r.height()),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, previewName());
+    // The name in at most two lines, the second cut with an ellipsis.
+    controls::drawText(&p, QRectF(tile.right() + 16, r.top(), r.width() - tile.width() - 16, r.height()), previewName(),
+                       walletFont(18, 700), t.ink, 2, Qt::AlignLeft);
   };
   setup.previewHeight = 84;
   setup.iconCells = 5;
