@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -21,6 +22,48 @@
 #include "features/common/kit/product_page_aids.h"
 
 namespace qirvane {
+
+namespace {
+// A row's name in at most two lines at the label's width, the second cut with "…"; the
+// whole name is the tooltip when it is cut. Follows every resize.
+class TwoLineName : public QObject {
+ public:
+  TwoLineName(QLabel* label, QString full) : QObject(label), label_(label), full_(std::move(full)) {
+    label->installEventFilter(this);
+    fit();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == label_ && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)) fit();
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  void fit() {
+    const int room = label_->contentsRect().width();
+    QString shown = full_;
+    if (room > 0) {
+      QTextLayout layout(full_, label_->font());
+      layout.beginLayout();
+      QStringList lines;
+      for (int n = 0; n < 2; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(room);
+        if (n == 1) lines << label_->fontMetrics().elidedText(full_.mid(line.textStart()).trimmed(), Qt::ElideRight, room);
+        else lines << full_.mid(line.textStart(), line.textLength()).trimmed();
+      }
+      layout.endLayout();
+      shown = lines.join(QLatin1Char('\n'));
+    }
+    if (label_->text() != shown) label_->setText(shown);
+    label_->setToolTip(shown.simplified() == full_.simplified() ? QString() : full_);
+  }
+  QLabel* label_;
+  QString full_;
+};
+}  // namespace
 
 bool CustomizeList::onHandle(const QPoint& viewportPos) const {
   const QWidget* hit = viewport()->childAt(viewportPos);
@@ -166,10 +209,10 @@ void addCustomizeRow(QListWidget* list, const QString& prefix, const QString& id
   h->addWidget(mark);
   auto* label = new QLabel(row);
   label->setObjectName(prefix + QStringLiteral("Name_") + id);
-  label->setWordWrap(true);
+  label->setWordWrap(false);
   label->setFont(controls::fontPx(14, 600));
-  label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
-  label->setText(name);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  new TwoLineName(label, name);
   // Set on the label itself: the list's own style would win over its palette.
   label->setStyleSheet(QStringLiteral("color: %1;").arg((on ? t.ink : t.muted).name(QColor::HexArgb)));
   h->addWidget(label, 1);
