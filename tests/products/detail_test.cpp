@@ -25,6 +25,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/util/async.h"
 #include "core/prefs/user_prefs.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/products.h"
 #include "features/common/kit/snack_bar.h"
@@ -205,6 +206,11 @@ TEST(ProductDetail, ShowsTheProductItsRatesAndBlocks) {
   EXPECT_EQ(screen.variantLines(), (QStringList{"White · Rs 160 +Rs 10 | 3 piece", "Brown | Out of stock"}));
   for (const char* key : {"pd-variations", "pd-rates", "pd-description", "pd-more", "pd-details", "pd-worth", "pd-act-stock-in"})
     EXPECT_TRUE(screen.findChild<QWidget*>(QString::fromLatin1(key))) << key;
+  // A quick action's label runs to two lines at most, then an ellipsis.
+  auto* actionLabel = screen.findChild<AutoText*>(QStringLiteral("pd-act-stock-inLabel"));
+  ASSERT_TRUE(actionLabel);
+  EXPECT_EQ(actionLabel->content().maxLines, 2);
+  EXPECT_EQ(actionLabel->content().overflow, TextOverflow::ellipsis);
   EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("pd-pending"))) << "no pending line";
   QStringList keys;
   for (const SheetAction& a : screen.menuActions()) keys << a.key;

@@ -673,13 +673,11 @@ QWidget* ProductDetailScreen::quickActions(QWidget* parent) {
     i->setPixmap(IconRegistry::pixmap(icon, 24, colour));
     i->setAlignment(Qt::AlignCenter);
     tl->addWidget(i);
-    auto* text = new QLabel(label, tile);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    text->setFont(fontPx(12.5, 700));
-    QPalette tp = text->palette();
-    tp.setColor(QPalette::WindowText, t.ink);
-    text->setPalette(tp);
+    // The label centred under the icon, on at most two lines.
+    AutoTextContent look = labelContent(label, fontPx(12.5, 700), t.ink, 2);
+    look.align = Qt::AlignHCenter;
+    auto* text = new AutoText(std::move(look), tile);
+    text->setObjectName(key + QStringLiteral("Label"));
     tl->addWidget(text);
     l->addWidget(tile, 1);
   }
