@@ -54,6 +54,7 @@ QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
   const qint64 start = nowMs();
   const qint64 boundAt = start + kIndexBuildBoundMs;
   qint64 heldSince = -1;
+  QHash<QString, int> gaveWayOf;  // by index
   {
     QStringList names;
     for (const deferred::PendingIndex& ix : left) names << QStringLiteral("%1 ~%2 ms").arg(ix.name).arg(estimateMs(ix));
@@ -63,7 +64,9 @@ QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
   while (!left.isEmpty() && !failed) {
     const qint64 now = nowMs();
     const bool hold = now >= boundAt;
-    const qint64 need = estimateMs(left.first());
+    // Each time a build gave way the pause it waits for doubles: writes a little further
+    // apart than the build's estimate are no pause to build in.
+    const qint64 need = estimateMs(left.first()) << std::min(gaveWayOf.value(left.first().name), 6);
     const qint64 quiet = now - db_.lastWriteMs();
     if (!hold && quiet < need) {
       // The earliest moment the pause could be long enough, or the bound.
@@ -129,6 +132,7 @@ QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
       const qint64 ms = done->ms[i];
       if (!done->built[i]) {
         ++indexFigures_.gaveWay;
+        ++gaveWayOf[ix.name];
         log(QStringLiteral("index build %1 gave way to a write after %2 ms").arg(ix.name).arg(ms));
         left.prepend(ix);
         break;
