@@ -17,6 +17,12 @@
 #include "features/common/kit/filter_kit.h"
 #include "features/tools/investor_filter_pages.h"
 #include "features/tools/investor_form_screen.h"
+#include "core/nav/screen.h"
+#include "features/common/account/business_form.h"
+#include "features/common/people/quick_employee_login.h"
+#include "features/employees/employee_profile_form_screen.h"
+#include "features/products/product_form_screen.h"
+#include "features/settings/stamp_maker_screen.h"
 #include "support/dialogs.h"
 
 using namespace Qt::StringLiterals;
@@ -107,6 +113,42 @@ TEST_F(ToolsTextFields, TheWindowChipSaysAnyInEachLanguagesWord) {
       ASSERT_TRUE(chip) << key.toStdString();
       EXPECT_EQ(chip->label(), QString::fromUtf8(c.any));
     }
+  }
+}
+
+// The name fields of people and shops start each typed word with a capital, and a name
+// loaded into them is left as it was stored.
+TEST_F(ToolsTextFields, NameFieldsCapitaliseEachTypedWord) {
+  const struct {
+    const char* field;
+    std::function<QWidget*()> make;
+  } cases[] = {
+      {"invName", [&] { return new InvestorFormScreen(*container, std::nullopt); }},
+      {"invShop", [&] { return new InvestorFormScreen(*container, std::nullopt); }},
+      {"stampName", [&] { return new StampMakerScreen(*container); }},
+      {"stampProprietor", [&] { return new StampMakerScreen(*container); }},
+      {"bizName", [] { return new BusinessFormFields; }},
+      {"quickName", [] { return new AddEmployeeSheet(QString(), std::nullopt); }},
+      {"empName", [&] { return new EmployeeProfileFormScreen(*container, std::nullopt); }},
+      {"empWork", [&] { return new EmployeeProfileFormScreen(*container, std::nullopt); }},
+      {"pfName", [&] { return new ProductFormScreen(*container, ProductFormArgs{}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::unique_ptr<QWidget> host(c.make());
+    host->resize(390, 844);
+    host->show();
+    if (auto* screen = qobject_cast<Screen*>(host.get())) screen->renderNow();
+    settle();
+    auto* edit = host->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+    ASSERT_TRUE(edit);
+    edit->clear();
+    QTest::keyClicks(edit, u"ali raza"_s);
+    settle();
+    EXPECT_EQ(edit->text(), u"Ali Raza"_s);
+    edit->setText(u"store no. 5"_s);
+    settle();
+    EXPECT_EQ(edit->text(), u"store no. 5"_s) << "a set text is kept as it came";
   }
 }
 

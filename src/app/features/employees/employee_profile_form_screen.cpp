@@ -73,6 +73,8 @@ EmployeeProfileFormScreen::EmployeeProfileFormScreen(ProviderContainer& containe
   page_ = buildToolsPage(this, QString());
   name_ = newInput(QStringLiteral("empName"));
   work_ = newInput(QStringLiteral("empWork"));
+  capitaliseWords(name_);
+  capitaliseWords(work_);
   phone_ = newInput(QStringLiteral("empPhone"));
   whatsapp_ = newInput(QStringLiteral("empWhatsapp"));
   cnic_ = newInput(QStringLiteral("empCnic"));

@@ -201,6 +201,7 @@ void ProductFormScreen::buildUi() {
     box->layout()->addWidget(edit);
   };
   field(QStringLiteral("core"), QStringLiteral("pfName"), name_);
+  capitaliseWords(name_);
   nameErrorLabel_ = new QLabel(sections_.value(QStringLiteral("core")));
   nameErrorLabel_->setObjectName(QStringLiteral("pfNameError"));
   sections_.value(QStringLiteral("core"))->layout()->addWidget(nameErrorLabel_);

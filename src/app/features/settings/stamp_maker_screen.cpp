@@ -35,6 +35,7 @@
 #include "features/common/money/money_screen_kit.h"
 #include <QScrollArea>
 #include "core/nav/app_router.h"
+#include "features/common/people/party_support.h"
 
 namespace qirvane {
 
@@ -150,6 +151,8 @@ StampMakerScreen::StampMakerScreen(ProviderContainer& container, QWidget* parent
   };
   name_ = field("stampName", 28);
   proprietor_ = field("stampProprietor", 24);
+  capitaliseWords(name_);
+  capitaliseWords(proprietor_);
   phone_ = field("stampPhone", 16);
   phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   connect(name_, &QLineEdit::textChanged, this, [this] {

@@ -41,6 +41,7 @@
 #include "features/common/money/money_screen_kit.h"
 #include "features/tools/tools_hub_screen.h"
 #include "core/util/typed_text.h"
+#include "features/common/people/party_support.h"
 
 namespace qirvane {
 
@@ -67,6 +68,8 @@ InvestorFormScreen::InvestorFormScreen(ProviderContainer& container, std::option
   name_->setObjectName(QStringLiteral("invName"));
   shop_ = new AutoFormField(this);
   shop_->setObjectName(QStringLiteral("invShop"));
+  capitaliseWords(name_);
+  capitaliseWords(shop_);
   phone_ = new AutoFormField(this);
   phone_->setObjectName(QStringLiteral("invPhone"));
   whatsapp_ = new AutoFormField(this);

@@ -22,6 +22,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/employee_form_logic.h"
 #include "features/common/kit/user_write.h"
+#include "features/common/people/party_support.h"
 
 namespace qirvane {
 
@@ -54,6 +55,7 @@ AddEmployeeSheet::AddEmployeeSheet(const QString& name, const std::optional<QStr
   v->addWidget(new QLabel(s[Txt::onbFullName], this));
   name_ = new QLineEdit(name, this);
   name_->setObjectName(QStringLiteral("quickName"));
+  capitaliseWords(name_);
   v->addWidget(name_);
   v->addWidget(new QLabel(s[Txt::phone], this));
   phone_ = new QLineEdit(phone.value_or(QString()), this);
