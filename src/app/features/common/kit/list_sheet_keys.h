@@ -36,8 +36,9 @@ class ListSheetKeys : public QObject {
  private:
   void mark();
 
-  QPointer<QWidget> sheet_;
-  QPointer<QLineEdit> search_;
+  // Held as plain objects: compared while the sheet or the field may be going away.
+  QPointer<QObject> sheet_;
+  QPointer<QObject> search_;
   Rows rows_;
   Pick pick_;
   int current_ = 0;

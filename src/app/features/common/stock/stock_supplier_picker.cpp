@@ -20,6 +20,7 @@
 #include "core/util/async.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/stock/stock_labels.h"
 #include "features/common/stock/stock_move_logic.h"
 #include "features/common/stock/stock_sheet_kit.h"
@@ -101,6 +102,7 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
                            moveText("moveBazaar", "From the bazaar \u2014 no supplier"),
                            moveText("moveBazaarSub", "Nothing goes on any supplier account"));
   connect(market, &QPushButton::clicked, this, [this] { choose(StockSupplierChoice{}); });
+  market_ = market;
   l->addWidget(market);
   // The open market apart from the saved suppliers.
   auto* rule = new QFrame(this);
@@ -128,6 +130,17 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   none_->setText(moveText("moveNoSupplier", "No supplier saved yet"));
   l->addWidget(none_);
   connect(search_, &QLineEdit::textChanged, this, [this] { searchWait_.restart(); });
+  // The rows the keys walk: the open market, then each supplier shown.
+  const auto shownRows = [this] {
+    QList<QWidget*> rows{market_};
+    for (int i = 0; i < rows_->count(); ++i)
+      if (QWidget* w = rows_->itemAt(i)->widget()) rows << w;
+    return rows;
+  };
+  keys_ = new ListSheetKeys(this, search_, shownRows, [shownRows](int row) {
+    const QList<QWidget*> rows = shownRows();
+    if (auto* b = row < rows.size() ? qobject_cast<QPushButton*>(rows[row]) : nullptr) b->click();
+  });
   queries_ = -1;
   query_ = QStringLiteral("\x01");
   applyRights();
@@ -197,6 +210,11 @@ void StockSupplierPicker::fillRows(const QList<db::Party>& suppliers) {
   }
   rows_->addStretch(1);
   none_->setVisible(suppliers.isEmpty());
+  if (keys_) {
+    keys_->rowsChanged();
+    // A search starts on its first match, past the open market.
+    if (!query_.isEmpty() && !suppliers.isEmpty()) keys_->setCurrent(1);
+  }
 }
 
 QStringList StockSupplierPicker::rowNames() const {

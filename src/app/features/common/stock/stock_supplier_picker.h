@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+class ListSheetKeys;
 
 class StockSupplierPicker : public QWidget {
   Q_OBJECT
@@ -37,6 +38,8 @@ class StockSupplierPicker : public QWidget {
   void applySearch();
   void choose(const StockSupplierChoice& choice);
   void addSupplier();
+  // The current row the keys move and pick (the open market, then the suppliers).
+  ListSheetKeys* keys() const { return keys_; }
 
  private:
   void applyRights();
@@ -50,6 +53,8 @@ class StockSupplierPicker : public QWidget {
   QPointer<QObject> scope_;
   QLineEdit* search_;
   QPushButton* add_;
+  QPushButton* market_;
+  ListSheetKeys* keys_ = nullptr;
   QWidget* rule_;
   QWidget* scroll_;
   QVBoxLayout* rows_;

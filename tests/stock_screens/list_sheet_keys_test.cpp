@@ -1,0 +1,109 @@
+// The list sheets a row is picked from, by keys alone: the sheet opens with a current row
+// drawn, Down moves it, Enter picks it; a search typed starts on its first match and
+// Enter in the search picks that.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/util/async.h"
+#include "features/common/kit/list_sheet_keys.h"
+#include "features/common/stock/stock_supplier_picker.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+
+// What a sheet answered: "" while it has not, else the picked row's key.
+using Answer = std::shared_ptr<QString>;
+
+struct Sheet {
+  const char* name;
+  std::function<Answer(StockShop&)> open;  // opens the sheet over the shop's page
+  std::function<QWidget*()> shown;         // the open sheet
+  std::function<ListSheetKeys*(QWidget*)> keys;
+  QStringList rows;      // the keys of the first rows, in order
+  const char* search;    // typed into the sheet's search
+  const char* searched;  // the key Enter in that search picks
+};
+
+template <typename T>
+T* shownSheet() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+  return nullptr;
+}
+
+QList<Sheet> sheets() {
+  return {
+      {"supplier picker",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         spawn([](QPointer<QWidget> at, ProviderContainer* c, Answer a) -> QCoro::Task<> {
+           const auto got = co_await showStockSupplierPicker(at, *c);
+           *a = got ? got->partyId.value_or(QStringLiteral("market")) : QStringLiteral("none");
+         }(shop.base, shop.container.get(), out), shop.base);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<StockSupplierPicker>()); },
+       [](QWidget* w) { return static_cast<StockSupplierPicker*>(w)->keys(); },
+       {QStringLiteral("market"), QStringLiteral("s2"), QStringLiteral("s1")},
+       "mill",
+       "s1"},
+  };
+}
+
+void seed(StockShop& shop) {
+  shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+           "('s1', 'biz', 'supplier', 'Mill', 0, 0), ('s2', 'biz', 'supplier', 'Dairy', 0, 0)");
+}
+
+TEST(ListSheetKeys, EverySheetPicksByKeys) {
+  const struct {
+    const char* name;
+    QList<Qt::Key> keys;
+    bool typed;  // the sheet's search typed first
+    int row;     // of the rows shown; -1: the searched one
+  } cases[] = {{"enter", {Qt::Key_Return}, false, 0},
+               {"down, enter", {Qt::Key_Down, Qt::Key_Enter}, false, 1},
+               {"down, down, up, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, false, 1},
+               {"search, enter", {Qt::Key_Return}, true, -1}};
+  for (const Sheet& sheet : sheets())
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(sheet.name) + ": " + c.name);
+      StockShop shop;
+      seed(shop);
+      shop.window->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(shop.window.get()));
+      const Answer answer = sheet.open(shop);
+      shop.settle();
+      QWidget* open = sheet.shown();
+      ASSERT_TRUE(open);
+      ListSheetKeys* keys = sheet.keys(open);
+      ASSERT_TRUE(keys);
+      EXPECT_EQ(keys->current(), 0);
+      QWidget* ring = open->findChild<QWidget*>(QStringLiteral("listSheetCurrent"));
+      EXPECT_TRUE(ring && ring->isVisible()) << "no current row shown";
+      auto* search = open->findChild<QLineEdit*>();
+      ASSERT_TRUE(search);
+      if (c.typed) {
+        search->setFocus();
+        QTest::keyClicks(search, QString::fromLatin1(sheet.search));
+        shop.clock.advance(1000);
+        shop.settle();
+      }
+      QWidget* typedInto = QApplication::focusWidget();
+      ASSERT_TRUE(typedInto && open->isAncestorOf(typedInto)) << "the keys do not reach the sheet";
+      for (const Qt::Key key : c.keys) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        shop.settle();
+      }
+      EXPECT_EQ(answer->toStdString(), c.row < 0 ? std::string(sheet.searched) : sheet.rows.value(c.row).toStdString());
+      EXPECT_FALSE(sheet.shown()) << "the sheet stayed open";
+    }
+}
+
+}  // namespace
+}  // namespace qirvane
