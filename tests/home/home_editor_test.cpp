@@ -173,6 +173,12 @@ TEST_F(HomeEditorTest, TheBottomMenuIsASwitchRowWithItsSubtitle) {
   EXPECT_EQ(title->text(), u"Bottom menu"_s);
   EXPECT_EQ(sub->text(), u"The menu at the bottom of the screen"_s);
   EXPECT_GT(sub->y(), title->y());
+  // The hint over the list: small muted text on two lines at most.
+  auto* hint = screen.findChild<AutoText*>(u"hlHint"_s);
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->content().maxLines, 2);
+  EXPECT_EQ(hint->content().overflow, TextOverflow::ellipsis);
+  EXPECT_EQ(hint->content().style.color, sky().muted);
   test::savePng(&screen, u"home_editor_switch_rows_390"_s);
   const bool before = screen.current().footer;
   QTest::mouseClick(title, Qt::LeftButton);

@@ -561,8 +561,10 @@ void HomeLayoutScreen::render() {
   touch->setObjectName(QStringLiteral("hlHintIcon"));
   touch->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/touch_app"), 18, t.muted, devicePixelRatioF()));
   hintRow->addWidget(touch, 0, Qt::AlignTop);
-  auto* hint = new QLabel(keyedText(s, "hlHint", ""), body());
-  hint->setWordWrap(true);
+  // The hint in small muted text, on at most two lines.
+  auto* hint = new AutoText(controls::labelContent(keyedText(s, "hlHint", ""), controls::fontPx(12), t.muted, 2), body());
+  hint->setObjectName(QStringLiteral("hlHint"));
+  hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   hintRow->addWidget(hint, 1);
   col->addLayout(hintRow);
   for (int i = 0; i < l.blocks.size(); ++i)
