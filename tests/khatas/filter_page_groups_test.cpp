@@ -147,6 +147,30 @@ TEST(KhataGroups, TheListIsAnEmptyPageWithoutABusiness) {
   }
 }
 
+// A group's page without an active business is empty too, also for the owner, whose
+// rights need no business: no title, search, list, reminder or message buttons.
+TEST(KhataGroups, AGroupsPageIsEmptyWithoutABusiness) {
+  BoardFixture f(2);
+  KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
+  const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
+  for (const std::optional<QString>& business : {std::optional<QString>(), std::optional<QString>(QStringLiteral("biz"))}) {
+    SCOPED_TRACE(business.value_or(QStringLiteral("no business")).toStdString());
+    if (business)
+      f.container->read(activeBusinessIdProvider).setBusiness(*business);
+    else
+      f.container->read(activeBusinessIdProvider).clear();
+    KhataGroupDetailScreen detail(*f.container, gid);
+    detail.resize(420, 600);
+    detail.show();
+    BoardFixture::settle();
+    QStringList shown;
+    for (QWidget* w : detail.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible()) shown << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    EXPECT_EQ(shown.isEmpty(), !business) << shown.join(u", ").toStdString();
+    if (!business) test::savePng(&detail, QStringLiteral("khata_group_no_business_420"));
+  }
+}
+
 TEST(KhataGroups, TheAddPickerLooksFurtherBehindARingAndKeepsTheTickingOrder) {
   BoardFixture f(60);
   KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);

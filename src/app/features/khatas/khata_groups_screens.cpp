@@ -938,6 +938,14 @@ bool KhataGroupDetailScreen::eventFilter(QObject* o, QEvent* e) {
 void KhataGroupDetailScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
+  // Without an active business the page is empty, as the groups list is.
+  const bool page = biz_.has_value();
+  for (QWidget* w : std::initializer_list<QWidget*>{title_, field_, list_}) w->setVisible(page);
+  if (auto* back = findChild<QWidget*>(QStringLiteral("groupBack"), Qt::FindDirectChildrenOnly)) back->setVisible(page);
+  if (!page) {
+    for (QWidget* w : std::initializer_list<QWidget*>{menu_, notice_, totals_, remind_, message_, addKhatas_, empty_}) w->hide();
+    return;
+  }
   const bool manage = permOf(container_, "manage_khata_groups");
   title_->setText(group_ ? group_->name() : QStringLiteral("Khata groups"));
   menu_->setVisible(manage && group_);
