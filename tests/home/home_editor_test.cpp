@@ -337,7 +337,10 @@ TEST_F(HomeEditorTest, ReadyBlocksShowPreviewsAndFillTheBlock) {
   auto* title = window.findChild<QLabel*>(u"hlReadyTitle"_s);
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), u"Ready blocks"_s);
-  EXPECT_EQ(window.findChild<QLabel*>(u"hlReadySubtitle"_s)->text(), u"Tap one to fill this block with it."_s);
+  auto* readySub = window.findChild<AutoText*>(u"hlReadySubtitle"_s);
+  ASSERT_NE(readySub, nullptr);
+  EXPECT_EQ(readySub->text(), u"Tap one to fill this block with it."_s);
+  EXPECT_EQ(readySub->content().maxLines, 2);
   const QList<HomeBlock> groups = homeReadyGroups();
   ASSERT_FALSE(groups.isEmpty());
   for (const HomeBlock& g : groups) {

@@ -318,12 +318,10 @@ void HomeBlockEditScreen::openReady() {
     tf.setWeight(QFont::ExtraBold);
     title->setFont(tf);
     col->addWidget(title);
-    auto* sub = new QLabel(keyedText(s, "hlReadySub", ""), body);
+    // The subtitle on at most two lines, then an ellipsis.
+    auto* sub = new AutoText(controls::labelContent(keyedText(s, "hlReadySub", ""), body->font(), sky().muted, 2), body);
     sub->setObjectName(QStringLiteral("hlReadySubtitle"));
-    sub->setWordWrap(true);
-    QPalette sp = sub->palette();
-    sp.setColor(QPalette::WindowText, sky().muted);
-    sub->setPalette(sp);
+    sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     col->addWidget(sub);
     col->addWidget(home_ui::sectionLabel(keyedText(s, "hlReadyLive", "Live cards"), body));
     for (const char* w : {"flow", "khatas", "debtors", "profit", "staff"}) {
