@@ -470,6 +470,20 @@ TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
   EXPECT_FALSE(visible("template:t0"));
   EXPECT_TRUE(visible("templateSave")->isEnabled());
   EXPECT_FALSE(visible("templatesLimit"));
+  // The name prompt hints at a name and starts each typed word with a capital; a cancel saves nothing.
+  ASSERT_TRUE(tap("templateSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return visible("nameField") != nullptr; }, 3000));
+  {
+    auto* field = qobject_cast<QLineEdit*>(visible("nameField"));
+    auto* cancel = qobject_cast<QPushButton*>(visible("nameCancel"));
+    ASSERT_TRUE(field && cancel);
+    EXPECT_EQ(field->placeholderText(), "e.g. Monthly late list");
+    QTest::keyClicks(field, "late payers");
+    EXPECT_EQ(field->text(), "Late Payers");
+    cancel->click();
+    BoardFixture::settle();
+  }
+  EXPECT_EQ(loadKbTemplates(*board->prefs()).size(), kMaxSavedSetups - 1);
 
   // Updated with the board's choices now: three columns in a workbook.
   KbExportSetup setup = board->exportSetup();

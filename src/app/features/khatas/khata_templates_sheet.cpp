@@ -43,7 +43,9 @@ QList<KbExportTemplate> kbStoredTemplates(KhatasScreen* board) {
 }
 
 QCoro::Task<std::optional<QString>> kbAskTemplateName(QWidget* context, QString start) {
-  auto asked = askName(context, currentStrings()[Txt::nameThisSetup], QString(), start);
+  // The hint reads the same in every language, like the column heading prompt's.
+  auto asked = askName(context, currentStrings()[Txt::nameThisSetup], start,
+                       NamePromptLook{{}, {}, QStringLiteral("e.g. Monthly late list"), true});
   const std::optional<QString> name = co_await asked;
   if (!name || name->trimmed().isEmpty()) co_return std::nullopt;
   co_return name->trimmed();
