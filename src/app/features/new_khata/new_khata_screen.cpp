@@ -449,6 +449,14 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   dueBox_ = new NkInputBox(due_, QStringLiteral("outlined/event"), body);
   dueBox_->setObjectName(QStringLiteral("khDueBox"));
   dueBox_->setOnTap([this] { spawn(pickDue(), this, QStringLiteral("due date")); });
+  // A box that picks a date and has nothing to clear ends in a small calendar.
+  for (NkInputBox* box : {openedBox_, dueBox_}) {
+    auto* cal = new QLabel(box);
+    cal->setObjectName(box == openedBox_ ? QStringLiteral("khOpenedCal") : QStringLiteral("khDueCal"));
+    cal->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cal->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/calendar_month"), 16, sky().muted, devicePixelRatioF()));
+    box->addTrailing(cal);
+  }
   dueClear_ = new QToolButton(dueBox_);
   dueClear_->setObjectName(QStringLiteral("khDueClear"));
   dueClear_->setAutoRaise(true);
@@ -639,6 +647,7 @@ void NewKhataScreen::showDates() {
   tint(due_, QPalette::WindowText, dueDate_ ? sky().ink : sky().muted);
   tint(opened_, QPalette::WindowText, sky().ink);
   dueClear_->setVisible(dueDate_.has_value());
+  if (auto* cal = dueBox_->findChild<QLabel*>(QStringLiteral("khDueCal"), Qt::FindDirectChildrenOnly)) cal->setVisible(!dueDate_);
 }
 
 QCoro::Task<> NewKhataScreen::pickOpening() {

@@ -16,6 +16,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/money/wallet_controls.h"
 
 namespace qirvane {
@@ -49,8 +50,12 @@ NkInputBox::NkInputBox(QWidget* input, QString icon, QWidget* parent)
     // The note's text starts under the caption, not a margin further in.
     note->document()->setDocumentMargin(2);
   } else if (auto* label = qobject_cast<QLabel*>(input)) {
+    // A read-only box (a date): a smaller caption over the value in one line, shrunk to fit.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setMinimumHeight(22);
+    caption_->setFont(controls::fontPx(11, 600));
+    label->setFont(controls::fontPx(16, 600));
+    new ShrinkLabelToFit(label, 16);
   }
   input->show();
   words->addWidget(input);
