@@ -109,6 +109,22 @@ TEST(LabelScreen, MakeBarcodesAndTheTinyStickerNote) {
   EXPECT_EQ(LabelSpec::decode(shop.db->getSetting(labelSpecKey(QStringLiteral("biz")))).source, LabelCodeSource::saved);
 }
 
+// A saved code the bar lines cannot carry (Code 128 is ASCII only) would stop the whole
+// sheet: the page says so before printing and points at the QR, which carries it.
+TEST(LabelScreen, ACodeBarLinesCannotCarryPointsAtTheQr) {
+  StockShop shop;
+  shop.run("UPDATE products SET barcode = 'Caf\u00e9-1' WHERE id = 'p1'");
+  shop.run("UPDATE products SET barcode = 'ABC-1' WHERE id = 'p2'");
+  LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1"), QStringLiteral("p2")});
+  ASSERT_TRUE(screen);
+  auto* warn = screen->findChild<QLabel*>(QStringLiteral("labelCodeWarn"));
+  EXPECT_FALSE(warn->isHidden());
+  EXPECT_EQ(warn->text(), QStringLiteral("Print the QR — bar lines will not scan without a barcode."));
+  screen->setSymbology(LabelSymbology::qr);
+  screen->renderNow();
+  EXPECT_TRUE(warn->isHidden());
+}
+
 // The shop's currency changed elsewhere while the page is open shows on the rows'
 // prices at once, and what was typed in a count stays.
 TEST(LabelScreen, PricesFollowTheShopsCurrency) {

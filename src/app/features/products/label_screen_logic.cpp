@@ -81,6 +81,12 @@ LabelCodeFacts labelCodeFactsOf(const QList<LabelRow>& rows, const LabelSpec& sp
       f.tooSmall = true;
       if (!r.savedBarcode()) f.tooSmallNoCode = true;
     }
+    // A code the bar lines cannot carry (Code 128 is ASCII only) draws no symbol, and the
+    // sheet would not be made at all: the QR, which carries any text, is the way out.
+    if (!qr && labelCodeModules(kind, item.code) < 1) {
+      f.tooSmall = true;
+      f.tooSmallNoCode = true;
+    }
   }
   return f;
 }
