@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/util/async.h"
+#include "features/common/khata/khata_picker.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/stock/stock_supplier_picker.h"
 #include "stock_screens/stock_shop.h"
@@ -24,7 +25,7 @@ struct Sheet {
   std::function<Answer(StockShop&)> open;  // opens the sheet over the shop's page
   std::function<QWidget*()> shown;         // the open sheet
   std::function<ListSheetKeys*(QWidget*)> keys;
-  QStringList rows;      // the keys of the first rows, in order
+  std::function<QStringList(QWidget*)> rows;  // the keys of the rows shown, in order
   const char* search;    // typed into the sheet's search
   const char* searched;  // the key Enter in that search picks
 };
@@ -49,15 +50,33 @@ QList<Sheet> sheets() {
        },
        [] { return static_cast<QWidget*>(shownSheet<StockSupplierPicker>()); },
        [](QWidget* w) { return static_cast<StockSupplierPicker*>(w)->keys(); },
-       {QStringLiteral("market"), QStringLiteral("s2"), QStringLiteral("s1")},
+       [](QWidget*) { return QStringList{QStringLiteral("market"), QStringLiteral("s2"), QStringLiteral("s1")}; },
        "mill",
        "s1"},
+      {"khata picker",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         spawn([](QPointer<QWidget> at, ProviderContainer* c, Answer a) -> QCoro::Task<> {
+           const auto got = co_await showKhataPicker(at, *c, QStringLiteral("biz"));
+           *a = got ? got->khata.id() : QStringLiteral("none");
+         }(shop.base, shop.container.get(), out), shop.base);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<KhataPicker>()); },
+       [](QWidget* w) { return static_cast<KhataPicker*>(w)->keys(); },
+       [](QWidget* w) { return static_cast<KhataPicker*>(w)->shownIds(); },
+       "bilal",
+       "k2"},
   };
 }
 
 void seed(StockShop& shop) {
   shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
-           "('s1', 'biz', 'supplier', 'Mill', 0, 0), ('s2', 'biz', 'supplier', 'Dairy', 0, 0)");
+           "('s1', 'biz', 'supplier', 'Mill', 0, 0), ('s2', 'biz', 'supplier', 'Dairy', 0, 0), "
+           "('c1', 'biz', 'customer', 'Zahid Khan', 0, 0), ('c2', 'biz', 'customer', 'Bilal Ahmed', 0, 0)");
+  shop.run("INSERT INTO khatas (id, business_id, party_id, name, balance_paisa, opened_at, khata_no, created_at, updated_at) "
+           "VALUES ('k1', 'biz', 'c1', 'Khata 1', 0, 1000, 1, 1000, 0), ('k2', 'biz', 'c2', 'Khata 2', 0, 2000, 2, 2000, 0), "
+           "('k3', 'biz', 'c1', 'Khata 3', 0, 3000, 3, 3000, 0)");
 }
 
 TEST(ListSheetKeys, EverySheetPicksByKeys) {
@@ -84,6 +103,8 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
       ListSheetKeys* keys = sheet.keys(open);
       ASSERT_TRUE(keys);
       EXPECT_EQ(keys->current(), 0);
+      const QStringList rows = sheet.rows(open);
+      ASSERT_GE(rows.size(), 3);
       QWidget* ring = open->findChild<QWidget*>(QStringLiteral("listSheetCurrent"));
       EXPECT_TRUE(ring && ring->isVisible()) << "no current row shown";
       auto* search = open->findChild<QLineEdit*>();
@@ -100,7 +121,7 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
         QTest::keyClick(QApplication::focusWidget(), key);
         shop.settle();
       }
-      EXPECT_EQ(answer->toStdString(), c.row < 0 ? std::string(sheet.searched) : sheet.rows.value(c.row).toStdString());
+      EXPECT_EQ(answer->toStdString(), c.row < 0 ? std::string(sheet.searched) : rows.value(c.row).toStdString());
       EXPECT_FALSE(sheet.shown()) << "the sheet stayed open";
     }
 }

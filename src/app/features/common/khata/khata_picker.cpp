@@ -27,6 +27,7 @@
 #include "features/common/kit/avatar_paint.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/stock/product_entry_delegate.h"
 #include "features/common/account/reveal_gate.h"
@@ -190,6 +191,11 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (model_ && i.isValid()) choose(model_->rowAt(i.row()).khata.id());
   });
+  // The keys stay in the search: the list's current row is the keys' own.
+  list_->setFocusPolicy(Qt::NoFocus);
+  keys_ = new ListSheetKeys(this, field_, list_, [this](int row) {
+    if (model_ && row < model_->rowCount()) choose(model_->rowAt(row).khata.id());
+  });
   requery();
 }
 
@@ -206,6 +212,7 @@ void KhataPicker::setSearch(const QString& text) {
   if (trimmed == search_) return;
   search_ = trimmed;
   requery();
+  keys_->rowsChanged();
 }
 
 void KhataPicker::scrolledTo(int remaining) {
@@ -256,6 +263,8 @@ void KhataPicker::render() {
   const bool none = answered_ && model_ && model_->rowCount() == 0;
   list_->setVisible(!none);
   empty_->setVisible(none);
+  // The rows read again (a search, a further page): the ring is drawn on them.
+  if (keys_) keys_->setCurrent(keys_->current());
 }
 
 QStringList KhataPicker::shownIds() const {

@@ -14,6 +14,7 @@ class QListView;
 
 namespace qirvane {
 
+class ListSheetKeys;
 template <typename Row>
 class WatchedListModel;
 
@@ -35,6 +36,8 @@ class KhataPicker : public QWidget {
   // What a scroll that leaves `remaining` pixels to the end does to the page size.
   void scrolledTo(int remaining);
   void choose(const QString& khataId);
+  // The current row the keys move and pick.
+  ListSheetKeys* keys() const { return keys_; }
   // Where the chosen row is put before the sheet closes.
   void setChosenSink(std::shared_ptr<std::optional<KhataBoardItem>> sink) { sink_ = std::move(sink); }
 
@@ -51,6 +54,7 @@ class KhataPicker : public QWidget {
   QLineEdit* field_ = nullptr;
   QListView* list_ = nullptr;
   QLabel* empty_ = nullptr;
+  ListSheetKeys* keys_ = nullptr;
   WatchedListModel<KhataBoardItem>* model_ = nullptr;
   bool answered_ = false;  // the first read has answered (no empty text before it)
   std::shared_ptr<std::optional<KhataBoardItem>> sink_;

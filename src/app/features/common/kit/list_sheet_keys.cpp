@@ -1,11 +1,13 @@
 #include "features/common/kit/list_sheet_keys.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -18,7 +20,8 @@ namespace {
 // through to the row.
 class CurrentRowRing : public QFrame {
  public:
-  explicit CurrentRowRing(QWidget* row) : QFrame(row) {
+  // Over `row` at `place` (the whole of it when none is given).
+  explicit CurrentRowRing(QWidget* row, std::function<QRect()> place = {}) : QFrame(row), place_(std::move(place)) {
     setObjectName(QStringLiteral("listSheetCurrent"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -28,6 +31,12 @@ class CurrentRowRing : public QFrame {
     follow();
   }
 
+  void follow() {
+    setGeometry(place_ ? place_() : parentWidget()->rect());
+    raise();
+    show();
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == parentWidget() && event->type() == QEvent::Resize) follow();
@@ -35,11 +44,7 @@ class CurrentRowRing : public QFrame {
   }
 
  private:
-  void follow() {
-    setGeometry(parentWidget()->rect());
-    raise();
-    show();
-  }
+  std::function<QRect()> place_;
 };
 }  // namespace
 
@@ -50,8 +55,24 @@ ListSheetKeys::ListSheetKeys(QWidget* sheet, QLineEdit* search, Rows rows, Pick 
   rowsChanged();
 }
 
+ListSheetKeys::ListSheetKeys(QWidget* sheet, QLineEdit* search, QAbstractItemView* view, Pick pick)
+    : QObject(sheet), sheet_(sheet), search_(search), pick_(std::move(pick)), view_(view) {
+  sheet->installEventFilter(this);
+  if (search) search->installEventFilter(this);
+  // The ring follows its row as the list scrolls.
+  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (auto* ring = static_cast<CurrentRowRing*>(ring_.data())) ring->follow();
+  });
+  rowsChanged();
+}
+
+int ListSheetKeys::count() const {
+  if (view_) return view_->model() ? view_->model()->rowCount() : 0;
+  return rows_ ? int(rows_().size()) : 0;
+}
+
 int ListSheetKeys::current() const {
-  const int n = rows_ ? int(rows_().size()) : 0;
+  const int n = count();
   return n == 0 ? -1 : std::clamp(current_, 0, n - 1);
 }
 
@@ -73,6 +94,19 @@ bool ListSheetKeys::pickCurrent() {
 }
 
 void ListSheetKeys::mark() {
+  if (view_) {
+    const int row = current();
+    if (row >= 0 && view_->model()) view_->scrollTo(view_->model()->index(row, 0));
+    delete ring_.data();
+    if (row < 0 || !view_->model()) return;
+    const QModelIndex index = view_->model()->index(row, 0);
+    QPointer<QAbstractItemView> view = view_;
+    const QPersistentModelIndex at(index);
+    ring_ = new CurrentRowRing(view_->viewport(), [view, at] {
+      return view && at.isValid() ? view->visualRect(at).adjusted(6, 2, -6, -2) : QRect();
+    });
+    return;
+  }
   delete ring_.data();
   const QList<QWidget*> rows = rows_ ? rows_() : QList<QWidget*>();
   const int row = current();
@@ -99,7 +133,7 @@ bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
   switch (key->key()) {
     case Qt::Key_Down:
     case Qt::Key_Up: {
-      const int n = rows_ ? int(rows_().size()) : 0;
+      const int n = count();
       if (n == 0) return true;
       setCurrent(std::clamp(current() + (key->key() == Qt::Key_Down ? 1 : -1), 0, n - 1));
       return true;

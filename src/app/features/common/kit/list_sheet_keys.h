@@ -3,12 +3,14 @@
 // row is the current one, drawn with a ring; Up and Down move it (also while the
 // sheet's search field has the keys), Enter or Space picks it, and Enter in the search
 // field picks it too. The rows are asked for each time (a search rebuilds them); after a
-// rebuild the first row is current again.
+// rebuild the first row is current again. A list drawn by an item view (rows that are
+// not widgets) is walked by the view's rows the same way.
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
+class QAbstractItemView;
 class QLineEdit;
 class QWidget;
 
@@ -21,6 +23,9 @@ class ListSheetKeys : public QObject {
   using Pick = std::function<void(int row)>;
   // Watches `sheet` (the keys that reach it from any of its controls) and `search`.
   ListSheetKeys(QWidget* sheet, QLineEdit* search, Rows rows, Pick pick);
+  // The rows of `view`'s model; the current one is kept (clamped) while the model is
+  // read again, until rowsChanged().
+  ListSheetKeys(QWidget* sheet, QLineEdit* search, QAbstractItemView* view, Pick pick);
 
   // The current row's index (-1: no row).
   int current() const;
@@ -35,6 +40,7 @@ class ListSheetKeys : public QObject {
 
  private:
   void mark();
+  int count() const;
 
   // Held as plain objects: compared while the sheet or the field may be going away.
   QPointer<QObject> sheet_;
@@ -43,6 +49,7 @@ class ListSheetKeys : public QObject {
   Pick pick_;
   int current_ = 0;
   QPointer<QWidget> ring_;
+  QPointer<QAbstractItemView> view_;
 };
 
 }  // namespace qirvane
