@@ -21,6 +21,7 @@
 #include "board_fixture.h"
 #include "controls/controls_test_util.h"
 #include "core/l10n/language_notifier.h"
+#include "core/text/auto_text.h"
 #include "core/providers/shared_providers.h"
 #include "core/nav/nav_stack.h"
 #include "core/pdf/pdf_doc_config.h"
@@ -568,6 +569,11 @@ TEST(KhataExportOptions, TheOptionsCardSaysHowTheRowsAreOrdered) {
   ASSERT_TRUE(w.tap("exportOptions"));
   auto* heading = qobject_cast<QLineEdit*>(w.visible("exportTitle"));
   ASSERT_TRUE(heading);
+  // The help under the heading field stops at two lines with an ellipsis.
+  auto* help = qobject_cast<AutoText*>(w.visible("exportTitleHelp"));
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->content().maxLines, 2);
+  EXPECT_EQ(help->content().overflow, TextOverflow::ellipsis);
   QTest::keyClicks(heading, QStringLiteral("March list"));
   ASSERT_TRUE(w.tap("optionsDone"));
   EXPECT_EQ(w.board->exportSetup().listTitle, QStringLiteral("March list"));

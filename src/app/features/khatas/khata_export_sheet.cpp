@@ -37,6 +37,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/team_repos.h"
 #include "core/responsive/app_sheet.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -804,11 +805,11 @@ KhataExportOptionsSheet::KhataExportOptionsSheet(KhatasScreen* board, QWidget* p
       board_->setExportSetup(next);
     });
     col->addWidget(field);
-    auto* help = new QLabel(QStringLiteral("A centred title at the top of the printed list"), body);
-    help->setWordWrap(true);
-    help->setMaximumHeight(QFontMetrics(fontPx(12, 500)).lineSpacing() * 2 + 2);
-    help->setFont(fontPx(12, 500));
-    tint(help, QPalette::WindowText, t.muted);
+    // The help under the field: two lines at most, then an ellipsis.
+    auto* help = new AutoText(
+        labelContent(QStringLiteral("A centred title at the top of the printed list"), fontPx(12, 500), t.muted, 2), body);
+    help->setObjectName(QStringLiteral("exportTitleHelp"));
+    help->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     col->addWidget(help);
   }
   col->addStretch(1);
