@@ -30,10 +30,12 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/money/correction_sheet.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/form_aids.h"
@@ -206,9 +208,11 @@ void SupplierBalanceCard::paintEvent(QPaintEvent*) {
   y += 44;
   for (const SupplierBalanceNote& n : notes()) {
     IconRegistry::paint(&p, QRectF(x, y + 2, 16, 16), n.icon, 15, correctionInk());
-    p.setPen(t.muted);
-    p.setFont(walletFont(12, 500));
-    p.drawText(QRectF(x + 22, y, w - 22, 36), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, n.text);
+    // Two lines at most; a longer note ends in an ellipsis.
+    AutoTextItem note(controls::labelContent(n.text, walletFont(12, 500), t.muted, 2));
+    note.setSurrounding(walletFont(12, 500), layoutDirection());
+    note.layout(w - 22);
+    note.draw(&p, QPointF(x + 22, y), t.muted);
     y += 38;
   }
 }
