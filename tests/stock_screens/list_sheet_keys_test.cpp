@@ -9,6 +9,7 @@
 #include "core/util/async.h"
 #include "features/common/khata/khata_picker.h"
 #include "features/common/kit/list_sheet_keys.h"
+#include "features/common/people/any_person_picker.h"
 #include "features/common/stock/stock_supplier_picker.h"
 #include "stock_screens/stock_shop.h"
 
@@ -67,6 +68,24 @@ QList<Sheet> sheets() {
        [](QWidget* w) { return static_cast<KhataPicker*>(w)->shownIds(); },
        "bilal",
        "k2"},
+      {"anybody picker",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         spawn([](QPointer<QWidget> at, ProviderContainer* c, Answer a) -> QCoro::Task<> {
+           const auto got = co_await showAnyPersonPicker(at, *c, QStringLiteral("biz"), {});
+           *a = got ? got->id : QStringLiteral("none");
+         }(shop.base, shop.container.get(), out), shop.base);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<AnyPersonPicker>()); },
+       [](QWidget* w) { return static_cast<AnyPersonPicker*>(w)->keys(); },
+       [](QWidget* w) {
+         QStringList ids;
+         for (const AnyPersonRow& r : static_cast<AnyPersonPicker*>(w)->rows()) ids << r.pick.id;
+         return ids;
+       },
+       "zahid",
+       "c1"},
   };
 }
 

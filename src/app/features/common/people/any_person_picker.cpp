@@ -27,6 +27,7 @@
 #include "core/util/async.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/list_tiles.h"
 #include "features/common/money/loan_providers.h"
 #include "features/common/people/customer_quick_view.h"
@@ -182,6 +183,7 @@ AnyPersonPicker::AnyPersonPicker(ProviderContainer& container, QString businessI
   l->addWidget(create_);
   l->addWidget(list_, 1);
   l->addWidget(empty_, 1);
+  keys_ = new ListSheetKeys(this, field_, [this] { return rowWidgets(); }, [this](int row) { choose(row); });
 
   if (options_.includeLoanPeople)
     container.listen(
@@ -285,6 +287,7 @@ void AnyPersonPicker::rebuild() {
   }
   empty_->setVisible(showsNoResults());
   list_->setVisible(!showsNoResults());
+  if (keys_) keys_->rowsChanged();
 }
 
 QList<QWidget*> AnyPersonPicker::rowWidgets() const {

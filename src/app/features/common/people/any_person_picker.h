@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+class ListSheetKeys;
 
 struct AnyPersonPickerOptions {
   std::optional<QString> createKind;  // none: no "Create new"
@@ -70,6 +71,8 @@ class AnyPersonPicker : public QWidget {
   void createNew();
   // The row widgets as shown: a party tile or a loan person's row, in list order.
   QList<QWidget*> rowWidgets() const;
+  // The current row the keys move and pick.
+  ListSheetKeys* keys() const { return keys_; }
   // A party's quick view, over the sheet (the eye and a long press of its tile).
   void viewParty(const db::Party& party);
   // A loan person's details, above the sheet (the eye of his row).
@@ -97,6 +100,7 @@ class AnyPersonPicker : public QWidget {
   QWidget* rowsBox_;
   QVBoxLayout* rowsLayout_;
   QLabel* empty_;
+  ListSheetKeys* keys_ = nullptr;
 };
 
 QCoro::Task<std::optional<AnyPersonPick>> showAnyPersonPicker(QWidget* context, ProviderContainer& container,
