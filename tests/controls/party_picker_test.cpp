@@ -318,6 +318,44 @@ TEST_F(PartyPickerTest, ACurrencyChangedWhileOpenShowsOnTheAmounts) {
   dismiss();
 }
 
+// A language changed while the picker is open shows in its title, search hint, chips,
+// create row, empty text and save button.
+TEST_F(PartyPickerTest, ALanguageChangedWhileOpenShowsInItsTexts) {
+  struct LanguageScope {
+    explicit LanguageScope(LanguageNotifier& n) { setCurrentLanguage(&n); }
+    ~LanguageScope() { setCurrentLanguage(nullptr); }
+  } language(container->read(languageProvider));
+  auto got = std::make_shared<Got<std::optional<QStringList>>>();
+  auto r = keep(showRichPartyPickerMulti(anchor, *container, QStringLiteral("b1"), {}), got);
+  settle();
+  ASSERT_TRUE(picker());
+  const auto text = [this](const char* name) -> QString {
+    QWidget* w = picker()->findChild<QWidget*>(QString::fromLatin1(name));
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<QPushButton*>(w)) return b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->placeholderText();
+    return QStringLiteral("<none>");
+  };
+  EXPECT_EQ(text("partyPickerTitle"), QStringLiteral("Select customer"));
+  container->read(languageProvider).setValue(AppLanguage::ur);
+  settle();
+  const struct {
+    const char* name;
+    const char* want;
+  } cases[] = {
+      {"partyPickerTitle", "Customer chunein"},
+      {"partyPickerSearch", "Naam ya phone\u2026"},
+      {"partyPickerSort", "Haal hi mein active"},
+      {"partyPickerHideSettled", "Settled (Rs 0) chhupayein"},
+      {"partyPickerCreate", "Naya banayein"},
+      {"partyPickerEmpty", "Abhi koi customer nahi"},
+      {"partyPickerSave", "Save karein (0)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.name), QString::fromUtf8(c.want)) << c.name;
+  container->read(languageProvider).setValue(AppLanguage::en);
+  dismiss();
+}
+
 TEST_F(PartyPickerTest, MultipleChoiceTogglesSavesAndDismisses) {
   for (bool dark : {false, true}) {
     test::ThemeScope theme(dark);

@@ -330,6 +330,17 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
           QStringLiteral("party quick view"));
   });
   assigned_ = access.assignedFilter();
+  // A language changed while the picker is open shows in all its texts.
+  container.listen(stringsProvider, this, [this](AppStrings&) {
+    const Strings& now = currentStrings();
+    title_->setText(title());
+    field_->setPlaceholderText(now[Txt::searchNamePhoneBill]);
+    sortChip_->setText(partySortLabel(sort_));
+    settledChip_->setText(now[Txt::hideSettledRs0]);
+    createRow_->setText(now[Txt::createNew]);
+    empty_->setText(now[Txt::noCustomersYet]);
+    render();
+  });
   // Rights and the member filter are watched: given or taken while the picker is open,
   // the create row, the amounts, the phones and the rows follow at once.
   try {
