@@ -48,7 +48,8 @@ namespace stock_road {
 const QString kShop = QStringLiteral("Madina Kiryana Store");
 const QString kProduct = QStringLiteral("Basmati Rice");
 const QString kKind = QStringLiteral("Pack");
-const QString kValue = QStringLiteral("5 kg");
+// Typed as the value field shows it: each word starts with a capital.
+const QString kValue = QStringLiteral("5 Kg");
 const QString kSupplier = QStringLiteral("Hamza Traders");
 const QString kCustomer = QStringLiteral("Usman Ali");
 

@@ -105,7 +105,14 @@ struct Case {
 };
 
 TEST_F(TypedThenActed, TheActionUsesWhatWasJustTyped) {
-  const QString customer = customerNames(1).value(0);
+  // A customer whose open khata the board lists (the shop's data has customers without one).
+  const QString customer = query::scalarOpt<QString>(
+                               db->connection(),
+                               u"SELECT p.name FROM parties p JOIN khatas k ON k.party_id = p.id AND k.deleted_at IS NULL "
+                               u"AND k.status = 'active' AND k.in_hidden_group = 0 WHERE p.business_id = ? AND p.kind = 'customer' "
+                               u"AND p.deleted_at IS NULL ORDER BY p.name LIMIT 1"_s,
+                               biz.businessId)
+                               .value_or(QString());
   ASSERT_FALSE(customer.isEmpty());
   const QList<Case> cases{
       {"expenses: search, then the filter page", u"/expenses"_s,
@@ -188,9 +195,14 @@ TEST_F(TypedThenActed, TheActionUsesWhatWasJustTyped) {
          r.tap(r.find(u"selectAll"_s));
          r.later(1000);
          ASSERT_TRUE(settle());
+         // The board's rows for the search arrive from a background read (slow under the
+         // sanitizers): wait for them before comparing.
          QSet<QString> shown;
-         for (const auto& item : board->rowsForExport(false)) shown.insert(item.khata.id());
-         ASSERT_FALSE(shown.isEmpty());
+         ASSERT_TRUE(r.until([&] {
+           shown.clear();
+           for (const auto& item : board->rowsForExport(false)) shown.insert(item.khata.id());
+           return !shown.isEmpty() && !board->selected().isEmpty();
+         }));
          EXPECT_EQ(board->selected(), shown) << "every khata the typed search finds, and only those";
        }},
       {"document settings: footer note typed, then the back arrow", u"/document-settings?type=sale_invoice"_s,
