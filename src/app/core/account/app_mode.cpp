@@ -28,6 +28,8 @@ void AppModeNotifier::set(const QString& mode) {
   ValueNotifier::set(mode);
 }
 
+void AppModeNotifier::load() { ValueNotifier::set(db_->getSetting(QStringLiteral("app_mode"))); }
+
 void AppModeNotifier::clear() {
   db_->deleteSetting(QStringLiteral("app_mode"));
   ValueNotifier::set(std::nullopt);

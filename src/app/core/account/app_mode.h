@@ -32,6 +32,8 @@ class AppModeNotifier : public ValueNotifier<std::optional<QString>> {
   explicit AppModeNotifier(AppDb& db) : db_(&db) {}
   void set(const QString& mode);
   void clear();
+  // Shows the stored mode again (after a write that was rolled back).
+  void load();
 
  private:
   AppDb* db_;

@@ -192,8 +192,10 @@ QCoro::Task<> enterMode(QPointer<QWidget> context, QPointer<ProviderContainer> c
         modes.set(mode);
       });
     } catch (...) {
-      // Undone in the store: the business shown goes back with it.
+      // Undone in the store (a refusal, or a commit that failed after both were told):
+      // the business and the mode shown go back with it.
       active.load();
+      modes.load();
       throw;
     }
   }
