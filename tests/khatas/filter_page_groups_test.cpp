@@ -21,6 +21,7 @@
 #include "core/repos/khata_group_repo.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/kit/highlight_pulse.h"
 #include "features/comms/chat_messaging.h"
 #include "features/common/kit/snack_bar.h"
 #include "core/repos/ledger_providers.h"
@@ -253,6 +254,14 @@ TEST(KhataGroups, ALinkToAMemberMakesItsRowGlow) {
     }, 5000));
     EXPECT_EQ(detail->pulsingId(), c.pulsing) << c.location.toStdString();
     EXPECT_EQ(detail->pulseStarted(), c.glows) << c.location.toStdString();
+    // The shared highlight, laid over the linked row's card.
+    auto* pulse = detail->findChild<HighlightPulse*>(QStringLiteral("khataGroupFocusPulse"));
+    EXPECT_EQ(pulse != nullptr, c.glows) << c.location.toStdString();
+    if (pulse) {
+      BoardFixture::settle();
+      EXPECT_TRUE(pulse->isVisible());
+      EXPECT_TRUE(pulse->isDone());
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <QVBoxLayout>
 
@@ -476,15 +477,14 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
   // The rows' due and late marks count from today: past midnight they are read and
   // drawn for the new day.
   onNewDay(container, this, [this](const QDate&) { restart(); });
+  // The highlight over the linked row follows it as the list scrolls or its rows change.
   if (!pulsingId().isEmpty()) {
-    pulseAnim_ = new QVariantAnimation(this);
-    pulseAnim_->setStartValue(0.0);
-    pulseAnim_->setEndValue(1.0);
-    pulseAnim_->setDuration(HighlightPulseStyle{}.durationMs);
-    connect(pulseAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      delegate_->setPulse(pulsingId(), highlightIntensityAt(v.toDouble()));
-      list_->viewport()->update();
-    });
+    const auto follow = [this] { QTimer::singleShot(0, this, &KhataGroupDetailScreen::placePulse); };
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
+    connect(model_, &QAbstractItemModel::modelReset, this, follow);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, follow);
   }
 }
 
@@ -493,13 +493,28 @@ QString KhataGroupDetailScreen::pulsingId() const {
 }
 
 void KhataGroupDetailScreen::startPulse() {
-  // The glow plays once, when the row first shows.
-  if (!pulseAnim_ || pulseStarted_) return;
+  // The highlight plays once, when the row first shows.
+  if (pulsingId().isEmpty() || pulseStarted_) return;
   const int row = model_->indexOfKey(pulsingId());
   if (row < 0) return;
   pulseStarted_ = true;
   list_->scrollTo(model_->index(row), QAbstractItemView::PositionAtCenter);
-  pulseAnim_->start();
+  pulseView_ = overlayPulse(list_->viewport(), 12);
+  pulseView_->setObjectName(QStringLiteral("khataGroupFocusPulse"));
+  placePulse();
+  pulseView_->setActive(true);
+}
+
+void KhataGroupDetailScreen::placePulse() {
+  if (!pulseView_) return;
+  const int row = model_->indexOfKey(pulsingId());
+  if (row < 0) {
+    pulseView_->hide();
+    return;
+  }
+  pulseView_->setGeometry(list_->visualRect(model_->index(row)).adjusted(4, 2, -4, -2));
+  pulseView_->show();
+  pulseView_->raise();
 }
 
 QList<KhataBoardItem> KhataGroupDetailScreen::memberRows() const {

@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class BalancesCard;
+class HighlightPulse;
 class ProviderContainer;
 
 class KhataGroupsScreen : public Screen {
@@ -101,7 +102,9 @@ class KhataGroupDetailScreen : public Screen {
   QPointer<ProviderContainer> container_;
   QString groupId_;
   std::optional<FocusTarget> focus_;
-  QVariantAnimation* pulseAnim_ = nullptr;
+  // Laid over the linked khata's row once it has come; it plays once.
+  HighlightPulse* pulseView_ = nullptr;
+  void placePulse();
   bool pulseStarted_ = false;
   // A press held on a row opens its quick view, as on the board.
   static constexpr int kHoldMs = 500;

@@ -1,6 +1,5 @@
 #include "features/khatas/khata_row_delegate.h"
 
-#include "features/common/kit/highlight_pulse.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -99,15 +98,6 @@ void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   else if (hover)
     p->fillRect(r, withAlpha(t.fill, 0.8));
 
-  if (const double glow = pulseOf(item.khata.id()); glow > 0) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(r).adjusted(4, 2, -4, -2), 12, 12);
-    const HighlightPulseStyle pulse;
-    const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
-    p->fillPath(path, withAlpha(dark ? pulse.washDark : pulse.washLight, (dark ? 0.16 : 0.14) * glow));
-    p->setPen(QPen(withAlpha(pulse.accent, (dark ? 0.95 : 0.85) * glow), 1.75));
-    p->drawPath(path);
-  }
   // A thin divider under every row.
   p->fillRect(QRectF(r.left() + st.insetH, r.bottom(), r.width() - st.insetH, 1), withAlpha(t.line, 0.7));
 

@@ -41,12 +41,6 @@ class KhataRowDelegate : public QStyledItemDelegate {
   void setCurrency(const QString& currency) { currency_ = currency; }
   void setAsOf(const QDateTime& asOf) { asOf_ = asOf; }
   void setCurrentKey(const QString& key) { currentKey_ = key; }
-  // The row a link pointed at glows with the given strength (0 = not at all).
-  void setPulse(const QString& key, double strength) {
-    pulseKey_ = key;
-    pulse_ = strength;
-  }
-  double pulseOf(const QString& key) const { return !pulseKey_.isEmpty() && key == pulseKey_ ? pulse_ : 0.0; }
   // The list's search text: a row names the contact field or item that matched it.
   void setQuery(const QString& query) { query_ = query; }
   // Rows carry the quick-view eye (not while the board selects).
@@ -85,8 +79,6 @@ class KhataRowDelegate : public QStyledItemDelegate {
   QString currency_ = QStringLiteral("PKR");
   QDateTime asOf_;
   QString currentKey_;
-  QString pulseKey_;
-  double pulse_ = 0;
   QString query_;
   bool canSeeBalances_ = false;
   bool hidden_ = false;
