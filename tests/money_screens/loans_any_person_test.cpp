@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/text/auto_text.h"
 #include "core/util/async.h"
 #include "features/common/people/any_person_picker.h"
 #include "features/common/kit/form_aids.h"
@@ -50,9 +51,9 @@ TEST(AnyPersonPicker, PartyTilesAndLoanRowsWithTheirEyes) {
   const QList<QWidget*> rows = picker->rowWidgets();
   // Alpha before beta: case does not decide the order.
   EXPECT_EQ(rows[0]->objectName(), "anyPersonLoan_" + shop.alpha);
-  EXPECT_EQ(rows[0]->findChild<QLabel*>("anyPersonLoanName")->text(), "Alpha");
-  EXPECT_EQ(rows[0]->findChild<QLabel*>("anyPersonLoanName")->font().weight(), QFont::Bold);
-  EXPECT_EQ(rows[0]->findChild<QLabel*>("anyPersonLoanSub")->text(), "Loan person \u00B7 0300 1234567");
+  EXPECT_EQ(rows[0]->findChild<AutoText*>("anyPersonLoanName")->text(), "Alpha");
+  EXPECT_EQ(rows[0]->findChild<AutoText*>("anyPersonLoanName")->content().style.font->weight(), QFont::Bold);
+  EXPECT_EQ(rows[0]->findChild<AutoText*>("anyPersonLoanSub")->text(), "Loan person \u00B7 0300 1234567");
   EXPECT_TRUE(rows[0]->findChild<AvatarCircle*>());
   auto* tile = qobject_cast<PartyTile*>(rows[1]);
   ASSERT_TRUE(tile) << "a party is the people lists' tile";
@@ -75,6 +76,29 @@ TEST(AnyPersonPicker, PartyTilesAndLoanRowsWithTheirEyes) {
   shop.settle();
   EXPECT_EQ(AppRouter::instance().currentLocation(), "/loan/" + shop.alpha + "/details");
   EXPECT_FALSE(shop.started->done);
+}
+
+// A loan person's long name and long second line each stay on one line and end in an
+// ellipsis on a phone-wide sheet; the row keeps to the sheet's width.
+TEST(AnyPersonPicker, ALongLoanPersonRowStaysOnOneLineEach) {
+  PickerShop shop(QSize(390, 760));
+  shop.run("UPDATE loan_people SET name = 'Muhammad Abdul Rehman Qureshi and Sons General Store Wholesale', "
+           "phone = '0300 1234567 / 0321 7654321 / 042 35761234'");
+  AnyPersonPicker* picker = shop.openPicker();
+  ASSERT_TRUE(picker);
+  QWidget* row = picker->findChild<QWidget*>("anyPersonLoan_" + shop.alpha);
+  ASSERT_TRUE(row);
+  for (const char* part : {"anyPersonLoanName", "anyPersonLoanSub"}) {
+    SCOPED_TRACE(part);
+    auto* text = row->findChild<AutoText*>(part);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->content().maxLines, 1);
+    EXPECT_EQ(text->content().overflow, TextOverflow::ellipsis);
+    EXPECT_EQ(text->item().lineCount(), 1);
+    EXPECT_TRUE(text->item().isElided());
+  }
+  EXPECT_LE(row->width(), 390);
+  test::savePng(shop.window.get(), QStringLiteral("any_person_picker_long_390"));
 }
 
 TEST(AnyPersonPicker, ATapOnARowPicksIt) {

@@ -5,7 +5,9 @@
 #include <QLineEdit>
 
 #include "core/format/money_format.h"
+#include "core/text/auto_text.h"
 #include "features/common/comms/reply_thread_page.h"
+#include "features/common/money/loan_kit.h"
 #include "features/common/money/money_form_base.h"
 #include "features/loans/loan_money_screen.h"
 #include "features/common/people/party_support.h"
@@ -242,6 +244,24 @@ TEST(LoanMoneyForm, WithoutTheRightOnlyTheMessageShows) {
   auto* s = shop.form("/loan/" + p + "/money?kind=given");
   EXPECT_EQ(s->findChild<QLabel*>("loanMoneyLock")->text(), "You do not have permission to see loans.");
   EXPECT_FALSE(s->findChild<QWidget*>("loanMoneySave")->isVisible());
+}
+
+// A long name stays on one line at the top of the form and ends in an ellipsis; the
+// card keeps to the window's width instead of growing with the name.
+TEST(LoanMoneyForm, ALongNameStaysOnOneLineInThePersonCard) {
+  MoneyShop shop(std::nullopt, QSize(390, 760));
+  const QString p = shop.person("Muhammad Abdul Rehman Qureshi and Sons General Store Wholesale Traders");
+  auto* s = shop.form("/loan/" + p + "/money?kind=given");
+  ASSERT_TRUE(s);
+  shop.settle();
+  auto* name = s->findChild<AutoText*>("loanPersonName");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->content().maxLines, 1);
+  EXPECT_EQ(name->content().overflow, TextOverflow::ellipsis);
+  EXPECT_EQ(name->item().lineCount(), 1);
+  EXPECT_TRUE(name->item().isElided());
+  EXPECT_LE(s->findChild<LoanPersonCard*>()->width(), 390);
+  test::savePng(shop.window.get(), "loan_money_long_name_390");
 }
 
 TEST(LoanMoneyForm, Pictures) {

@@ -17,7 +17,9 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/money/correction_sheet.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/loan_reads.h"
@@ -89,7 +91,7 @@ LoanPersonCard::LoanPersonCard(QWidget* parent) : QWidget(parent) {
   row->setSpacing(12);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
-  name_ = new QLabel(this);
+  name_ = new AutoText(this);
   name_->setObjectName(QStringLiteral("loanPersonName"));
   balance_ = new QLabel(this);
   balance_->setObjectName(QStringLiteral("loanPersonBalance"));
@@ -114,11 +116,8 @@ void LoanPersonCard::show(const Strings& s, const QString& currency, const db::L
     static_cast<QHBoxLayout*>(layout())->insertWidget(0, avatar_);
   }
   const qint64 b = loanBalanceOf(loanLinesOf(lines));
-  name_->setText(person.name());
-  name_->setFont(walletFont(15, 700));
-  QPalette np = name_->palette();
-  np.setColor(QPalette::WindowText, t.ink);
-  name_->setPalette(np);
+  // The name on one line; a long one ends in an ellipsis rather than widening the card.
+  name_->setContent(controls::labelContent(person.name(), walletFont(15, 700), t.ink));
   const QColor ink = b > 0 ? money().positive : b < 0 ? money().negative : money().zero;
   balance_->setText(b == 0 ? loanSideWord(s, 0)
                            : formatPaisa(b < 0 ? -b : b, currency) + QStringLiteral("  ") + loanSideWord(s, b));

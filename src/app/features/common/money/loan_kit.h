@@ -18,6 +18,7 @@ class QLabel;
 
 namespace qirvane {
 
+class AutoText;
 class AvatarCircle;
 class ProviderContainer;
 class Strings;
@@ -56,7 +57,7 @@ class LoanPersonCard : public QWidget {
  private:
   QPointer<AvatarCircle> avatar_;
   QString avatarName_;
-  QLabel* name_;
+  AutoText* name_;
   QLabel* balance_;
   QLabel* foot_;
 };

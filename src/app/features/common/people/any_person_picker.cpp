@@ -13,6 +13,7 @@
 
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/text/auto_text.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
@@ -26,6 +27,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/account/control_seams.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/list_tiles.h"
@@ -53,22 +55,16 @@ class LoanPersonRow : public QWidget {
     l->addWidget(new AvatarCircle(row.pick.name, 22, row.loan ? row.loan->photoUrl() : std::nullopt, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(row.pick.name, this);
-    name->setObjectName(QStringLiteral("anyPersonLoanName"));
-    QFont nf = name->font();
+    // The name and the line under it each on one line, a long one ending in an ellipsis.
+    QFont nf = font();
     nf.setPixelSize(17);
     nf.setWeight(QFont::Bold);
-    name->setFont(nf);
-    QPalette np = name->palette();
-    np.setColor(QPalette::WindowText, t.ink);
-    name->setPalette(np);
+    auto* name = new AutoText(controls::labelContent(row.pick.name, nf, t.ink), this);
+    name->setObjectName(QStringLiteral("anyPersonLoanName"));
     QString second = row.pick.kindWord;
     if (row.pick.phone) second += QStringLiteral(" \u00B7 ") + *row.pick.phone;
-    auto* sub = new QLabel(second, this);
+    auto* sub = new AutoText(controls::labelContent(second, font(), t.muted), this);
     sub->setObjectName(QStringLiteral("anyPersonLoanSub"));
-    QPalette sp = sub->palette();
-    sp.setColor(QPalette::WindowText, t.muted);
-    sub->setPalette(sp);
     texts->addWidget(name);
     texts->addWidget(sub);
     l->addLayout(texts, 1);
