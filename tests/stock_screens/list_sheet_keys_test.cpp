@@ -99,15 +99,19 @@ void seed(StockShop& shop) {
 }
 
 TEST(ListSheetKeys, EverySheetPicksByKeys) {
+  // The sheet's search typed first, then a pause or none.
+  enum Typed { none, paused, atOnce };
   const struct {
     const char* name;
     QList<Qt::Key> keys;
-    bool typed;  // the sheet's search typed first
-    int row;     // of the rows shown; -1: the searched one
-  } cases[] = {{"enter", {Qt::Key_Return}, false, 0},
-               {"down, enter", {Qt::Key_Down, Qt::Key_Enter}, false, 1},
-               {"down, down, up, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, false, 1},
-               {"search, enter", {Qt::Key_Return}, true, -1}};
+    Typed typed;
+    int row;  // of the rows shown; -1: the searched one
+  } cases[] = {{"enter", {Qt::Key_Return}, none, 0},
+               {"down, enter", {Qt::Key_Down, Qt::Key_Enter}, none, 1},
+               {"down, down, up, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, none, 1},
+               {"search, enter", {Qt::Key_Return}, paused, -1},
+               // Enter before the search's pause ends (and before its rows are read).
+               {"search, enter at once", {Qt::Key_Return}, atOnce, -1}};
   for (const Sheet& sheet : sheets())
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(sheet.name) + ": " + c.name);
@@ -128,9 +132,11 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
       EXPECT_TRUE(ring && ring->isVisible()) << "no current row shown";
       auto* search = open->findChild<QLineEdit*>();
       ASSERT_TRUE(search);
-      if (c.typed) {
+      if (c.typed != none) {
         search->setFocus();
         QTest::keyClicks(search, QString::fromLatin1(sheet.search));
+      }
+      if (c.typed == paused) {
         shop.clock.advance(1000);
         shop.settle();
       }

@@ -196,6 +196,8 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   keys_ = new ListSheetKeys(this, field_, list_, [this](int row) {
     if (model_ && row < model_->rowCount()) choose(model_->rowAt(row).khata.id());
   });
+  // Until a search's read answers, the rows shown are the last search's: Enter waits.
+  keys_->setRowsLag([this] { return !read_; });
   requery();
 }
 
@@ -246,9 +248,12 @@ void KhataPicker::requery() {
   // A read that answered at once (its worker done before it was awaited) has already
   // filled the model: the kept rows would cover its answer.
   if (!shown.isEmpty() && !watch->lastValue()) model_->setRows(shown);
-  watch->listen(model_, [this](const QList<KhataBoardItem>&) {
+  read_ = false;
+  watch->listen(model_, [this, model = model_](const QList<KhataBoardItem>&) {
     answered_ = true;
+    if (model == model_) read_ = true;
     render();
+    if (model == model_ && keys_) keys_->rowsRead();
   });
   const int scroll = list_->verticalScrollBar()->value();
   list_->setModel(model_);

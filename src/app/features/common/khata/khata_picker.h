@@ -57,6 +57,7 @@ class KhataPicker : public QWidget {
   ListSheetKeys* keys_ = nullptr;
   WatchedListModel<KhataBoardItem>* model_ = nullptr;
   bool answered_ = false;  // the first read has answered (no empty text before it)
+  bool read_ = false;      // the rows shown are those of the latest read
   std::shared_ptr<std::optional<KhataBoardItem>> sink_;
   std::optional<QString> member_;  // the member filter the rows were read with
 };

@@ -93,6 +93,24 @@ bool ListSheetKeys::pickCurrent() {
   return true;
 }
 
+void ListSheetKeys::setRowsLag(std::function<bool()> lagging) { lagging_ = std::move(lagging); }
+
+bool ListSheetKeys::pickByKeys() {
+  if (lagging_ && lagging_()) {
+    held_ = true;
+    return true;
+  }
+  held_ = false;
+  return pickCurrent();
+}
+
+void ListSheetKeys::rowsRead() {
+  if (!held_ || (lagging_ && lagging_())) return;
+  held_ = false;
+  // Made in a later turn: not inside the read's delivery that shows the rows.
+  QMetaObject::invokeMethod(this, [this] { pickCurrent(); }, Qt::QueuedConnection);
+}
+
 void ListSheetKeys::mark() {
   if (view_) {
     const int row = current();
@@ -124,8 +142,12 @@ void ListSheetKeys::mark() {
 bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
   const bool inSearch = watched == search_.data();
+  // Typing goes on in the search: a pick waiting for the rows is dropped.
+  if (inSearch && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Up &&
+      key->key() != Qt::Key_Down)
+    held_ = false;
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
   // A key the search field took for itself (and let through) is not the list's.
   if (watched == sheet_.data() && search_ && QApplication::focusWidget() == search_.data() &&
       key->key() != Qt::Key_Up && key->key() != Qt::Key_Down)
@@ -139,10 +161,10 @@ bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case Qt::Key_Return:
-    case Qt::Key_Enter: return pickCurrent();
+    case Qt::Key_Enter: return pickByKeys();
     case Qt::Key_Space:
       if (inSearch) return false;  // a space in the search
-      return pickCurrent();
+      return pickByKeys();
     default: return false;
   }
 }

@@ -35,12 +35,22 @@ class ListSheetKeys : public QObject {
   // Picks the current row; false without one.
   bool pickCurrent();
 
+  // The rows shown may lag what was typed in the search (a search applied after a
+  // typing pause, rows read off the UI thread). `lagging` applies a search still
+  // waiting and says whether the rows for the text typed are yet to come; a pick by
+  // keys made meanwhile waits for them, and is made once the sheet, having shown
+  // them (and set its current row), calls rowsRead().
+  void setRowsLag(std::function<bool()> lagging);
+  void rowsRead();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void mark();
   int count() const;
+  // Enter or Space: the current row now, or once the rows typed for are shown.
+  bool pickByKeys();
 
   // Held as plain objects: compared while the sheet or the field may be going away.
   QPointer<QObject> sheet_;
@@ -48,6 +58,8 @@ class ListSheetKeys : public QObject {
   Rows rows_;
   Pick pick_;
   int current_ = 0;
+  std::function<bool()> lagging_;
+  bool held_ = false;  // a pick by keys waits for the rows
   QPointer<QWidget> ring_;
   QPointer<QAbstractItemView> view_;
 };

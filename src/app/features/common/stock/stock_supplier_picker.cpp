@@ -141,6 +141,11 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
     const QList<QWidget*> rows = shownRows();
     if (auto* b = row < rows.size() ? qobject_cast<QPushButton*>(rows[row]) : nullptr) b->click();
   });
+  // Enter right after typing picks from the rows of the text typed.
+  keys_->setRowsLag([this] {
+    searchWait_.flush();
+    return mayPick_ && shownQuery_ != query_;
+  });
   queries_ = -1;
   query_ = QStringLiteral("\x01");
   applyRights();
@@ -215,6 +220,8 @@ void StockSupplierPicker::fillRows(const QList<db::Party>& suppliers) {
     // A search starts on its first match, past the open market.
     if (!query_.isEmpty() && !suppliers.isEmpty()) keys_->setCurrent(1);
   }
+  shownQuery_ = query_;
+  if (keys_) keys_->rowsRead();
 }
 
 QStringList StockSupplierPicker::rowNames() const {

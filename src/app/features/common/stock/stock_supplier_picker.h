@@ -46,6 +46,7 @@ class StockSupplierPicker : public QWidget {
   void fillRows(const QList<db::Party>& suppliers);
   QPointer<ProviderContainer> container_;
   QString query_;
+  QString shownQuery_;  // the search whose rows are shown
   int queries_ = 0;
   bool mayPick_ = false;
   bool phones_ = false;
