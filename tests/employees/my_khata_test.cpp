@@ -8,6 +8,7 @@
 
 #include "core/format/money_format.h"
 #include "core/repos/employee_repo.h"
+#include "core/text/auto_text.h"
 #include "core/util/clock.h"
 #include "features/common/people/employee_doors.h"
 #include "features/employees/my_khata_screen.h"
@@ -81,7 +82,7 @@ TEST_F(MyKhataTest, TheCurrencyIsFollowedWhileOpen) {
   hire(true);
   auto page = open();
   auto salaryText = [&] {
-    auto* l = page->findChild<QLabel*>(QStringLiteral("myKhataSalary"));
+    auto* l = page->findChild<AutoText*>(QStringLiteral("myKhataSalary"));
     return l ? l->text() : QString();
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return salaryText().contains(formatPaisa(2'000'000, u"PKR")); }));
@@ -89,6 +90,26 @@ TEST_F(MyKhataTest, TheCurrencyIsFollowedWhileOpen) {
                                       "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
   db->announce({QStringLiteral("businesses")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return salaryText().contains(formatPaisa(2'000'000, u"INR")); })) << salaryText().toStdString();
+}
+
+// On a narrow page the salary line stops at two lines and ends in an ellipsis
+// instead of being cut at the row's height.
+TEST_F(MyKhataTest, TheSalaryLineStopsAtTwoLinesWithAnEllipsis) {
+  hire(true);
+  auto page = open({150, 844});
+  AutoText* salary = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    page->renderNow();
+    salary = page->findChild<AutoText*>(QStringLiteral("myKhataSalary"));
+    return salary && salary->isVisibleTo(page.get()) && !salary->text().isEmpty();
+  }));
+  EXPECT_EQ(salary->content().maxLines, 2);
+  EXPECT_EQ(salary->content().overflow, TextOverflow::ellipsis);
+  // The row's own words laid out in a width too small for them.
+  AutoTextItem laid(salary->content());
+  laid.layout(40);
+  EXPECT_EQ(laid.lineCount(), 2);
+  EXPECT_TRUE(laid.isElided());
 }
 
 // A period with an open end reads up to today, and moves on with the day while open.
@@ -111,10 +132,10 @@ TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {
   EXPECT_EQ(page->card()->heading(), "Settled");
   EXPECT_EQ(page->emptyText()->text(), "Nothing here yet.");
   // The salary row: the caption at the start, his salary line at the end of the row.
-  auto* salary = page->findChild<QLabel*>(QStringLiteral("myKhataSalary"));
+  auto* salary = page->findChild<AutoText*>(QStringLiteral("myKhataSalary"));
   ASSERT_TRUE(salary);
   EXPECT_FALSE(salary->text().contains(u"Salary")) << salary->text().toStdString();
-  EXPECT_TRUE(salary->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(salary->content().align.value_or(Qt::AlignLeft) & Qt::AlignRight);
   QStringList captions;
   for (auto* l : salary->parentWidget()->findChildren<QLabel*>()) captions << l->text();
   EXPECT_TRUE(captions.contains(u"Salary"));

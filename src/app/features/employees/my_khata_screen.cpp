@@ -18,10 +18,12 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
 #include "core/repos/money_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/employees/employee_detail_screen.h"
@@ -123,9 +125,11 @@ void MyKhataBalanceCard::paintEvent(QPaintEvent*) {
   const qreal colW = w / 3;
   for (int i = 0; i < 3; ++i) {
     const QRectF cell(x + i * colW, 90, colW - 8, 60);
-    p.setPen(t.muted);
-    p.setFont(walletFont(11.5, 500));
-    p.drawText(QRectF(cell.left(), cell.top(), cell.width(), 32), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, smalls[i].first);
+    // The caption in up to two lines, a longer one ending in an ellipsis.
+    AutoTextItem caption(controls::labelContent(smalls[i].first, walletFont(11.5, 500), t.muted, 2));
+    caption.setSurrounding(font(), layoutDirection());
+    caption.layout(cell.width());
+    caption.draw(&p, cell.topLeft(), t.muted);
     const QString v = formatPaisa(smalls[i].second, currency_);
     qreal vs = 15;
     for (; vs > 9; vs -= 0.5) {
@@ -156,10 +160,8 @@ MyKhataScreen::MyKhataScreen(ProviderContainer& container, QWidget* parent) : Sc
   sr->setSpacing(10);
   salaryIcon_ = new QLabel(salaryRow_);
   salaryCaption_ = new QLabel(salaryRow_);
-  salary_ = new QLabel(salaryRow_);
+  salary_ = new AutoText(salaryRow_);
   salary_->setObjectName(QStringLiteral("myKhataSalary"));
-  salary_->setWordWrap(true);
-  salary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   sr->addWidget(salaryIcon_, 0, Qt::AlignVCenter);
   sr->addWidget(salaryCaption_, 0, Qt::AlignVCenter);
   sr->addWidget(salary_, 1);
@@ -334,10 +336,10 @@ void MyKhataScreen::render() {
   salaryIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/payments"), 20, t.accent, devicePixelRatioF()));
   khataInk(salaryCaption_, t.muted, 13, 600);
   salaryCaption_->setText(keyedText(s, "empSalary", "Salary"));
-  khataInk(salary_, t.ink, 14, 600);
-  salary_->setText(employeeSalaryLine(s, *me_, currency_));
-  // At most two lines.
-  salary_->setMaximumHeight(2 * salary_->fontMetrics().lineSpacing() + 2);
+  // At most two lines, a longer line ending in an ellipsis.
+  AutoTextContent salaryLook = controls::labelContent(employeeSalaryLine(s, *me_, currency_), walletFont(14, 600), t.ink, 2);
+  salaryLook.align = Qt::AlignRight | Qt::AlignVCenter;
+  salary_->setContent(std::move(salaryLook));
   // His month of attendance, once he has any and the grid is bound.
   const auto& gridDoor = container_->read(employeeDoorsProvider).monthGrid;
   const bool attendance = container_->read(employeeHasAttendanceProvider(me_->id())).value().valueOr(false) && bool(gridDoor);

@@ -26,6 +26,7 @@ class QScrollArea;
 
 namespace qirvane {
 
+class AutoText;
 class WalletAppBar;
 
 // Whether a record's day lies within the period (both ends included, either open).
@@ -94,7 +95,7 @@ class MyKhataScreen : public Screen {
   QWidget* salaryRow_;
   QLabel* salaryIcon_;
   QLabel* salaryCaption_;
-  QLabel* salary_;
+  AutoText* salary_;
   QWidget* gridHost_;
   QLabel* khataCaption_;
   QPushButton* period_;
