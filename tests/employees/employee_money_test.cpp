@@ -14,6 +14,7 @@
 #include "core/repos/employee_repo.h"
 #include "core/util/async.h"
 #include "features/common/money/correction_sheet.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/money_form_base.h"
 #include "features/common/people/employee_doors.h"
@@ -530,6 +531,21 @@ TEST_F(StaffMoney, ARecordPageFollowsTheCurrencyWhileOpen) {
                                       "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
   db->announce({QStringLiteral("businesses")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return figure() == formatPaisa(5000, u"INR"); })) << figure().toStdString();
+}
+
+// A large amount on a narrow page is scaled down to fit its one line rather than
+// widening the header card and losing digits at the edge.
+TEST_F(StaffMoney, ARecordPagesLargeAmountShrinksToFit) {
+  const QString fine = add(K::fine, 999'999'999'999, QDate(2025, 5, 3));
+  auto* p = record(fine);
+  ASSERT_TRUE(p);
+  stack_->resize(240, 700);
+  settle();
+  auto* figure = p->findChild<QLabel*>(QStringLiteral("empTxnAmount"));
+  ASSERT_TRUE(figure);
+  EXPECT_LT(figure->minimumSizeHint().width(), controls::textWidth(figure->text(), figure->font()));
+  EXPECT_LE(figure->width(), p->width());
+  test::savePng(stack_.get(), QStringLiteral("employee_record_large_amount_240"));
 }
 
 TEST_F(StaffMoney, EditingACorrectionWritesTargetMinusEveryOtherRecord) {

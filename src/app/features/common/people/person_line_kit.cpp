@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,6 +14,8 @@
 #include "core/repos/wallet_repo.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/money/detail_rows.h"
 #include "features/common/money/wallet_screen_logic.h"
 
@@ -24,6 +27,24 @@ void clearLineBody(QVBoxLayout* column) {
     delete item;
   }
 }
+
+namespace {
+// The hero's amount: one line, centred, scaled down as a whole when the card is
+// narrower than the figure, so no digit is ever cut.
+class LineHeroFigure : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const qreal w = std::min<qreal>(controls::textWidth(text(), font()), width());
+    paintShrunkLine(&p, QRectF((width() - w) / 2, 0, w, height()), text(), font(), palette().color(QPalette::WindowText),
+                    Qt::AlignLeft, layoutDirection());
+  }
+};
+}  // namespace
 
 QWidget* addLineHero(QWidget* body, QVBoxLayout* column, const LineHero& h) {
   const SkyTokens& t = sky();
@@ -47,7 +68,7 @@ QWidget* addLineHero(QWidget* body, QVBoxLayout* column, const LineHero& h) {
   tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(tileFill.name(QColor::HexArgb)));
   tile->setPixmap(IconRegistry::pixmap(h.icon, 24, h.colour, 2.0));
   hl->addWidget(tile, 0, Qt::AlignHCenter);
-  auto* figure = new QLabel(h.figure, head);
+  auto* figure = new LineHeroFigure(h.figure, head);
   figure->setObjectName(h.figureName);
   figure->setAlignment(Qt::AlignCenter);
   detailInk(figure, h.colour, h.figurePx, 800);
