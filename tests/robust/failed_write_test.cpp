@@ -3,6 +3,7 @@
 // updates, leaves the program running, the form open with what was entered, nothing
 // written, and the error snack shown.
 #include "history/history_fixture.h"
+#include "support/refused_writes.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -127,18 +128,8 @@ class FailedWriteTest : public test::HistoryFixture {
     return false;
   }
   // The error snack shown on any window (a sheet's own window too); empty when none.
-  static QString errorSnack() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible()) continue;
-      SnackBarHost* host = SnackBarHost::of(w);
-      if (host && host->current() && host->current()->isError()) return host->current()->message();
-    }
-    return {};
-  }
-  static void hideSnacks() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) SnackBarHost::of(w)->hideCurrent();
-  }
+  static QString errorSnack() { return test::shownSnack(); }
+  static void hideSnacks() { test::hideShownSnacks(); }
   QString request() {
     const QString id = uuidV7();
     db->connection().run(u"INSERT INTO action_approvals (id, business_id, employee_id, action_type, target_table, target_row_id, "

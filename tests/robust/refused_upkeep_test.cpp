@@ -4,6 +4,7 @@
 // something stays closed, a page shows what is stored, and two writes that belong
 // together are both there or neither is.
 #include "history/history_fixture.h"
+#include "support/refused_writes.h"
 
 #include <QPushButton>
 #include <QScopeGuard>
@@ -75,23 +76,9 @@ class RefusedUpkeepTest : public test::HistoryFixture {
     HistoryFixture::TearDown();
   }
   void run(const QString& sql) { db->connection().run(sql); }
-  // From here on the table refuses to be written, as a full disk or a locked file would;
-  // `keys` (a LIKE pattern) narrows a settings table's refusal to those keys, standing
-  // for a file that fails between two writes.
-  void refuse(const QString& table, const QString& keys = {}) {
-    for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
-      const QString row = QLatin1String(op) == "DELETE"_L1 ? u"OLD"_s : u"NEW"_s;
-      const QString when = keys.isEmpty() ? QString() : u" WHEN %1.\"key\" LIKE '%2'"_s.arg(row, keys);
-      run(u"CREATE TRIGGER IF NOT EXISTS refuse_%1_%2 BEFORE %2 ON %1%3 BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s.arg(
-          table, QLatin1String(op), when));
-    }
-  }
-  void allowAll() {
-    const QStringList names = query::queryMapped<QString>(
-        db->connection(), u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'refuse\\_%' ESCAPE '\\'"_s,
-        [](const sqlite::Statement& s) { return s.text(0); });
-    for (const QString& n : names) run(u"DROP TRIGGER "_s + n);
-  }
+  // From here on the table refuses to be written (test::refuseWrites).
+  void refuse(const QString& table, const QString& keys = {}) { test::refuseWrites(db->connection(), table, keys); }
+  void allowAll() { test::allowAllWrites(db->connection()); }
   std::optional<QString> setting(const QString& key) { return db->getSetting(key); }
   std::optional<QString> pref(const QString& key) { return container->read(userPrefsProvider).get(key); }
   template <typename S>
@@ -100,18 +87,8 @@ class RefusedUpkeepTest : public test::HistoryFixture {
     waitReads();
     return page;
   }
-  static QString errorSnack() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible()) continue;
-      SnackBarHost* host = SnackBarHost::of(w);
-      if (host && host->current() && host->current()->isError()) return host->current()->message();
-    }
-    return {};
-  }
-  static void hideSnacks() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) SnackBarHost::of(w)->hideCurrent();
-  }
+  static QString errorSnack() { return test::shownSnack(); }
+  static void hideSnacks() { test::hideShownSnacks(); }
   template <typename T>
   static T* shown(const QString& name) {
     for (QWidget* w : QApplication::allWidgets())

@@ -5,6 +5,7 @@
 // reports success. Beneath the forms, every repository edit and add-under-a-parent
 // refuses in a typed way.
 #include "history/history_fixture.h"
+#include "support/refused_writes.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,18 +123,8 @@ class RowGoneTest : public test::HistoryFixture {
     }, 5000);
   }
   // The snack shown now on any window, error or not; empty when none.
-  static QString snack() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible()) continue;
-      SnackBarHost* host = SnackBarHost::of(w);
-      if (host && host->current()) return host->current()->message();
-    }
-    return {};
-  }
-  static void hideSnacks() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) SnackBarHost::of(w)->hideCurrent();
-  }
+  static QString snack() { return test::shownSnack(/*errorsOnly=*/false); }
+  static void hideSnacks() { test::hideShownSnacks(); }
   QString customer(const QString& name) {
     PartyFields f;
     f.name = name;
