@@ -365,6 +365,26 @@ TEST_F(HomeScreenTest, ADeletedActiveBusinessIsClearedAndTheSplashOpens) {
   EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 0);
 }
 
+// With no business chosen the page holds only a turning ring in its middle; choosing
+// one while the page is open replaces the ring with the home's cards.
+TEST_F(HomeScreenTest, WithoutABusinessOnlyARingTurnsUntilOneIsChosen) {
+  container->read(activeBusinessIdProvider).clear();
+  auto screen = show(QSize(390, 844));
+  const auto ring = [&] { return screen->findChild<QWidget*>(u"homeWait"_s); };
+  ASSERT_NE(ring(), nullptr);
+  EXPECT_TRUE(ring()->isVisibleTo(screen.get()));
+  const QPoint middle = ring()->mapTo(screen.get(), ring()->rect().center());
+  EXPECT_NEAR(middle.x(), screen->width() / 2, 2);
+  EXPECT_TRUE(cards(screen.get()).isEmpty());
+  container->read(activeBusinessIdProvider).setBusiness(u"biz"_s);
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    screen->renderNow();
+  }
+  EXPECT_EQ(ring(), nullptr);
+  EXPECT_EQ(cards(screen.get()).size(), 2);
+}
+
 // The "Collected … today" line leads to the day book when the day book can be opened;
 // the layout editor's preview shows the arrow without opening anything.
 TEST_F(HomeScreenTest, TheSalesCardLeadsToTheDayBook) {

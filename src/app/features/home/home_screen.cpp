@@ -61,6 +61,7 @@
 #include "l10n/text_fields.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/pull_refresh.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/user_write.h"
 
 namespace qirvane {
@@ -460,12 +461,13 @@ void HomeScreen::render() {
   builtKey_ = key;
   QWidget* body = nullptr;
   if (!state_.business) {
-    // No business yet (or its row is gone): a quiet waiting page.
+    // No business yet (or its row is gone): only a turning ring in the middle.
     body = new QWidget;
     auto* l = new QVBoxLayout(body);
-    auto* wait = new QLabel(QStringLiteral("…"), body);
-    wait->setAlignment(Qt::AlignCenter);
-    l->addWidget(wait);
+    auto* wait = new TurningRing(body, 32);
+    wait->setObjectName(QStringLiteral("homeWait"));
+    wait->setColor(sky().accent);
+    l->addWidget(wait, 0, Qt::AlignCenter);
   } else {
     body = state_.wide ? buildWide() : buildNarrow();
   }
