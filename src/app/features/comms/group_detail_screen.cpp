@@ -444,16 +444,9 @@ void GroupDetailScreen::refreshRows() {
 }
 
 void GroupDetailScreen::placePulse() {
-  if (!pulseView_) return;
+  // Over the member card's own rounded shape inside the row.
   const int row = model_->indexOfKey(pulsingId());
-  if (row < 0) {
-    pulseView_->hide();
-    return;
-  }
-  // The member card's own rounded shape inside the row.
-  pulseView_->setGeometry(list_->visualRect(model_->index(row)).adjusted(4, 2, -4, -2));
-  pulseView_->show();
-  pulseView_->raise();
+  placeOverRow(pulseView_, list_, row < 0 ? QModelIndex() : model_->index(row), QMargins(4, 2, 4, 2));
 }
 
 void GroupDetailScreen::addMembers() { spawn(addTask(this), this, QStringLiteral("group members")); }

@@ -506,15 +506,8 @@ void KhataGroupDetailScreen::startPulse() {
 }
 
 void KhataGroupDetailScreen::placePulse() {
-  if (!pulseView_) return;
   const int row = model_->indexOfKey(pulsingId());
-  if (row < 0) {
-    pulseView_->hide();
-    return;
-  }
-  pulseView_->setGeometry(list_->visualRect(model_->index(row)).adjusted(4, 2, -4, -2));
-  pulseView_->show();
-  pulseView_->raise();
+  placeOverRow(pulseView_, list_, row < 0 ? QModelIndex() : model_->index(row), QMargins(4, 2, 4, 2));
 }
 
 QList<KhataBoardItem> KhataGroupDetailScreen::memberRows() const {

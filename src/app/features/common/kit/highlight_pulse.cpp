@@ -1,5 +1,6 @@
 #include "features/common/kit/highlight_pulse.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -153,6 +154,17 @@ HighlightPulse* overlayPulse(QWidget* viewport, double radius) {
   pulse->setAttribute(Qt::WA_TransparentForMouseEvents);
   pulse->hide();
   return pulse;
+}
+
+void placeOverRow(HighlightPulse* pulse, const QAbstractItemView* view, const QModelIndex& index, const QMargins& inset) {
+  if (!pulse) return;
+  if (!view || !index.isValid()) {
+    pulse->hide();
+    return;
+  }
+  pulse->setGeometry(view->visualRect(index).marginsRemoved(inset));
+  pulse->show();
+  pulse->raise();
 }
 
 void HighlightPulse::resizeEvent(QResizeEvent*) {

@@ -1,10 +1,14 @@
 #pragma once
+#include <QMargins>
+#include <QModelIndex>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class QVariantAnimation;
+
+class QAbstractItemView;
 
 namespace qirvane {
 
@@ -50,6 +54,9 @@ class HighlightPulse : public QWidget {
 // A highlight to lay over a row that a list paints itself: a blank child, and clicks
 // go through it to the row beneath. Hidden until the caller places it.
 HighlightPulse* overlayPulse(QWidget* viewport, double radius);
+// Lays an overlay pulse over one row of a list, inset to the row's own card; hides it
+// while the row is not there (an invalid index).
+void placeOverRow(HighlightPulse* pulse, const QAbstractItemView* view, const QModelIndex& index, const QMargins& inset);
 
 // Brings the element that `find` returns into view once it exists: tries every
 // 60 ms up to 40 times, then scrolls the enclosing scroll areas so that it sits at
