@@ -305,6 +305,8 @@ TEST_F(InvestorDetailTest, TheDetailsTabListsHisParticulars) {
   }
 }
 
+// A long value stops at its cap of lines and ends in an ellipsis, not cut mid-line
+// at a box's height.
 TEST_F(InvestorDetailTest, ADetailRowShowsWholeLinesUpToItsCap) {
   const QString longText = QString("Ahmed Traders and General Order Suppliers of Anarkali Bazaar ").repeated(8);
   InvestorDetails d;
@@ -319,16 +321,22 @@ TEST_F(InvestorDetailTest, ADetailRowShowsWholeLinesUpToItsCap) {
     const char* row;
     int lines;
   } cases[] = {{"invDetail_shop_", 2}, {"invDetail_note_", 6}};
+  tab->resize(360, 800);
+  host.show();
+  QApplication::processEvents();
   for (const auto& c : cases) {
-    QLabel* value = nullptr;
+    AutoText* value = nullptr;
     for (auto* w : tab->findChildren<QWidget*>())
       if (w->objectName().startsWith(c.row))
-        for (auto* l : w->findChildren<QLabel*>())
+        for (auto* l : w->findChildren<AutoText*>())
           if (l->text() == longText.trimmed()) value = l;
     ASSERT_NE(value, nullptr) << c.row;
-    // the cap is counted in the value's own font: no part of a further line shows
-    EXPECT_EQ(value->maximumHeight(), QFontMetrics(value->font()).lineSpacing() * c.lines) << c.row;
+    EXPECT_EQ(value->content().maxLines, c.lines) << c.row;
+    EXPECT_EQ(value->content().overflow, TextOverflow::ellipsis) << c.row;
+    EXPECT_EQ(value->item().lineCount(), c.lines) << c.row;
+    EXPECT_TRUE(value->item().isElided()) << c.row;
   }
+  test::savePng(&host, QStringLiteral("investor_details_long_360"));
 }
 
 TEST_F(InvestorDetailTest, LeavingTheStatementPageBuildsAndLogsNothing) {

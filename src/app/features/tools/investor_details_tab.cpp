@@ -10,11 +10,13 @@
 #include "core/format/money_format.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/tools/investor_math.h"
 #include "core/util/async.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/stored_image.h"
@@ -139,11 +141,8 @@ QWidget* investorDetailsTab(ProviderContainer& c, const Strings& s, const db::In
     texts->setSpacing(2);
     auto* label = new QLabel(r.label, row);
     ink(label, t.muted, 12);
-    auto* value = new QLabel(r.value, row);
-    value->setWordWrap(true);
-    ink(value, t.ink, 14, 600);
-    // Whole lines only: two (six for the note), the rest cut off below.
-    value->setMaximumHeight(value->fontMetrics().lineSpacing() * (r.key == u"note" ? 6 : 2));
+    // Two lines (six for the note), a longer value ending in an ellipsis.
+    auto* value = new AutoText(controls::labelContent(r.value, walletFont(14, 600), t.ink, r.key == u"note" ? 6 : 2), row);
     texts->addWidget(label);
     texts->addWidget(value);
     rl->addLayout(texts, 1);
