@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "core/util/async.h"
+#include "core/providers/shared_providers.h"
+#include "features/common/account/business_switcher.h"
 #include "features/common/khata/khata_picker.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/people/any_person_picker.h"
@@ -27,7 +29,7 @@ struct Sheet {
   std::function<QWidget*()> shown;         // the open sheet
   std::function<ListSheetKeys*(QWidget*)> keys;
   std::function<QStringList(QWidget*)> rows;  // the keys of the rows shown, in order
-  const char* search;    // typed into the sheet's search
+  const char* search;    // typed into the sheet's search (none: the sheet has none)
   const char* searched;  // the key Enter in that search picks
 };
 
@@ -86,6 +88,25 @@ QList<Sheet> sheets() {
        },
        "zahid",
        "c1"},
+      {"business switcher",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         spawn([](QPointer<QWidget> at, ProviderContainer* c, Answer a) -> QCoro::Task<> {
+           co_await showBusinessSwitcher(at, *c);
+           *a = c->read(activeBusinessIdProvider).value().value_or(QStringLiteral("none"));
+         }(shop.base, shop.container.get(), out), shop.base);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<BusinessSwitcherSheet>()); },
+       [](QWidget* w) { return static_cast<BusinessSwitcherSheet*>(w)->keys(); },
+       [](QWidget* w) {
+         QStringList ids;
+         for (const QPushButton* b : static_cast<BusinessSwitcherSheet*>(w)->rows())
+           ids << b->objectName().remove(QStringLiteral("bizRow_"));
+         return ids;
+       },
+       nullptr,
+       nullptr},
   };
 }
 
@@ -96,6 +117,8 @@ void seed(StockShop& shop) {
   shop.run("INSERT INTO khatas (id, business_id, party_id, name, balance_paisa, opened_at, khata_no, created_at, updated_at) "
            "VALUES ('k1', 'biz', 'c1', 'Khata 1', 0, 1000, 1, 1000, 0), ('k2', 'biz', 'c2', 'Khata 2', 0, 2000, 2, 2000, 0), "
            "('k3', 'biz', 'c1', 'Khata 3', 0, 3000, 3, 3000, 0)");
+  shop.run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES "
+           "('biz2', 'owner', 'Sadar shop', 'PKR', 5000, 0), ('biz3', 'owner', 'Saddar mill', 'PKR', 6000, 0)");
 }
 
 TEST(ListSheetKeys, EverySheetPicksByKeys) {
@@ -114,6 +137,7 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
                {"search, enter at once", {Qt::Key_Return}, atOnce, -1}};
   for (const Sheet& sheet : sheets())
     for (const auto& c : cases) {
+      if (!sheet.search && c.typed != none) continue;
       SCOPED_TRACE(std::string(sheet.name) + ": " + c.name);
       StockShop shop;
       seed(shop);
@@ -131,7 +155,7 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
       QWidget* ring = open->findChild<QWidget*>(QStringLiteral("listSheetCurrent"));
       EXPECT_TRUE(ring && ring->isVisible()) << "no current row shown";
       auto* search = open->findChild<QLineEdit*>();
-      ASSERT_TRUE(search);
+      ASSERT_TRUE(search || !sheet.search);
       if (c.typed != none) {
         search->setFocus();
         QTest::keyClicks(search, QString::fromLatin1(sheet.search));
@@ -141,7 +165,7 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
         shop.settle();
       }
       QWidget* typedInto = QApplication::focusWidget();
-      ASSERT_TRUE(typedInto && open->isAncestorOf(typedInto)) << "the keys do not reach the sheet";
+      ASSERT_TRUE(typedInto && (typedInto == open || open->isAncestorOf(typedInto))) << "the keys do not reach the sheet";
       for (const Qt::Key key : c.keys) {
         QTest::keyClick(QApplication::focusWidget(), key);
         shop.settle();

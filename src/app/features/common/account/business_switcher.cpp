@@ -21,6 +21,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/errors.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 
 namespace qirvane {
 
@@ -97,6 +98,7 @@ BusinessSwitcherSheet::BusinessSwitcherSheet(ProviderContainer& container, QList
     const QString id = b.id();
     connect(row, &QPushButton::clicked, this, [this, id] { choose(id); });
     l->addWidget(row);
+    rows_ << row;
   }
   if (!employee) {
     auto* add = switcherRow(this, QStringLiteral("bizAdd"));
@@ -109,8 +111,15 @@ BusinessSwitcherSheet::BusinessSwitcherSheet(ProviderContainer& container, QList
     add->setFont(af);
     connect(add, &QPushButton::clicked, this, [this] { addBusiness(); });
     l->addWidget(add);
+    rows_ << add;
   }
   l->addStretch(1);
+  // Enter on a row does what its click does.
+  keys_ = new ListSheetKeys(
+      this, nullptr, [this] { return QList<QWidget*>(rows_.begin(), rows_.end()); },
+      [this](int row) {
+        if (row < rows_.size()) rows_[row]->click();
+      });
 }
 
 void BusinessSwitcherSheet::choose(const QString& businessId) {

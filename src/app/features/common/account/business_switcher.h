@@ -13,7 +13,11 @@
 #include "core/providers/provider_container.h"
 #include "db/tables/businesses.h"
 
+class QPushButton;
+
 namespace qirvane {
+
+class ListSheetKeys;
 
 // The businesses the switcher offers for the signed-in user (none signed in: none).
 QList<db::Business> switcherBusinesses(ProviderContainer& container);
@@ -28,9 +32,15 @@ class BusinessSwitcherSheet : public QWidget {
   // Makes the business active, then closes the sheet when it is still open.
   void choose(const QString& businessId);
   void addBusiness();
+  // The current row the keys move and pick (the businesses, then "Add business").
+  ListSheetKeys* keys() const { return keys_; }
+  // The rows, in order.
+  const QList<QPushButton*>& rows() const { return rows_; }
 
  private:
   QPointer<ProviderContainer> container_;
+  QList<QPushButton*> rows_;
+  ListSheetKeys* keys_ = nullptr;
 };
 
 // Opens the sheet; completes when it has closed.

@@ -52,6 +52,14 @@ ListSheetKeys::ListSheetKeys(QWidget* sheet, QLineEdit* search, Rows rows, Pick 
     : QObject(sheet), sheet_(sheet), search_(search), rows_(std::move(rows)), pick_(std::move(pick)) {
   sheet->installEventFilter(this);
   if (search) search->installEventFilter(this);
+  if (!search) {
+    sheetKeys_ = true;
+    // No search to type in: the sheet itself takes the keys when it shows, its rows
+    // leave them to it (the ring, not a focus frame, marks the row).
+    sheet->setFocusPolicy(Qt::StrongFocus);
+    if (rows_)
+      for (QWidget* row : rows_()) row->setFocusPolicy(Qt::NoFocus);
+  }
   rowsChanged();
 }
 
@@ -101,6 +109,12 @@ bool ListSheetKeys::pickByKeys() {
     return true;
   }
   held_ = false;
+  if (sheetKeys_) {
+    // The key is the sheet's own event: a pick that closes the sheet is made after it.
+    if (current() < 0) return false;
+    QMetaObject::invokeMethod(this, [this] { pickCurrent(); }, Qt::QueuedConnection);
+    return true;
+  }
   return pickCurrent();
 }
 
@@ -140,6 +154,8 @@ void ListSheetKeys::mark() {
 }
 
 bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && sheetKeys_ && watched == sheet_.data())
+    static_cast<QWidget*>(sheet_.data())->setFocus();
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool inSearch = watched == search_.data();

@@ -59,7 +59,8 @@ class ListSheetKeys : public QObject {
   Pick pick_;
   int current_ = 0;
   std::function<bool()> lagging_;
-  bool held_ = false;  // a pick by keys waits for the rows
+  bool held_ = false;       // a pick by keys waits for the rows
+  bool sheetKeys_ = false;  // no search: the sheet itself holds the keys
   QPointer<QWidget> ring_;
   QPointer<QAbstractItemView> view_;
 };
