@@ -121,8 +121,11 @@ bool ListSheetKeys::pickByKeys() {
 void ListSheetKeys::rowsRead() {
   if (!held_ || (lagging_ && lagging_())) return;
   held_ = false;
-  // Made in a later turn: not inside the read's delivery that shows the rows.
-  QMetaObject::invokeMethod(this, [this] { pickCurrent(); }, Qt::QueuedConnection);
+  // Made in a later turn: not inside the read's delivery that shows the rows; not once
+  // the sheet has gone meanwhile (dismissed, or a row clicked).
+  QMetaObject::invokeMethod(this, [this] {
+    if (auto* sheet = qobject_cast<QWidget*>(sheet_.data()); sheet && sheet->isVisible()) pickCurrent();
+  }, Qt::QueuedConnection);
 }
 
 void ListSheetKeys::mark() {
