@@ -199,6 +199,31 @@ TEST(ProductForm, CopyAndEdit) {
   EXPECT_EQ(kettle->buyRatePaisa(), 100000);
 }
 
+// An edit waits for its product with a turning ring in the middle of the page and no
+// form; a product that is not there leaves the ring turning.
+TEST(ProductForm, AnEditWaitsForItsProductWithARing) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000, QString(), 2);
+  struct Case {
+    const char* id;
+    bool waits;
+  };
+  for (const Case& c : {Case{"p1", false}, Case{"nowhere", true}}) {
+    SCOPED_TRACE(c.id);
+    ProductFormScreen edit(*shop.container, {QString::fromLatin1(c.id), std::nullopt, std::nullopt, std::nullopt});
+    edit.resize(390, 844);
+    edit.show();
+    Shop::settle();
+    auto* ring = edit.findChild<QWidget*>(QStringLiteral("productFormWait"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->isVisible(), c.waits);
+    EXPECT_EQ(edit.nameField()->isVisible(), !c.waits);
+    if (!c.waits) continue;
+    EXPECT_NEAR(ring->mapTo(&edit, ring->rect().center()).x(), edit.width() / 2, 2);
+    EXPECT_FALSE(edit.findChild<QWidget*>(QStringLiteral("productFormLocked"))->isVisible());
+  }
+}
+
 // A new product's variations are staged in the form's unit as it stands: "piece" while
 // the unit is blank.
 TEST(ProductForm, StagedVariationsTakeTheFormsUnit) {

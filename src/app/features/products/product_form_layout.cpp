@@ -67,6 +67,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/people/party_support.h"
 
 
@@ -154,6 +155,10 @@ void ProductFormScreen::buildUi() {
   root->addWidget(bar);
 
   lock_ = productLockView(this, root, QStringLiteral("productFormLockIcon"), QStringLiteral("productFormLocked"));
+  wait_ = new TurningRing(this, 32);
+  wait_->setObjectName(QStringLiteral("productFormWait"));
+  root->addWidget(wait_, 1, Qt::AlignCenter);
+  wait_->hide();
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);

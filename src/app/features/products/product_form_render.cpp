@@ -66,6 +66,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/people/party_support.h"
 
 
@@ -139,10 +140,11 @@ void ProductFormScreen::render() {
   const bool allowed = perm(isEdit() ? QStringLiteral("edit_product") : QStringLiteral("add_product"));
   if (!allowed)
     lock_.show(s[Txt::noAccessToThis]);
-  else if (!loaded_)
-    lock_.showText(QString());
   else
     lock_.hide();
+  // An edit whose product is not read waits with a turning ring in the middle.
+  wait_->setColor(t.accent);
+  wait_->setVisible(allowed && !loaded_);
   form_->setVisible(allowed && loaded_);
   if (!allowed || !loaded_) return;
 

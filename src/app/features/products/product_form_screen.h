@@ -27,6 +27,7 @@ class AppDb;
 class AutoText;
 class ProductNoteBox;
 class ProviderContainer;
+class TurningRing;
 
 struct ProductFormArgs {
   std::optional<QString> id;  // an edit
@@ -180,6 +181,7 @@ class ProductFormScreen : public Screen {
   QLabel* showcaseSub_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
   ProductLockView lock_;
+  TurningRing* wait_ = nullptr;  // an edit whose product is not read (yet)
   QWidget* form_ = nullptr;
   QHash<QString, QWidget*> sections_;
 };
