@@ -18,6 +18,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
+#include "core/text/auto_text.h"
 #include "features/common/account/local_media.h"
 #include "support/await.h"
 #include "features/common/kit/snack_bar.h"
@@ -214,9 +215,8 @@ TEST_F(ReminderFormTest, ThePersonCardReopensThePicker) {
   const auto cardName = [&form]() -> QString {
     QWidget* card = form.findChild<QWidget*>(u"reminderPersonCard"_s);
     if (!card) return {};
-    for (QLabel* l : card->findChildren<QLabel*>())
-      if (l->text().size() > 1) return l->text();
-    return {};
+    auto* name = card->findChild<AutoText*>(u"reminderPersonCardName"_s);
+    return name ? name->text() : QString();
   };
   ASSERT_TRUE(QTest::qWaitFor([&] {
     form.renderNow();
@@ -235,6 +235,31 @@ TEST_F(ReminderFormTest, ThePersonCardReopensThePicker) {
     return !form.findChild<QWidget*>(u"reminderPersonCard"_s);
   }, 5000));
   EXPECT_EQ(*asked, 1) << "the close mark does not pick";
+}
+
+// A long name stays on one line in the person card and ends in an ellipsis; the card
+// keeps to the form's width.
+TEST_F(ReminderFormTest, ALongPersonNameStaysOnOneLine) {
+  db->connection().run(u"INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+                       "('p1', 'biz', 'customer', 'Muhammad Abdul Rehman Qureshi and Sons General Store Wholesale "
+                       "Traders', 0, 0)"_s);
+  db->announce({u"parties"_s});
+  ReminderFormScreen form(*container, std::nullopt);
+  form.resize(390, 844);
+  form.show();
+  form.setPerson(u"p1"_s, u"Muhammad Abdul Rehman Qureshi and Sons General Store Wholesale Traders"_s);
+  AutoText* name = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    form.renderNow();
+    name = form.findChild<AutoText*>(u"reminderPersonCardName"_s);
+    return name && name->isVisible();
+  }, 5000));
+  EXPECT_EQ(name->content().maxLines, 1);
+  EXPECT_EQ(name->content().overflow, TextOverflow::ellipsis);
+  EXPECT_EQ(name->item().lineCount(), 1);
+  EXPECT_TRUE(name->item().isElided());
+  EXPECT_LE(form.findChild<QWidget*>(u"reminderPersonCard"_s)->width(), 390);
+  test::savePng(&form, u"reminder_form_long_person_390"_s);
 }
 
 TEST_F(ReminderFormTest, AlertsSwitchedOffAreSaid) {

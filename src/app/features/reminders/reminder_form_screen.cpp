@@ -36,11 +36,13 @@
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
@@ -489,8 +491,11 @@ void ReminderFormScreen::render() {
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; font-weight: 800;")
                               .arg(theme.sky.selected.name(), theme.sky.primary.name()));
-    auto* n = new QLabel(name, card);
-    n->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(theme.sky.ink.name()));
+    // The name in bold on one line; a long one ends in an ellipsis.
+    QFont nameFont = card->font();
+    nameFont.setWeight(QFont::Bold);
+    auto* n = new AutoText(controls::labelContent(name, nameFont, theme.sky.ink, 1), card);
+    n->setObjectName(QStringLiteral("reminderPersonCardName"));
     auto* close = new QPushButton(card);
     close->setObjectName(QStringLiteral("reminderPersonClear"));
     close->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 20, theme.sky.muted)));
@@ -501,7 +506,7 @@ void ReminderFormScreen::render() {
       if (self) self->setPerson(std::nullopt, QString());
     });
     cl->addWidget(avatar);
-    cl->addWidget(n, 1);
+    cl->addWidget(n, 1, Qt::AlignVCenter);
     cl->addWidget(close);
     // A tap on the card (beside its close button) picks another person.
     if (canPick)
