@@ -27,12 +27,14 @@
 #include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/money/balance_hero_card.h"
 #include "features/common/kit/avatar_paint.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/scroll_foot.h"
@@ -161,10 +163,12 @@ void BazaarBucketCard::paintEvent(QPaintEvent*) {
   p.setFont(walletFont(15, 700));
   const QString title = keyedText(s, "bazaarBucket", "Bazaar khata");
   p.drawText(QRectF(x, card.top() + 12, w, 24), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(title, Qt::ElideRight, int(w)));
-  p.setPen(t.muted);
-  p.setFont(walletFont(12, 500));
+  // The subtitle in up to two lines, a longer one ending in an ellipsis.
   const QString sub = keyedText(s, "bazaarBucketSub", "Open-market buys \u2014 counted in totals");
-  p.drawText(QRectF(x, card.top() + 36, w, 34), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sub);
+  AutoTextItem subText(controls::labelContent(sub, walletFont(12, 500), t.muted, 2));
+  subText.setSurrounding(font(), layoutDirection());
+  subText.layout(w);
+  subText.draw(&p, QPointF(x, card.top() + 36), t.muted);
 }
 
 void BazaarBucketCard::mouseReleaseEvent(QMouseEvent* e) {
