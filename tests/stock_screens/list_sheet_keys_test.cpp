@@ -13,6 +13,8 @@
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/people/any_person_picker.h"
 #include "features/common/stock/stock_supplier_picker.h"
+#include "features/settings/doc_catalogue.h"
+#include "features/settings/doc_picker.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {
@@ -103,6 +105,29 @@ QList<Sheet> sheets() {
          QStringList ids;
          for (const QPushButton* b : static_cast<BusinessSwitcherSheet*>(w)->rows())
            ids << b->objectName().remove(QStringLiteral("bizRow_"));
+         return ids;
+       },
+       nullptr,
+       nullptr},
+      {"document sheet",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         spawn([](QPointer<QWidget> at, Answer a) -> QCoro::Task<> {
+           const auto got = co_await showDocPaperSheet(at, QString());
+           *a = got.value_or(QStringLiteral("none"));
+         }(shop.base, out), shop.base);
+         return out;
+       },
+       [] {
+         for (QWidget* w : QApplication::allWidgets())
+           if (w->objectName() == QLatin1String("DocPaperSheet") && w->isVisible()) return w;
+         return static_cast<QWidget*>(nullptr);
+       },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget*) {
+         QStringList ids;
+         for (const DocPaperGroup& g : docPaperCatalogue())
+           for (const DocPaper& p : g.papers) ids << p.id;
          return ids;
        },
        nullptr,

@@ -14,6 +14,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -75,11 +76,17 @@ class PaperRow : public QWidget {
     if (selected_) IconRegistry::paint(&p, end, QStringLiteral("filled/check_circle"), 22, t.accent);
     else IconRegistry::paint(&p, end, QStringLiteral("round/chevron_right"), 22, t.muted);
   }
+ public:
+  // What a tap on the row does (also Enter on it as the sheet's current row).
+  void tap() {
+    if (!onTap_) return;
+    const auto tapped = onTap_;  // the tap may delete this row
+    tapped();
+  }
+
+ protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) {
-      const auto tap = onTap_;  // the tap may delete this row
-      tap();
-    }
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) tap();
   }
 
  private:
@@ -227,12 +234,27 @@ class DocPaperSheet : public QWidget {
     addDocPaperGroups(l, this, current, [this, open](const QString& id) {
       finish(id == open ? std::nullopt : std::optional<QVariant>(id));
     });
+    // The papers, in order: the arrows move the current one, Enter does what its tap does.
+    for (QWidget* w : findChildren<QWidget*>())
+      if (auto* row = dynamic_cast<PaperRow*>(w)) papers_ << row;
+    new ListSheetKeys(
+        this, nullptr,
+        [this] {
+          QList<QWidget*> rows;
+          for (const QPointer<QWidget>& r : papers_)
+            if (r) rows << r.data();
+          return rows;
+        },
+        [this](int row) {
+          if (row < papers_.size() && papers_[row]) static_cast<PaperRow*>(papers_[row].data())->tap();
+        });
   }
 
  private:
   void finish(std::optional<QVariant> value) {
     closeWalletPage(this, std::move(value));
   }
+  QList<QPointer<QWidget>> papers_;
 };
 
 }  // namespace
