@@ -12,6 +12,7 @@
 #include "core/format/money_format.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/stock/label_spec.h"
+#include "core/text/auto_text.h"
 #include "core/util/async.h"
 #include "features/products/label_screen.h"
 #include "stock_screens/stock_shop.h"
@@ -149,6 +150,27 @@ TEST(LabelScreen, PricesFollowTheShopsCurrency) {
   }, 2000));
   EXPECT_EQ(screen->findChild<QLineEdit*>(QStringLiteral("labelQtyBox-p1:"))->text(), QStringLiteral("7"));
   EXPECT_EQ(screen->countTitle(), QStringLiteral("7 labels \u00b7 1 sheets"));
+}
+
+// On a phone-wide page a long product name stays on one line of the row's width and
+// ends in an ellipsis; the row keeps to the page.
+TEST(LabelScreen, ALongNameStaysOnOneLineOfTheRow) {
+  StockShop shop(std::nullopt, QSize(390, 760));
+  shop.run("UPDATE products SET name = 'Basmati Rice Super Kernel Extra Long Grain Premium Quality Five Kilo Bag' "
+           "WHERE id = 'p1'");
+  LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1")});
+  ASSERT_TRUE(screen);
+  shop.settle();
+  auto* row = screen->findChild<QWidget*>(QStringLiteral("labelRow-p1_"));
+  ASSERT_TRUE(row);
+  auto* name = row->findChild<AutoText*>(QStringLiteral("labelRowName"));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->content().maxLines, 1);
+  EXPECT_EQ(name->content().overflow, TextOverflow::ellipsis);
+  EXPECT_EQ(name->item().lineCount(), 1);
+  EXPECT_TRUE(name->item().isElided());
+  EXPECT_LE(row->width(), 390);
+  test::savePng(shop.window.get(), QStringLiteral("labels_long_name_390"));
 }
 
 TEST(LabelScreen, LockedWithoutTheRight) {

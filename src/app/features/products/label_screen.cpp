@@ -31,7 +31,9 @@
 #include "core/stock/label_barcodes.h"
 #include "core/stock/label_pdf.h"
 #include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
+#include "features/common/kit/control_support.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "db/tables/businesses.h"
@@ -516,11 +518,10 @@ void LabelsScreen::rebuildRows() {
     l->setSpacing(10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    auto* name = new QLabel(line);
-    name->setFont(walletFont(15, 600));
-    name->setText(QFontMetrics(name->font()).elidedText(r.name(), Qt::ElideRight, 420));
+    // The name on one line of the row's own width, a long one ending in an ellipsis.
+    auto* name = new AutoText(controls::labelContent(r.name(), walletFont(15, 600), t.ink), line);
+    name->setObjectName(QStringLiteral("labelRowName"));
     name->setToolTip(r.name());
-    tint(name, t.ink);
     auto* price = new QLabel(formatPaisa(r.pricePaisa(), cur), line);
     price->setFont(walletFont(13, 400));
     tint(price, t.muted);
