@@ -171,9 +171,13 @@ TEST_F(IndexBuildsTest, AUserWhoNeverPausesIsHeldByTheNoticeAfterTheBoundAndTheP
     if (two.engine->indexHold().value()) heldAt = time.nowMs();
     else released = true;
   });
+  // The user has just typed when the pull starts (the shop's clock stands still while the
+  // rows come), so the builds' phase begins with no pause behind it, whichever of the
+  // first build's look and the next key comes first.
+  int writes = 0;
+  two.db->setSetting(QStringLiteral("typing"), QString::number(writes));
   auto state = std::make_shared<test::detail::AwaitState<SyncReport>>();
   { auto runner = test::detail::capture<SyncReport>(two.engine->syncNow(), state); }
-  int writes = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!state->done && std::chrono::steady_clock::now() < until) {
     test::waitForEvents(2);
