@@ -173,6 +173,25 @@ TEST(LabelScreen, ALongNameStaysOnOneLineOfTheRow) {
   test::savePng(shop.window.get(), QStringLiteral("labels_long_name_390"));
 }
 
+// The size under the sticker keeps to two centred lines and ends in an ellipsis when
+// the card is too narrow for it; on a wide card it shows whole.
+TEST(LabelScreen, TheSizeUnderTheStickerKeepsToTwoLines) {
+  StockShop shop;
+  LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1")});
+  ASSERT_TRUE(screen);
+  screen->choosePaper(QStringLiteral("a5"));
+  screen->renderNow();
+  auto* size = screen->findChild<AutoText*>(QStringLiteral("labelPresetLabel"));
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->text(), QStringLiteral("22 × 12 mm · 96 per sheet"));
+  struct Case { int width; int lines; bool elided; };
+  for (const Case c : {Case{400, 1, false}, Case{60, 2, true}, Case{30, 2, true}}) {
+    size->resize(c.width, size->heightForWidth(c.width));
+    EXPECT_EQ(size->item().lineCount(), c.lines) << c.width;
+    EXPECT_EQ(size->item().isElided(), c.elided) << c.width;
+  }
+}
+
 TEST(LabelScreen, LockedWithoutTheRight) {
   StockShop shop(QSet<QString>{QStringLiteral("view_products")});
   LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1")});

@@ -228,10 +228,9 @@ LabelsScreen::LabelsScreen(ProviderContainer& container, QList<LabelSheetItem> i
   cl->setContentsMargins(12, 14, 12, 12);
   cl->setSpacing(8);
   preview_ = new StickerPreview(card);
-  presetLabel_ = new QLabel(card);
+  // The size under the sticker: at most two centred lines, then an ellipsis.
+  presetLabel_ = new AutoText(card);
   presetLabel_->setObjectName(QStringLiteral("labelPresetLabel"));
-  presetLabel_->setAlignment(Qt::AlignCenter);
-  presetLabel_->setWordWrap(true);
   cl->addWidget(preview_, 0, Qt::AlignHCenter);
   cl->addWidget(presetLabel_);
   bl->addWidget(card);
@@ -704,9 +703,9 @@ void LabelsScreen::render() {
 
   preview_->show(rows_.isEmpty() ? std::nullopt : std::optional<LabelItem>(rows_.first().itemFor(spec)), spec,
                  spec.showShop ? shop : QString(), cur, lt("labelNoItems", "Nothing chosen yet"));
-  presetLabel_->setText(spec.preset().label);
-  presetLabel_->setFont(walletFont(13, 500));
-  tint(presetLabel_, t.muted);
+  AutoTextContent presetLook = controls::labelContent(spec.preset().label, walletFont(13, 500), t.muted, 2);
+  presetLook.align = Qt::AlignHCenter;
+  presetLabel_->setContent(presetLook);
   findChild<QWidget*>(QStringLiteral("labelPreviewCard"))->setStyleSheet(
       QStringLiteral("QWidget#labelPreviewCard { background: %1; border: 1px solid %2; border-radius: 14px; }").arg(t.card.name(), t.line.name()));
   findChild<QWidget*>(QStringLiteral("labelPreviewCard"))->setAttribute(Qt::WA_StyledBackground, true);

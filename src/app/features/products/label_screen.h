@@ -24,6 +24,7 @@ class QWidget;
 
 namespace qirvane {
 
+class AutoText;
 class WalletAppBar;
 class StickerPreview;
 
@@ -93,7 +94,7 @@ class LabelsScreen : public Screen {
   QWidget* scroll_ = nullptr;
   QWidget* actionsBar_ = nullptr;
   StickerPreview* preview_ = nullptr;
-  QLabel* presetLabel_ = nullptr;
+  AutoText* presetLabel_ = nullptr;
   QList<QLabel*> headings_;
   QWidget* rowsBox_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
