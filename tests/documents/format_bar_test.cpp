@@ -17,6 +17,7 @@
 #include "support/await.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -143,6 +144,33 @@ TEST(DocReadyDialog, ChoosingPrintOrClosing) {
     else dialog->reject();
     EXPECT_EQ(test::await(std::move(task)), expected);
     QApplication::processEvents();
+  }
+}
+
+// Texts are sized in logical pixels (the controls' fontPx), as every screen's are: the
+// bar's title 15.5 bold, the dialog's title 17 black over the file name at 12.5, its
+// choices 15.5 bold. A font of the same number of typographic points is a third larger.
+TEST(DocumentTexts, SizedInLogicalPixels) {
+  DocFormatBar bar(QStringLiteral("Invoice"), stringsFor(AppLanguage::en), [] {}, [] {});
+  QWidget window;
+  DocReadyDialog dialog(&window, QStringLiteral("qirvane-Green-Valley-Store.pdf"), stringsFor(AppLanguage::en));
+  const auto choices = dialog.findChildren<QPushButton*>();
+  ASSERT_EQ(choices.size(), 2);
+  const struct {
+    const char* what;
+    QFont font;
+    qreal px;
+    int weight;
+  } cases[] = {
+      {"format bar title", bar.font(), 15.5, 700},
+      {"dialog title", dialog.findChild<QLabel*>(QStringLiteral("docReadyTitle"))->font(), 17, 900},
+      {"file name", dialog.findChild<QLabel*>(QStringLiteral("docReadyFile"))->font(), 12.5, 400},
+      {"Download", choices[0]->font(), 15.5, 700},
+      {"Print", choices[1]->font(), 15.5, 700},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(c.font.pointSizeF(), c.px * 0.75) << c.what;
+    EXPECT_EQ(c.font.weight(), c.weight) << c.what;
   }
 }
 

@@ -9,22 +9,16 @@
 #include "core/pdf/pdf_present.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/ripple_button.h"
 
 namespace qirvane {
 
-namespace {
-QFont titleFont(qreal size) {
-  QFont f;
-  f.setPointSizeF(size);
-  f.setBold(true);
-  return f;
-}
-}  // namespace
-
 DocFormatBar::DocFormatBar(QString title, const Strings& strings, std::function<void()> onPdf, std::function<void()> onImage,
                            std::function<void()> onCustomize, QWidget* parent)
     : QWidget(parent), title_(std::move(title)) {
+  // The title's font; the buttons carry icons alone.
+  setFont(controls::fontPx(style_.titleSize, 700));
   pdf_ = makeButton(QStringLiteral("filled/description"), strings[Txt::sendAsPdf], std::move(onPdf));
   image_ = makeButton(QStringLiteral("round/add_photo_alternate"), strings[Txt::sendAsImage], std::move(onImage));
   if (onCustomize) customize_ = makeButton(QStringLiteral("round/tune"), strings[Txt::formatBarCustomize], std::move(onCustomize));
@@ -106,7 +100,7 @@ void DocFormatBar::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(b->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), style_.buttonRadius, style_.buttonRadius);
   }
   int right = pdf_->x() - style_.gapAfterTitle;
-  p.setFont(titleFont(style_.titleSize));
+  p.setFont(font());
   p.setPen(t.ink);
   const QRect titleRect(style_.marginLeft, 0, std::max(0, right - style_.marginLeft), height());
   p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(title_, Qt::ElideRight, titleRect.width()));

@@ -10,6 +10,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/progress_runner.h"
 
 namespace qirvane {
@@ -22,6 +23,7 @@ class OptionTile : public QPushButton {
     setFixedHeight(st_.tileHeight);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label_);
+    setFont(controls::fontPx(st_.labelSize, 700));
   }
 
  protected:
@@ -37,10 +39,7 @@ class OptionTile : public QPushButton {
     p.setBrush(t.fill);
     p.drawRoundedRect(badge, 10, 10);
     IconRegistry::paint(&p, badge, icon_, st_.iconSize, t.brand);
-    QFont f = font();
-    f.setPointSizeF(st_.labelSize);
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(font());
     p.setPen(t.ink);
     p.drawText(QRectF(badge.right() + 12, 0, width() - badge.right() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
   }
@@ -71,13 +70,11 @@ DocReadyDialog::DocReadyDialog(QWidget* parent, QString fileName, const Strings&
   col->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
   col->setSpacing(st.gap);
   auto* title = new QLabel(strings[Txt::documentReady], this);
-  QFont tf = title->font();
-  tf.setPointSizeF(st.titleSize);
-  tf.setWeight(QFont::Black);
-  title->setFont(tf);
+  title->setObjectName(QStringLiteral("docReadyTitle"));
+  title->setFont(controls::fontPx(st.titleSize, 900));
   auto* file = new QLabel(this);
-  QFont ff = file->font();
-  ff.setPointSizeF(st.fileSize);
+  file->setObjectName(QStringLiteral("docReadyFile"));
+  const QFont ff = controls::fontPx(st.fileSize);
   file->setFont(ff);
   file->setText(QFontMetrics(ff).elidedText(fileName, Qt::ElideRight, st.maxWidth - 2 * st.padding));
   file->setToolTip(fileName);
