@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/account/mode_switch.h"
 #include "support/test_env.h"
@@ -135,6 +137,52 @@ TEST(ModeSwitchTest, SheetRowsAndPictures) {
   }
   c.read(languageProvider).setValue(AppLanguage::en);
   ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  forgetLastKnownUserId();
+}
+
+// A long account label stays on one line at the row's own width and ends in an
+// ellipsis; its type chip follows it whole and the row keeps to a narrow sheet.
+TEST(ModeSwitchTest, ALongAccountLabelEndsInAnEllipsisBeforeItsChip) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/long_label.sqlite"), QStringLiteral("long_label"));
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  setLastKnownUserId(QStringLiteral("A"));
+  c.read(appModeProvider).set(appmode::kShopkeeper);
+  struct Case {
+    AppLanguage lang;
+    QString label;
+  };
+  for (const Case& k : std::vector<Case>{
+           {AppLanguage::en, QStringLiteral("Muhammad Abdul Rehman Qureshi General Store and Wholesale Traders")},
+           {AppLanguage::ur, QStringLiteral("\u0645\u062d\u0645\u062f \u0639\u0628\u062f\u0627\u0644\u0631\u062d\u0645\u0627\u0646 "
+                                            "\u0642\u0631\u06cc\u0634\u06cc \u062c\u0646\u0631\u0644 \u0633\u0679\u0648\u0631 "
+                                            "\u0627\u06cc\u0646\u0688 \u06c1\u0648\u0644 \u0633\u06cc\u0644 \u0679\u0631\u06cc\u0688\u0631\u0632")},
+           {AppLanguage::hi, QStringLiteral("Sharma ji ki Kirana aur Thok Vyapar ki Badi Dukaan Sadar Bazaar wali")},
+       }) {
+    c.read(languageProvider).setValue(k.lang);
+    SwitchData data;
+    data.accounts = {SavedAccount{QStringLiteral("A"), QStringLiteral("ali@shop.pk"), QStringLiteral("Ali"), {}},
+                     SavedAccount{QStringLiteral("B"), QStringLiteral("c.03001234567.b1@") + customerLoginDomain(), k.label, {}}};
+    ModeSwitchSheet sheet(c);
+    for (int i = 0; i < 300 && !sheet.loaded(); ++i) test::waitForEvents();
+    sheet.setData(data);
+    sheet.resize(360, 420);
+    sheet.show();
+    QApplication::processEvents();
+    auto* row = sheet.findChild<QWidget*>(QStringLiteral("switchAccount_B"));
+    ASSERT_TRUE(row);
+    auto* name = row->findChild<AutoText*>(QStringLiteral("switchAccount_BName"));
+    ASSERT_TRUE(name) << appLanguageName(k.lang).toStdString();
+    EXPECT_EQ(name->item().lineCount(), 1) << appLanguageName(k.lang).toStdString();
+    EXPECT_TRUE(name->item().isElided()) << appLanguageName(k.lang).toStdString();
+    QLabel* chip = nullptr;
+    for (QLabel* l : row->findChildren<QLabel*>())
+      if (l->text() == QStringLiteral("Customer")) chip = l;
+    ASSERT_TRUE(chip);
+    EXPECT_LE(name->geometry().right(), chip->geometry().left());
+    EXPECT_LE(row->mapTo(&sheet, chip->geometry().bottomRight()).x(), sheet.width());
+    test::savePng(&sheet, QStringLiteral("mode_switch_long_label_%1_360").arg(appLanguageName(k.lang)));
+  }
+  c.read(languageProvider).setValue(AppLanguage::en);
   forgetLastKnownUserId();
 }
 

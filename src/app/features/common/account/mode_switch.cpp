@@ -28,10 +28,12 @@
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/sync_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/account/sign_out.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/turning_spinner.h"
@@ -311,13 +313,14 @@ void ModeSwitchSheet::rebuild() {
     texts->setSpacing(2);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    auto* name = new QLabel(row);
-    QFont nf = name->font();
+    // The label on one line at the width the row leaves it, ending in an ellipsis;
+    // the chip follows it and stays whole.
+    QFont nf = row->font();
     nf.setPixelSize(15);
     nf.setWeight(QFont::DemiBold);
-    name->setFont(nf);
-    name->setText(name->fontMetrics().elidedText(title, Qt::ElideRight, 320));
-    line->addWidget(name);
+    auto* name = new AutoText(controls::labelContent(title, nf, t.ink, 1), row);
+    name->setObjectName(key + QStringLiteral("Name"));
+    line->addWidget(name, 0, Qt::AlignVCenter);
     if (!chip.isEmpty()) {
       auto* c = new QLabel(chip, row);
       QFont cf = c->font();
@@ -327,7 +330,7 @@ void ModeSwitchSheet::rebuild() {
       c->setContentsMargins(6, 1, 6, 1);
       c->setStyleSheet(QStringLiteral("border-radius: 8px; background: %1; color: %2;")
                            .arg(t.selected.name(), t.primary.name()));
-      line->addWidget(c);
+      line->addWidget(c, 0, Qt::AlignVCenter);
     }
     line->addStretch(1);
     texts->addLayout(line);
