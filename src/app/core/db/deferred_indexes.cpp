@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "core/db/transaction.h"
 
 namespace qirvane::deferred {
@@ -37,13 +40,63 @@ bool scatters(const QString& sql) {
   return first != QLatin1String("id");
 }
 
+qint64 steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The log's frames a build writes, taken to the disk from the build's own thread every few
+// megabytes. A build's connection does not sync its commits, and its page cache is small,
+// so the statement spills the index to the log as it goes: tens to hundreds of megabytes
+// in the system's cache that the next commit of a user's write (which syncs the log)
+// would otherwise have to write out, however early the build gave way to it.
+class LogSync {
+ public:
+  // Nothing is synced on a connection whose commits never wait for the disk.
+  LogSync(sqlite3* db, bool on) : db_(db) {
+    if (!on) return;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log_);
+    if (log_ && !log_->pMethods) log_ = nullptr;
+    written_ = writtenPages();
+  }
+  // Syncs once the statement has written a step's pages since the last sync (with
+  // `always`, whatever it wrote).
+  void step(bool always = false) {
+    if (!log_) return;
+    const int now = writtenPages();
+    if (now - written_ < kStepPages && !(always && now != written_)) return;
+    written_ = now;
+    log_->pMethods->xSync(log_, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
+  }
+
+ private:
+  static constexpr int kStepPages = 1024;  // 4 MB of 4 KB pages
+  int writtenPages() const {
+    int spilled = 0, committed = 0, high = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &high, 0);
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &committed, &high, 0);
+    return spilled + committed;
+  }
+  sqlite3* db_;
+  sqlite3_file* log_ = nullptr;
+  int written_ = 0;
+};
+
 // Stops the statement running on the connection once giveWay answers true.
 struct GiveWay {
   const std::function<bool()>* ask;
+  LogSync* log;
   bool gave = false;
+  qint64 lastNs = 0, longestQuietNs = 0, gaveNs = 0;
   static int handler(void* p) {
     auto* self = static_cast<GiveWay*>(p);
-    if (!self->gave && (*self->ask)()) self->gave = true;
+    const qint64 now = steadyNs();
+    if (self->lastNs > 0) self->longestQuietNs = std::max(self->longestQuietNs, now - self->lastNs);
+    self->lastNs = now;
+    if (!self->gave && (*self->ask)()) {
+      self->gave = true;
+      self->gaveNs = now;
+    }
+    if (!self->gave) self->log->step();
     return self->gave ? 1 : 0;
   }
 };
@@ -93,8 +146,14 @@ qint64 rowsOf(sqlite::Connection& c, const QString& table) {
   return s->step() ? s->i64(0) : 0;
 }
 
-Built buildOne(sqlite::Connection& c, const PendingIndex& index, const std::function<bool()>& giveWay) {
-  GiveWay state{&giveWay};
+Built buildOne(sqlite::Connection& c, const PendingIndex& index, const std::function<bool()>& giveWay, BuildTimes* times) {
+  const bool syncs = [&] {
+    auto s = c.prepareUncached(QStringLiteral("PRAGMA synchronous"));
+    return s.step() && s.i64(0) > 0;
+  }();
+  LogSync log(c.handle(), giveWay && syncs);
+  GiveWay state{&giveWay, &log};
+  qint64 bodyEndNs = 0;
   if (giveWay) sqlite3_progress_handler(c.handle(), 2000, &GiveWay::handler, &state);
   const auto off = [&] {
     if (giveWay) sqlite3_progress_handler(c.handle(), 0, nullptr, nullptr);
@@ -111,6 +170,7 @@ Built buildOne(sqlite::Connection& c, const PendingIndex& index, const std::func
       // A write that waits already goes first.
       if (giveWay && giveWay()) {
         state.gave = true;
+        state.gaveNs = steadyNs();
         throw sqlite::SqliteError(SQLITE_INTERRUPT, QStringLiteral("interrupted"));
       }
       if (!there) c.exec(index.sql);
@@ -120,13 +180,24 @@ Built buildOne(sqlite::Connection& c, const PendingIndex& index, const std::func
         left->reset();
         c.exec(QStringLiteral("DROP TABLE index_build_pending"));
       }
+      bodyEndNs = steadyNs();
     });
   } catch (...) {
     off();
+    if (times) {
+      times->longestQuietNs = state.longestQuietNs;
+      if (state.gave) times->unwindNs = steadyNs() - state.gaveNs;
+    }
     if (state.gave) return Built::gaveWay;
     throw;
   }
   off();
+  if (times) {
+    times->longestQuietNs = state.longestQuietNs;
+    times->commitNs = steadyNs() - bodyEndNs;
+  }
+  // The commit's own frames too, before the user's next commit would sync them.
+  log.step(true);
   return Built::built;
 }
 

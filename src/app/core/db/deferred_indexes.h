@@ -44,11 +44,19 @@ qint64 rowsOf(sqlite::Connection& c, const QString& table);
 // How a build ended.
 enum class Built { built, gaveWay };
 
+// Where a build's time went, for the log and the benchmarks (steady clock, nanoseconds).
+struct BuildTimes {
+  qint64 longestQuietNs = 0;  // the longest stretch of the statement between two asks of giveWay
+  qint64 commitNs = 0;        // its commit (with its record's delete)
+  qint64 unwindNs = 0;        // from giveWay's true to the transaction rolled back
+};
+
 // Builds one recorded index in a transaction of its own (the statement, then its record
 // dropped; the list itself with the last one). With `giveWay`, asked once the write lock
 // is taken and then every few thousand steps of the statement, the build stops, rolled back whole, once it answers true; a
 // rolled-back build leaves its record for the next try.
-Built buildOne(sqlite::Connection& c, const PendingIndex& index, const std::function<bool()>& giveWay = {});
+Built buildOne(sqlite::Connection& c, const PendingIndex& index, const std::function<bool()>& giveWay = {},
+               BuildTimes* times = nullptr);
 
 // Builds everything recorded, each in its own transaction (or the caller's), without
 // giving way: the open of a file a process left so.

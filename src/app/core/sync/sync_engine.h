@@ -72,6 +72,13 @@ struct IndexBuildFigures {
   qint64 phaseMs = 0;     // from the end of the rows to the last build's end
   qint64 holdMs = -1;     // how long the input was held (-1: never)
   qint64 longestBuildMs = 0;
+  // What holds a write that comes during a build: the longest stretch of a build's
+  // statement that did not look for one, how long a write had waited when a build saw
+  // it, the rollback after that, and a build's commit.
+  double longestQuietMs = 0;
+  double longestSeenAfterMs = 0;
+  double longestUnwindMs = 0;
+  double longestCommitMs = 0;
 };
 
 // The steps after a pull that the cost engine and the media cache own, which are not

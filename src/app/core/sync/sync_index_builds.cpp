@@ -27,6 +27,8 @@ namespace {
 struct BuildsDone {
   QList<bool> built;  // built, or gave way (the last one then)
   QList<qint64> ms;
+  QList<deferred::BuildTimes> times;
+  double seenAfterMs = 0;  // how long the write had waited when the build saw it
 };
 
 }  // namespace
@@ -96,30 +98,41 @@ QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
       auto job = db_.runLongJob([batch, hold, during, done](sqlite::Connection& c, const LongJobControl& control) {
         // A build reads the whole table once: through the page cache, not the memory map,
         // so the table does not stay resident in the process after it. Its sort keeps
-        // 8 MB runs and sorts each on a thread of its own, so the statement reaches its
-        // progress handler (and gives way) while a run is sorted, not only between runs.
+        // runs of the cache's size (1 MB, SQLite's smallest run) in temporary files,
+        // sorting each on a thread of its own, and merges them as the index is written,
+        // so the statement reaches its progress handler (and gives way) every few
+        // milliseconds and holds a few runs in memory. With temporary files in memory
+        // (every connection's default here) SQLite never spills a sort: it would hold
+        // every key of the table and sort them all in one step, out of the handler's
+        // reach (a million rows: 0.8 s without a look, against 13 ms in 1 MB runs).
         c.exec(QStringLiteral("PRAGMA mmap_size = 0"));
-        c.exec(QStringLiteral("PRAGMA cache_size = -8192"));
+        c.exec(QStringLiteral("PRAGMA cache_size = -1024"));
+        c.exec(QStringLiteral("PRAGMA temp_store = FILE"));
         c.exec(QStringLiteral("PRAGMA threads = 2"));
-        const std::function<bool()> waits = [&control] { return control.writerWaitedFor() > std::chrono::nanoseconds::zero(); };
         std::function<bool()> giveWay;
         if (!hold) {
-          giveWay = [&waits, &during] {
-            if (during) during(waits);
-            return waits();
+          giveWay = [&control, &during, done] {
+            if (during) during([&control] { return control.writerWaitedFor() > std::chrono::nanoseconds::zero(); });
+            const auto waited = control.writerWaitedFor();
+            if (waited > std::chrono::nanoseconds::zero()) done->seenAfterMs = double(waited.count()) / 1e6;
+            return waited > std::chrono::nanoseconds::zero();
           };
         }
         for (const deferred::PendingIndex& ix : batch) {
           control.throwIfCancelled();
           QElapsedTimer took;
           took.start();
-          const deferred::Built b = deferred::buildOne(c, ix, giveWay);
+          deferred::BuildTimes times;
+          const deferred::Built b = deferred::buildOne(c, ix, giveWay, &times);
           done->built << (b == deferred::Built::built);
           done->ms << took.elapsed();
+          done->times << times;
           if (b == deferred::Built::gaveWay) break;
         }
-        // What the builds wrote to the log is copied here, not inside a user's commit.
-        control.copyLogNow();
+        // What the builds wrote to the log is copied here, not inside a user's commit;
+        // after a build that gave way the user's write is under way, and the copy waits
+        // for the builds' next job.
+        if (!done->built.isEmpty() && done->built.last()) control.copyLogNow();
       });
       co_await job;
     } catch (...) {
@@ -130,17 +143,33 @@ QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
     for (qsizetype i = 0; i < done->built.size(); ++i) {
       const deferred::PendingIndex ix = left.takeFirst();
       const qint64 ms = done->ms[i];
+      const deferred::BuildTimes& t = done->times[i];
+      indexFigures_.longestQuietMs = std::max(indexFigures_.longestQuietMs, double(t.longestQuietNs) / 1e6);
       if (!done->built[i]) {
         ++indexFigures_.gaveWay;
         ++gaveWayOf[ix.name];
-        log(QStringLiteral("index build %1 gave way to a write after %2 ms").arg(ix.name).arg(ms));
+        indexFigures_.longestSeenAfterMs = std::max(indexFigures_.longestSeenAfterMs, done->seenAfterMs);
+        indexFigures_.longestUnwindMs = std::max(indexFigures_.longestUnwindMs, double(t.unwindNs) / 1e6);
+        log(QStringLiteral("index build %1 gave way to a write after %2 ms (the write had waited %3 ms; rolled back in %4 ms; "
+                           "its longest stretch without a look %5 ms)")
+                .arg(ix.name)
+                .arg(ms)
+                .arg(done->seenAfterMs, 0, 'f', 1)
+                .arg(double(t.unwindNs) / 1e6, 0, 'f', 1)
+                .arg(double(t.longestQuietNs) / 1e6, 0, 'f', 1));
         left.prepend(ix);
         break;
       }
       anyBuilt = true;
       ++indexFigures_.built;
       indexFigures_.longestBuildMs = std::max(indexFigures_.longestBuildMs, ms);
-      log(QStringLiteral("index %1 built in %2 ms (%3 rows)").arg(ix.name).arg(ms).arg(rows.value(ix.table)));
+      indexFigures_.longestCommitMs = std::max(indexFigures_.longestCommitMs, double(t.commitNs) / 1e6);
+      log(QStringLiteral("index %1 built in %2 ms (%3 rows; commit %4 ms, longest stretch without a look %5 ms)")
+              .arg(ix.name)
+              .arg(ms)
+              .arg(rows.value(ix.table))
+              .arg(double(t.commitNs) / 1e6, 0, 'f', 1)
+              .arg(double(t.longestQuietNs) / 1e6, 0, 'f', 1));
       // The pace of the next estimates: this build's, once it is long enough to tell.
       const double cells = double(rows.value(ix.table)) * ix.columns;
       if (ms >= 5 && cells > 0) indexBuildPaceNs = double(ms) * 1e6 / cells;
