@@ -230,3 +230,32 @@ TEST_F(QueriesTest, KhataItemsAndMarkup) {
 }
 
 }  // namespace
+
+// One sale of two products writes both movements in the same second: the product sold
+// first comes first, whatever the products' own ids say.
+TEST_F(QueriesTest, ProductsOfOneSaleKeepTheOrderTheyWereSold) {
+  ledger->party(QStringLiteral("p"));
+  ledger->khata(QStringLiteral("k"), QStringLiteral("p"));
+  ledger->entry(QStringLiteral("sale"), QStringLiteral("k"), QStringLiteral("gave"), 9000, day(-1));
+  for (const auto& [id, name] : {std::pair{"a-older", "Iron"}, std::pair{"z-newer", "Fan"}})
+    db->connection().run(QStringLiteral("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES (?, 'b1', ?, 0, 0)"),
+                         QString::fromLatin1(id), QString::fromLatin1(name));
+  // Sold in this order: the fan, then the iron; the movement ids rise as they are written.
+  for (const auto& [id, product] : {std::pair{"m1", "z-newer"}, std::pair{"m2", "a-older"}})
+    db->connection().run(QStringLiteral("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, "
+                                        "updated_at) VALUES (?, 'b1', ?, -1, 'sale', 'sale', 5000, 5000)"),
+                         QString::fromLatin1(id), QString::fromLatin1(product));
+  RedesignHomeQueries q(*db);
+  const auto watch = q.watchKhataProductLines(QStringLiteral("k"));
+  QStringList watched;
+  for (const KhataProductLine& l : watch->value()) watched << l.name;
+  const struct {
+    const char* read;
+    QStringList names;
+  } cases[] = {
+      {"the khata's sold products", watched},
+      {"the entry's product names", q.entryProductNamesFor({QStringLiteral("sale")}).value(QStringLiteral("sale"))},
+      {"the khata's items without sale lines", q.khataProductNames(QStringLiteral("k"))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.names, (QStringList{"Fan", "Iron"})) << c.read;
+}

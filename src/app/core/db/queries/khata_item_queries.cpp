@@ -58,7 +58,7 @@ QHash<QString, QStringList> RedesignHomeQueries::entryProductNamesFor(const QStr
         db_.connection(),
         QStringLiteral("SELECT sm.entry_id, p.name FROM stock_movements sm JOIN products p ON p.id = sm.product_id "
                        "WHERE sm.deleted_at IS NULL AND sm.entry_id IN (") +
-            query::placeholders(slice.size()) + QStringLiteral(") GROUP BY sm.entry_id, sm.product_id ORDER BY MIN(sm.created_at)"),
+            query::placeholders(slice.size()) + QStringLiteral(") GROUP BY sm.entry_id, sm.product_id ORDER BY MIN(sm.created_at), MIN(sm.id)"),
         [](const sqlite::Statement& s) { return std::pair{s.text(0), s.text(1)}; }, slice);
     for (const auto& [entry, name] : rows) out[entry].append(name);
   }
@@ -79,7 +79,7 @@ const QString kKhataMovementLines = QStringLiteral(
     "SELECT CASE WHEN COALESCE(MAX(sm.note), '') <> '' THEN MAX(sm.note) ELSE p.name END, p.id, SUM(-sm.qty) "
     "FROM stock_movements sm JOIN entries e ON e.id = sm.entry_id JOIN products p ON p.id = sm.product_id "
     "WHERE e.khata_id = ? AND e.deleted_at IS NULL AND sm.deleted_at IS NULL AND sm.reason = 'sale' "
-    "GROUP BY p.id HAVING SUM(-sm.qty) > 0 ORDER BY MIN(sm.created_at)");
+    "GROUP BY p.id HAVING SUM(-sm.qty) > 0 ORDER BY MIN(sm.created_at), MIN(sm.id)");
 }
 
 std::shared_ptr<Watch<QList<KhataProductLine>>> RedesignHomeQueries::watchKhataProductLines(const QString& khataId) {
@@ -103,7 +103,7 @@ QStringList RedesignHomeQueries::khataProductNames(const QString& khataId) {
       db_.connection(),
       QStringLiteral("SELECT CASE WHEN COALESCE(MAX(sm.note), '') <> '' THEN MAX(sm.note) ELSE p.name END FROM stock_movements sm "
                      "JOIN entries e ON e.id = sm.entry_id JOIN products p ON p.id = sm.product_id WHERE e.khata_id = ? "
-                     "AND e.deleted_at IS NULL AND sm.deleted_at IS NULL GROUP BY p.id ORDER BY MIN(sm.created_at) LIMIT 30"),
+                     "AND e.deleted_at IS NULL AND sm.deleted_at IS NULL GROUP BY p.id ORDER BY MIN(sm.created_at), MIN(sm.id) LIMIT 30"),
       text0, khataId);
 }
 
