@@ -658,6 +658,35 @@ TEST(StockMovementDetail, LinesLinkAndQuantity) {
   EXPECT_EQ(lossExpenseIdOf(moveOf(damage)), std::nullopt);
 }
 
+// A long product name stays on one line of the sheet's or the card's own width and ends
+// in an ellipsis, in each of the languages a shop writes its names in.
+TEST(StockMoveSheets, ALongNameStaysOnOneLine) {
+  for (const char* name : {"Basmati Rice Super Kernel Extra Long Grain Premium Quality Five Kilo Bag",
+                           "Asli desi ghee ka bara dabba paanch kilo wala khaas mehmanon ke liye",
+                           "Chawal ki sabse achhi quality wala bada bora jo har ghar mein chalta hai"}) {
+    StockShop shop(std::nullopt, QSize(390, 760));
+    const QString moved = shop.move(QStringLiteral("p1"), -1, QStringLiteral("damage"), 100);
+    shop.run("UPDATE products SET name = ? WHERE id = 'p1'", QString::fromUtf8(name));
+    StockMovementSheet* sheet = openMove(shop, "p1", StockMoveDoor::stockIn);
+    ASSERT_TRUE(sheet) << name;
+    StockMovementDetail card(*shop.container, std::nullopt, *TransferRepo(*shop.db).movement(moved), productOf(shop, "p1"));
+    card.resize(360, card.sizeHint().height());
+    card.show();
+    shop.settle();
+    struct Row { QWidget* widget; const char* key; };
+    for (const Row& r : {Row{sheet, "moveItemName"}, Row{&card, "mdItemName"}}) {
+      auto* text = r.widget->findChild<AutoText*>(QString::fromLatin1(r.key));
+      ASSERT_TRUE(text) << r.key;
+      EXPECT_EQ(text->text(), QString::fromUtf8(name)) << r.key;
+      EXPECT_EQ(text->item().lineCount(), 1) << r.key << name;
+      EXPECT_TRUE(text->item().isElided()) << r.key << name;
+      EXPECT_TRUE(text->item().elidedLineText().endsWith(QChar(0x2026))) << r.key << name;
+      EXPECT_LE(r.widget->width(), 390) << r.key << name;
+    }
+    if (QString::fromUtf8(name).startsWith(QLatin1String("Asli"))) test::savePng(shop.window.get(), QStringLiteral("stock_move_long_name_390"));
+  }
+}
+
 // The shop's currency changed elsewhere while a card or a loss form is open shows on
 // their amounts at once.
 TEST(StockSheets, AmountsFollowTheShopsCurrencyWhileOpen) {

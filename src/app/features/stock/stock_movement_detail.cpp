@@ -26,6 +26,8 @@
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/text/auto_text.h"
+#include "features/common/kit/control_support.h"
 #include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
@@ -68,9 +70,9 @@ StockMovementDetail::StockMovementDetail(ProviderContainer& container, std::opti
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(18, 14, 18, 18);
   l->setSpacing(10);
-  name_ = stockSheetText(this, 17, 700);
+  // The product's name on one line, cut with an ellipsis at the card's width.
+  name_ = new AutoText(this);
   name_->setObjectName(QStringLiteral("mdItemName"));
-  name_->setWordWrap(false);
   l->addWidget(name_);
   auto* row = new QHBoxLayout();
   reason_ = new QLabel(this);
@@ -167,7 +169,7 @@ void StockMovementDetail::render() {
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
   name_->setVisible(product_.has_value());
-  if (product_) name_->setText(product_->name());
+  if (product_) name_->setContent(controls::labelContent(product_->name(), walletFont(17, 700), t.ink, 1));
   const double q = move_.qty();
   const QColor dir = q > 0 ? m.positive : q < 0 ? m.negative : m.zero;
   reason_->setText(stockReasonLabel(s, move_.reason(), q));

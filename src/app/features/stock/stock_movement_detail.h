@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class AutoText;
+
 class ProviderContainer;
 
 // What a take-back hands its caller for the undo.
@@ -68,7 +70,7 @@ class StockMovementDetail : public QWidget {
   std::optional<QString> error_text_;
   bool busy_ = false;
 
-  QLabel* name_;
+  AutoText* name_;
   QLabel* reason_;
   QLabel* qty_;
   QWidget* linesBox_;

@@ -26,6 +26,8 @@
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/text/auto_text.h"
+#include "features/common/kit/control_support.h"
 #include "core/util/async.h"
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/kit/action_sheet.h"
@@ -111,8 +113,9 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(18, 14, 18, 18);
   l->setSpacing(10);
-  name_ = stockSheetText(this, 17, 700);
-  name_->setWordWrap(false);
+  // The product's name on one line, cut with an ellipsis at the sheet's width.
+  name_ = new AutoText(this);
+  name_->setObjectName(QStringLiteral("moveItemName"));
   stock_ = stockSheetText(this, 13, 500, true);
   l->addWidget(name_);
   l->addWidget(stock_);
@@ -351,7 +354,7 @@ void StockMovementSheet::render() {
   const bool blocked = tr && transferBlocked();
   const double qty = enteredQuantity();
 
-  name_->setText(product_.name());
+  name_->setContent(controls::labelContent(product_.name(), walletFont(17, 700), sky().ink, 1));
   stock_->setText(moveText("currentStock", "Now in stock:") + QLatin1Char(' ') + packQtyLabel(product_, liveStock()));
   for (int i = 0; i < doorChips_.size(); ++i) {
     doorChips_[i]->setText(moveText(kDoors[i].chipKey, kDoors[i].chipText));

@@ -28,6 +28,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class AutoText;
+
 class ChipFlow;
 class PaymentSplitCard;
 class ProviderContainer;
@@ -103,7 +105,7 @@ class StockMovementSheet : public StockSheet {
   std::optional<QString> payError_;
   bool livePieces_ = false;
 
-  QLabel* name_;
+  AutoText* name_;
   QLabel* stock_;
   ChipFlow* doors_;
   QList<StockChip*> doorChips_;
