@@ -101,9 +101,6 @@ constexpr qint64 kProofLimitMs = 15000;
 constexpr qint64 kQuickEndMs = 3000;
 // How often a port given by QIRVANE_BACKEND_PORT and held by another is looked at again.
 constexpr int kHeldPortRetryMs = 5000;
-// How often a removed backend's program is looked for again (a reinstall under the
-// running program).
-constexpr int kLookAgainMs = 2000;
 
 bool isLoopback(const QString& bind) {
   const QHostAddress a(bind);
@@ -147,7 +144,7 @@ LocalBackendLauncher::LocalBackendLauncher(Options options) : options_(std::move
   QObject::connect(&proofTimer_, &QTimer::timeout, &context_, [this] { tryProof(); });
   againTimer_.setSingleShot(true);
   QObject::connect(&againTimer_, &QTimer::timeout, &context_, [this] { startAgain(); });
-  lookTimer_.setInterval(kLookAgainMs);
+  lookTimer_.setInterval(options_.lookAgainMs);
   QObject::connect(&lookTimer_, &QTimer::timeout, &context_, [this] { lookForProgram(); });
 }
 

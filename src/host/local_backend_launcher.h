@@ -44,6 +44,9 @@ class LocalBackendLauncher {
   struct Options {
     QString program;     // the qirvane-backend program; empty: beside this program
     QString configFile;  // the app's preferences.ini
+    // How often a removed backend's program is looked for again (a reinstall under the
+    // running program); it is also looked for whenever the app tries to reach it.
+    int lookAgainMs = 2000;
   };
   // Where the backend stands for the app: none (not this launcher's business), starting
   // (started, not proved yet), up (proved), down (ended; being started again),

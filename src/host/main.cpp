@@ -1,13 +1,9 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "entry/app_entry.h"
 #include "host.h"
+#include "runtime_folder.h"
 
 namespace {
 
@@ -34,22 +30,10 @@ int answerWithoutDisplay(int argc, char** argv) {
   return -1;
 }
 
-// A login that set no runtime folder (a console, su, some remote sessions) uses the one
-// the system keeps for this user, as the user's other logins do: a second start then
-// finds the running one at once instead of waiting for it to end.
-void useTheUsersRuntimeFolder() {
-  const char* set = std::getenv("XDG_RUNTIME_DIR");
-  if (set && *set) return;
-  const std::string folder = "/run/user/" + std::to_string(::getuid());
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return;
-  ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const int answered = answerWithoutDisplay(argc, argv); answered >= 0) return answered;
-  useTheUsersRuntimeFolder();
+  qirvane::useTheUsersRuntimeFolder();
   return qirvane::runQirvane(argc, argv, qirvaneAppMain);
 }

@@ -258,6 +258,42 @@ TEST_F(HostBackendBeside, ABackendWhoseProgramIsRemovedStartsAgainOnceItIsBack) 
   setLogSink({});
 }
 
+// The program is installed again and the user asks for a sync at once: the request
+// that finds no backend makes the launcher look for the program then and there, so the
+// backend is started and proved again without waiting for the next look.
+TEST_F(HostBackendBeside, AReachFindsTheProgramInstalledAgainWithoutWaitingForTheNextLook) {
+  QTemporaryDir bin;
+  const QString program = bin.filePath(QStringLiteral("qirvane-backend"));
+  ASSERT_TRUE(QFile::link(QStringLiteral(QIRVANE_BACKEND_BINARY), program));
+  LocalBackendLauncher::Options options{program, QString()};
+  options.lookAgainMs = 24 * 3600 * 1000;  // no look of its own within the test
+  LocalBackendLauncher launcher(options);
+  ASSERT_TRUE(launcher.startIfNeeded());
+  ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }));
+  const auto settings = BackendSettings::load(QString());
+  ASSERT_TRUE(settings && settings->isValid());
+  HttpBackendClient client(*settings);
+  ASSERT_NO_THROW(test::await(client.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"))));
+
+  ASSERT_TRUE(QFile::remove(program));
+  ::kill(pid_t(launcher.processId()), SIGKILL);
+  ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::gone; }));
+  ASSERT_TRUE(QFile::link(QStringLiteral(QIRVANE_BACKEND_BINARY), program));
+  test::waitForEvents(300);
+  ASSERT_EQ(launcher.state(), LocalBackendLauncher::State::gone) << "nothing looked yet";
+
+  // "Sync now": its request finds no backend yet (or, on its second attempt, the one
+  // it caused to start); the backend then comes back and serves the next request.
+  try {
+    test::await(client.select(TableQuery{QStringLiteral("businesses")}));
+  } catch (const std::exception&) {
+  }
+  ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }));
+  EXPECT_NE(launcher.processId(), 0);
+  EXPECT_NO_THROW(test::await(client.select(TableQuery{QStringLiteral("businesses")})));
+  launcher.stop();
+}
+
 // The backend's data folder, opened to others by hand, is the user's alone again after
 // the next start of the backend, named as the program names it (--data of the default).
 TEST(HostBackendData, TheBackendsFolderOpenedByHandIsClosedAtTheNextStart) {
