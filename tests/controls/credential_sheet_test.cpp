@@ -14,6 +14,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include "core/util/clock.h"
+#include "support/memory_language.h"
 #include "controls/controls_test_util.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
@@ -192,6 +193,54 @@ TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
     }
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->done; }, 3000)) << "Escape closes the sheet";
+  }
+}
+
+// The app link row's address stays on one line at the width its row has, ending in an
+// ellipsis with the whole address as its tooltip; a short one shows whole.
+TEST(CredentialSheet, TheAppLinkEndsInAnEllipsisAtItsRowsWidth) {
+  std::shared_ptr<AppDb> db = AppDb::openFile(test::testDir() + QStringLiteral("/cred_link.sqlite"), QStringLiteral("cred_link"));
+  db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES ('b1', 'u', 'Madina Traders', 0, 0)"));
+  const QString longAddress = QStringLiteral("qirvane.app/get?ref=login-sheet&campaign=staff-desktop");
+  struct Case {
+    AppLanguage lang;
+    int width;
+    QString address;
+    bool cut;
+  };
+  for (const Case& k : std::vector<Case>{{AppLanguage::en, 340, longAddress, true},
+                                         {AppLanguage::ur, 340, longAddress, true},
+                                         {AppLanguage::hi, 340, longAddress, true},
+                                         {AppLanguage::en, 1280, longAddress, true},
+                                         {AppLanguage::en, 340, QStringLiteral("qirvane.app/get"), false}}) {
+    const QString address = k.address;
+    test::MemoryLanguage language(k.lang);
+    ProviderContainer container(std::vector<Override>{dbProvider.overrideWithValue(db)});
+    container.read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+    container.read(appLinkSeamProvider).appDownloadLink = [address] { return QStringLiteral("https://") + address; };
+    QWidget window;
+    window.resize(k.width, 900);
+    auto* l = new QVBoxLayout(&window);
+    auto* anchor = new QLabel(QStringLiteral("screen"));
+    l->addWidget(anchor);
+    window.show();
+    settle();
+    auto run = test::startVoid(showCredentialSheet(anchor, container, QStringLiteral("03001234567"), QStringLiteral("k7Q9pz"), false));
+    settle();
+    auto* sheet = window.findChild<CredentialSheet*>(QStringLiteral("credentialSheet"));
+    ASSERT_TRUE(sheet);
+    settle();
+    auto* link = sheet->findChild<QPushButton*>(QStringLiteral("credentialValue_app"));
+    ASSERT_TRUE(link);
+    const std::string at = appLanguageName(k.lang).toStdString() + " " + std::to_string(k.width);
+    EXPECT_EQ(link->text().endsWith(QChar(0x2026)), k.cut) << at << " " << link->text().toStdString();
+    EXPECT_EQ(link->text() == address, !k.cut) << at;
+    EXPECT_EQ(link->toolTip(), k.cut ? address : QString()) << at;
+    EXPECT_LE(QFontMetrics(link->font()).horizontalAdvance(link->text()), link->width()) << at;
+    EXPECT_LE(link->mapTo(sheet, QPoint(link->width(), 0)).x(), sheet->width()) << at;
+    if (k.cut && k.width < 400) test::savePng(&window, QStringLiteral("credential_sheet_app_link_%1_%2").arg(appLanguageName(k.lang)).arg(k.width));
+    test::click(sheet->findChild<QPushButton*>(QStringLiteral("credentialDone")));
+    settle();
   }
 }
 

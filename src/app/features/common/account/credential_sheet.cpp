@@ -1,4 +1,5 @@
 #include "features/common/kit/button_text_align.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/account/credential_sheet.h"
 
 #include <QFontMetrics>
@@ -214,12 +215,13 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
       link->setProperty("qirvaneButton", QStringLiteral("text"));
       link->setProperty("qirvaneOwnFont", true);  // the value's own type, not the plain button text
       link->setFont(fontPx(14, 700));
-      // A long address is shortened to the sheet's width (the tooltip has it whole).
-      link->setText(QFontMetrics(link->font()).elidedText(shown, Qt::ElideRight, kLinkWidth));
+      // A long address ends in an ellipsis at the width the row gives it (the tooltip
+      // has it whole), following every resize.
       link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       link->setFixedHeight(24);  // one line, as tall as the values above it
       link->setCursor(Qt::PointingHandCursor);
-      link->setToolTip(shown);
+      link->installEventFilter(new ElideButtonText(link));
+      ElideButtonText::setFullText(link, shown);
       // In the accent colour: the card's own style sheet would otherwise paint it as plain text.
       link->setStyleSheet(QStringLiteral("color: %1;").arg(t.primary.name()));
       alignButtonTextLeft(link);
