@@ -17,6 +17,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/repos/option_library_repo.h"
 #include "core/repos/variant_repo.h"
+#include "core/text/auto_text.h"
 #include "core/util/async.h"
 #include "features/common/stock/variation_picker_sheet.h"
 #include "features/common/stock/variation_stage.h"
@@ -362,6 +363,31 @@ TEST_F(StockInItemTypeActions, TheBarcodeSheetSavesOrLeavesTheCode) {
   EXPECT_EQ(barcode(), std::nullopt);
   form->renderNow();
   EXPECT_EQ(shop.find<QPushButton>(form, "siiRowBarcodeDoor-" + shop.blue)->text(), "Add barcode");
+}
+
+// The barcode sheet's title names the type on at most two centred lines; a long name
+// ends in an ellipsis, in each language a shop writes its type names in.
+TEST_F(StockInItemTypeActions, TheBarcodeSheetTitleKeepsToTwoLines) {
+  for (const char* name : {"Extra large family pack with the blue lid and the gold ribbon on top",
+                           "Bara wala dabba neeli dhakkan aur sunehri patti ke saath khaas",
+                           "Sabse bada wala pack jo neeli dhakkan ke saath aata hai har baar"}) {
+    const QString full = QString::fromUtf8(name) + QLatin1Char(' ') + QString::fromUtf8(name);
+    shop.run("UPDATE product_variants SET name = ? WHERE id = ?", full, shop.blue);
+    StockInItemScreen* form = shop.open({shop.billLine(shop.blue, 1, "90")});
+    ASSERT_TRUE(form);
+    shop.click(form, "siiRowBarcodeDoor-" + shop.blue);
+    auto* title = qobject_cast<AutoText*>(visibleNamed("siiVarBarcodeTitle"));
+    ASSERT_TRUE(title) << name;
+    EXPECT_TRUE(title->text().endsWith(full)) << name;
+    EXPECT_EQ(title->item().lineCount(), 2) << name;
+    EXPECT_TRUE(title->item().isElided()) << name;
+    EXPECT_TRUE(title->item().elidedLineText().endsWith(QChar(0x2026))) << name;
+    if (QString::fromUtf8(name).startsWith(QLatin1String("Bara"))) test::savePng(title->window(), QStringLiteral("stock_in_barcode_title"));
+    NavStack::of(title)->pop();
+    shop.settle();
+    NavStack::of(form)->pop();
+    shop.settle();
+  }
 }
 
 TEST_F(StockInItemTypeActions, DeletingATypeWithoutStockTakesItsChipAndRow) {

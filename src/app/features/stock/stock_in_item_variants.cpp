@@ -53,6 +53,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/text/auto_text.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
@@ -677,10 +678,12 @@ QCoro::Task<> StockInItemScreen::editVariantBarcode(db::ProductVariant variant) 
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(20, 16, 20, 20);
     l->setSpacing(12);
-    auto* title = new QLabel(ivText("varBarcode", "Barcode") + QStringLiteral(" — ") + variant.name(), page);
-    title->setFont(controls::fontPx(17, 700));
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
+    // The title, centred on at most two lines, then an ellipsis.
+    AutoTextContent titleLook = controls::labelContent(ivText("varBarcode", "Barcode") + QStringLiteral(" — ") + variant.name(),
+                                                       controls::fontPx(17, 700), sky().ink, 2);
+    titleLook.align = Qt::AlignHCenter;
+    auto* title = new AutoText(titleLook, page);
+    title->setObjectName(QStringLiteral("siiVarBarcodeTitle"));
     l->addWidget(title);
     auto* row = new QHBoxLayout;
     auto* field = new QLineEdit(start, page);
