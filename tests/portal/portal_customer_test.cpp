@@ -16,6 +16,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_guard.h"
+#include "core/format/money_format.h"
 #include "core/pdf/pdf_present.h"
 #include "core/util/animation_speed.h"
 #include "core/util/payload.h"
@@ -33,6 +34,8 @@
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/common/money/money_screen_kit.h"
 #include "entry/app_root.h"
+#include "core/text/auto_text.h"
+#include "support/memory_language.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -681,6 +684,123 @@ TEST_F(PortalScreens, TheMoreListFollowsOwnKhatasAndHiddenComplaints) {
     Language scope(*container, lang);
     more.renderNow();
     EXPECT_TRUE(more.rowTitles().contains(u"Privacy Policy"_s)) << more.rowTitles().join(u" | "_s).toStdString();
+  }
+}
+
+// Long names and notes in each language keep to their lines on a narrow window: a one-line
+// label ends in an ellipsis inside its own width (the whole text in its tooltip), a text of
+// at most two lines stops at two, and a figure too wide for its share is drawn smaller.
+struct LongTexts {
+  AppLanguage language;
+  QString person;
+  QString khata;
+  QString note;
+  QString shop;
+};
+
+const LongTexts kLongTexts[] = {
+    {AppLanguage::en, u"Muhammad Bilal Ahmed Qureshi the Second of Anarkali Bazaar"_s,
+     u"Double door refrigerator with the water dispenser and ice maker"_s,
+     u"Colour silver, delivered to the upper floor with the stand and the voltage guard"_s,
+     u"Madina General Store and Electronics of the Old City"_s},
+    {AppLanguage::ur, u"Haji Ghulam Rasool Sahab Karyana Walay Anarkali Bazaar Lahore"_s,
+     u"Do darwazay wala fridge pani aur barf ki machine ke saath"_s,
+     u"Rang chandi jaisa, oopar wali manzil par stand aur voltage guard ke saath pohnchaya"_s,
+     u"Madina General Store aur Electronics Purana Shehar"_s},
+    {AppLanguage::hi, u"Ramesh Kumar Sharma Kirana Bhandar Wale Bhaiya Chandni Chowk"_s,
+     u"Do darwaze wala fridge paani aur baraf ki machine ke saath"_s,
+     u"Rang chandi jaisa, upar wali manzil par stand aur voltage guard ke saath pahunchaya"_s,
+     u"Madina General Store aur Electronics Purana Shahar"_s},
+};
+
+void expectCutToOneLine(const QLabel* label, const QString& full, const char* what) {
+  ASSERT_TRUE(label) << what;
+  EXPECT_TRUE(label->text().endsWith(u'…')) << what << ": " << label->text().toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << what;
+  EXPECT_EQ(label->toolTip(), full) << what;
+}
+
+void expectAtMostTwoLines(AutoText* text, const char* what) {
+  ASSERT_TRUE(text) << what;
+  EXPECT_EQ(text->content().maxLines, 2) << what;
+  EXPECT_LE(text->item().lineCount(), 2) << what;
+}
+
+TEST_F(PortalScreens, LongTextsKeepToTheirLinesInEveryLanguage) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s, u"UPDATE khatas SET balance_paisa = 1250000 WHERE id = 'mine'"_s);
+  run(u"INSERT INTO installment_plans (id, business_id, khata_id, status, created_at, updated_at) "
+      "VALUES ('plan', 'biz', 'mine', 'active', 0, 0)"_s);
+  for (int i = 1; i <= 3; ++i)
+    run(u"INSERT INTO installments (id, business_id, plan_id, seq, due_date, amount_paisa, paid_paisa, created_at, "
+        "updated_at) VALUES ('i%1', 'biz', 'plan', %1, %2, 99999999999, 0, 0, 0)"_s.arg(i).arg(1750000000 + i * 2592000));
+  khata(u"g1"_s, u"other"_s, u"Khata"_s, u"UPDATE khatas SET balance_paisa = 120000 WHERE id = 'g1'"_s);
+  run(u"INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at, "
+      "client_created_at) VALUES ('big', 'biz', 'g1', 'gave', 999999999999, 1700000000, 0, 0, 1700000000)"_s);
+  run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, created_at, updated_at) VALUES "
+      "('lg1', 'biz', 'g1', 'me', 0, 0)"_s);
+  for (const LongTexts& c : kLongTexts) {
+    SCOPED_TRACE(appLanguageName(c.language).toStdString());
+    MemoryLanguage language(c.language);
+    run(u"UPDATE parties SET name = '%1', updated_at = updated_at + 1 WHERE id IN ('me', 'other')"_s.arg(c.person));
+    run(u"UPDATE khatas SET name = '%1', description = '%2', updated_at = updated_at + 1"_s.arg(c.khata, c.note));
+    run(u"UPDATE businesses SET name = '%1', updated_at = updated_at + 1 WHERE id = 'biz'"_s.arg(c.shop));
+    const QString tag = u"_"_s + appLanguageName(c.language) + u"_320"_s;
+
+    CustomerHomeScreen home(*container);
+    home.resize(320, 844);
+    home.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      home.renderNow();
+      auto* title = home.findChild<QLabel*>(u"custKhataCardTitle"_s);
+      return title && title->toolTip().contains(c.khata);
+    }));
+    settle();
+    expectCutToOneLine(home.findChild<QLabel*>(u"custHomeGreeting"_s), c.person + u" 🤝"_s, "greeting");
+    const QLabel* title = home.findChild<QLabel*>(u"custKhataCardTitle"_s);
+    expectCutToOneLine(title, title->toolTip(), "khata title");
+    const QLabel* sub = home.findChild<QLabel*>(u"custKhataCardSub"_s);
+    ASSERT_TRUE(sub);
+    expectCutToOneLine(sub, sub->toolTip(), "khata line");
+    EXPECT_TRUE(sub->toolTip().startsWith(c.note));
+    expectCutToOneLine(home.findChild<QLabel*>(u"walletTitle"_s), c.shop, "bar title");
+    savePng(&home, u"portal_home_long"_s + tag);
+
+    auto ledgerScreen = ledger(u"mine"_s, {320, 844});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      ledgerScreen->renderNow();
+      return ledgerScreen->findChild<AutoText*>(u"custPlanValue0"_s) != nullptr;
+    }));
+    settle();
+    for (int i = 0; i < 3; ++i) {
+      expectAtMostTwoLines(ledgerScreen->findChild<AutoText*>(u"custPlanLabel%1"_s.arg(i)), "plan caption");
+      expectAtMostTwoLines(ledgerScreen->findChild<AutoText*>(u"custPlanValue%1"_s.arg(i)), "plan value");
+    }
+    expectAtMostTwoLines(ledgerScreen->findChild<AutoText*>(u"custPlanDoorText"_s), "plan door");
+    // The long khata name keeps the page to the window, and a render again leaves one set of cells.
+    EXPECT_EQ(ledgerScreen->width(), 320);
+    expectCutToOneLine(ledgerScreen->findChild<QLabel*>(u"walletTitle"_s), c.khata, "ledger bar title");
+    ledgerScreen->renderNow();
+    settle();
+    EXPECT_EQ(ledgerScreen->findChildren<AutoText*>(u"custPlanValue0"_s).size(), 1);
+    savePng(ledgerScreen.get(), u"portal_ledger_long"_s + tag);
+
+    GuarantorKhataDetailScreen guarantor(*container, u"g1"_s);
+    guarantor.resize(320, 844);
+    guarantor.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guarantor.loading(); }));
+    guarantor.renderNow();
+    settle();
+    AutoText* banner = guarantor.findChild<AutoText*>(u"guarantorBannerText"_s);
+    expectAtMostTwoLines(banner, "banner");
+    EXPECT_TRUE(banner->item().isElided());
+    expectCutToOneLine(guarantor.findChild<QLabel*>(u"guarantorDebtorName"_s), c.person, "debtor");
+    expectCutToOneLine(guarantor.findChild<QLabel*>(u"walletTitle"_s), c.person, "guarantor bar title");
+    const QLabel* given = guarantor.findChild<QLabel*>(u"figureAmount0"_s);
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->text(), formatPaisa(999999999999, u"PKR"_s));
+    EXPECT_LE(given->fontMetrics().horizontalAdvance(given->text()), given->contentsRect().width());
+    EXPECT_LT(given->font().pointSizeF(), 15.5 * 0.75);
+    savePng(&guarantor, u"portal_guarantor_long"_s + tag);
   }
 }
 

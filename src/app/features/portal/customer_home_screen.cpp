@@ -33,6 +33,8 @@
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/people/party_balance_card.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/fit_text.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/sync_refresh_button.h"
@@ -359,7 +361,7 @@ void CustomerHomeScreen::render() {
   const Strings& s = currentStrings();
   paintCanvas(this);
   bar_->retheme();
-  bar_->setTitle(titleText());
+  setOneLineBarTitle(bar_, titleText());
   {
     const auto biz = homeCellValue(*container_, activeCustomerBusinessProvider).value_or(std::nullopt);
     const QString logo = biz ? biz->logoUrl().value_or(QString()).trimmed() : QString();
@@ -419,6 +421,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
   auto* who = new QLabel(name.isEmpty() ? QStringLiteral("Qirvane") : name + QStringLiteral(" 🤝"), column);
   who->setObjectName(QStringLiteral("custHomeGreeting"));
   customerInk(who, sky().brand, 22, 800);
+  new ElideLabelText(who, who->text());
   col->addWidget(hello);
   col->addWidget(who);
   col->addSpacing(14);
@@ -465,6 +468,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
       row->addWidget(customerIcon(card, QStringLiteral("outlined/support_agent"), 20, sky().brand));
       auto* text = new QLabel(s[Txt::yourComplaints] + QStringLiteral(" · ") + QString::number(open.size()), card);
       customerInk(text, sky().ink, 14, 600);
+      new ElideLabelText(text, text->text());
       row->addWidget(text, 1);
       row->addWidget(new ComplaintStatusChip(open.first().status(), 11.5, card));
       row->addWidget(customerIcon(card, QStringLiteral("round/chevron_right"), 18, sky().muted));
@@ -524,6 +528,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
     auto* t = new QLabel(title, box);
     t->setObjectName(QStringLiteral("custKhataCardTitle"));
     customerInk(t, sky().ink, 14.5, 700);
+    new ElideLabelText(t, title);
     text->addWidget(t);
     QStringList parts;
     const QString note = card.itemNote.value_or(QString()).trimmed();
@@ -536,6 +541,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
       auto* sub = new QLabel(parts.join(QStringLiteral("  ·  ")), box);
       sub->setObjectName(QStringLiteral("custKhataCardSub"));
       customerMuted(sub, 12.5);
+      new ElideLabelText(sub, sub->text());
       text->addWidget(sub);
     }
     row->addLayout(text, 1);

@@ -1,5 +1,6 @@
 #include "features/portal/customer_kit.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,12 +9,16 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/format/money_format.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/comms/comms_kit.h"
+#include "features/common/kit/control_support.h"
 #include "features/portal/customer_view_logic.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -128,13 +133,15 @@ CustomerFiguresRow::CustomerFiguresRow(QWidget* parent) : QWidget(parent) {
     auto* top = new QHBoxLayout;
     top->setSpacing(5);
     auto* icon = new QLabel(cell);
-    auto* caption = new QLabel(cell);
+    auto* caption = new AutoText(cell);
     caption->setObjectName(QStringLiteral("figureCaption%1").arg(i));
     top->addWidget(icon);
     top->addWidget(caption, 1);
     col->addLayout(top);
     auto* amount = new QLabel(cell);
     amount->setObjectName(QStringLiteral("figureAmount%1").arg(i));
+    amount->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    amount->installEventFilter(this);
     col->addWidget(amount);
     icons_.append(icon);
     captions_.append(caption);
@@ -154,10 +161,28 @@ void CustomerFiguresRow::setFigures(qint64 purchased, qint64 paid, qint64 late, 
   const QColor colors[3] = {sky().ink, customerPaidColor(), lateColor};
   for (int i = 0; i < 3; ++i) {
     customerSetIcon(icons_[i], iconsOf[i], 14, colors[i]);
-    captions_[i]->setText(captionsOf[i]);
-    customerMuted(captions_[i], 12);
+    captions_[i]->setContent(controls::labelContent(captionsOf[i], walletFont(12), sky().muted));
     amounts_[i]->setText(formatPaisa(values[i], currency));
     customerInk(amounts_[i], colors[i], 15.5, 700);
+  }
+  fitAmounts();
+}
+
+bool CustomerFiguresRow::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize &&
+      std::any_of(amounts_.cbegin(), amounts_.cend(), [watched](const QLabel* l) { return l == watched; }))
+    fitAmounts();
+  return QWidget::eventFilter(watched, e);
+}
+
+void CustomerFiguresRow::fitAmounts() {
+  for (QLabel* amount : std::as_const(amounts_)) {
+    const int room = amount->contentsRect().width();
+    const qreal natural = QFontMetricsF(walletFont(15.5, 700)).horizontalAdvance(amount->text());
+    qreal px = room > 0 && natural > room ? std::max<qreal>(8, 15.5 * room / natural) : 15.5;
+    while (room > 0 && px > 8 && QFontMetricsF(walletFont(px, 700)).horizontalAdvance(amount->text()) > room) px -= 0.5;
+    const QFont f = walletFont(px, 700);
+    if (amount->font() != f) amount->setFont(f);
   }
 }
 

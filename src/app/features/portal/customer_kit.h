@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class AutoText;
 class ProviderContainer;
 
 // Entry rows without a frame or a scroll bar of their own: the list is as tall as its
@@ -56,8 +57,13 @@ class CustomerFiguresRow : public QWidget {
   void setFigures(qint64 purchasedPaisa, qint64 paidPaisa, qint64 latePaisa, const QString& currency);
   QString figureText(int i) const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
-  QList<QLabel*> captions_;
+  // Each amount on one line, smaller when its share of the row is too narrow.
+  void fitAmounts();
+  QList<AutoText*> captions_;
   QList<QLabel*> amounts_;
   QList<QLabel*> icons_;
 };

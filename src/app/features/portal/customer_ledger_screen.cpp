@@ -25,6 +25,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -32,6 +33,9 @@
 #include "db/tables/entries.h"
 #include "features/common/comms/chat_providers.h"
 #include "features/common/comms/comms_kit.h"
+#include "features/common/comms/reply_thread_page.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/khata/installment_schedule_view.h"
@@ -228,8 +232,8 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
   {
     auto* row = new QHBoxLayout;
     row->addWidget(customerIcon(planDoor_, QStringLiteral("outlined/event_repeat"), 20, sky().brand));
-    planDoorText_ = ledgerHeading(planDoor_, QStringLiteral("custPlanDoorText"));
-    planDoorText_->setWordWrap(true);
+    planDoorText_ = new AutoText(planDoor_);
+    planDoorText_->setObjectName(QStringLiteral("custPlanDoorText"));
     row->addWidget(planDoorText_, 1);
     row->addWidget(customerIcon(planDoor_, QStringLiteral("round/chevron_right"), 20, sky().muted));
     body->addLayout(row);
@@ -419,7 +423,7 @@ void CustomerLedgerScreen::render() {
   const Strings& s = currentStrings();
   customerRestyle(this);
   bar_->retheme();
-  bar_->setTitle(titleText());
+  setOneLineBarTitle(bar_, titleText());
   const bool placeholder = showsPlaceholder();
   statementPdf_->setVisible(!placeholder && state_.party.has_value());
   statementPng_->setVisible(!placeholder && state_.party.has_value() && pdf::docPngSupported());
@@ -484,36 +488,38 @@ void CustomerLedgerScreen::renderPlan(const QString& currency, bool hidePlan) {
   const bool shown = !hidePlan && state_.plan && !state_.installments.isEmpty();
   planFacts_->setVisible(shown);
   planDoor_->setVisible(shown);
-  planDoorText_->setText(s[Txt::seeFullPlan]);
-  customerInk(planDoorText_, sky().ink, 14, 700);
+  planDoorText_->setContent(controls::labelContent(s[Txt::seeFullPlan], walletFont(14, 700), sky().ink, 2));
   ledgerClearLayout(planFactsBody_, 0);
   if (!shown) return;
   const CustomerPlanFacts facts = customerPlanFacts(s, *state_.plan, state_.installments);
   auto* title = new QLabel(s[Txt::installmentPlan].toUpper(), planFacts_);
   title->setObjectName(QStringLiteral("custPlanTitle"));
   customerMuted(title, 11.5, 800);
+  new ElideLabelText(title, title->text());
   planFactsBody_->addWidget(title);
-  auto* cells = new QHBoxLayout;
+  // The three cells live in one box, so the next render's clearing takes them all away.
+  auto* cellsBox = new QWidget(planFacts_);
+  cellsBox->setObjectName(QStringLiteral("custPlanCells"));
+  auto* cells = new QHBoxLayout(cellsBox);
+  cells->setContentsMargins(0, 0, 0, 0);
   const QString labels[3] = {s[Txt::installment], s[Txt::installmentDate], s[Txt::duration]};
   const QString values[3] = {formatPaisa(facts.installmentPaisa, currency), facts.dateText, facts.durationText};
   const QString icons[3] = {QStringLiteral("outlined/payments"), QStringLiteral("outlined/event"), QStringLiteral("outlined/timelapse")};
   for (int i = 0; i < 3; ++i) {
     auto* cell = new QVBoxLayout;
     auto* top = new QHBoxLayout;
-    top->addWidget(customerIcon(planFacts_, icons[i], 14, sky().muted));
-    auto* label = new QLabel(labels[i], planFacts_);
-    label->setWordWrap(true);
-    customerMuted(label, 12);
+    top->addWidget(customerIcon(cellsBox, icons[i], 14, sky().muted));
+    // Caption and value each keep to two lines, a longer one ending in an ellipsis.
+    auto* label = new AutoText(controls::labelContent(labels[i], walletFont(12), sky().muted, 2), cellsBox);
+    label->setObjectName(QStringLiteral("custPlanLabel%1").arg(i));
     top->addWidget(label, 1);
     cell->addLayout(top);
-    auto* value = new QLabel(values[i], planFacts_);
+    auto* value = new AutoText(controls::labelContent(values[i], walletFont(14, 700), sky().ink, 2), cellsBox);
     value->setObjectName(QStringLiteral("custPlanValue%1").arg(i));
-    value->setWordWrap(true);
-    customerInk(value, sky().ink, 14, 700);
     cell->addWidget(value);
     cells->addLayout(cell, 1);
   }
-  planFactsBody_->addLayout(cells);
+  planFactsBody_->addWidget(cellsBox);
   if (state_.plan->downPaymentPaisa() > 0) {
     auto* adv = new QWidget(planFacts_);
     adv->setObjectName(QStringLiteral("cust-khata-advance"));

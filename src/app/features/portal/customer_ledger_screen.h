@@ -30,6 +30,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class AutoText;
 class CustomerEntryList;
 class CustomerFiguresRow;
 class WalletAppBar;
@@ -143,7 +144,7 @@ class CustomerLedgerScreen : public Screen {
   QLabel* guarantorsTitle_;
   QLabel* guarantorsNames_;
   QFrame* planDoor_;
-  QLabel* planDoorText_;
+  AutoText* planDoorText_;
   QPushButton* pay_;
   QWidget* paymentsSection_;
   QLabel* paymentsHeading_;

@@ -22,10 +22,14 @@
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
 #include "core/providers/shared_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/comms/chat_providers.h"
+#include "features/common/comms/reply_thread_page.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/common/kit/turning_spinner.h"
@@ -96,6 +100,7 @@ QWidget* guaranteeGreeting(QWidget* parent, const QString& name) {
   auto* who = new QLabel(name + QStringLiteral(" 🤝"), box);
   who->setObjectName(QStringLiteral("custGreetingName"));
   customerInk(who, sky().brand, 22, 800);
+  new ElideLabelText(who, who->text());
   l->addWidget(hello);
   l->addWidget(who);
   return box;
@@ -226,10 +231,12 @@ void GuaranteesList::rebuild() {
     auto* main = new QLabel(row.debtor ? row.debtor->name() : title, card);
     main->setObjectName(QStringLiteral("guaranteeCardMain"));
     customerInk(main, sky().ink, 14.5, 700);
+    new ElideLabelText(main, main->text());
     const QString bizName = row.business ? row.business->name() : QString();
     auto* sub = new QLabel(bizName.isEmpty() ? title : bizName + QStringLiteral("  ·  ") + title, card);
     sub->setObjectName(QStringLiteral("guaranteeCardSub"));
     customerMuted(sub, 12.5);
+    new ElideLabelText(sub, sub->text());
     text->addWidget(main);
     text->addWidget(sub);
     const QString currency = guaranteeCurrencyOf(row.business);
@@ -395,7 +402,7 @@ void GuarantorKhataDetailScreen::render() {
   const Strings& s = currentStrings();
   paintCanvas(this);
   bar_->retheme();
-  bar_->setTitle(titleText());
+  setOneLineBarTitle(bar_, titleText());
   const bool wait = loading();
   const bool refuse = refused();
   message_->setVisible(!wait && refuse);
@@ -423,10 +430,11 @@ void GuarantorKhataDetailScreen::render() {
     auto* what = new QLabel(s[Txt::guaranteeing], banner);
     customerInk(what, sky().brandDeep, 14, 700);
     const QString shop = state_.business ? state_.business->name() : QString();
-    auto* which = new QLabel(shop.isEmpty() ? title : title + QStringLiteral("  ·  ") + shop, banner);
+    // The khata and the shop within two lines, a longer text ending in an ellipsis.
+    auto* which = new AutoText(controls::labelContent(shop.isEmpty() ? title : title + QStringLiteral("  ·  ") + shop,
+                                                      walletFont(12.5), sky().muted, 2),
+                               banner);
     which->setObjectName(QStringLiteral("guarantorBannerText"));
-    which->setWordWrap(true);
-    customerMuted(which, 12.5);
     text->addWidget(what);
     text->addWidget(which);
     row->addLayout(text, 1);
@@ -464,7 +472,9 @@ void GuarantorKhataDetailScreen::render() {
     row->addWidget(avatar);
     auto* text = new QVBoxLayout;
     auto* who = new QLabel(state_.debtor->name(), contact);
+    who->setObjectName(QStringLiteral("guarantorDebtorName"));
     customerInk(who, sky().ink, 15, 700);
+    new ElideLabelText(who, who->text());
     text->addWidget(who);
     if (!phone_.isEmpty()) {
       auto* ph = new QLabel(phone_, contact);
