@@ -15,6 +15,7 @@
 #include "features/comms/complaint_detail_screen.h"
 #include "features/comms/complaint_list_screen.h"
 #include "features/comms/complaint_new_screen.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
 #include "core/db/queries/social_queries.h"
@@ -230,6 +231,21 @@ TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
     EXPECT_EQ(title->toolTip(), longOne->titleText());
     EXPECT_LE(longOne->menuButton()->geometry().right(), longOne->width());
   }
+  // A long customer name in the header keeps to one line before the status chip, in each language's spelling.
+  for (const QString& name : {u"Muhammad Bilal Ahmed Qureshi the Second of Anarkali Bazaar"_s,
+                              u"Haji Ghulam Rasool Sahab Karyana Walay Anarkali Bazaar Lahore"_s,
+                              u"Ramesh Kumar Sharma Kirana Bhandar Wale Bhaiya Chandni Chowk"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    run(u"UPDATE parties SET name = '%1', updated_at = updated_at + 1 WHERE id = 'p2'"_s.arg(name));
+    auto named = openDetail(id, {320, 844});
+    settle();
+    auto* party = named->findChild<QLabel*>(u"complaintParty"_s);
+    ASSERT_TRUE(party);
+    EXPECT_TRUE(party->text().endsWith(u'…')) << party->text().toStdString();
+    EXPECT_LE(party->fontMetrics().horizontalAdvance(party->text()), party->contentsRect().width());
+    EXPECT_EQ(party->toolTip(), name);
+    EXPECT_LE(named->width(), 320);
+  }
   // Spaces only and no photos: nothing.
   screen->replyField()->setText(u"   "_s);
   screen->send();
@@ -388,6 +404,32 @@ TEST_F(ComplaintScreensTest, StaffWithoutTheRightSeeNoAccess) {
   form.renderNow();
   EXPECT_EQ(form.messageText(), u"You don't have access to this"_s);
   EXPECT_FALSE(form.save());
+}
+
+// The form's section label at its size: a style sheet drops a size of a fraction of a
+// pixel ("10.5px") and leaves the default font, so it is read back from the widget.
+TEST_F(ComplaintScreensTest, FormLabelTakesItsSize) {
+  ComplaintNewScreen form(*container);
+  form.resize(390, 844);
+  form.show();
+  settle();
+  form.renderNow();
+  const struct {
+    QString text;
+    qreal px;
+    int weight;
+    qreal spacing;
+  } cases[] = {{u"STATUS"_s, 10.5, 800, 0.5}};
+  for (const auto& c : cases) {
+    QLabel* label = nullptr;
+    for (QLabel* l : form.findChildren<QLabel*>())
+      if (l->text() == c.text) label = l;
+    ASSERT_NE(label, nullptr) << c.text.toStdString();
+    label->ensurePolished();
+    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), controls::fontPx(c.px).pointSizeF()) << c.text.toStdString();
+    EXPECT_EQ(label->font().weight(), c.weight) << c.text.toStdString();
+    EXPECT_DOUBLE_EQ(label->font().letterSpacing(), c.spacing) << c.text.toStdString();
+  }
 }
 
 TEST_F(ComplaintScreensTest, Looks) {

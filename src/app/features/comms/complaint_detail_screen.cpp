@@ -25,6 +25,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/money/money_screen_kit.h"
@@ -121,6 +122,7 @@ void ComplaintDetailScreen::rebuildHeader() {
   auto* name = new QLabel(known ? party_->name() : QStringLiteral("—"), header_);
   name->setObjectName(QStringLiteral("complaintParty"));
   name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; color: %1; background: transparent; border: none;").arg(t.sky.ink.name()));
+  new ElideLabelText(name, name->text());
   top->addWidget(name, 1);
   top->addWidget(new ComplaintStatusChip(c.status(), 11.5, header_));
   l->addLayout(top);
