@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "core/auth/permissions.h"
+#include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 
 #include <algorithm>
@@ -344,7 +345,7 @@ TEST_F(EmployeeFormTest, DevicesSheetMarksOnlyDevicesStillSignedOut) {
   const QList<QWidget*> tiles = window->findChildren<QWidget*>(QStringLiteral("deviceTile"));
   QStringList marked;
   for (QWidget* t : tiles)
-    if (t->findChild<QLabel*>(QStringLiteral("deviceRevoked"))) marked << t->findChild<QLabel*>()->text();
+    if (t->findChild<QLabel*>(QStringLiteral("deviceRevoked"))) marked << t->findChild<AutoText*>(QStringLiteral("deviceLabel"))->text();
   EXPECT_EQ(marked, QStringList{"iPhone / iPad"});
   QStringList details;
   for (QWidget* t : tiles) details << t->findChild<QLabel*>(QStringLiteral("deviceDetail"))->text();
@@ -357,6 +358,46 @@ TEST_F(EmployeeFormTest, DevicesSheetMarksOnlyDevicesStillSignedOut) {
   ASSERT_TRUE(until([&] { return snack() == "Logged out"; }));
   ASSERT_EQ(revoked.size(), 1);
   EXPECT_EQ(revoked[0].str("p_user_id"), "u-a");
+}
+
+// On a narrow sheet the guidance under the phone and a device's long name each stop
+// at two lines and end in an ellipsis, in every language.
+TEST_F(EmployeeFormTest, AccountSheetTextsStopAtTwoLines) {
+  member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
+  backend->setRpc(QStringLiteral("list_member_devices"), [](const Payload&) {
+    Payload d;
+    d.set("id", "d1").set("platform", "android").set("model",
+        "Samsung Galaxy A54 5G Awesome Black Dual SIM with the shop's second number and the old charger");
+    Payload list(nlohmann::ordered_json::array());
+    list.json().push_back(d.json());
+    return list;
+  });
+  struct Case {
+    AppLanguage lang;
+    const char* widget;
+    bool devices;
+  };
+  for (const Case& k : {Case{AppLanguage::en, "accountPhoneHelp", false}, Case{AppLanguage::ur, "accountPhoneHelp", false},
+                        Case{AppLanguage::hi, "accountPhoneHelp", false}, Case{AppLanguage::en, "deviceLabel", true},
+                        Case{AppLanguage::ur, "deviceLabel", true}, Case{AppLanguage::hi, "deviceLabel", true}}) {
+    Language scope(*container, k.lang);
+    window->resize(200, 844);
+    auto* f = open(QStringLiteral("m1"));
+    if (k.devices) f->openDevicesSheet();
+    else f->openAccountSheet();
+    const QString name = QString::fromLatin1(k.widget);
+    ASSERT_TRUE(until([&] { return window->findChild<AutoText*>(name) != nullptr; })) << k.widget;
+    settle();
+    auto* text = window->findChild<AutoText*>(name);
+    const std::string at = std::string(k.widget) + " " + appLanguageName(k.lang).toStdString();
+    EXPECT_EQ(text->item().lineCount(), 2) << at;
+    EXPECT_TRUE(text->item().isElided()) << at;
+    EXPECT_LE(text->mapTo(window.get(), QPoint(text->width(), 0)).x(), window->width()) << at;
+    test::savePng(window.get(), QStringLiteral("employee_%1_%2_200").arg(name, appLanguageName(k.lang)));
+    if (NavStack* nav = NavStack::of(text)) nav->pop();
+    delete f;
+    settle();
+  }
 }
 
 TEST_F(EmployeeFormTest, QuickLoginChecksTheEntries) {

@@ -42,9 +42,11 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/account/credential_sheet.h"
 #include "features/common/people/party_picker.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
@@ -534,11 +536,11 @@ struct EmployeeFormSteps {
       auto* tile = new QWidget(body);
       tile->setObjectName(QStringLiteral("deviceTile"));
       auto* tv = new QVBoxLayout(tile);
-      auto* label = new QLabel(d.label(), tile);
-      QFont bf = label->font();
+      // The device's name in bold, on two lines at most, then an ellipsis.
+      QFont bf = tile->font();
       bf.setBold(true);
-      label->setFont(bf);
-      label->setWordWrap(true);
+      auto* label = new AutoText(controls::labelContent(d.label(), bf, sky().ink, 2), tile);
+      label->setObjectName(QStringLiteral("deviceLabel"));
       tv->addWidget(label);
       auto* detail = new QLabel(deviceDetail(s, d), tile);
       detail->setObjectName(QStringLiteral("deviceDetail"));
@@ -614,11 +616,14 @@ struct EmployeeFormSteps {
     auto* phone = new QLineEdit(self->state_.phone, page);
     phone->setObjectName(QStringLiteral("accountPhone"));
     phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    auto* help = new QLabel(edit ? teamText(s, QStringLiteral("teamPhoneHelpEdit"),
-                                            QStringLiteral("Their app-login username — Done saves it and creates a new login right away"))
-                                 : teamText(s, QStringLiteral("teamPhoneHelpNew"), QStringLiteral("This is also their app-login username")),
-                            page);
-    help->setWordWrap(true);
+    // The guidance under the phone runs to two lines at most, then an ellipsis.
+    auto* help = new AutoText(
+        controls::labelContent(edit ? teamText(s, QStringLiteral("teamPhoneHelpEdit"),
+                                               QStringLiteral("Their app-login username — Done saves it and creates a new login right away"))
+                                    : teamText(s, QStringLiteral("teamPhoneHelpNew"), QStringLiteral("This is also their app-login username")),
+                               page->font(), sky().ink, 2),
+        page);
+    help->setObjectName(QStringLiteral("accountPhoneHelp"));
     for (QWidget* w : QList<QWidget*>{nameLabel, name, phoneLabel, phone, help}) v->addWidget(w);
     QObject::connect(name, &QLineEdit::textChanged, page, [self](const QString& t) { if (self) self->setName(t); });
     QObject::connect(phone, &QLineEdit::textChanged, page, [self](const QString& t) { if (self) self->setPhone(t); });
