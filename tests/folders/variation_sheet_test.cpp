@@ -17,6 +17,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/repos/option_library_repo.h"
 #include "core/repos/variant_repo.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
@@ -382,6 +383,32 @@ TEST_F(ProductFormVariations, AVariantNameTakesTheRowsWidth) {
     }, 2000));
     if (width > 600) EXPECT_EQ(name->text(), longName);
     else EXPECT_TRUE(name->text().endsWith(QChar(0x2026)) && name->text().size() < longName.size()) << name->text().toStdString();
+  }
+}
+
+// The "manage saved variations" row's subtitle keeps to two lines in every language and
+// ends in an ellipsis on a sheet too narrow for it.
+TEST_F(VariationSheet, TheManageRowSubtitleKeepsToTwoLines) {
+  VariationStage stage;
+  VariationPickerSheet sheet(*container, "biz", &stage, {});
+  show(sheet);
+  struct Case { int width; bool elided; };
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    LanguageNotifier& n = container->read(languageProvider);
+    n.setValue(lang);
+    setCurrentLanguage(&n);
+    sheet.refresh();
+    for (const Case c : {Case{390, false}, Case{170, true}}) {
+      sheet.resize(c.width, 844);
+      settle();
+      auto* sub = sheet.findChild<AutoText*>(QStringLiteral("varManageSub"));
+      ASSERT_TRUE(sub) << appLanguageName(lang).toStdString();
+      EXPECT_EQ(sub->text(), currentStrings().extraTexts().value(QStringLiteral("varManageSub")));
+      EXPECT_LE(sub->item().lineCount(), 2) << appLanguageName(lang).toStdString() << c.width;
+      EXPECT_EQ(sub->item().isElided(), c.elided) << appLanguageName(lang).toStdString() << c.width;
+      if (c.elided && lang == AppLanguage::ur) test::savePng(&sheet, QStringLiteral("variation_manage_sub_narrow"));
+    }
+    setCurrentLanguage(nullptr);
   }
 }
 

@@ -26,10 +26,12 @@
 #include "core/stock/label_codes.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/money/dialog_run.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/product_hooks.h"
@@ -427,8 +429,12 @@ void VariationPickerSheet::rebuild() {
   auto* mt = new QVBoxLayout;
   mt->setSpacing(2);
   mt->addWidget(vpLabel(manageRow, pickSheetText("varManageDoor", "Manage saved variations"), 14, 700, t.ink));
-  auto* msub = vpLabel(manageRow, pickSheetText("varManageSub", "Create, edit and delete your variation types"), 12, 400, t.muted);
-  msub->setWordWrap(true);
+  // The subtitle on at most two lines, then an ellipsis.
+  auto* msub = new AutoText(
+      controls::labelContent(pickSheetText("varManageSub", "Create, edit and delete your variation types"), walletFont(12, 400), t.muted, 2),
+      manageRow);
+  msub->setObjectName(QStringLiteral("varManageSub"));
+  msub->setAttribute(Qt::WA_TransparentForMouseEvents);
   mt->addWidget(msub);
   ml->addLayout(mt, 1);
   ml->addWidget(vpIcon(manageRow, QStringLiteral("round/chevron_right"), 20, t.muted));
