@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 #include "core/auth/permissions.h"
+#include "core/text/auto_text.h"
+#include "support/test_env.h"
 #include "features/team/perm_area_hub.h"
 #include "features/team/perm_check_grid.h"
 
@@ -67,18 +70,54 @@ TEST(PermAreaHubSearch, TheItemRatesSwitchExplainsItselfUnderneath) {
   hub.openArea(area);
   for (const Strings* s : {&Strings::english(), &Strings::romanUrdu()}) {
     hub.refresh(s->language(), *s);
-    const auto* note = hub.findChild<QLabel*>(QStringLiteral("permNote_view_supplier_rates"));
+    const auto* note = hub.findChild<AutoText*>(QStringLiteral("permNote_view_supplier_rates"));
     ASSERT_TRUE(note);
     EXPECT_EQ(note->text(), (*s)[Txt::purchaseRatesOwnNote]);
   }
-  EXPECT_EQ(hub.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^permNote_"))).size(), 1);
+  EXPECT_EQ(hub.findChildren<AutoText*>(QRegularExpression(QStringLiteral("^permNote_"))).size(), 1);
   hub.closeArea();
   hub.refresh(AppLanguage::en, Strings::english());
   hub.search()->setText(QStringLiteral("view_supplier_rates"));
   ASSERT_TRUE(hub.keyTile(QStringLiteral("view_supplier_rates")));
-  const auto* found = hub.keyTile(QStringLiteral("view_supplier_rates"))->findChild<QLabel*>(QStringLiteral("permNote_view_supplier_rates"));
+  const auto* found = hub.keyTile(QStringLiteral("view_supplier_rates"))->findChild<AutoText*>(QStringLiteral("permNote_view_supplier_rates"));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->text(), Strings::english()[Txt::purchaseRatesOwnNote]);
+}
+
+// In a narrow tile the label stops at two lines, where it lives at one and the note at
+// four, each ending in an ellipsis, in every language.
+TEST(PermCheckTileLines, LongTextsStopAtTheirLinesWithAnEllipsis) {
+  std::optional<PermInfo> info;
+  for (const PermArea& a : kPermissionAreas())
+    for (const PermGroup& g : a.groups)
+      for (const PermInfo& i : g.items)
+        if (i.key == u"view_supplier_rates") info = i;
+  ASSERT_TRUE(info);
+  const QString path = QStringLiteral("Suppliers and purchases \u203A Purchase bills \u203A Item rates and the buying history");
+  struct Case {
+    const Strings* strings;
+    const char* part;
+    int lines;
+  };
+  for (const Strings* s : {&Strings::english(), &Strings::romanUrdu(), &Strings::hinglish()})
+    for (const Case& k : {Case{s, "permLabel_", 2}, Case{s, "permPath_", 1}, Case{s, "permNote_", 4}}) {
+      QWidget window;
+      auto* l = new QVBoxLayout(&window);
+      auto* tile = new PermCheckTile(*info, &window);
+      l->addWidget(tile);
+      l->addStretch(1);
+      tile->set(true, s->language(), *s, path);
+      window.resize(110, 400);
+      window.show();
+      QApplication::processEvents();
+      auto* text = tile->findChild<AutoText*>(QString::fromLatin1(k.part) + info->key);
+      ASSERT_TRUE(text) << k.part;
+      const std::string at = std::string(k.part) + " " + appLanguageName(s->language()).toStdString();
+      EXPECT_EQ(text->item().lineCount(), k.lines) << at;
+      EXPECT_TRUE(text->item().isElided()) << at;
+      EXPECT_LE(text->geometry().bottom(), tile->height()) << at;
+      if (k.lines == 4) test::savePng(&window, QStringLiteral("perm_tile_narrow_%1").arg(appLanguageName(s->language())));
+    }
 }
 
 // A hub over the permission areas with a plain map of keys behind it, in a window of a

@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
 #include "features/team/perm_search_words.h"
 
 namespace qirvane {
@@ -58,15 +60,13 @@ class PermTickBox : public QWidget {
   bool on_ = false;
 };
 
-QLabel* permTileLine(QWidget* parent, const QString& name) {
-  auto* l = new QLabel(parent);
+AutoText* permTileLine(QWidget* parent, const QString& name) {
+  auto* l = new AutoText(parent);
   l->setObjectName(name);
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
-  l->setTextFormat(Qt::PlainText);
   return l;
 }
 
-void clampLines(QLabel* l, int lines) { l->setMaximumHeight(l->fontMetrics().lineSpacing() * lines + 2); }
 }  // namespace
 
 std::optional<QString> permNoteOf(const QString& key, const Strings& s) {
@@ -115,14 +115,12 @@ PermCheckTile::PermCheckTile(const PermInfo& info, QWidget* parent) : QAbstractB
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
   label_ = permTileLine(this, QStringLiteral("permLabel_") + info.key);
-  label_->setWordWrap(true);
   path_ = permTileLine(this, QStringLiteral("permPath_") + info.key);
   col->addWidget(label_);
   col->addWidget(path_);
   // Only a permission that explains itself has the line for it.
   if (permNoteOf(info.key, Strings::english())) {
     note_ = permTileLine(this, QStringLiteral("permNote_") + info.key);
-    note_->setWordWrap(true);
     col->addWidget(note_);
   }
   h->addLayout(col, 1);
@@ -134,25 +132,18 @@ void PermCheckTile::set(bool on, AppLanguage language, const Strings& s, const Q
   static_cast<PermTickBox*>(box_)->setOn(on);
   QFont lf = font();
   lf.setWeight(on ? QFont::DemiBold : QFont::Normal);
-  label_->setFont(lf);
-  label_->setText(info_.label(language));
-  clampLines(label_, 2);
+  // The label on two lines at most, where it lives on one, the note on four; each
+  // ends in an ellipsis when its words run on.
+  label_->setContent(controls::labelContent(info_.label(language), lf, t.ink, 2));
   QFont pf = font();
   pf.setBold(true);
   pf.setPointSizeF(pf.pointSizeF() * 0.85);
-  path_->setFont(pf);
-  path_->setText(pathLabel);
+  path_->setContent(controls::labelContent(pathLabel, pf, t.muted, 1));
   path_->setVisible(!pathLabel.isEmpty());
-  QPalette muted = palette();
-  muted.setColor(QPalette::WindowText, t.muted);
-  path_->setPalette(muted);
   if (note_) {
     QFont nf = font();
     nf.setPointSizeF(nf.pointSizeF() * 0.9);
-    note_->setFont(nf);
-    note_->setText(permNoteOf(info_.key, s).value_or(QString()));
-    note_->setPalette(muted);
-    clampLines(note_, 4);
+    note_->setContent(controls::labelContent(permNoteOf(info_.key, s).value_or(QString()), nf, t.muted, 4));
   }
   setAccessibleName(info_.label(language));
   updateGeometry();

@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class AutoText;
+
 // The line under the one permission that explains itself (item rates stay visible
 // without costs); none for every other key.
 std::optional<QString> permNoteOf(const QString& key, const Strings& s);
@@ -50,9 +52,9 @@ class PermCheckTile : public QAbstractButton {
   PermInfo info_;
   bool on_ = false;
   QWidget* box_;
-  QLabel* label_;
-  QLabel* path_;
-  QLabel* note_ = nullptr;
+  AutoText* label_;
+  AutoText* path_;
+  AutoText* note_ = nullptr;
 };
 
 struct PermGridInputs {
