@@ -3,6 +3,7 @@
 // rows, waiting for the sync at most 8 s), and how it looks.
 #include "portal/payform_fixture.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/clock.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/portal/shop_features.h"
@@ -102,6 +104,33 @@ TEST_F(ShopSignupTest, WaitingRowsSyncBehindProgressAtMostEightSeconds) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }));
   settle();
   container->read(syncNowSeamProvider).run = nullptr;
+}
+
+// The page's texts at their sizes: a style sheet drops a size of a fraction of a pixel
+// ("12.5px") and leaves the default font, so each is read back from the widget.
+TEST_F(ShopSignupTest, TextsTakeTheirSizes) {
+  page->renderNow();
+  QLabel* pill = nullptr;
+  for (QLabel* l : page->findChild<QWidget*>(u"shopFeaturesHero"_s)->findChildren<QLabel*>())
+    if (l->text() == currentStrings()[Txt::freeToStart]) pill = l;
+  ASSERT_NE(pill, nullptr);
+  const struct {
+    const char* what;
+    QWidget* widget;
+    qreal px;
+    int weight;
+  } cases[] = {
+      {"what you get", page->findChild<QLabel*>(u"shopFeaturesLabel"_s), 12, 800},
+      {"account note", page->findChild<QLabel*>(u"shopFeaturesNote"_s), 12.5, 400},
+      {"free to start", pill, 12.5, 700},
+      {"create button", page->findChild<QPushButton*>(u"shopFeaturesCreate"_s), 15.5, 800},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.widget, nullptr) << c.what;
+    c.widget->ensurePolished();
+    EXPECT_DOUBLE_EQ(c.widget->font().pointSizeF(), controls::fontPx(c.px).pointSizeF()) << c.what;
+    EXPECT_EQ(c.widget->font().weight(), c.weight) << c.what;
+  }
 }
 
 TEST_F(ShopSignupTest, Looks) {

@@ -45,6 +45,7 @@
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/money/dialog_run.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/layout_aids.h"
@@ -846,8 +847,8 @@ void ChatScreen::render() {
   photoBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 24, t.sky.muted)));
   photoBtn_->setIconSize(QSize(24, 24));
   field_->setPlaceholderText(s[Txt::typeAMessage]);
-  field_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border: 1.4px solid transparent; border-radius: 20px; padding: 6px 12px; color: %2; font-size: 14.5px; } "
-                                       "QTextEdit:focus { border-color: %3; }")
+  field_->setStyleSheet((QStringLiteral("QTextEdit { background: %1; border: 1.4px solid transparent; border-radius: 20px; padding: 6px 12px; color: %2; ") +
+                         controls::cssFontSize(14.5) + QStringLiteral(" } QTextEdit:focus { border-color: %3; }"))
                             .arg(t.sky.fill.name(), t.sky.ink.name(), t.sky.primary.name()));
   sendBtn_->setEnabled(rows);
   sendBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 20, Qt::white)));

@@ -24,6 +24,7 @@
 #include "core/util/async.h"
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/people/party_picker.h"
@@ -298,7 +299,9 @@ void ComplaintNewScreen::render() {
   title_->setEnabled(!saving_);
   body_->setEnabled(!saving_);
 
-  statusLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 10.5px; font-weight: 800; letter-spacing: 0.5px;").arg(t.sky.muted.name()));
+  statusLabel_->setStyleSheet(
+      (QStringLiteral("color: %1; ") + controls::cssFontSize(10.5) + QStringLiteral(" font-weight: 800; letter-spacing: 0.5px;"))
+          .arg(t.sky.muted.name()));
   statusChips_->clear();
   QPointer<ComplaintNewScreen> self = this;
   for (const QString& st : kComplaintStatuses)

@@ -587,7 +587,8 @@ void LoanDetailScreen::render() {
   const QString phone = p.phone().value_or(QString()).trimmed();
   heroPhone_->setVisible(!phone.isEmpty());
   heroPhone_->setText(phone);
-  heroPhone_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; font-size: 12.5px; }")
+  heroPhone_->setStyleSheet((QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; ") +
+                             controls::cssFontSize(12.5) + QStringLiteral(" }"))
                                 .arg(t.muted.name()));
   heroClosed_->setVisible(p.closedAt().has_value());
   heroClosed_->setText(loanText(s, "loanClosedPill", "Closed"));

@@ -17,6 +17,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/comms/chat_providers.h"
 #include "features/common/comms/complaint_pieces.h"
@@ -50,8 +51,7 @@ namespace {
 const ReplyThreadLook kCustomerThreadLook{QStringLiteral("ccd"), QMargins(16, 12, 16, 0), QMargins(16, 6, 16, 6),
                                           QMargins(12, 6, 12, 0), QMargins(10, 4, 10, 8), 4, 44, 46, 52};
 QString ccdLabelCss(qreal px, int weight, const QColor& c) {
-  return QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent; border: none;")
-      .arg(px)
+  return (controls::cssFontSize(px) + QStringLiteral(" font-weight: %1; color: %2; background: transparent; border: none;"))
       .arg(weight)
       .arg(c.name());
 }

@@ -744,7 +744,7 @@ void CustomerPayFormScreen::render() {
   khataBox_->setStyleSheet(QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px 10px; color: %3; }")
                                .arg(t.sky.card.name(), t.sky.line.name(), t.sky.ink.name()));
   info_->setText(s[Txt::shopWillConfirm]);
-  info_->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(t.sky.muted.name()));
+  info_->setStyleSheet((QStringLiteral("color: %1; ") + controls::cssFontSize(12.5)).arg(t.sky.muted.name()));
 
   bottom_->setStyleSheet(QStringLiteral("QWidget#payBottom { background: %1; border-top: 1px solid %2; }").arg(t.sky.card.name(), t.sky.line.name()));
   closedLine_->parentWidget()->setVisible(closedError_);

@@ -1,3 +1,4 @@
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/kit/form_aids.h"
 #include "features/portal/product_sheet.h"
@@ -51,8 +52,7 @@ namespace qirvane {
 
 namespace {
 QString psCss(qreal px, int weight, const QColor& c) {
-  return QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent; border: none;")
-      .arg(px)
+  return (controls::cssFontSize(px) + QStringLiteral(" font-weight: %1; color: %2; background: transparent; border: none;"))
       .arg(weight)
       .arg(c.name());
 }

@@ -24,6 +24,7 @@
 #include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/common/money/money_screen_kit.h"
@@ -41,8 +42,7 @@ constexpr int kFeatureGap = 14;
 bool shopLessMotion() { return AnimationSpeed::instant() || !QApplication::isEffectEnabled(Qt::UI_General); }
 
 QString sfCss(qreal px, int weight, const QColor& c) {
-  return QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent; border: none;")
-      .arg(px)
+  return (controls::cssFontSize(px) + QStringLiteral(" font-weight: %1; color: %2; background: transparent; border: none;"))
       .arg(weight)
       .arg(c.name(QColor::HexArgb));
 }
@@ -214,8 +214,8 @@ class ShopFeaturesHero : public QWidget {
     line_->setText(s[Txt::sameQirvaneShopSide]);
     line_->setStyleSheet(sfCss(14, 400, QColor(255, 255, 255, 235)));
     pill_->setText(s[Txt::freeToStart]);
-    pill_->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); color: white; border-radius: 12px; "
-                                        "padding: 5px 12px; font-size: 12.5px; font-weight: 700;"));
+    pill_->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); color: white; border-radius: 12px; padding: 5px 12px; ") +
+                         controls::cssFontSize(12.5) + QStringLiteral(" font-weight: 700;"));
     update();
   }
 
@@ -327,8 +327,8 @@ void ShopFeaturesScreen::render() {
   const ColorSchemeRoles& scheme = ThemeController::instance().theme().scheme;
   create_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_business"), 22, scheme.onPrimary, devicePixelRatioF())));
   create_->setIconSize(QSize(22, 22));
-  create_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; "
-                                        "font-weight: 800; font-size: 15.5px; padding: 0 18px; }")
+  create_->setStyleSheet((QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; font-weight: 800; ") +
+                          controls::cssFontSize(15.5) + QStringLiteral(" padding: 0 18px; }"))
                              .arg(scheme.primary.name(), scheme.onPrimary.name()));
 }
 

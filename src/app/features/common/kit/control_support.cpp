@@ -28,6 +28,8 @@ QFont fontPx(qreal px, int weight) {
   return f;
 }
 
+QString cssFontSize(qreal px) { return QStringLiteral("font-size: %1pt;").arg(px * 0.75); }
+
 QColor withAlpha(QColor c, qreal opacity) {
   c.setAlphaF(float(c.alphaF() * opacity));
   return c;

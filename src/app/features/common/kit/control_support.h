@@ -25,6 +25,10 @@ QEasingCurve easeOutBack();   // a slight overshoot
 
 // A font of `px` logical pixels and a CSS-like weight (400 regular, 700 bold).
 QFont fontPx(qreal px, int weight = 400);
+// The same size as a style sheet's declaration ("font-size: 9.375pt;"). A style sheet
+// reads a size in pixels only when it is whole: "12.5px" is dropped and leaves the
+// default font.
+QString cssFontSize(qreal px);
 QColor withAlpha(QColor c, qreal opacity);
 
 // Draws text with AutoText rules (script runs, direction, elision) in rect,
