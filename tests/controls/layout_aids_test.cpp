@@ -179,6 +179,41 @@ TEST(PageTurn, TransformAndLabels) {
   EXPECT_EQ(strip.findChildren<QLabel*>().size(), 1);
 }
 
+// A title too long for the strip stays on one line, drawn smaller rather than cut: its
+// glyphs come out shorter than a title that fits, and no ellipsis takes their place.
+TEST(PageTurn, ALongTitleIsDrawnSmallerToFitItsStrip) {
+  const auto inkHeight = [](const QString& title) {
+    PageTurnLabel label(0, [title](int) { return title; });
+    label.resize(150, 44);
+    QImage image(label.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 128) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    return bottom - top;
+  };
+  const struct {
+    QString title;
+    bool shrinks;
+  } cases[] = {
+      {QStringLiteral("HIH"), false},
+      {QStringLiteral("HIH HIH HIH HIH HIH"), true},
+      {QStringLiteral("HIH HIH HIH HIH HIH HIH HIH"), true},
+  };
+  const int full = inkHeight(QStringLiteral("HIH"));
+  ASSERT_GT(full, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    if (c.shrinks) EXPECT_LT(inkHeight(c.title), full);
+    else EXPECT_EQ(inkHeight(c.title), full);
+  }
+}
+
 // While the page moves the child is drawn once and its picture moved; a change of the
 // child (its rows, its scroll position, or one its owner announces) draws it again.
 TEST(PageTurn, AMovingPageRedrawsItsChildOnlyWhenTheChildChanges) {

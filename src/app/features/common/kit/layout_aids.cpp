@@ -523,7 +523,10 @@ void PageTurnLabel::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   for (const auto& [title, shift] : shown()) {
     const QRectF r = QRectF(rect()).translated(shift * width(), 0);
-    controls::drawText(&p, r, title, fontPx(15, 700), t.ink, 1, Qt::AlignHCenter);
+    // One line: a long title is drawn smaller until it fits the strip.
+    qreal px = 15;
+    while (px > 10 && controls::textWidth(title, fontPx(px, 700)) > width() - 8) px -= 0.5;
+    controls::drawText(&p, r, title, fontPx(px, 700), t.ink, 1, Qt::AlignHCenter);
   }
 }
 
