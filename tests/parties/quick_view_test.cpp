@@ -14,6 +14,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
@@ -148,6 +149,47 @@ TEST_F(SheetTest, QuickViewKhataCardsColourTheirBalance) {
     test::ThemeScope theme(dark);
     test::savePng(&window, QStringLiteral("customer_quick_view_khatas_%1").arg(dark ? "dark" : "light"));
   }
+}
+
+// A khata card's line under its number (here the description, no items sold) stays on
+// one line at the card's width and ends in an ellipsis; the balance beside it stays whole.
+TEST_F(SheetTest, AKhataCardsLongDescriptionEndsInAnEllipsis) {
+  window.resize(360, 800);
+  settle();
+  const QString id = f.party("Wasim", "customer", {"03001234567"});
+  const QString descriptions[] = {
+      QStringLiteral("Two bags of rice, one tin of ghee and the winter stock of tea for the hotel"),
+      QStringLiteral("\u062f\u0648 \u0628\u0648\u0631\u06cc \u0686\u0627\u0648\u0644\u060c \u0627\u06cc\u06a9 "
+                     "\u0688\u0628\u06c1 \u06af\u06be\u06cc \u0627\u0648\u0631 \u06c1\u0648\u0679\u0644 \u06a9\u06cc "
+                     "\u0633\u0631\u062f\u06cc\u0648\u06ba \u06a9\u06cc \u0686\u0627\u0626\u06d2"),
+      QStringLiteral("Do bori chawal, ek dabba ghee aur hotel ke liye sardi ki chai ka poora stock")};
+  int no = 1;
+  for (const QString& d : descriptions) {
+    const QString khata = QStringLiteral("kd%1").arg(no);
+    f.db->connection().run("INSERT INTO khatas (id, business_id, party_id, khata_no, balance_paisa, status, description, opened_at, "
+                           "created_at, updated_at) VALUES (?, 'b1', ?, ?, 123456789, 'active', ?, 0, 0, 0)",
+                           khata, id, no++, d);
+  }
+  const db::Party p = *Phase1Queries(*f.db).getParty(id);
+  auto opened = test::startVoid(showCustomerQuickView(stack->top(), *f.container, p, "PKR"));
+  settle(10);
+  QWidget* sheet = window.findChild<QWidget*>("customerQuickView");
+  ASSERT_TRUE(sheet);
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    auto* card = sheet->findChild<QPushButton*>(QStringLiteral("qvKhata_kd%1").arg(i));
+    ASSERT_TRUE(card);
+    auto* line = card->findChild<AutoText*>(QStringLiteral("qvKhataItems"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->item().lineCount(), 1);
+    EXPECT_TRUE(line->item().isElided());
+    auto* amount = card->findChild<MoneyText*>();
+    ASSERT_TRUE(amount);
+    EXPECT_LE(line->geometry().right(), amount->geometry().left());
+    EXPECT_LE(amount->geometry().right(), card->width());
+    EXPECT_LE(line->geometry().bottom(), card->height()) << "the line stands inside its card";
+  }
+  test::savePng(&window, QStringLiteral("customer_quick_view_long_description_360"));
 }
 
 // On a narrow window the quick view opens at 62 % of the window's height and the

@@ -226,11 +226,9 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
       title->setFont(bold);
       texts->addWidget(passive(title));
       if (!items.isEmpty()) {
-        auto* sub = new QLabel(items, card);
+        // The items (or the description) on one line, ending in an ellipsis.
+        auto* sub = new AutoText(controls::labelContent(items, card->font(), sky().muted, 1), card);
         sub->setObjectName(QStringLiteral("qvKhataItems"));
-        QPalette pal = sub->palette();
-        pal.setColor(QPalette::WindowText, sky().muted);
-        sub->setPalette(pal);
         texts->addWidget(passive(sub));
       }
       row->addLayout(texts, 1);
@@ -238,6 +236,8 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
       auto* chevron = new QLabel(card);
       chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, card->devicePixelRatioF()));
       row->addWidget(passive(chevron));
+      // Tall enough for its lines (an Urdu line stands taller than a Latin one).
+      card->setMinimumHeight(std::max(card->minimumHeight(), row->totalMinimumSize().height()));
       const QString kid = k.id();
       QObject::connect(card, &QPushButton::clicked, card, [card, kid] {
         if (NavStack* nav = NavStack::of(card)) nav->pop();
