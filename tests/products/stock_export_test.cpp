@@ -17,6 +17,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/pdf/pdf_doc_config.h"
 #include "core/repos/folder_repo.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/pdf/pdf_present.h"
 #include "core/util/async.h"
@@ -190,7 +191,7 @@ TEST(StockExport, TheBrandingAndTheCostOrderFollowRightsWhileOpen) {
   EXPECT_NE(sheet->sort(), QStringLiteral("stuckValue")) << "and cannot be chosen again";
   // A column choice stored from elsewhere shows in the columns row at once.
   const auto shownColumns = [&] {
-    for (auto* l : sheet->findChild<QWidget*>(QStringLiteral("stkExportColumns"))->findChildren<QLabel*>())
+    for (auto* l : sheet->findChild<QWidget*>(QStringLiteral("stkExportColumns"))->findChildren<AutoText*>())
       if (l->text() == sheet->columnsLine()) return true;
     return false;
   };
@@ -263,6 +264,35 @@ TEST(StockExport, AGoneFolderNarrowsNothingAndIsNamedUnknown) {
   EXPECT_EQ(kitchen.scope(), (QStringList{"fk", "fp"}));
   EXPECT_EQ(kitchen.matchCount(), 2);
   EXPECT_TRUE(kitchen.filtersLine().startsWith("Folder: Kitchen"));
+}
+
+// The filters row says what narrows the paper on at most two lines of the row's width,
+// then an ellipsis, whatever language the folder is named in.
+TEST(StockExport, TheFiltersLineKeepsToTwoLines) {
+  Shop shop;
+  shop.stock();
+  for (const char* name : {"Kitchen steel utensils and the big copper pots from the old market",
+                           "Rasoi ke bartan aur purane bazaar wali bari taambe ki degchiyan",
+                           "Kitchen ka saara saamaan aur purane bazaar ke bade copper ke bartan"}) {
+    shop.db->connection().run(QStringLiteral("UPDATE product_folders SET name = '%1 %1' WHERE id = 'fk'").arg(QString::fromUtf8(name)));
+    QWidget host;
+    host.resize(390, 844);
+    auto* l = new QVBoxLayout(&host);
+    auto* stack = new NavStack(&host);
+    l->addWidget(stack);
+    auto* sheet = new StockExportSheet(*shop.container, true, ProductFilter{}.copyWith({.folderId = QStringLiteral("fk")}), foldersOf(shop), {});
+    stack->replaceAll(sheet, QStringLiteral("sheet"));
+    host.show();
+    Shop::settle();
+    auto* sub = sheet->findChild<QWidget*>(QStringLiteral("stkExportFilters"))->findChild<AutoText*>(QStringLiteral("stkRowSubtitle"));
+    ASSERT_TRUE(sub) << name;
+    EXPECT_EQ(sub->text(), sheet->filtersLine());
+    EXPECT_TRUE(sub->text().contains(QString::fromUtf8(name))) << name;
+    EXPECT_EQ(sub->item().lineCount(), 2) << name;
+    EXPECT_TRUE(sub->item().isElided()) << name;
+    EXPECT_TRUE(sub->item().elidedLineText().endsWith(QChar(0x2026))) << name;
+    if (QString::fromUtf8(name).startsWith(QLatin1String("Rasoi"))) test::savePng(&host, QStringLiteral("stock_export_filters_390"));
+  }
 }
 
 TEST(StockExport, ThePaperHoldsTheBoardsSelectionInItsOrder) {

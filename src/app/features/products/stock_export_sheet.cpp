@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/text/auto_text.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
@@ -73,9 +74,8 @@ class ExportRow : public ProductPageCard {
     texts->setSpacing(2);
     title_ = new QLabel(this);
     title_->setFont(fontPx(14.5, 700));
-    subtitle_ = new QLabel(this);
-    subtitle_->setFont(fontPx(12.5, 500));
-    subtitle_->setWordWrap(true);
+    subtitle_ = new AutoText(this);
+    subtitle_->setObjectName(QStringLiteral("stkRowSubtitle"));
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
@@ -91,17 +91,9 @@ class ExportRow : public ProductPageCard {
     QPalette tp = title_->palette();
     tp.setColor(QPalette::WindowText, sky().ink);
     title_->setPalette(tp);
-    QPalette sp = subtitle_->palette();
-    sp.setColor(QPalette::WindowText, sky().muted);
-    subtitle_->setPalette(sp);
     title_->setText(title);
-    // Two lines at most.
-    const QFontMetrics fm(subtitle_->font());
-    const int width = std::max(120, subtitle_->width() > 0 ? subtitle_->width() : 260);
-    QString shown = subtitle;
-    if (fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, shown).height() > fm.lineSpacing() * 2)
-      shown = fm.elidedText(subtitle, Qt::ElideRight, width * 2 - fm.averageCharWidth() * 2);
-    subtitle_->setText(shown);
+    // Two lines at most at the row's own width, then an ellipsis.
+    subtitle_->setContent(labelContent(subtitle, fontPx(12.5, 500), sky().muted, 2));
     subtitle_->setVisible(!subtitle.isEmpty());
   }
 
@@ -124,7 +116,7 @@ class ExportRow : public ProductPageCard {
   bool tinted_ = false;
   QLabel* iconLabel_ = nullptr;
   QLabel* title_ = nullptr;
-  QLabel* subtitle_ = nullptr;
+  AutoText* subtitle_ = nullptr;
 };
 
 // The format switch's track: a raised highlight slides under the chosen part.
