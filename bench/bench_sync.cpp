@@ -606,12 +606,20 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
       // The cashier writes every 200 ms for 5 s, then none for 3 s; the steady user never
       // pauses.
       if (!steadyUser && now % 8'000'000'000 >= 5'000'000'000) return;
+      const qint64 waitedBefore = db->longestWriteWaitUs();
       db->setSetting(QStringLiteral("bench_user_write"), QString::number(writes++));
       lastWriteNs = turns.nsecsElapsed();
       longestWriteNs = std::max(longestWriteNs, lastWriteNs - now);
       if (lastWriteNs - now > 50'000'000) {
         ++slowWriteCount;
-        slowWrites << QStringLiteral("%1 ms at %2 ms after: %3").arg((lastWriteNs - now) / 1e6, 7, 'f', 1).arg(now / 1'000'000).arg(lastLine);
+        // Of it, the wait for the lock when it is the longest so far (else at most that).
+        const qint64 waited = db->longestWriteWaitUs();
+        slowWrites << QStringLiteral("%1 ms (lock %2 %3 ms) at %4 ms after: %5")
+                          .arg((lastWriteNs - now) / 1e6, 7, 'f', 1)
+                          .arg(waited > waitedBefore ? QStringLiteral("wait") : QStringLiteral("wait at most"))
+                          .arg(waited / 1e3, 0, 'f', 1)
+                          .arg(now / 1'000'000)
+                          .arg(lastLine);
       }
       // What is resident, sampled after each write (outside its time): the heap, and
       // every 25th time (reading the mappings holds the UI thread for tens of
@@ -661,6 +669,10 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     state.counters["index_builds_gave_way"] = builds.gaveWay;
     state.counters["index_build_longest_ms"] = double(builds.longestBuildMs);
     state.counters["index_hold_ms"] = double(builds.holdMs);
+    state.counters["index_build_quiet_ms"] = builds.longestQuietMs;
+    state.counters["index_build_seen_after_ms"] = builds.longestSeenAfterMs;
+    state.counters["index_build_unwind_ms"] = builds.longestUnwindMs;
+    state.counters["index_build_commit_ms"] = builds.longestCommitMs;
     state.counters["phase_board_read_ms"] = phaseReads->first;
     state.counters["phase_ledger_read_ms"] = phaseReads->second;
     std::fprintf(stderr, "the longest UI turn came after: %s\n", qPrintable(longestAfter));
