@@ -27,6 +27,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/money/look_form_kit.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/common/money/expense_screen_kit.h"
@@ -137,15 +138,11 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
     const QString typed = name_->edit()->text().trimmed();
     const QString inside = insideLine();
     const QRectF textBox(badge.right() + 14, card.top() + 8, card.right() - badge.right() - 28, card.height() - 16);
-    QFont nameFont = walletFont(17, 800);
-    p.setFont(nameFont);
-    const QFontMetricsF fm(nameFont);
     const qreal nameH = inside.isEmpty() ? textBox.height() : textBox.height() - 20;
-    p.setPen(typed.isEmpty() ? t.muted : t.ink);
     const QString shown = typed.isEmpty() ? formText(s, "folderName", "Folder name") : typed;
-    p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), nameH),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-               fm.elidedText(shown, Qt::ElideRight, textBox.width() * 2 - 8));
+    // The name on at most two lines, the second cut with an ellipsis.
+    controls::drawText(&p, QRectF(textBox.left(), textBox.top(), textBox.width(), nameH), shown, walletFont(17, 800),
+                       typed.isEmpty() ? t.muted : t.ink, 2, Qt::AlignLeft);
     if (!inside.isEmpty()) {
       const QRectF line(textBox.left(), textBox.bottom() - 20, textBox.width(), 18);
       IconRegistry::paint(&p, QRectF(line.left(), line.top(), 16, 18), QStringLiteral("round/subdirectory_arrow_right"),
