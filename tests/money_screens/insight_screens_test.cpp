@@ -22,6 +22,7 @@
 #include "core/repos/expense_repo.h"
 #include "features/insights/insight_customize_screens.h"
 #include "features/common/home/insight_providers.h"
+#include "features/insights/insight_rows.h"
 #include "features/insights/insights_hub_screen.h"
 #include "features/insights/profit_insight_screen.h"
 #include "features/common/home/insight_widgets.h"
@@ -367,6 +368,49 @@ TEST(WorthPartRows, LabelsTakeTwoLinesShrinkingAndTheRowGrows) {
     EXPECT_EQ(label.size < 13.5, c.labelShrunk) << c.label << " " << label.size;
     EXPECT_GE(label.size, 13.5 * 0.62);
     EXPECT_EQ(row.heightForWidth(c.width) > row.heightForWidth(1000), c.tallerThanWide) << c.label;
+  }
+}
+
+// The closing band's label takes up to two lines beside the amount in a narrow window,
+// in each language's words: a short one keeps one line, a long one wraps onto a second
+// inside the band instead of being cut off at its first line.
+TEST(InsightBands, TheClosingLabelTakesUpToTwoLines) {
+  const auto labelRows = [](const QString& label) {
+    QWidget host;
+    auto* band = new InsightNetBand(QStringLiteral("outlined/flag"), &host);
+    band->resize(320, 46);
+    band->set(label, 1'234'567'00, QStringLiteral("PKR"));
+    QImage image(band->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    band->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QColor ink = money().positive;
+    const int right = band->findChild<AnimatedAmount*>()->geometry().left();
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 38; x < right; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 90) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    return bottom < 0 ? 0 : bottom - top + 1;
+  };
+  const int one = labelRows(QStringLiteral("Total worth"));
+  ASSERT_GT(one, 0);
+  const struct {
+    const char* label;
+    bool twoLines;
+  } cases[] = {
+      {"Total worth", false},
+      {"Total business worth after every khata, stock item and loan is counted", true},
+      {"Karobar ki kul maaliyat har khata, maal aur qarz gin kar", true},
+      {"Business ki kul value har khata, stock aur loan gin ke", true},
+  };
+  for (const auto& c : cases) {
+    const int rows = labelRows(QString::fromUtf8(c.label));
+    EXPECT_EQ(rows > one * 3 / 2, c.twoLines) << c.label << ": " << rows << " rows against " << one;
+    EXPECT_LE(rows, 46) << c.label;
   }
 }
 

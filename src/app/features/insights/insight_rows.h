@@ -7,12 +7,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home/insight_widgets.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -127,9 +129,9 @@ class InsightNetBand : public QWidget {
     p.drawRoundedRect(QRectF(rect()), 12, 12);
     const QColor c = gain ? money().positive : money().negative;
     p.drawPixmap(QPointF(12, (height() - 18) / 2.0), IconRegistry::pixmap(icon_, 18, c, devicePixelRatioF()));
-    p.setFont(walletFont(14, 800));
-    p.setPen(c);
-    p.drawText(QRectF(38, 0, width() / 2.0, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    // The label takes up to two lines in the room the amount leaves, a longer one ending in an ellipsis.
+    const QRectF room(38, 2, std::max<qreal>(0, amount_->geometry().left() - 8 - 38), height() - 4.0);
+    controls::drawText(&p, room, label_, walletFont(14, 800), c, 2);
   }
 
  private:
