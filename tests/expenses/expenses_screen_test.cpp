@@ -241,6 +241,58 @@ TEST_F(ExpensesScreenTest, BackToTopAfterFourHundredPixels) {
   EXPECT_FALSE(top->isShown());
 }
 
+// The totals card is the list's first item: it stands above the first row and scrolls
+// away with the rows.
+TEST_F(ExpensesScreenTest, TheTotalsCardScrollsAwayWithTheRows) {
+  for (int i = 0; i < 40; ++i) add(cat("rent"), 1000 + i, daysAgo(i));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 40 && screen->totals().has_value(); }));
+  screen->renderNow();
+  QWidget* card = screen->summaryCard();
+  QListView* list = screen->list();
+  QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 500; }));
+  ASSERT_TRUE(card->isVisibleTo(screen.get()));
+  const auto cardTop = [&] {
+    return card->mapTo(screen.get(), QPoint(0, 0)).y() - list->viewport()->mapTo(screen.get(), QPoint(0, 0)).y();
+  };
+  const auto firstRowTop = [&] { return list->visualRect(list->model()->index(0, 0)).top(); };
+  for (int scrolled : {0, 120, 0}) {
+    SCOPED_TRACE(scrolled);
+    bar->setValue(scrolled);
+    settle();
+    EXPECT_EQ(cardTop(), -scrolled);
+    EXPECT_EQ(cardTop(), firstRowTop());
+    // The first row is drawn below the card, not under it.
+    EXPECT_GE(list->visualRect(list->model()->index(0, 0)).height(),
+              card->height() + ExpenseRowDelegate::kRowHeight + ExpenseRowDelegate::kHeaderHeight);
+  }
+}
+
+// × empties the search at once and takes the keyboard focus away, as a press outside does.
+TEST_F(ExpensesScreenTest, ClearingTheSearchLetsTheFieldGo) {
+  add(cat("rent"), 500000, daysAgo(0));
+  add(cat("tea"), 15000, daysAgo(0));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  screen->activateWindow();
+  QLineEdit* field = screen->searchField();
+  field->setFocus();
+  QTest::keyClicks(field, "rent");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus() && screen->shownRows().size() == 1; }));
+  auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+  ASSERT_TRUE(clear);
+  QToolButton* mark = nullptr;  // the mark the field shows at its end, pressed as the pointer does
+  for (QToolButton* b : field->findChildren<QToolButton*>())
+    if (b->defaultAction() == clear) mark = b;
+  ASSERT_TRUE(mark && mark->isVisible());
+  QTest::mouseClick(mark, Qt::LeftButton);
+  EXPECT_EQ(screen->query().filter.query, QString()) << "applied at once, not after the wait";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }));
+  EXPECT_TRUE(field->text().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+}
+
 TEST_F(ExpensesScreenTest, NoAccessWithoutTheRight) {
   add(cat("rent"), 500000, daysAgo(0));
   asStaff({{"manage_expenses", "true"}});

@@ -93,7 +93,7 @@ ExpenseRowDelegate::ExpenseRowDelegate(const ExpenseRowContext* ctx, const Watch
 
 QSize ExpenseRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const bool header = expenseRowStartsDay(model_->rows(), index.row());
-  return {option.rect.width(), kRowHeight + (header ? kHeaderHeight : 0)};
+  return {option.rect.width(), kRowHeight + (header ? kHeaderHeight : 0) + (index.row() == 0 ? ctx_->leadHeight : 0)};
 }
 
 void ExpenseRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -102,7 +102,7 @@ void ExpenseRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const Expense& e = model_->rowAt(index.row());
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  QRect r = option.rect.adjusted(16, 0, -16, 0);
+  QRect r = option.rect.adjusted(16, index.row() == 0 ? ctx_->leadHeight : 0, -16, 0);
   if (expenseRowStartsDay(model_->rows(), index.row())) {
     const QRect head(r.left() + 4, r.top(), r.width() - 8, kHeaderHeight);
     p->setFont(walletFont(13, 700));
@@ -264,6 +264,9 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   search_->setMinimumHeight(44);
   searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
   searchIcon_->setObjectName(QStringLiteral("expensesSearchIcon"));
+  // × empties the search at once and lets the field go, as a press elsewhere does.
+  if (auto* clear = search_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+    connect(clear, &QAction::triggered, search_, [this] { search_->clearFocus(); }, Qt::QueuedConnection);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (text.isEmpty()) searchWait_.applyNow();
     else searchWait_.restart();
@@ -274,7 +277,7 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   chipsLayout_ = new QHBoxLayout(chips_);
   chipsLayout_->setContentsMargins(0, 4, 0, 0);
 
-  card_ = new ExpenseSummaryCard(this);
+  card_ = nullptr;  // made with the list, inside it
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("expensesMessage"));
@@ -300,6 +303,10 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
                                          [](const Expense&, int) { return QVariant(); }, this);
   list_->setModel(model_);
   list_->setItemDelegate(new ExpenseRowDelegate(&ctx_, model_, list_));
+  // The totals card sits in the list's summary slot and scrolls with the rows.
+  card_ = new ExpenseSummaryCard(list_->viewport());
+  card_->hide();
+  list_->viewport()->installEventFilter(this);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) AppRouter::instance().pushLocation(QStringLiteral("/expense/") + model_->rowAt(i.row()).id());
   });
@@ -309,6 +316,7 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
     placePulse();
+    placeCard();
     scrolledTo(list_->verticalScrollBar()->maximum() - v);
   });
 
@@ -326,7 +334,6 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   top->setSpacing(6);
   top->addWidget(search_);
   top->addWidget(chips_);
-  top->addWidget(card_);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
@@ -618,6 +625,26 @@ void ExpensesScreen::placePulse() {
   pulseView_->show();
   pulseView_->raise();
   pulseView_->setActive(true);
+}
+
+QWidget* ExpensesScreen::summaryCard() const { return card_; }
+
+void ExpensesScreen::placeCard() {
+  constexpr int kGap = 6;
+  const int lead = card_->isVisibleTo(list_) ? card_->sizeHint().height() + kGap : 0;
+  if (lead != ctx_.leadHeight) {
+    ctx_.leadHeight = lead;
+    if (model_->rowCount() > 0) emit list_->itemDelegate()->sizeHintChanged(model_->index(0));
+  }
+  if (!lead) return;
+  // The slot is the top of the list's content: it moves up as the list scrolls.
+  const int top = model_->rowCount() > 0 ? list_->visualRect(model_->index(0)).top() : 0;
+  card_->setGeometry(16, top, qMax(0, list_->viewport()->width() - 32), lead - kGap);
+}
+
+bool ExpensesScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::Resize) placeCard();
+  return Screen::eventFilter(watched, event);
 }
 
 void ExpensesScreen::maybeFocus() {
@@ -934,8 +961,9 @@ void ExpensesScreen::render() {
   chips_->setVisible(filter_.active());
 
   const bool showCard = perm("view_expense_total_card") && totals_.has_value();
-  card_->setVisible(showCard);
   if (showCard) card_->setValues(*totals_, currency, perm("view_personal_expenses"));
+  card_->setVisible(showCard);
+  placeCard();
 
   const bool waiting = biz && !categoriesLoaded_ && !perm("view_personal_expenses");
   if (waiting) {

@@ -54,6 +54,9 @@ struct ExpenseRowContext {
   QString currency = QStringLiteral("PKR");
   bool showAmounts = true;
   QDate today;
+  // The list's first item is the summary slot: this much room above the first row
+  // (0 while no card shows).
+  int leadHeight = 0;
 };
 
 // One run of the list's watched read: the rows from the top and the limit it read with.
@@ -100,6 +103,8 @@ class ExpensesScreen : public Screen {
   QDate today() const { return ctx_.today; }
   QLineEdit* searchField() const { return search_; }
   QListView* list() const { return list_; }
+  // The totals card: the list's first item, so it scrolls away with the rows.
+  QWidget* summaryCard() const;
   ScrollTopFab* scrollTop() const { return scrollTop_; }
   QLabel* message() const { return message_; }
   QPushButton* addButton() const;
@@ -126,6 +131,7 @@ class ExpensesScreen : public Screen {
 
  protected:
   void render() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuildWatches();
@@ -152,6 +158,8 @@ class ExpensesScreen : public Screen {
   // The highlight over the row a link pointed at; it plays once and fades.
   QPointer<HighlightPulse> pulseView_;
   void placePulse();
+  // Lays the totals card over the list's summary slot, above the first row.
+  void placeCard();
   bool bootstrapped_ = false;
   std::optional<QString> lastBiz_;
   ExpenseQuery query_;
