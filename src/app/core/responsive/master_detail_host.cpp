@@ -54,6 +54,15 @@ void MasterDetailHost::rebuildDetail() {
 
 void MasterDetailHost::resizeEvent(QResizeEvent*) { relayout(); }
 
+// The empty pane's words are the builder's: made again in the new language. A chosen
+// item's detail is a screen of its own and follows the language itself.
+void MasterDetailHost::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::LanguageChange || selected_ || !detail_) return;
+  rebuildDetail();
+  relayout();
+}
+
 void MasterDetailHost::relayout() {
   const double m = width();
   const double r = dockLayoutWidth(this).value_or(m);

@@ -43,6 +43,7 @@ class MasterDetailHost : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void relayout();

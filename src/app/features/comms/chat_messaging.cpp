@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "features/common/kit/language_follow.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/auth/permission_providers.h"
@@ -86,7 +87,8 @@ QCoro::Task<> fabPressed(QPointer<QWidget> context, QPointer<ProviderContainer> 
 QWidget* messagingFab(QWidget* context, ProviderContainer& container, const QString& businessId) {
   if (!container.read(hasPermProvider(QStringLiteral("chat_customers")))) return nullptr;
   const QirvaneTheme& t = ThemeController::instance().theme();
-  auto* fab = new QPushButton(currentStrings()[Txt::newMessage], context);
+  auto* fab = new QPushButton(context);
+  kit::setTextFollowing(fab, Txt::newMessage);
   fab->setObjectName(QStringLiteral("messagingFab"));
   fab->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/add_comment"), 20, t.scheme.onPrimary, fab->devicePixelRatioF())));
   fab->setIconSize(QSize(20, 20));

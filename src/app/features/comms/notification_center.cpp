@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include "features/common/kit/language_follow.h"
 #include "core/prefs/user_prefs.h"
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
@@ -698,7 +699,7 @@ AlertsDeleteAllButton::AlertsDeleteAllButton(ProviderContainer& container, QWidg
     : QToolButton(parent), container_(&container) {
   setObjectName(QStringLiteral("alertsDeleteAll"));
   setAutoRaise(true);
-  setToolTip(currentStrings()[Txt::deleteAll]);
+  kit::setToolTipFollowing(this, Txt::deleteAll);
   setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, ThemeController::instance().theme().sky.ink)));
   setIconSize(QSize(22, 22));
   setVisible(currentUserId().has_value());

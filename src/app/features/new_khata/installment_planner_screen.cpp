@@ -204,7 +204,7 @@ InstallmentPlannerScreen::InstallmentPlannerScreen(ProviderContainer& container,
     in.model.split = args_.split;
     in.businessId = args_.businessId;
     in.currency = args_.currency;
-    in.submitLabel = currentStrings()[Txt::useThisPlan];
+    in.submitLabel = Txt::useThisPlan;
     QPointer<InstallmentPlannerScreen> self(this);
     in.onSubmit = [self](const InstallmentDraft& d) {
       if (!self) return;
@@ -245,7 +245,7 @@ void InstallmentPlannerScreen::showPlan(const std::optional<db::InstallmentPlan>
   if (!seed.businessId.isEmpty()) in.businessId = seed.businessId;
   businessId_ = in.businessId;
   in.currency = nk::currencyOf(*container_, seed.businessId);
-  in.submitLabel = currentStrings()[Txt::savePlan];
+  in.submitLabel = Txt::savePlan;
   QPointer<InstallmentPlannerScreen> self(this);
   const bool spread = seed.spread;
   in.onSubmit = [self, spread](const InstallmentDraft& d) {

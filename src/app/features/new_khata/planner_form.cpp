@@ -477,7 +477,7 @@ void PlannerForm::retranslate() {
     setFieldAffix(e, prefix, true);
   }
   setFieldAffix(profit_, QStringLiteral("%"), false);
-  submit_->setText(in_.submitLabel);
+  submit_->setText(s[in_.submitLabel]);
   if (builtRows_ >= 0) {
     rebuildRows();
     refreshSummary();

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/khata/planner_model.h"
+#include "core/l10n/strings.h"
 #include "features/common/money/payment_leg_resolver.h"
 
 class QComboBox;
@@ -38,7 +39,7 @@ class PlannerForm : public QWidget {
   struct Inputs {
     khata::PlannerInputs model;
     QString currency = QStringLiteral("PKR");
-    QString submitLabel;
+    Txt submitLabel = Txt::savePlan;  // the submit button's words, in the language shown
     // The business the advance's accounts belong to; none hides the advance's split.
     std::optional<QString> businessId;
     std::function<void(const khata::InstallmentDraft&)> onSubmit;

@@ -298,7 +298,7 @@ void BazaarPurchasesScreen::render() {
     card_->setValues(shown, 0, 0, currency);
   }
   const bool record = perm("record_purchase"), pay = perm("pay_suppliers"), returns = perm("supplier_returns");
-  const QString key = QStringLiteral("%1%2%3|%4|%5").arg(record).arg(pay).arg(returns).arg(s[Txt::purchase]).arg(int(t.brightness));
+  const QString key = QStringLiteral("%1%2%3|%4|%5").arg(record).arg(pay).arg(returns).arg(appLanguageName(s.language())).arg(int(t.brightness));
   if (key != buttonsShown_) {
     buttonsShown_ = key;
     SupplierButtonRoutes r;

@@ -638,7 +638,9 @@ void fillSupplierButtons(QWidget* holder, const Strings& s, const SupplierButton
 
 void SupplierDetailScreen::renderButtons(const Strings& s) {
   const bool pay = perm("pay_suppliers"), record = perm("record_purchase"), returns = perm("supplier_returns");
-  const QString key = QStringLiteral("%1%2%3|%4|%5").arg(pay).arg(record).arg(returns).arg(s[Txt::purchase]).arg(int(sky().brightness));
+  // The language in the key, not one of its words: two languages may share a word.
+  const QString key =
+      QStringLiteral("%1%2%3|%4|%5").arg(pay).arg(record).arg(returns).arg(appLanguageName(s.language())).arg(int(sky().brightness));
   if (key == buttonsShown_) return;
   buttonsShown_ = key;
   const QString base = QStringLiteral("/supplier/") + partyId_;
@@ -653,7 +655,7 @@ void SupplierDetailScreen::renderButtons(const Strings& s) {
 void SupplierDetailScreen::renderLenses(const Strings& s) {
   const QStringList lenses = data_ ? supplierLenses(data_->entries) : QStringList{QStringLiteral("all")};
   lenses_->setVisible(lenses.size() >= 3);
-  const QString key = lenses.join(QLatin1Char(',')) + QLatin1Char('|') + lens_ + QLatin1Char('|') + supplierLensWord(s, QStringLiteral("all")) +
+  const QString key = lenses.join(QLatin1Char(',')) + QLatin1Char('|') + lens_ + QLatin1Char('|') + appLanguageName(s.language()) +
                       QString::number(int(sky().brightness));
   if (key == lensesShown_) return;
   lensesShown_ = key;

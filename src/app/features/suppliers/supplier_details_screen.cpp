@@ -166,7 +166,7 @@ void SupplierDetailsScreen::render() {
   scroll->setVisible(!rows_.isEmpty() || manage);
   message_->setVisible(rows_.isEmpty());
   if (rows_.isEmpty()) message_->setText(s[Txt::btNothingSaved]);
-  QString key = QString::number(manage) + QString::number(int(t.brightness)) + s[Txt::pEdit];
+  QString key = QString::number(manage) + QString::number(int(t.brightness)) + appLanguageName(s.language());
   for (const auto& r : rows_) key += QLatin1Char('|') + r.label + QLatin1Char('=') + r.value;
   if (key == shownKey_) return;
   shownKey_ = key;

@@ -363,7 +363,7 @@ void SupplierPayScreen::save() {
 void SupplierPayScreen::renderReasons(const Strings& s) {
   const bool show = reasonRowShown_ || direction_ == u"in" || reason_ == u"bonus_cut";
   reasons_->setVisible(show);
-  const QString key = QStringLiteral("%1|%2|%3|%4").arg(show).arg(reason_.value_or(QStringLiteral("-"))).arg(s[Txt::refund]).arg(int(sky().brightness));
+  const QString key = QStringLiteral("%1|%2|%3|%4").arg(show).arg(reason_.value_or(QStringLiteral("-"))).arg(appLanguageName(s.language())).arg(int(sky().brightness));
   if (key == reasonsShown_) return;
   reasonsShown_ = key;
   while (QLayoutItem* item = reasonsLayout_->takeAt(0)) {

@@ -242,6 +242,12 @@ void WalletAmountField::retranslate() {
   if (color_.isValid()) setColor(color_);
 }
 
+// Its own caption follows the language, whatever the form around it renders.
+void WalletAmountField::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::LanguageChange) retranslate();
+}
+
 // ---- Save button -----------------------------------------------------------------------
 
 WalletSaveButton::WalletSaveButton(QWidget* parent) : QPushButton(parent) {

@@ -108,6 +108,9 @@ class WalletAmountField : public QWidget {
   // "Rs" for PKR, "₹" for INR, else the code.
   static QString currencySymbol(const QString& currency);
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
   QLabel* caption_;
   QLabel* prefix_;

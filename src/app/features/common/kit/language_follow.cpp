@@ -1,0 +1,64 @@
+#include "features/common/kit/language_follow.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "core/l10n/language_notifier.h"
+#include "core/text/auto_text.h"
+
+namespace qirvane::kit {
+namespace {
+
+// Lives as the widget's child, so it goes with it; several may watch one widget.
+class LanguageFollower : public QObject {
+ public:
+  LanguageFollower(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && e->type() == QEvent::LanguageChange && apply_) apply_();
+    return false;
+  }
+
+ private:
+  std::function<void()> apply_;
+};
+
+}  // namespace
+
+void followLanguage(QWidget* widget, std::function<void()> apply) {
+  if (!widget || !apply) return;
+  apply();
+  new LanguageFollower(widget, std::move(apply));
+}
+
+void setTextFollowing(QWidget* widget, Txt text) {
+  followLanguage(widget, [widget, text] {
+    const QString& t = currentStrings()[text];
+    if (auto* l = qobject_cast<QLabel*>(widget)) l->setText(t);
+    else if (auto* a = qobject_cast<AutoText*>(widget)) a->setText(t);
+    else if (auto* b = qobject_cast<QAbstractButton*>(widget)) b->setText(t);
+    else if (auto* e = qobject_cast<QLineEdit*>(widget)) e->setText(t);
+  });
+}
+
+void setPlaceholderFollowing(QWidget* widget, Txt text) {
+  followLanguage(widget, [widget, text] {
+    const QString& t = currentStrings()[text];
+    if (auto* e = qobject_cast<QLineEdit*>(widget)) e->setPlaceholderText(t);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(widget)) p->setPlaceholderText(t);
+    else if (auto* x = qobject_cast<QTextEdit*>(widget)) x->setPlaceholderText(t);
+  });
+}
+
+void setToolTipFollowing(QWidget* widget, Txt text) {
+  followLanguage(widget, [widget, text] { widget->setToolTip(currentStrings()[text]); });
+}
+
+}  // namespace qirvane::kit

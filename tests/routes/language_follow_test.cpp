@@ -1,0 +1,136 @@
+// Open pages follow the language: every route opened in English, then the language
+// changed while it stands. Once the page has settled no visible text (a label, a
+// button, a field's hint, a tooltip) is still the English form of a text whose Roman
+// Urdu or Hinglish form differs.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/screen.h"
+#include "route_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::isUnbuilt;
+using test::settle;
+
+// English texts of the table that read otherwise in `language` (and are not also one
+// of that language's own texts), long enough to tell a stale widget from a shared word.
+QSet<QString> englishOnlyTexts(AppLanguage language) {
+  const Strings& en = Strings::english();
+  const Strings& other = stringsFor(language);
+  QSet<QString> theirs;
+  for (int i = 0; i < other.textCount(); ++i) theirs.insert(other.textAt(i));
+  QSet<QString> out;
+  for (int i = 0; i < en.textCount(); ++i) {
+    const QString& e = en.textAt(i);
+    if (e.size() < 4 || e == other.textAt(i) || theirs.contains(e)) continue;
+    if (e.contains(u'%') || e.contains(u'{')) continue;  // filled in before it is shown
+    bool letters = false;
+    for (QChar c : e) letters = letters || c.isLetter();
+    if (letters) out.insert(e);
+  }
+  return out;
+}
+
+// Every text the page shows a user: visible labels, buttons, fields' hints and tooltips,
+// each with the widget that shows it when `where` is given.
+QStringList allShownTexts(QWidget* page, QHash<QString, QString>* where = nullptr) {
+  QStringList out;
+  QList<QWidget*> all = page->findChildren<QWidget*>();
+  all << page;
+  for (QWidget* w : all) {
+    if (w != page && !w->isVisibleTo(page)) continue;
+    QStringList texts;
+    if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+    else if (auto* t = qobject_cast<AutoText*>(w)) texts << t->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) texts << e->placeholderText();
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) texts << p->placeholderText();
+    else if (auto* x = qobject_cast<QTextEdit*>(w)) texts << x->placeholderText();
+    if (!w->toolTip().isEmpty()) texts << w->toolTip();
+    out << texts;
+    if (!where) continue;
+    QString path;
+    for (QWidget* p = w; p && p != page; p = p->parentWidget())
+      path.prepend(u"/"_s + QString::fromLatin1(p->metaObject()->className()) + u":"_s + p->objectName());
+    for (const QString& t : texts) (*where)[t.trimmed()] = path;
+  }
+  return out;
+}
+
+bool isPageRoute(const RouteDef& r) {
+  if (r.area == RouteArea::start || r.area == RouteArea::customerPortal) return false;
+  if (r.path == u"/customer") return false;
+  return !isUnbuilt(r.screenId);
+}
+
+class LanguageFollow : public test::RouteFixture {
+ protected:
+  void TearDown() override {
+    if (container) container->read(languageProvider).setValue(AppLanguage::en);
+    RouteFixture::TearDown();
+  }
+};
+
+// Every route, in each of the two other languages: the page standing when the language
+// changes shows, once it has settled, none of the English texts that the same page opened
+// in that language does not show (texts a screen keeps in English in every language are
+// on both, so they are not counted).
+TEST_F(LanguageFollow, EveryOpenPageShowsTheNewLanguage) {
+  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  NavStack* stack = AppRouter::instance().view();
+  ASSERT_TRUE(stack);
+  LanguageNotifier& language = container->read(languageProvider);
+  struct Case {
+    AppLanguage to;
+    QSet<QString> english;
+  };
+  std::vector<Case> cases{{AppLanguage::ur, englishOnlyTexts(AppLanguage::ur)},
+                          {AppLanguage::hi, englishOnlyTexts(AppLanguage::hi)}};
+  const auto open = [&](const QString& location) {
+    AppRouter::instance().go(u"/"_s);
+    if (location != u"/"_s) AppRouter::instance().pushLocation(location);
+    return settle();
+  };
+  QSet<QString> seen;
+  QStringList faults;
+  for (const RouteDef& r : routeTable()) {
+    if (!isPageRoute(r)) continue;
+    const QString location = locationOf(r);
+    if (location.isEmpty() || seen.contains(location)) continue;
+    seen.insert(location);
+    for (const Case& c : cases) {
+      // The page as it opens in the language.
+      language.setValue(c.to);
+      ASSERT_TRUE(open(location));
+      QSet<QString> fresh;
+      for (const QString& text : allShownTexts(stack->top())) fresh.insert(text.trimmed());
+      // The page opened in English, standing while the language changes.
+      language.setValue(AppLanguage::en);
+      ASSERT_TRUE(open(location));
+      language.setValue(c.to);
+      ASSERT_TRUE(settle());
+      QHash<QString, QString> where;
+      QStringList left;
+      for (const QString& text : allShownTexts(stack->top(), &where)) {
+        const QString t = text.trimmed();
+        if (c.english.contains(t) && !fresh.contains(t)) left << t + u" @"_s + where.value(t);
+      }
+      left.removeDuplicates();
+      if (!left.isEmpty()) faults << u"%1 (%2): %3"_s.arg(location, appLanguageName(c.to), left.join(u" | "_s));
+      language.setValue(AppLanguage::en);
+    }
+  }
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace qirvane
