@@ -406,29 +406,38 @@ TEST_F(ComplaintScreensTest, StaffWithoutTheRightSeeNoAccess) {
   EXPECT_FALSE(form.save());
 }
 
-// The form's section label at its size: a style sheet drops a size of a fraction of a
-// pixel ("10.5px") and leaves the default font, so it is read back from the widget.
-TEST_F(ComplaintScreensTest, FormLabelTakesItsSize) {
+// Texts set by style sheets at their sizes: a style sheet drops a size of a fraction of
+// a pixel ("10.5px") and leaves the default font, so each is read back from the widget.
+TEST_F(ComplaintScreensTest, StyledTextsTakeTheirSizes) {
   ComplaintNewScreen form(*container);
   form.resize(390, 844);
   form.show();
   settle();
   form.renderNow();
+  auto detail = openDetail(complaint(u"p1"_s, u"Fan stopped"_s, u"Broken fan"_s));
+  const auto labelOf = [](QWidget* screen, const QString& text) -> QWidget* {
+    for (QLabel* l : screen->findChildren<QLabel*>())
+      if (l->text() == text || l->objectName() == text) return l;
+    return nullptr;
+  };
   const struct {
-    QString text;
+    const char* what;
+    QWidget* widget;
     qreal px;
     int weight;
     qreal spacing;
-  } cases[] = {{u"STATUS"_s, 10.5, 800, 0.5}};
+  } cases[] = {
+      {"form's status label", labelOf(&form, u"STATUS"_s), 10.5, 800, 0.5},
+      {"complaint's title", labelOf(detail.get(), u"complaintHeading"_s), 15.5, 800, 0},
+      {"complaint's day", labelOf(detail.get(), u"complaintDay"_s), 11.5, 400, 0},
+      {"reply field", detail->replyField(), 14.5, 400, 0},
+  };
   for (const auto& c : cases) {
-    QLabel* label = nullptr;
-    for (QLabel* l : form.findChildren<QLabel*>())
-      if (l->text() == c.text) label = l;
-    ASSERT_NE(label, nullptr) << c.text.toStdString();
-    label->ensurePolished();
-    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), controls::fontPx(c.px).pointSizeF()) << c.text.toStdString();
-    EXPECT_EQ(label->font().weight(), c.weight) << c.text.toStdString();
-    EXPECT_DOUBLE_EQ(label->font().letterSpacing(), c.spacing) << c.text.toStdString();
+    ASSERT_NE(c.widget, nullptr) << c.what;
+    c.widget->ensurePolished();
+    EXPECT_DOUBLE_EQ(c.widget->font().pointSizeF(), controls::fontPx(c.px).pointSizeF()) << c.what;
+    EXPECT_EQ(c.widget->font().weight(), c.weight) << c.what;
+    EXPECT_DOUBLE_EQ(c.widget->font().letterSpacing(), c.spacing) << c.what;
   }
 }
 

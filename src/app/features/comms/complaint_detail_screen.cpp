@@ -25,6 +25,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/fit_text.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/layout_aids.h"
@@ -129,8 +130,10 @@ void ComplaintDetailScreen::rebuildHeader() {
   const QString title = c.title().value_or(QString());
   if (!title.isEmpty()) {
     auto* tl = new QLabel(title, header_);
+    tl->setObjectName(QStringLiteral("complaintHeading"));
     tl->setWordWrap(true);
-    tl->setStyleSheet(QStringLiteral("font-size: 15.5px; font-weight: 800; color: %1; background: transparent; border: none;").arg(t.sky.ink.name()));
+    tl->setStyleSheet((controls::cssFontSize(15.5) + QStringLiteral(" font-weight: 800; color: %1; background: transparent; border: none;"))
+                          .arg(t.sky.ink.name()));
     l->addSpacing(8);
     l->addWidget(tl);
   }
@@ -144,7 +147,7 @@ void ComplaintDetailScreen::rebuildHeader() {
   addHeaderPhotos(l, 8);
   auto* day = new QLabel(complaintDayLabel(s, c.createdAt()), header_);
   day->setObjectName(QStringLiteral("complaintDay"));
-  day->setStyleSheet(QStringLiteral("font-size: 11.5px; color: %1; background: transparent; border: none;").arg(t.sky.muted.name()));
+  day->setStyleSheet((controls::cssFontSize(11.5) + QStringLiteral(" color: %1; background: transparent; border: none;")).arg(t.sky.muted.name()));
   l->addSpacing(6);
   l->addWidget(day);
   auto* change = new QPushButton(s[Txt::changeStatus], header_);
@@ -210,8 +213,8 @@ void ComplaintDetailScreen::render() {
 
   paintReplyThreadBar(page_, kShopThreadLook, t, s, busy_);
   page_.photoBtn->setEnabled(!busy_);
-  page_.reply->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1.4px solid transparent; border-radius: 22px; color: %2; font-size: 14.5px; } "
-                                       "QPlainTextEdit:focus { border-color: %3; }")
+  page_.reply->setStyleSheet((QStringLiteral("QPlainTextEdit { background: %1; border: 1.4px solid transparent; border-radius: 22px; color: %2; ") +
+                              controls::cssFontSize(14.5) + QStringLiteral(" } QPlainTextEdit:focus { border-color: %3; }"))
                             .arg(t.sky.fill.name(), t.sky.ink.name(), t.sky.primary.name()));
   page_.sendBtn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/send"), 20, Qt::white)));
   page_.sendBtn->setIconSize(QSize(20, 20));

@@ -570,9 +570,9 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
       // One line, the text shrunk until it fits the column.
       qreal size = 11;
       while (size > 7 && QFontMetricsF(walletFont(size, 600)).horizontalAdvance(*chip) > 168 - 16) size -= 0.5;
-      pill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 2px 8px; font-size: %3px; font-weight: 600; }")
-                              .arg((red ? money().negativeSoft : sky().fill).name(), (red ? customerDueColor() : sky().muted).name())
-                              .arg(size));
+      pill->setStyleSheet((QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 2px 8px; ") +
+                           controls::cssFontSize(size) + QStringLiteral(" font-weight: 600; }"))
+                              .arg((red ? money().negativeSoft : sky().fill).name(), (red ? customerDueColor() : sky().muted).name()));
       end->addWidget(pill, 0, Qt::AlignRight);
     }
     row->addWidget(endBox);
