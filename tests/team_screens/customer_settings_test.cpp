@@ -170,6 +170,32 @@ TEST_F(CustomerSettingsTest, AGroupDeletedWhileOpenIsNeverSavedFor) {
   }
 }
 
+// A long group name in the audience line gives way at the row's width with an
+// ellipsis, also when the window narrows after the screen was drawn.
+TEST_F(CustomerSettingsTest, ALongAudienceNameEndsInAnEllipsisAtTheRowsWidth) {
+  tag("t1", "Wholesale buyers of the old city market and the villages beyond the canal");
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    Language scope(*container, lang);
+    window->resize(420, 844);
+    auto* screen = host(new CustomerAlertSettingsScreen(*container, "tag", QString("t1")));
+    settle();
+    screen->renderNow();
+    window->resize(300, 844);
+    settle();
+    auto* row = screen->findChild<QWidget*>("cvsAudienceRow");
+    auto* name = screen->findChild<AutoText*>("cvsAudienceName");
+    ASSERT_TRUE(row && name) << appLanguageName(lang).toStdString();
+    EXPECT_TRUE(name->text().startsWith("Wholesale buyers"));
+    EXPECT_EQ(name->item().lineCount(), 1) << appLanguageName(lang).toStdString();
+    EXPECT_TRUE(name->item().isElided()) << appLanguageName(lang).toStdString();
+    EXPECT_LE(name->geometry().right(), row->width()) << appLanguageName(lang).toStdString();
+    EXPECT_LE(row->mapTo(window.get(), QPoint(row->width(), 0)).x(), window->width());
+    test::savePng(window.get(), QStringLiteral("customer_alerts_long_group_%1_300").arg(appLanguageName(lang)));
+    delete screen;
+    settle();
+  }
+}
+
 TEST_F(CustomerSettingsTest, AlertScreenShowsGroupLinesAndTreatsOddScopesAsAll) {
   tag("t1", "Wholesale");
   repo().setVisibility("u1", "biz", VisibilityRepo::alertKey("payments"), "all", false);

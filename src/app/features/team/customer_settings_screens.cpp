@@ -26,10 +26,12 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/visibility_repo.h"
 #include "core/sync/sync_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/chip_flow.h"
@@ -506,19 +508,20 @@ void CustomerAlertSettingsScreen::render() {
   mark->setObjectName(QStringLiteral("cvsAudienceIcon"));
   mark->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/groups"), 18, sky().muted, devicePixelRatioF()));
   ah->addWidget(mark);
-  auto* audience = new QLabel(audienceRow);
-  audience->setObjectName(QStringLiteral("cvsAudience"));
-  audience->setWordWrap(false);
-  audience->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   const QString line = audienceLine();
   const int cut = line.indexOf(QStringLiteral(": ")) + 2;
+  auto* audience = new QLabel(line.left(cut).trimmed(), audienceRow);
+  audience->setObjectName(QStringLiteral("cvsAudience"));
+  audience->setWordWrap(false);
+  audience->setTextFormat(Qt::PlainText);
+  ah->addWidget(audience);
+  ah->addSpacing(-4);  // a word's space after "Apply to:", not the row's whole gap
+  // The name gives way at the row's width, whatever width the row takes later.
   QFont bold = audience->font();
   bold.setBold(true);
-  const int room = body->width() - 26 - QFontMetrics(audience->font()).horizontalAdvance(line.left(cut));
-  const QString name = body->width() > 0 ? QFontMetrics(bold).elidedText(line.mid(cut), Qt::ElideRight, std::max(room, 24))
-                                         : line.mid(cut);
-  audience->setText(line.left(cut).toHtmlEscaped() + QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>"));
-  ah->addWidget(audience, 1);
+  auto* audienceName = new AutoText(controls::labelContent(line.mid(cut), bold, sky().ink, 1), audienceRow);
+  audienceName->setObjectName(QStringLiteral("cvsAudienceName"));
+  ah->addWidget(audienceName, 1, Qt::AlignVCenter);
   rows_->addWidget(audienceRow);
   rows_->addWidget(mutedLabel(cvsText(s, QStringLiteral("secAlertsSub")), body));
   const bool group = scope_ == u"tag";
