@@ -271,6 +271,37 @@ TEST(StockInItemTypes, ATypesSaleRateGoesBackOnlyWhenChanged) {
   EXPECT_EQ(red->variantSale, std::nullopt) << "untouched";
 }
 
+// The two buttons under the form keep their labels on one line of their half of the row,
+// cut with an ellipsis and whole in the tooltip, in every language.
+TEST(StockInItemDoneRow, TheLabelsStayOnOneLine) {
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    TypeShop shop(std::nullopt, QSize(300, 760));
+    LanguageNotifier& n = shop.container->read(languageProvider);
+    n.setValue(lang);
+    setCurrentLanguage(&n);
+    StockInItemScreen* form = shop.open({shop.billLine(shop.blue, 10000, "99999")});
+    ASSERT_TRUE(form);
+    form->renderNow();
+    shop.settle();
+    for (const char* key : {"siiDone", "siiDoneAdd"}) {
+      auto* b = form->findChild<QPushButton*>(QString::fromLatin1(key));
+      ASSERT_TRUE(b) << key;
+      if (!b->isVisible()) continue;
+      const QString full = b->property("fullText").toString();
+      EXPECT_FALSE(full.isEmpty()) << key;
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width()) << key;
+      EXPECT_LE(b->width(), 300) << key;
+      if (b->text() != full) {
+        EXPECT_TRUE(b->text().endsWith(QChar(0x2026))) << key;
+        EXPECT_EQ(b->toolTip(), full) << key;
+      }
+      if (QLatin1String(key) == QLatin1String("siiDone")) EXPECT_NE(b->text(), full) << "a long total is cut";
+    }
+    if (lang == AppLanguage::ur) test::savePng(shop.window.get(), QStringLiteral("stock_in_item_done_row_300"));
+    setCurrentLanguage(nullptr);
+  }
+}
+
 class StockInItemTypeActions : public ::testing::Test {
  protected:
   void SetUp() override {

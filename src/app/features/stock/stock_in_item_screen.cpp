@@ -64,6 +64,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
@@ -360,6 +361,11 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   done_->setProperty("qirvaneButton", QStringLiteral("filled"));
   done_->setMinimumHeight(46);
   connect(done_, &QPushButton::clicked, this, [this] { done(false); });
+  // Both labels on one line, cut with an ellipsis at the button's half of the row.
+  for (QPushButton* b : {addNext_, done_}) {
+    b->setSizePolicy(QSizePolicy::Ignored, b->sizePolicy().verticalPolicy());
+    b->installEventFilter(new ElideButtonText(b));
+  }
   dr->addWidget(addNext_, 1);
   dr->addWidget(done_, 1);
 
@@ -591,11 +597,12 @@ void StockInItemScreen::render() {
     lastCost_->setPalette(lp);
   }
   lastCost_->setVisible(lastBuyingRate().has_value());
-  addNext_->setText(iiText("siiDoneAdd", "Add next item"));
+  ElideButtonText::setFullText(addNext_, iiText("siiDoneAdd", "Add next item"));
   const qint64 total = typedTotal();
-  done_->setText(total < 1 ? currentStrings()[Txt::done]
-                           : iiText("siiDoneTotal", "Done · {r}")
-                                 .replace(QStringLiteral("{r}"), formatPaisa(total, walletCurrencyOf(container_->read(dbProvider), args_.businessId))));
+  ElideButtonText::setFullText(
+      done_, total < 1 ? currentStrings()[Txt::done]
+                       : iiText("siiDoneTotal", "Done · {r}")
+                             .replace(QStringLiteral("{r}"), formatPaisa(total, walletCurrencyOf(container_->read(dbProvider), args_.businessId))));
 }
 
 std::optional<qint64> StockInItemScreen::lastBuyingRate() const {
