@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "core/auth/permission_providers.h"
+#include "core/nav/nav_stack.h"
 #include "core/repos/employee_repo.h"
 #include "core/text/auto_text.h"
 #include "core/util/clock.h"
@@ -263,6 +264,31 @@ TEST_F(AttendanceTimes, TheHoursSheetSetsMinutesAndKeepsTheTimes) {
   settle();
   shown<QPushButton>("empHoursSave")->click();
   waitFor(*page, "present none none 15+0 0");
+}
+
+// A long name over a sheet stays on one line of the sheet's own width and ends in an
+// ellipsis, whole in its tooltip, on both the hours sheet and the in-and-out sheet.
+TEST_F(AttendanceTimes, ALongNameKeepsToOneLineOnTheTimeSheets) {
+  for (const char* name : {"Muhammad Bilal Ahmed Qureshi the Second of Anarkali Bazaar",
+                           "Haji Ghulam Rasool Sahab Karyana Walay Anarkali Bazaar Lahore",
+                           "Ramesh Kumar Sharma Kirana Bhandar Wale Bhaiya Chandni Chowk"}) {
+    SCOPED_TRACE(name);
+    db->connection().exec(QStringLiteral("UPDATE employees SET name = '%1' WHERE id = 'h'").arg(QString::fromUtf8(name)));
+    auto page = open({320, 760});
+    for (const auto& [sheet, who] : {std::pair{0, "empHoursWho"}, std::pair{1, "empTimesWho"}}) {
+      if (sheet == 0) spawn(page->hours("h"), page.get(), "t");
+      else spawn(page->editTimes("h"), page.get(), "t");
+      auto* label = shown<QLabel>(who);
+      ASSERT_TRUE(label) << who;
+      settle();
+      EXPECT_TRUE(label->text().endsWith(u'…')) << who << ": " << label->text().toStdString();
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << who;
+      EXPECT_LE(label->width(), 320) << who;
+      EXPECT_TRUE(label->toolTip().startsWith(QString::fromUtf8(name))) << who;
+      if (NavStack* st = NavStack::of(label)) st->pop();
+      settle();
+    }
+  }
 }
 
 TEST_F(AttendanceTimes, SameAsYesterdayCopiesClosedSpellsAndAsksOverExistingOnes) {

@@ -22,6 +22,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -259,7 +260,8 @@ class HoursSheet : public QWidget {
     const qint64 overtime = total_ > daily_ ? total_ - daily_ : 0;
     col_->addWidget(sheetHeading(keyedText(s_, "empHoursTitle", "How many hours?"), 18, this));
     auto* who = sheetHeading(whoAndDay(e_, day_), 12.5, this, true);
-    who->setText(who->fontMetrics().elidedText(who->text(), Qt::ElideRight, 340));
+    who->setObjectName(QStringLiteral("empHoursWho"));
+    new ElideLabelText(who, who->text());
     col_->addWidget(who);
 
     auto* summary = new QWidget(this);
@@ -357,7 +359,10 @@ class SessionsSheet : public QWidget {
     }
     const SkyTokens& t = sky();
     col_->addWidget(sheetHeading(keyedText(s_, "empTimesTitle", "In and out"), 18, this));
-    col_->addWidget(sheetHeading(whoAndDay(e_, day_), 12.5, this, true));
+    auto* who = sheetHeading(whoAndDay(e_, day_), 12.5, this, true);
+    who->setObjectName(QStringLiteral("empTimesWho"));
+    new ElideLabelText(who, who->text());
+    col_->addWidget(who);
     if (sessions_.isEmpty()) {
       auto* none = sheetHeading(keyedText(s_, "empNoTimes", "No times yet"), 13.5, this, true);
       none->setObjectName(QStringLiteral("empNoTimes"));
