@@ -96,6 +96,47 @@ TEST_F(CreateBusinessTest, RequiredFieldsThenOneRowActiveAndOwnerMode) {
   EXPECT_EQ(container->read(appModeProvider).value(), appmode::kShopkeeper);
 }
 
+// Tab walks the form in the order it is shown: WhatsApp, each phone with its button,
+// then the business type, also after phones are added and removed.
+TEST_F(CreateBusinessTest, TabGoesThroughThePhonesWhereTheyAreShown) {
+  CreateBusinessScreen screen(*container, /*firstBusiness=*/true);
+  screen.resize(900, 700);
+  screen.show();
+  screen.renderNow();
+  BusinessFormFields* form = screen.form();
+  // The names Tab reaches from WhatsApp up to the business type.
+  const auto tabsFromWhatsapp = [&] {
+    QStringList names;
+    QWidget* w = form->field(QStringLiteral("bizWhatsapp"));
+    for (int guard = 0; guard < 200; ++guard) {
+      w = w->nextInFocusChain();
+      if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+      names << w->objectName();
+      if (w->objectName() == QLatin1String("bizType")) break;
+    }
+    return names;
+  };
+  struct Step {
+    const char* click;  // the button pressed first (nullptr: none)
+    QStringList tabs;
+  };
+  const Step steps[] = {
+      {nullptr, {"bizPhone1", "bizAddPhone", "bizType"}},
+      {"bizAddPhone", {"bizPhone1", "bizAddPhone", "bizPhone2", "bizRemovePhone2", "bizType"}},
+      {"bizAddPhone", {"bizPhone1", "bizAddPhone", "bizPhone2", "bizRemovePhone2", "bizPhone3", "bizRemovePhone3", "bizType"}},
+      {"bizRemovePhone2", {"bizPhone1", "bizAddPhone", "bizPhone3", "bizRemovePhone2", "bizType"}},
+  };
+  for (const Step& step : steps) {
+    if (step.click) {
+      auto* button = form->findChild<QToolButton*>(QString::fromLatin1(step.click));
+      ASSERT_NE(button, nullptr) << step.click;
+      button->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(tabsFromWhatsapp(), step.tabs) << (step.click ? step.click : "as opened");
+  }
+}
+
 // "Logo / photo (optional)": the picked logo waits in memory; once the business exists
 // it is staged under the new business and stored as its logo, in a write of its own.
 TEST_F(CreateBusinessTest, ThePickedLogoBecomesTheNewBusinessLogo) {

@@ -333,6 +333,7 @@ void BusinessFormFields::layoutPhones() {
     delete item;
   }
   phoneCaptions_.clear();
+  QList<QWidget*> shownInOrder;
   for (int i = 0; i < phones_.size(); ++i) {
     AutoFormField* f = phones_[i];
     auto* block = new QVBoxLayout;
@@ -351,12 +352,20 @@ void BusinessFormFields::layoutPhones() {
       connect(b, &QToolButton::clicked, this, [this, f] { removePhone(int(phones_.indexOf(f))); });
     }
     row->addWidget(b);
+    shownInOrder << f << b;
     block->addLayout(row);
     if (QLabel* error = errors_.value(f)) block->addWidget(error);
     phoneLayout_->addLayout(block);
     caption->show();
     b->show();
     f->show();
+  }
+  // Tab goes from WhatsApp through each phone and its button, in the order they are
+  // shown, however many were added since the form was made.
+  QWidget* before = whatsapp_;
+  for (QWidget* w : shownInOrder) {
+    QWidget::setTabOrder(before, w);
+    before = w;
   }
   if (strings_) {
     // The form's own labels read the same in every language.
