@@ -74,18 +74,18 @@ bool isPageRoute(const RouteDef& r) {
 
 class LanguageFollow : public test::RouteFixture {
  protected:
+  void followEach(const std::function<bool(const RouteDef&)>& wanted, const QString& home);
   void TearDown() override {
     if (container) container->read(languageProvider).setValue(AppLanguage::en);
     RouteFixture::TearDown();
   }
 };
 
-// Every route, in each of the two other languages: the page standing when the language
-// changes shows, once it has settled, none of the English texts that the same page opened
-// in that language does not show (texts a screen keeps in English in every language are
-// on both, so they are not counted).
-TEST_F(LanguageFollow, EveryOpenPageShowsTheNewLanguage) {
-  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+// Every route of one kind, in each of the two other languages: the page standing when
+// the language changes shows, once it has settled, none of the English texts that the
+// same page opened in that language does not show (texts a screen keeps in English in
+// every language are on both, so they are not counted).
+void LanguageFollow::followEach(const std::function<bool(const RouteDef&)>& wanted, const QString& home) {
   NavStack* stack = AppRouter::instance().view();
   ASSERT_TRUE(stack);
   LanguageNotifier& language = container->read(languageProvider);
@@ -96,14 +96,14 @@ TEST_F(LanguageFollow, EveryOpenPageShowsTheNewLanguage) {
   std::vector<Case> cases{{AppLanguage::ur, englishOnlyTexts(AppLanguage::ur)},
                           {AppLanguage::hi, englishOnlyTexts(AppLanguage::hi)}};
   const auto open = [&](const QString& location) {
-    AppRouter::instance().go(u"/"_s);
-    if (location != u"/"_s) AppRouter::instance().pushLocation(location);
+    AppRouter::instance().go(home);
+    if (location != home) AppRouter::instance().pushLocation(location);
     return settle();
   };
   QSet<QString> seen;
   QStringList faults;
   for (const RouteDef& r : routeTable()) {
-    if (!isPageRoute(r)) continue;
+    if (!wanted(r)) continue;
     const QString location = locationOf(r);
     if (location.isEmpty() || seen.contains(location)) continue;
     seen.insert(location);
@@ -129,7 +129,19 @@ TEST_F(LanguageFollow, EveryOpenPageShowsTheNewLanguage) {
       language.setValue(AppLanguage::en);
     }
   }
+  EXPECT_FALSE(seen.isEmpty());
   EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+TEST_F(LanguageFollow, EveryOpenPageOfTheShopShowsTheNewLanguage) {
+  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  followEach(isPageRoute, u"/"_s);
+}
+
+TEST_F(LanguageFollow, EveryOpenPageOfTheCustomerShowsTheNewLanguage) {
+  boot(QSize(1280, 800), test::kCustomerUser, appmode::kCustomer, u"/customer"_s);
+  followEach([](const RouteDef& r) { return r.area == RouteArea::customerPortal || r.path == u"/customer"; },
+             u"/customer"_s);
 }
 
 }  // namespace
