@@ -32,9 +32,11 @@
 #include "core/repos/supplier_repo.h"
 #include "core/stock/stock_history_filter.h"
 #include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
@@ -185,9 +187,10 @@ void BareStockInItem::paintEvent(QPaintEvent*) {
   p.setPen(t.ink);
   p.drawText(QRect(in.left(), in.top() + 22, w, 22), Qt::AlignLeft | Qt::AlignVCenter,
              p.fontMetrics().elidedText(name_, Qt::ElideRight, w));
-  p.setFont(walletFont(13, 400));
-  p.setPen(t.muted);
-  p.drawText(QRect(in.left(), in.top() + 46, w, 36), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line_);
+  // The quantity line on at most two lines, the second cut with an ellipsis.
+  AutoTextItem qtyLine(controls::labelContent(line_, walletFont(13, 400), t.muted, 2));
+  qtyLine.layout(w);
+  qtyLine.draw(&p, QPointF(in.left(), in.top() + 46), t.muted);
 }
 
 // ---- Screen -------------------------------------------------------------------------------
