@@ -141,7 +141,8 @@ TEST(ModeSwitchTest, SheetRowsAndPictures) {
 }
 
 // A long account label stays on one line at the row's own width and ends in an
-// ellipsis; its type chip follows it whole and the row keeps to a narrow sheet.
+// ellipsis; its type chip follows it whole, the login name under it ends in an ellipsis
+// too, and the row keeps to a narrow sheet.
 TEST(ModeSwitchTest, ALongAccountLabelEndsInAnEllipsisBeforeItsChip) {
   auto db = AppDb::openFile(test::testDir() + QStringLiteral("/long_label.sqlite"), QStringLiteral("long_label"));
   ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
@@ -159,9 +160,10 @@ TEST(ModeSwitchTest, ALongAccountLabelEndsInAnEllipsisBeforeItsChip) {
            {AppLanguage::hi, QStringLiteral("Sharma ji ki Kirana aur Thok Vyapar ki Badi Dukaan Sadar Bazaar wali")},
        }) {
     c.read(languageProvider).setValue(k.lang);
+    const QString login = QStringLiteral("c.03001234567.01a2ba3d-a84c-7f9d-8a66-3d4cfc5e7a10@") + customerLoginDomain();
     SwitchData data;
     data.accounts = {SavedAccount{QStringLiteral("A"), QStringLiteral("ali@shop.pk"), QStringLiteral("Ali"), {}},
-                     SavedAccount{QStringLiteral("B"), QStringLiteral("c.03001234567.b1@") + customerLoginDomain(), k.label, {}}};
+                     SavedAccount{QStringLiteral("B"), login, k.label, {}}};
     ModeSwitchSheet sheet(c);
     for (int i = 0; i < 300 && !sheet.loaded(); ++i) test::waitForEvents();
     sheet.setData(data);
@@ -180,6 +182,12 @@ TEST(ModeSwitchTest, ALongAccountLabelEndsInAnEllipsisBeforeItsChip) {
     ASSERT_TRUE(chip);
     EXPECT_LE(name->geometry().right(), chip->geometry().left());
     EXPECT_LE(row->mapTo(&sheet, chip->geometry().bottomRight()).x(), sheet.width());
+    auto* sub = row->findChild<AutoText*>(QStringLiteral("switchAccount_BSub"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->text(), login);
+    EXPECT_EQ(sub->item().lineCount(), 1);
+    EXPECT_TRUE(sub->item().isElided());
+    EXPECT_LE(row->mapTo(&sheet, sub->geometry().topRight()).x(), sheet.width());
     test::savePng(&sheet, QStringLiteral("mode_switch_long_label_%1_360").arg(appLanguageName(k.lang)));
   }
   c.read(languageProvider).setValue(AppLanguage::en);

@@ -335,13 +335,11 @@ void ModeSwitchSheet::rebuild() {
     line->addStretch(1);
     texts->addLayout(line);
     if (!subtitle.isEmpty()) {
-      auto* sub = new QLabel(subtitle, row);
-      QFont sf = sub->font();
+      // The second line (a login name can run long) ends in an ellipsis too.
+      QFont sf = row->font();
       sf.setPixelSize(12);
-      sub->setFont(sf);
-      QPalette p = sub->palette();
-      p.setColor(QPalette::WindowText, t.muted);
-      sub->setPalette(p);
+      auto* sub = new AutoText(controls::labelContent(subtitle, sf, t.muted, 1), row);
+      sub->setObjectName(key + QStringLiteral("Sub"));
       texts->addWidget(sub);
     }
     h->addLayout(texts, 1);
