@@ -324,6 +324,35 @@ TEST(TagsManager, CountsMenusByRightAndTheNamePrompt) {
   EXPECT_FALSE(s->findChild<QToolButton*>("tagMenu"));
 }
 
+// A long group name keeps to one line of its own card or tile and ends in an ellipsis,
+// whole in its tooltip: on a phone's list of cards and in a wide window's narrow tiles.
+TEST(TagsManager, ALongGroupNameKeepsToOneLine) {
+  const struct {
+    QSize window;
+    const char* name;
+  } cases[] = {
+      {{320, 760}, "Wholesale customers of the old grain market and the cloth bazaar"},
+      {{640, 800}, "Thok ke gahak purani ghalla mandi aur kapra bazaar walay"},
+      {{640, 800}, "Thok ke grahak purani anaaj mandi aur kapda bazaar wale"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroupFixture shop(std::nullopt, c.window);
+    shop.seed();
+    shop.run("UPDATE tags SET name = ? WHERE id = 't1'", QString::fromUtf8(c.name));
+    auto* s = qobject_cast<TagsManagerScreen*>(shop.open("/tags"));
+    ASSERT_TRUE(s);
+    shop.settle();
+    QLabel* name = nullptr;
+    for (QLabel* l : s->findChildren<QLabel*>("tagName"))
+      if (l->toolTip() == QString::fromUtf8(c.name)) name = l;
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text().endsWith(u'\u2026')) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_LE(name->mapTo(s, QPoint(name->width(), 0)).x(), s->width());
+  }
+}
+
 TEST(TagsManager, EmptyStateShowsAddOnlyWithTheRight) {
   for (const bool manage : {true, false}) {
     CommsShop shop(manage ? std::nullopt : std::optional<QSet<QString>>(QSet<QString>{}));

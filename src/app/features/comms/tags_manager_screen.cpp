@@ -24,6 +24,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/khata/khata_sheets.h"
@@ -56,9 +57,9 @@ class TagCard : public QFrame {
     auto* name = new QLabel(this);
     name->setObjectName(QStringLiteral("tagName"));
     name->setFont(walletFont(15, 700));
-    name->setText(tag.name());
     name->setMinimumWidth(40);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line of the card's own width, a long name ending in an ellipsis.
+    new ElideLabelText(name, tag.name());
     auto* sub = new QLabel(QString::number(count) + QLatin1Char(' ') + s[Txt::customers].toLower(), this);
     sub->setObjectName(QStringLiteral("tagCount"));
     sub->setFont(walletFont(12.5));
@@ -97,7 +98,6 @@ class TagCard : public QFrame {
       if (menu) top->addWidget(menu);
       l->addLayout(top);
       l->addStretch(1);
-      name->setText(name->fontMetrics().elidedText(tag.name(), Qt::ElideRight, 330));
       l->addWidget(name);
       l->addWidget(sub);
     } else {
