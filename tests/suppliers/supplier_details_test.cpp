@@ -134,6 +134,32 @@ TEST(SupplierDetailsTest, EmptyTrashedAndNoAccess) {
   EXPECT_TRUE(s->rows().isEmpty());
 }
 
+// The bar's title, the supplier's name, stays on one line of the bar and ends in an
+// ellipsis with the whole name in its tooltip; a rename elsewhere follows.
+TEST(SupplierDetailsTest, ALongNameStaysOnOneLineOfTheBar) {
+  SupplierShop shop(std::nullopt, QSize(390, 760));
+  struct Case { const char* id; const char* name; };
+  for (const Case c : {Case{"s1", "Chaudhry Muhammad Aslam and Brothers Wholesale Grain Merchants"},
+                       Case{"s2", "Haji Sahab ke bete ka ghalla aur chawal ka bara karobar"},
+                       Case{"s3", "Sharma ji ki wholesale dukaan aur unke bhai ka godown"}}) {
+    shop.supplier(QString::fromLatin1(c.id), QString::fromUtf8(c.name));
+    auto* s = qobject_cast<SupplierDetailsScreen*>(shop.open(QStringLiteral("/supplier/%1/details").arg(QString::fromLatin1(c.id))));
+    ASSERT_TRUE(s) << c.id;
+    shop.settle();
+    auto* title = s->findChild<QLabel*>(QStringLiteral("walletTitle"));
+    ASSERT_TRUE(title) << c.id;
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << c.id;
+    EXPECT_EQ(title->toolTip(), QString::fromUtf8(c.name)) << c.id;
+    EXPECT_LE(s->width(), 390) << c.id;
+    if (QLatin1String(c.id) == QLatin1String("s2")) test::savePng(shop.window.get(), QStringLiteral("supplier_details_long_name_390"));
+    shop.run("UPDATE parties SET name = 'Ali', updated_at = 99 WHERE id = ?", QString::fromLatin1(c.id));
+    shop.db->announce({QStringLiteral("parties")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == u"Ali"; })) << title->text().toStdString();
+    EXPECT_TRUE(title->toolTip().isEmpty()) << c.id;
+  }
+}
+
 TEST(SupplierDetailsTest, Pictures) {
   test::forEachSupplierLook([](SupplierShop& shop, const QString& tail) {
     seedDetails(shop);

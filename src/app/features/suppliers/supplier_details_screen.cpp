@@ -22,6 +22,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/people/supplier_providers.h"
@@ -152,14 +153,15 @@ void SupplierDetailsScreen::render() {
   const bool live = party_ && !party_->deletedAt();
   const bool manage = container_->read(hasPermProvider(QStringLiteral("manage_suppliers")));
   if (!ok || !live) {
-    bar_->setTitle(s[Txt::details]);
+    setOneLineBarTitle(bar_, s[Txt::details]);
     edit_->hide();
     scroll->hide();
     message_->show();
     message_->setText(!ok ? s[Txt::noAccessToThis] : partyRead_ ? s[Txt::noResults] : QString());
     return;
   }
-  bar_->setTitle(party_->name());
+  // The party's name on one line, cut with an ellipsis.
+  setOneLineBarTitle(bar_, party_->name());
   edit_->setVisible(manage);
   edit_->setToolTip(s[Txt::pEdit]);
   rows_ = supplierDetailRows(s, *party_, phones_);
