@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -11,12 +12,15 @@
 #include "core/text/auto_text.h"
 #include "core/providers/provider_container.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
+#include "core/sync/sync_catalogue.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/home/outbox_warning_banner.h"
 #include "support/dialogs.h"
 #include "l10n/text_fields.h"
 #include "support/test_env.h"
+#include "sync/fake_session.h"
 
 namespace qirvane {
 namespace {
@@ -99,6 +103,66 @@ TEST(OutboxBanner, SignOutAndFixAsksOnce) {
     }
   }
   db->close();
+}
+
+
+// The card runs the upload behind its turning ring, in place of the sync mark: while the
+// backend holds the push a second tap sends nothing, and the ring goes once the upload
+// has ended, taken or refused (then after the question).
+TEST(OutboxBanner, TheRingTurnsWhileTheUploadRuns) {
+  struct Case {
+    const char* name;
+    std::optional<QString> failure;
+  };
+  for (const Case& c : {Case{"taken", std::nullopt}, Case{"refused", u"PGRST500"_s}}) {
+    SCOPED_TRACE(c.name);
+    ScopedVirtualTime time;
+    auto db = AppDb::openFile(test::testDir() + u"/outbox_ring_%1.sqlite"_s.arg(QLatin1String(c.name)), u"outbox_ring"_s);
+    const qint64 queued = toUnixSeconds(QDateTime::fromMSecsSinceEpoch(time.nowMs()).addSecs(-45 * 60));
+    db->connection().run(
+        u"INSERT INTO outbox (table_name, row_id, payload_json, queued_at) VALUES ('tags', 'a', '{\"id\":\"a\"}', ?)"_s, queued);
+    test::FakeBackendClient backend;
+    test::restoreHourSession(backend, u"u1"_s);
+    for (const sync::SyncTableEntry& t : sync::pullOrderedTables()) backend.table(t.table);
+    backend.setDelay(2000);  // every request waits two virtual seconds
+    if (c.failure) backend.failNext(*c.failure);
+    setBackendClient(&backend);
+    {
+      ProviderContainer container({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+      QWidget window;
+      window.resize(420, 300);
+      auto* banner = new OutboxWarningBanner(container, &window);
+      banner->resize(400, 90);
+      window.show();
+      const QRect mark(banner->width() - 34, banner->height() / 2 - 10, 20, 20);
+      const auto markImage = [&] { return banner->grab(mark).toImage(); };
+      const QImage idle = markImage();
+      banner->uploadNow();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      ASSERT_TRUE(banner->busy());
+      EXPECT_NE(markImage(), idle) << "the ring stands where the sync mark was";
+      const int sent = backend.requestCount();
+      banner->uploadNow();  // a second tap while the push is held
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      EXPECT_EQ(backend.requestCount(), sent);
+      // The pull's pages are read on worker threads: the loop waits for them as well.
+      for (int i = 0; i < 400 && banner->busy() && !test::shownDialog(u"confirmDialog"_s); ++i) {
+        time.advance(500);
+        QTest::qWait(2);
+      }
+      if (c.failure) {
+        QDialog* asked = test::shownDialog(u"confirmDialog"_s);
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(banner->busy()) << "busy until the question is answered";
+        asked->findChild<QPushButton*>(u"confirmNo"_s)->click();
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+      }
+      EXPECT_FALSE(banner->busy());
+      EXPECT_EQ(markImage(), idle) << "the sync mark is back";
+    }
+    setBackendClient(nullptr);
+    db->close();
+  }
 }
 
 }  // namespace
