@@ -16,6 +16,7 @@
 
 #include "board_fixture.h"
 #include "core/l10n/language_notifier.h"
+#include "core/text/auto_text.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "core/theme/qirvane_theme.h"
@@ -381,6 +382,33 @@ TEST(KhataFilterPage, AddedByAndGroupFollowTheStaffAndGroupsWhileOpen) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return fpChip(&page, QStringLiteral("group:g1")) != nullptr; }, 3000));
   EXPECT_TRUE(fpChip(&page, QStringLiteral("group:all")));
   EXPECT_EQ(page.tab(), 4);
+}
+
+// The family headings of the first tab are in capitals on at most two lines, in every
+// language, on a phone-wide page.
+TEST(KhataFilterPage, FamilyHeadingsKeepToTwoLines) {
+  BoardFixture f(3);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  setCurrentLanguage(&f.container->read(languageProvider));
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    f.container->read(languageProvider).setValue(lang);
+    KhataFilterPage page(&board);
+    page.resize(390, 844);
+    page.show();
+    BoardFixture::settle();
+    const QList<AutoText*> heads = page.findChildren<AutoText*>(QStringLiteral("filterFamilyHead"));
+    ASSERT_EQ(heads.size(), 3) << appLanguageName(lang).toStdString();
+    for (AutoText* head : heads) {
+      EXPECT_EQ(head->text(), head->text().toUpper());
+      EXPECT_EQ(head->content().maxLines, 2);
+      EXPECT_LE(head->item().lineCount(), 2) << head->text().toStdString();
+      EXPECT_LE(head->width(), 220);
+    }
+  }
+  f.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
 }
 
 TEST(KhataFilterPage, HideSettledIsASwitchThatRunsThroughTheBoard) {

@@ -28,6 +28,7 @@
 #include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "core/text/auto_text.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/kit/filter_kit.h"
@@ -300,13 +301,10 @@ QWidget* filterPageFamily(const QString& title, const QString& tag, bool accent,
   row->setSpacing(8);
   const auto& t = sky();
   const QColor c = accent ? t.primary : t.muted;
-  auto* head = new QLabel(title.toUpper(), w);
-  head->setFont(fontPx(11.5, 800));
-  head->setWordWrap(true);
+  // The title in capitals on at most two lines, then an ellipsis.
+  auto* head = new AutoText(labelContent(title.toUpper(), fontPx(11.5, 800), c, 2), w);
+  head->setObjectName(QStringLiteral("filterFamilyHead"));
   head->setMaximumWidth(220);
-  QPalette pal = head->palette();
-  pal.setColor(QPalette::WindowText, c);
-  head->setPalette(pal);
   row->addWidget(head);
   auto* pill = new QLabel(tag, w);
   pill->setFont(fontPx(10.5, 700));
