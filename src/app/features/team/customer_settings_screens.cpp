@@ -519,7 +519,9 @@ void CustomerAlertSettingsScreen::render() {
   // The name gives way at the row's width, whatever width the row takes later.
   QFont bold = audience->font();
   bold.setBold(true);
-  auto* audienceName = new AutoText(controls::labelContent(line.mid(cut), bold, sky().ink, 1), audienceRow);
+  AutoTextContent nameLook = controls::labelContent(line.mid(cut), bold, sky().ink, 1);
+  nameLook.style.color.reset();  // the same colour as "Apply to:" beside it
+  auto* audienceName = new AutoText(nameLook, audienceRow);
   audienceName->setObjectName(QStringLiteral("cvsAudienceName"));
   ah->addWidget(audienceName, 1, Qt::AlignVCenter);
   rows_->addWidget(audienceRow);

@@ -539,7 +539,9 @@ struct EmployeeFormSteps {
       // The device's name in bold, on two lines at most, then an ellipsis.
       QFont bf = tile->font();
       bf.setBold(true);
-      auto* label = new AutoText(controls::labelContent(d.label(), bf, sky().ink, 2), tile);
+      AutoTextContent labelLook = controls::labelContent(d.label(), bf, sky().ink, 2);
+      labelLook.style.color.reset();  // the sheet's text colour, as the theme has it
+      auto* label = new AutoText(labelLook, tile);
       label->setObjectName(QStringLiteral("deviceLabel"));
       tv->addWidget(label);
       auto* detail = new QLabel(deviceDetail(s, d), tile);
@@ -624,6 +626,9 @@ struct EmployeeFormSteps {
                                page->font(), sky().ink, 2),
         page);
     help->setObjectName(QStringLiteral("accountPhoneHelp"));
+    AutoTextContent helpLook = help->content();
+    helpLook.style.color.reset();  // the sheet's text colour, as the theme has it
+    help->setContent(helpLook);
     for (QWidget* w : QList<QWidget*>{nameLabel, name, phoneLabel, phone, help}) v->addWidget(w);
     QObject::connect(name, &QLineEdit::textChanged, page, [self](const QString& t) { if (self) self->setName(t); });
     QObject::connect(phone, &QLineEdit::textChanged, page, [self](const QString& t) { if (self) self->setPhone(t); });

@@ -134,7 +134,9 @@ void PermCheckTile::set(bool on, AppLanguage language, const Strings& s, const Q
   lf.setWeight(on ? QFont::DemiBold : QFont::Normal);
   // The label on two lines at most, where it lives on one, the note on four; each
   // ends in an ellipsis when its words run on.
-  label_->setContent(controls::labelContent(info_.label(language), lf, t.ink, 2));
+  AutoTextContent label = controls::labelContent(info_.label(language), lf, t.ink, 2);
+  label.style.color.reset();  // the tile's text colour, as the theme has it
+  label_->setContent(label);
   QFont pf = font();
   pf.setBold(true);
   pf.setPointSizeF(pf.pointSizeF() * 0.85);
