@@ -15,10 +15,12 @@
 #include "features/comms/complaint_detail_screen.h"
 #include "features/comms/complaint_list_screen.h"
 #include "features/comms/complaint_new_screen.h"
+#include "features/common/comms/complaint_pieces.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
 #include "core/db/queries/social_queries.h"
+#include "support/painted_texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -438,6 +440,21 @@ TEST_F(ComplaintScreensTest, StyledTextsTakeTheirSizes) {
     EXPECT_DOUBLE_EQ(c.widget->font().pointSizeF(), controls::fontPx(c.px).pointSizeF()) << c.what;
     EXPECT_EQ(c.widget->font().weight(), c.weight) << c.what;
     EXPECT_DOUBLE_EQ(c.widget->font().letterSpacing(), c.spacing) << c.what;
+  }
+}
+
+// The status chip paints its word at its size in logical pixels, halves kept (11.5 is
+// not 12).
+TEST_F(ComplaintScreensTest, StatusChipPaintedAtItsSize) {
+  for (const qreal px : {11.5, 12.0}) {
+    ComplaintStatusChip chip(u"solving"_s, px);
+    chip.resize(chip.sizeHint());
+    test::PaintedTexts device(chip.size());
+    device.record(&chip);
+    ASSERT_EQ(device.texts().size(), 1) << device.texts().join(u'|').toStdString();
+    const QFont f = device.fontOf(device.texts().first());
+    EXPECT_DOUBLE_EQ(test::PaintedTexts::pxOf(f), px);
+    EXPECT_EQ(f.weight(), QFont::ExtraBold);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home/insight_widgets.h"
 #include "support/test_env.h"
+#include "support/painted_texts.h"
 
 namespace qirvane {
 namespace {
@@ -97,6 +98,29 @@ TEST(InsightCards, TheRingBlendsWhenSlicesComeAndGo) {
   donut.setSlices({{Qt::red, "a", 100}}, "100", {});
   EXPECT_EQ(donut.shownSweeps().size(), 3);
   ASSERT_TRUE(QTest::qWaitFor([&] { return donut.shownSweeps().size() == 1 && donut.shownSweeps()[0].second == 360; }, 2000));
+  setInsightReducedMotion(std::nullopt);
+}
+
+// The headline card's texts at their sizes in logical pixels, halves kept (13.5 is not 14).
+TEST(InsightCards, TextsPaintedAtTheirSizes) {
+  setInsightReducedMotion(true);
+  InsightHeroCard hero;
+  hero.setTitle(QStringLiteral("Profit"));
+  hero.setLabel(QStringLiteral("This month"));
+  hero.setAmount(100);
+  hero.resize(360, hero.heightForWidth(360));
+  test::PaintedTexts device(hero.size());
+  device.record(&hero);
+  const struct {
+    QString text;
+    qreal px;
+    int weight;
+  } cases[] = {{QStringLiteral("Profit"), 13.5, 700}, {QStringLiteral("This month"), 11.5, 700}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(device.painted(c.text)) << c.text.toStdString() << " among " << device.texts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(test::PaintedTexts::pxOf(device.fontOf(c.text)), c.px) << c.text.toStdString();
+    EXPECT_EQ(device.fontOf(c.text).weight(), c.weight) << c.text.toStdString();
+  }
   setInsightReducedMotion(std::nullopt);
 }
 

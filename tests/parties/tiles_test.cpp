@@ -23,6 +23,7 @@
 #include "features/parties/party_roster.h"
 #include "parties/parties_fixture.h"
 #include "support/memory_language.h"
+#include "support/painted_texts.h"
 #include "support/time_zone.h"
 
 namespace qirvane {
@@ -344,6 +345,33 @@ TEST(BusinessSwitcher, ListsTheModesBusinessesAndSwitches) {
   EXPECT_EQ(ids, QStringList{"b9"}) << "an employee sees the businesses they work in";
   BusinessSwitcherSheet employee(*f.container, {}, std::nullopt, true);
   EXPECT_FALSE(employee.findChild<QPushButton*>("bizAdd"));
+}
+
+// The row's texts at their sizes in logical pixels, halves kept (16.5 is not 17).
+TEST(ListTiles, TextsPaintedAtTheirSizes) {
+  TileView view;
+  view.name = QStringLiteral("Green Valley Store");
+  view.subtitle = QStringLiteral("2 khatas");
+  view.amountPaisa = 250000;
+  view.currency = QStringLiteral("PKR");
+  test::PaintedTexts device(QSize(420, kTileHeight));
+  {
+    QPainter p(&device);
+    paintTile(&p, QRect(0, 0, 420, kTileHeight), view, QFont());
+  }
+  const struct {
+    QString text;
+    qreal px;
+    int weight;
+  } cases[] = {
+      {view.subtitle, 12.5, 400},
+      {formatPaisa(250000, QStringLiteral("PKR")), 15.5, 800},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(device.painted(c.text)) << c.text.toStdString() << " among " << device.texts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(test::PaintedTexts::pxOf(device.fontOf(c.text)), c.px) << c.text.toStdString();
+    EXPECT_EQ(device.fontOf(c.text).weight(), c.weight) << c.text.toStdString();
+  }
 }
 
 }  // namespace

@@ -62,9 +62,10 @@ AppDb* openAppDb(ProviderContainer& container) {
   }
 }
 
+// `px` logical pixels, halves kept.
 QFont listCardFont(qreal px, int weight) {
   QFont f;
-  f.setPixelSize(qRound(px));
+  f.setPointSizeF(px * 0.75);
   f.setWeight(QFont::Weight(weight));
   return f;
 }

@@ -97,9 +97,10 @@ QString complaintActor() { return currentUserId().value_or(QStringLiteral("offli
 // ---- Status chip ---------------------------------------------------------------------
 
 namespace {
+// `size` logical pixels, halves kept (11.5 is not drawn as 12).
 QFont chipFont(qreal size) {
   QFont f;
-  f.setPixelSize(qRound(size));
+  f.setPointSizeF(size * 0.75);
   f.setWeight(QFont::ExtraBold);
   return f;
 }

@@ -57,9 +57,10 @@ QString complaintStatusLine(const Strings& s, const ComplaintUpdate& update) {
 namespace {
 constexpr int kPhotoW = 200;
 constexpr int kPhotoH = 160;
+// `px` logical pixels, halves kept (10.5 is not drawn as 11).
 QFont threadFont(qreal px, int weight = 400) {
   QFont f;
-  f.setPixelSize(qRound(px));
+  f.setPointSizeF(px * 0.75);
   f.setWeight(QFont::Weight(weight));
   return f;
 }

@@ -34,16 +34,18 @@ namespace {
 
 QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
 
+// `px` logical pixels, halves kept (10.5 is not drawn as 11).
 QFont sized(const QFont& base, qreal px, QFont::Weight w = QFont::Normal) {
   QFont f = base;
-  f.setPixelSize(int(std::round(px)));
+  f.setPointSizeF(px * 0.75);
   f.setWeight(w);
   return f;
 }
 
-// Shrinks a font until the text fits the width.
+// Shrinks a font a pixel at a time until the text fits the width, down to 7.
 QFont fitted(QFont f, const QString& text, qreal width) {
-  while (f.pixelSize() > 7 && QFontMetricsF(f).horizontalAdvance(text) > width) f.setPixelSize(f.pixelSize() - 1);
+  while (f.pointSizeF() > 7 * 0.75 && QFontMetricsF(f).horizontalAdvance(text) > width)
+    f.setPointSizeF(std::max(7 * 0.75, f.pointSizeF() - 0.75));
   return f;
 }
 

@@ -42,12 +42,19 @@ QStringList wrapTextIntoLines(const QString& text, const QFont& font, qreal widt
 namespace {
 std::optional<bool> gForcedReducedMotion;
 
+// A font of `px` logical pixels, halves kept (12.5 is not drawn as 13).
 QFont pxFont(const QWidget* w, qreal px, QFont::Weight weight, qreal spacing = 0) {
   QFont f = w->font();
-  f.setPixelSize(std::max(1, int(std::lround(px))));
+  f.setPointSizeF(std::max<qreal>(1, px) * 0.75);
   f.setWeight(weight);
   if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
   return f;
+}
+
+// Smaller by a pixel at a time until the text fits the width, down to `minPx`.
+void shrinkToFit(QFont& f, const QString& text, qreal width, qreal minPx) {
+  while (f.pointSizeF() > minPx * 0.75 && QFontMetricsF(f).horizontalAdvance(text) > width)
+    f.setPointSizeF(std::max(minPx * 0.75, f.pointSizeF() - 0.75));
 }
 
 QVariantAnimation* newAnim(QObject* parent, int ms, QEasingCurve::Type curve) {
@@ -266,7 +273,7 @@ void AnimatedAmount::paintEvent(QPaintEvent*) {
   QFont f = pxFont(this, pixelSize_, QFont::ExtraBold, spacing_);
   const QString t = text();
   // Scaled down to fit, never up.
-  while (f.pixelSize() > 10 && QFontMetricsF(f).horizontalAdvance(t) > width()) f.setPixelSize(f.pixelSize() - 1);
+  shrinkToFit(f, t, width(), 10);
   p.setFont(f);
   p.setPen(color_);
   const Qt::Alignment align = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
@@ -792,10 +799,10 @@ void InsightDonut::paintEvent(QPaintEvent*) {
   // The figure in the hole.
   const QRectF box(-62, -30, 124, 60);
   QFont cf = pxFont(this, 24, QFont::ExtraBold, -0.4);
-  while (cf.pixelSize() > 10 && QFontMetricsF(cf).horizontalAdvance(centre_) > box.width()) cf.setPixelSize(cf.pixelSize() - 1);
+  shrinkToFit(cf, centre_, box.width(), 10);
   const qreal ch = QFontMetricsF(cf).height();
   QFont sf = pxFont(this, 11.5, QFont::Normal);
-  while (sf.pixelSize() > 8 && QFontMetricsF(sf).horizontalAdvance(sub_) > box.width()) sf.setPixelSize(sf.pixelSize() - 1);
+  shrinkToFit(sf, sub_, box.width(), 8);
   const qreal sh = sub_.isEmpty() ? 0 : 2 + QFontMetricsF(sf).height();
   const qreal top = -(ch + sh) / 2;
   p.setFont(cf);

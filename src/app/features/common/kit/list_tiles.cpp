@@ -43,9 +43,10 @@ QString tilesKeyed(const Strings& s, const QString& key, const QString& fallback
   return it == x.constEnd() || it->isEmpty() ? fallback : *it;
 }
 
+// `px` logical pixels, halves kept (16.5 is not drawn as 17).
 QFont tilesFont(const QFont& base, qreal px, int weight) {
   QFont f = base;
-  f.setPixelSize(int(std::round(px)));
+  f.setPointSizeF(px * 0.75);
   f.setWeight(QFont::Weight(weight));
   return f;
 }
@@ -60,7 +61,7 @@ int tilesPaintPill(QPainter* p, const QRect& area, const QString& text, const QC
   int w = fm.horizontalAdvance(text) + 14 + iconW;
   if (w > area.width() && w > 0) {
     const qreal scale = qreal(area.width() - iconW) / (w - iconW);
-    f.setPixelSize(std::max(6, int(f.pixelSize() * scale)));
+    f.setPointSizeF(std::max<qreal>(6 * 0.75, std::floor(f.pointSizeF() / 0.75 * scale) * 0.75));
     fm = QFontMetrics(f);
     w = std::min(area.width(), fm.horizontalAdvance(text) + 14 + iconW);
   }
