@@ -439,6 +439,33 @@ TEST_F(KhataCallsTest, CustomerEntryPicksTheOwedKhatas) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM call_logs WHERE khata_id = 'k3'"), 0);
 }
 
+// A ticked row's title, the number and the khata's name, stays on one line of the sheet
+// and ends in an ellipsis with the whole title as tooltip, in each language names come in.
+TEST_F(KhataCallsTest, AScopeRowsTitleStaysOnOneLine) {
+  run("DELETE FROM khatas WHERE id = 'k2'");
+  moreKhatas(2);
+  struct Case { const char* id; const char* name; };
+  const Case cases[] = {{"k1", "Refrigerator with the double door and the ice maker on easy instalments"},
+                        {"k2", "Bari fridge do darwazon wali aur barf ki machine ke saath qiston par"},
+                        {"k3", "Double door wala fridge jo ice bhi banata hai aasaan kishton mein"}};
+  for (const Case& c : cases) run("UPDATE khatas SET name = ? WHERE id = ?", QString::fromUtf8(c.name), QString::fromLatin1(c.id));
+  const QList<db::Khata> khatas = owedOnly(Phase1Queries(*db).watchKhatasOfParty(QStringLiteral("p1"))->value());
+  KhataScopeSheet sheet(khatas, QStringLiteral("PKR"), true);
+  sheet.resize(360, 640);
+  sheet.show();
+  test::settle();
+  for (const Case& c : cases) {
+    QLabel* title = nullptr;
+    for (auto* l : sheet.findChildren<QLabel*>(QStringLiteral("khataScopeTitle")))
+      if (l->toolTip().endsWith(QString::fromUtf8(c.name))) title = l;
+    ASSERT_TRUE(title) << c.id;
+    EXPECT_TRUE(title->toolTip().startsWith(QStringLiteral("#"))) << c.id;
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << c.id;
+  }
+  test::savePng(&sheet, QStringLiteral("khata_scope_long_names_360"));
+}
+
 TEST_F(KhataCallsTest, WhichKhatasTicksSearchAndTheAllRow) {
   moreKhatas(8);
   run("UPDATE khatas SET name = 'Fridge' WHERE id = 'k4'");

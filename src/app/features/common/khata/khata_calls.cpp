@@ -1,3 +1,4 @@
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/khata/khata_calls.h"
 
@@ -679,8 +680,9 @@ void KhataScopeSheet::rebuildRows() {
     texts->setSpacing(2);
     auto* title = callsLabel(QStringLiteral("#") + noLabel(k) + QStringLiteral(" \u00B7 ") + k.name(), 14,
                              600, row);
-    title->setWordWrap(false);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setObjectName(QStringLiteral("khataScopeTitle"));
+    // One line, cut with an ellipsis at the row's width (the whole title as tooltip).
+    new ElideLabelText(title, title->text());
     texts->addWidget(title);
     if (balances_) texts->addWidget(callsLabel(formatPaisa(k.balancePaisa(), currency_), 12.5, 800, row, money().positive));
     rl->addLayout(texts, 1);
