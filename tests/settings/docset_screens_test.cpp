@@ -268,6 +268,11 @@ TEST_F(DocScreensTest, PreviewProportionsAndStates) {
   view.setState(QByteArray("broken"), true, pdf::PreviewMiss::none, false);
   EXPECT_EQ(view.shows(), DocPreviewView::Shows::image) << "the old picture stays while a new one is made";
   EXPECT_TRUE(view.busy());
+  // The small spinner of the header turns while the page is made.
+  const QRect header(0, 0, view.width(), 40);
+  const QImage before = view.grab(header).toImage();
+  QTest::qWait(120);
+  EXPECT_NE(view.grab(header).toImage(), before);
 }
 
 // The zoom view asks for the page again at 220 dpi, not cached, once it has stayed open

@@ -11,6 +11,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 
@@ -167,8 +168,7 @@ void DocPreviewView::paintEvent(QPaintEvent*) {
   p.drawText(QRect(hx + 28, 0, 200, kPv.headerH), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Live preview"));
   if (busy_) {
     const double sx = width() - (zoom_->isVisible() ? 44 : 8) - 16 - (pane_ ? 12 : 0);
-    p.setPen(QPen(t.accent, 2));
-    p.drawArc(QRectF(sx, kPv.headerH / 2.0 - 7, 14, 14), 90 * 16, 270 * 16);
+    paintTurningArc(p, this, QRectF(sx, kPv.headerH / 2.0 - 7, 14, 14), 2, t.accent);  // turns while the page is made
   }
   const QRect body = bodyRect();
   const QColor paper = Qt::white;
