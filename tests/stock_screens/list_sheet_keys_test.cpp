@@ -1,20 +1,33 @@
 // The list sheets a row is picked from, by keys alone: the sheet opens with a current row
 // drawn, Down moves it, Enter picks it; a search typed starts on its first match and
-// Enter in the search picks that.
+// Enter in the search picks that, and one that matches nothing picks nothing. A sheet
+// that closes gives the keys back to the control that opened it.
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "core/db/queries/phase5_queries.h"
 #include "core/util/async.h"
 #include "core/providers/shared_providers.h"
 #include "features/common/account/business_switcher.h"
 #include "features/common/khata/khata_picker.h"
 #include "features/common/kit/list_sheet_keys.h"
+#include "features/common/khata/khata_board_logic.h"
+#include "features/common/kit/action_sheet.h"
 #include "features/common/people/any_person_picker.h"
+#include "features/common/stock/product_folder_picker.h"
+#include "features/common/stock/stock_in_picker.h"
 #include "features/common/stock/stock_supplier_picker.h"
+#include "features/common/stock/variant_picker.h"
+#include "features/expenses/expense_controls.h"
+#include "features/khatas/khata_templates_sheet.h"
+#include "features/khatas/khatas_screen.h"
 #include "features/settings/doc_catalogue.h"
 #include "features/settings/doc_picker.h"
+#include "features/settings/settings_screen.h"
+#include "folders/folder_rows.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {
@@ -33,6 +46,11 @@ struct Sheet {
   std::function<QStringList(QWidget*)> rows;  // the keys of the rows shown, in order
   const char* search;    // typed into the sheet's search (none: the sheet has none)
   const char* searched;  // the key Enter in that search picks
+  // A pick that leaves the sheet open (a folder opened, a product put on a line): what
+  // it did, read off the sheet. None: every pick closes the sheet with its answer.
+  std::function<QString(QWidget*)> did = {};
+  int starts = 0;  // the row current when the sheet opens
+  bool keysBack = true;  // the keys go back to the opener the test puts on the page
 };
 
 template <typename T>
@@ -132,6 +150,173 @@ QList<Sheet> sheets() {
        },
        nullptr,
        nullptr},
+      {"item picker",
+       [](StockShop& shop) {
+         spawn([](QPointer<QWidget> at, ProviderContainer* c) -> QCoro::Task<> {
+           auto picking = openItemPicker(at, *c, ItemPickConfig{.businessId = QStringLiteral("biz")});
+           co_await picking;
+         }(shop.base, shop.container.get()), shop.base);
+         return std::make_shared<QString>();
+       },
+       [] { return static_cast<QWidget*>(shownSheet<ItemPickerPage>()); },
+       [](QWidget* w) { return static_cast<ItemPickerPage*>(w)->keys(); },
+       [](QWidget* w) {
+         QStringList ids;
+         const QAbstractItemModel* m = static_cast<ItemPickerPage*>(w)->list()->model();
+         for (int i = 0; i < m->rowCount(); ++i) ids << m->index(i, 0).data(Qt::UserRole).toString();
+         return ids;
+       },
+       "oil",
+       "p3",
+       // A pick puts the product on a line and the page stays for the next.
+       [](QWidget* w) {
+         QStringList ids;
+         for (const PickLine& l : static_cast<ItemPickerPage*>(w)->logic().lines()) ids << l.product.id();
+         return ids.join(u',');
+       }},
+      {"folder picker",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         FolderPickerInput in;
+         in.folders = {test::folderRow(QStringLiteral("f1"), std::nullopt, QStringLiteral("Grains")),
+                       test::folderRow(QStringLiteral("f2"), std::nullopt, QStringLiteral("Dairy")),
+                       test::folderRow(QStringLiteral("f3"), std::nullopt, QStringLiteral("Oils")),
+                       test::folderRow(QStringLiteral("f11"), QStringLiteral("f1"), QStringLiteral("Rice"))};
+         spawn([](QPointer<QWidget> at, FolderPickerInput input, Answer a) -> QCoro::Task<> {
+           const auto got = co_await showProductFolderPicker(at, input);
+           *a = got ? got->value_or(QStringLiteral("no folder")) : QStringLiteral("none");
+         }(shop.base, in, out), shop.base);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<ProductFolderPicker>()); },
+       [](QWidget* w) { return static_cast<ProductFolderPicker*>(w)->keys(); },
+       [](QWidget* w) { return static_cast<ProductFolderPicker*>(w)->rowIds(); },
+       "oil",
+       "f3",
+       // A folder of the tree opens its level; a search's hit closes the sheet with it.
+       [](QWidget* w) { return static_cast<ProductFolderPicker*>(w)->logic().shownLevel().value_or(QString()); }},
+      {"export templates",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         shop.db->setCursor(QStringLiteral("user_settings"), QDateTime::currentDateTime());
+         auto* board = new KhatasScreen(*shop.container, {}, shop.base);
+         QList<KbExportTemplate> saved;
+         for (const char* id : {"t1", "t2", "t3"}) {
+           KbExportTemplate t;
+           t.id = QString::fromLatin1(id);
+           t.name = QStringLiteral("Setup ") + t.id;
+           t.cols = QStringList{QStringLiteral("customer"), QStringLiteral("balance")};
+           t.listTitle = t.id;
+           saved << t;
+         }
+         saveKbTemplates(*board->prefs(), saved);
+         board->setGeometry(0, 0, 420, 600);
+         board->show();
+         shop.settle();
+         spawn([](QPointer<KhatasScreen> b, Answer a) -> QCoro::Task<> {
+           auto picking = showKhataTemplatesSheet(b);
+           const std::optional<QString> format = co_await picking;
+           *a = format && b ? b->exportSetup().listTitle : QStringLiteral("none");
+         }(board, out), board);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<KhataTemplatesSheet>()); },
+       [](QWidget* w) { return static_cast<KhataTemplatesSheet*>(w)->keys(); },
+       [](QWidget*) { return QStringList{QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")}; },
+       nullptr,
+       nullptr,
+       {},
+       0,
+       // Opened for the board: the keys go back to the board, not to a control put on it.
+       false},
+      {"type picker",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         int position = 0;
+         for (const char* name : {"Small", "Medium", "Large"})
+           shop.run("INSERT INTO product_variants (id, business_id, product_id, name, options_json, stock_cached, position, "
+                    "created_at, updated_at) VALUES (?, 'biz', 'p2', ?, ?, 5, ?, 0, 0)",
+                    QStringLiteral("v-") + QString::fromLatin1(name).toLower(), QString::fromLatin1(name),
+                    QStringLiteral(R"({"Size":"%1"})").arg(QString::fromLatin1(name)), position++);
+         const db::Product eggs = *Phase5Queries(*shop.db).getProduct(QStringLiteral("p2"));
+         spawn([](QPointer<QWidget> at, ProviderContainer* c, db::Product p, Answer a) -> QCoro::Task<> {
+           const auto got = co_await showVariantPicker(at, *c, p);
+           *a = got ? got->id() : QStringLiteral("none");
+         }(shop.base, shop.container.get(), eggs, out), shop.base);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<VariantPicker>()); },
+       [](QWidget* w) { return static_cast<VariantPicker*>(w)->keys(); },
+       [](QWidget* w) { return static_cast<VariantPicker*>(w)->rowIds(); },
+       "large",
+       "v-large"},
+      {"currency sheet",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         spawn([](QPointer<QWidget> at, Answer a) -> QCoro::Task<> {
+           const auto got = co_await currencySheet(at, QString());
+           *a = got.value_or(QStringLiteral("none"));
+         }(shop.base, out), shop.base);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<CurrencySheet>()); },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget* w) { return static_cast<CurrencySheet*>(w)->shownCodes(); },
+       "usd",
+       "USD"},
+      {"expense category picker",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         QList<db::ExpenseCategory> cats;
+         const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+         for (const char* name : {"Bijli", "Rent", "Tea"})
+           cats << db::ExpenseCategory(QString::fromLatin1(name).toLower(), at, std::nullopt, at, std::nullopt, std::nullopt,
+                                       std::nullopt, QStringLiteral("biz"), std::nullopt, std::nullopt,
+                                       QString::fromLatin1(name), std::nullopt, std::nullopt, false, false, 0);
+         spawn([](QPointer<QWidget> at, QList<db::ExpenseCategory> offered, Answer a) -> QCoro::Task<> {
+           auto picking = showExpenseCategoryPicker(at, true, offered, std::nullopt, false, QString());
+           const auto got = co_await picking;
+           *a = got.value_or(QStringLiteral("none"));
+         }(shop.base, cats, out), shop.base);
+         return out;
+       },
+       [] { return static_cast<QWidget*>(shownSheet<ExpenseCategoryPickerSheet>()); },
+       [](QWidget* w) { return static_cast<ExpenseCategoryPickerSheet*>(w)->keys(); },
+       [](QWidget* w) {
+         QStringList ids;
+         for (const CategoryPickerRow& r : static_cast<ExpenseCategoryPickerSheet*>(w)->rows()) ids << r.category.id();
+         return ids;
+       },
+       "rent",
+       "rent"},
+      // Every list offered as an action sheet (a period, a menu of an employee or a
+      // reminder) starts on the current choice of a picker.
+      {"action sheet",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         QList<SheetAction> rows;
+         for (const char* key : {"today", "week", "month"}) {
+           SheetAction a;
+           a.key = QString::fromLatin1(key);
+           a.label = a.key;
+           a.current = a.key == u"week";
+           a.onSelect = [out, k = a.key] { *out = k; };
+           rows << a;
+         }
+         spawn(showActionSheet(shop.base, rows), shop.base);
+         return out;
+       },
+       [] {
+         for (QWidget* w : QApplication::allWidgets())
+           if (w->objectName() == QLatin1String("actionSheet") && w->isVisible()) return w;
+         return static_cast<QWidget*>(nullptr);
+       },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget*) { return QStringList{QStringLiteral("today"), QStringLiteral("week"), QStringLiteral("month")}; },
+       nullptr,
+       nullptr,
+       {},
+       1},
   };
 }
 
@@ -148,18 +333,19 @@ void seed(StockShop& shop) {
 
 TEST(ListSheetKeys, EverySheetPicksByKeys) {
   // The sheet's search typed first, then a pause or none.
-  enum Typed { none, paused, atOnce };
+  enum Typed { none, paused, atOnce, unmatched };
   const struct {
     const char* name;
     QList<Qt::Key> keys;
     Typed typed;
-    int row;  // of the rows shown; -1: the searched one
-  } cases[] = {{"enter", {Qt::Key_Return}, none, 0},
-               {"down, enter", {Qt::Key_Down, Qt::Key_Enter}, none, 1},
-               {"down, down, up, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, none, 1},
-               {"search, enter", {Qt::Key_Return}, paused, -1},
+  } cases[] = {{"enter", {Qt::Key_Return}, none},
+               {"down, enter", {Qt::Key_Down, Qt::Key_Enter}, none},
+               {"down, down, up, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, none},
+               {"search, enter", {Qt::Key_Return}, paused},
                // Enter before the search's pause ends (and before its rows are read).
-               {"search, enter at once", {Qt::Key_Return}, atOnce, -1}};
+               {"search, enter at once", {Qt::Key_Return}, atOnce},
+               // Nothing matches: Enter picks nothing and the sheet stays.
+               {"search matching nothing, enter", {Qt::Key_Return}, unmatched}};
   for (const Sheet& sheet : sheets())
     for (const auto& c : cases) {
       if (!sheet.search && c.typed != none) continue;
@@ -168,36 +354,90 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
       seed(shop);
       shop.window->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(shop.window.get()));
+      // The control of the page that opens the sheet has the keys.
+      auto* opener = new QPushButton(QStringLiteral("Open"), shop.base);
+      opener->setObjectName(QStringLiteral("opener"));
+      opener->show();
+      opener->setFocus();
       const Answer answer = sheet.open(shop);
       shop.settle();
-      QWidget* open = sheet.shown();
+      QPointer<QWidget> open = sheet.shown();
       ASSERT_TRUE(open);
       ListSheetKeys* keys = sheet.keys(open);
       ASSERT_TRUE(keys);
-      EXPECT_EQ(keys->current(), 0);
+      EXPECT_EQ(keys->current(), sheet.starts);
       const QStringList rows = sheet.rows(open);
       ASSERT_GE(rows.size(), 3);
       QWidget* ring = open->findChild<QWidget*>(QStringLiteral("listSheetCurrent"));
       EXPECT_TRUE(ring && ring->isVisible()) << "no current row shown";
       auto* search = open->findChild<QLineEdit*>();
       ASSERT_TRUE(search || !sheet.search);
-      if (c.typed != none) {
-        search->setFocus();
-        QTest::keyClicks(search, QString::fromLatin1(sheet.search));
-      }
-      if (c.typed == paused) {
+      QWidget* typedInto = QApplication::focusWidget();
+      ASSERT_TRUE(typedInto && (typedInto == open || open->isAncestorOf(typedInto)))
+          << "the keys do not reach the sheet: they are on " << (typedInto ? typedInto->objectName().toStdString() : "none");
+      ASSERT_TRUE(!search || typedInto == search) << "the search does not have the keys: "
+                                                  << typedInto->objectName().toStdString();
+      if (c.typed != none) QTest::keyClicks(typedInto, QString::fromLatin1(c.typed == unmatched ? "qqqq" : sheet.search));
+      if (c.typed == paused || c.typed == unmatched) {
         shop.clock.advance(1000);
         shop.settle();
       }
-      QWidget* typedInto = QApplication::focusWidget();
-      ASSERT_TRUE(typedInto && (typedInto == open || open->isAncestorOf(typedInto))) << "the keys do not reach the sheet";
+      int at = sheet.starts;
       for (const Qt::Key key : c.keys) {
+        if (key == Qt::Key_Down) at = std::min(at + 1, int(rows.size()) - 1);
+        if (key == Qt::Key_Up) at = std::max(at - 1, 0);
         QTest::keyClick(QApplication::focusWidget(), key);
         shop.settle();
       }
-      EXPECT_EQ(answer->toStdString(), c.row < 0 ? std::string(sheet.searched) : rows.value(c.row).toStdString());
-      EXPECT_FALSE(sheet.shown()) << "the sheet stayed open";
+      const QString want = c.typed == unmatched ? QString()
+                           : c.typed != none    ? QString::fromLatin1(sheet.searched)
+                                                : rows.value(at);
+      const QString got = !answer->isEmpty() ? *answer : sheet.did && open ? sheet.did(open) : QString();
+      EXPECT_EQ(got.toStdString(), want.toStdString());
+      if (c.typed == unmatched) {
+        EXPECT_TRUE(sheet.shown()) << "the sheet closed";
+      } else if (!answer->isEmpty()) {
+        EXPECT_FALSE(sheet.shown()) << "the sheet stayed open";
+        QWidget* back = QApplication::focusWidget();
+        if (sheet.keysBack)
+          EXPECT_TRUE(back && back->objectName() == QLatin1String("opener"))
+              << "the keys went to " << (back ? back->objectName().toStdString() : "none");
+      }
     }
+}
+
+// The ring is drawn in the theme's accent over the current row, light and dark, on a
+// row one widget paints (the folders) and on a row of its own (a period); a theme changed
+// while the sheet is open recolours it.
+TEST(ListSheetKeys, TheRingIsDrawnInTheAccentLightAndDark) {
+  for (const Sheet& sheet : sheets()) {
+    if (QByteArray(sheet.name) != "folder picker" && QByteArray(sheet.name) != "action sheet") continue;
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(std::string(sheet.name) + (dark ? " dark" : " light"));
+      StockShop shop(std::nullopt, QSize(1280, 800));
+      seed(shop);
+      ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+      sheet.open(shop);
+      shop.settle();
+      ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+      shop.settle();
+      QWidget* open = sheet.shown();
+      ASSERT_TRUE(open);
+      QWidget* ring = open->findChild<QWidget*>(QStringLiteral("listSheetCurrent"));
+      ASSERT_TRUE(ring && ring->isVisible());
+      const QImage shot = shop.window->grab().toImage();
+      const QPoint edge = ring->mapTo(shop.window.get(), QPoint(0, ring->height() / 2));
+      const QColor seen = shot.pixelColor(edge * shot.devicePixelRatio());
+      const QColor accent = sky().accent;
+      EXPECT_LT(std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) +
+                    std::abs(seen.blue() - accent.blue()),
+                60)
+          << "the ring's edge is " << seen.name().toStdString() << ", the accent " << accent.name().toStdString();
+      test::savePng(shop.window.get(), QStringLiteral("list_sheet_ring_%1_%2")
+                                           .arg(QString::fromLatin1(sheet.name).replace(u' ', u'_'), dark ? u"dark" : u"light"));
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QAction>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
@@ -361,6 +363,16 @@ ExpenseCategoryPickerSheet::ExpenseCategoryPickerSheet(CategoryPickerInputs inpu
   fl->addWidget(done);
   foot_->setVisible(multi());
   l->addWidget(foot_);
+  keys_ = new ListSheetKeys(
+      this, search_,
+      [this] {
+        QList<QWidget*> rows;
+        for (int i = 0; i < list_->count(); ++i)
+          if (QWidget* w = list_->itemAt(i)->widget()) rows << w;
+        return rows;
+      },
+      [this](int row) { tapRow(row); });
+  keysQuery_ = QStringLiteral("\x01");
   rebuild();
 }
 
@@ -392,6 +404,19 @@ void ExpenseCategoryPickerSheet::rebuild() {
                                            [this, i] { tapRow(i); }, listHost_));
   }
   list_->addStretch(1);
+  if (keys_) {
+    // A new search starts on its first row (the chosen category, when listed); the same
+    // list built again after a tick keeps its current row.
+    if (keysQuery_ != query_) {
+      keysQuery_ = query_;
+      keys_->rowsChanged();
+      if (!multi() && query_.isEmpty())
+        for (int i = 0; i < rows_.size(); ++i)
+          if (in_.selectedId && *in_.selectedId == rows_[i].category.id()) keys_->setCurrent(i);
+    } else {
+      keys_->setCurrent(keys_->current());
+    }
+  }
   listHost_->parentWidget()->parentWidget()->setVisible(!rows_.isEmpty());
   empty_->setVisible(rows_.isEmpty());
   clear_->setVisible(multi() && !in_.selection.isEmpty());
@@ -432,6 +457,16 @@ QCoro::Task<> ExpenseCategoryPickerSheet::create(QPointer<ExpenseCategoryPickerS
   if (!id.isEmpty()) self->choose(id);
 }
 
+namespace {
+// Once the picker has closed, the keys go back to the control that had them when it opened
+// (the picker is a window of its own: the page's window takes the keys again first).
+void keysBackTo(const QPointer<QWidget>& opener) {
+  if (!opener || !opener->isVisible() || !opener->isEnabled()) return;
+  opener->window()->activateWindow();
+  opener->setFocus(Qt::OtherFocusReason);
+}
+}  // namespace
+
 QCoro::Task<std::optional<QString>> showExpenseCategoryPicker(QWidget* context, bool canSeePersonal,
                                                               QList<ExpenseCategory> categories,
                                                               std::optional<QString> selectedId, bool allowCreate,
@@ -442,11 +477,13 @@ QCoro::Task<std::optional<QString>> showExpenseCategoryPicker(QWidget* context, 
   in.selectedId = std::move(selectedId);
   in.allowCreate = allowCreate;
   in.title = std::move(title);
+  const QPointer<QWidget> opener = QApplication::focusWidget();
   auto* sheet = new ExpenseCategoryPickerSheet(std::move(in), context->window());
   auto chosen = std::make_shared<std::optional<QString>>();
   QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, chosen] { *chosen = sheet->chosen(); });
   auto waiting = awaitWalletDialog(context, sheet);
   const bool ok = co_await waiting;
+  keysBackTo(opener);
   if (!ok) co_return std::nullopt;
   co_return *chosen;
 }
@@ -464,9 +501,11 @@ QCoro::Task<> showExpenseCategoryMultiPicker(QWidget* context, QList<ExpenseCate
   in.onChange = [onChange](const QSet<QString>& s) {
     if (onChange) onChange(s);
   };
+  const QPointer<QWidget> opener = QApplication::focusWidget();
   auto* sheet = new ExpenseCategoryPickerSheet(std::move(in), context->window());
   auto waiting = awaitWalletDialog(context, sheet);
   co_await waiting;
+  keysBackTo(opener);
 }
 
 }  // namespace qirvane

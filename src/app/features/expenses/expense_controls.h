@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class Strings;
+class ListSheetKeys;
 
 // A right-pointing chevron, centred in rect.
 void paintExpenseChevron(QPainter* p, const QRectF& rect, const QColor& color);
@@ -129,6 +130,8 @@ class ExpenseCategoryPickerSheet : public QDialog {
   void setQuery(const QString& text);
   // A tap on row i.
   void tapRow(int i);
+  // The current row the keys move; Enter or Space taps it.
+  ListSheetKeys* keys() const { return keys_; }
   void choose(const QString& id);
 
  protected:
@@ -150,6 +153,8 @@ class ExpenseCategoryPickerSheet : public QDialog {
   QLabel* empty_;
   QLabel* count_;
   QWidget* foot_;
+  ListSheetKeys* keys_ = nullptr;
+  QString keysQuery_;  // the search the current row was set for
 };
 
 // One category (the id), or none when the sheet is dismissed.

@@ -17,6 +17,7 @@
 #include "core/util/async.h"
 #include "core/util/uuid.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/kit/snack_bar.h"
@@ -61,6 +62,17 @@ KhataTemplatesSheet::KhataTemplatesSheet(KhatasScreen* board, std::shared_ptr<st
   col_ = kbSheetColumn(this, outer);
   col_->setSpacing(10);
   rebuild();
+  keys_ = new ListSheetKeys(this, nullptr, [this] { return cards(); }, [this](int row) {
+    const QList<QWidget*> shown = cards();
+    if (auto* card = row < shown.size() ? qobject_cast<QPushButton*>(shown[row]) : nullptr) card->click();
+  });
+}
+
+QList<QWidget*> KhataTemplatesSheet::cards() const {
+  QList<QWidget*> out;
+  for (int i = 0; i < col_->count(); ++i)
+    if (QWidget* w = col_->itemAt(i)->widget(); w && w->objectName().startsWith(QLatin1String("template:"))) out << w;
+  return out;
 }
 
 void KhataTemplatesSheet::rebuild() {
@@ -205,6 +217,7 @@ void KhataTemplatesSheet::rebuild() {
     col_->addWidget(card);
   }
   col_->addStretch(1);
+  if (keys_) keys_->rowsChanged();
 }
 
 QCoro::Task<std::optional<QString>> showKhataTemplatesSheet(KhatasScreen* board) {

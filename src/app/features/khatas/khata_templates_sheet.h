@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class KhatasScreen;
+class ListSheetKeys;
 
 class KhataTemplatesSheet : public QWidget {
   Q_OBJECT
@@ -21,8 +22,13 @@ class KhataTemplatesSheet : public QWidget {
   // `answer` receives the format of the template the user applies.
   KhataTemplatesSheet(KhatasScreen* board, std::shared_ptr<std::optional<QString>> answer, QWidget* parent = nullptr);
 
+  // The current card the keys move; Enter applies it, Tab reaches the cards' buttons.
+  ListSheetKeys* keys() const { return keys_; }
+
  private:
   void rebuild();
+  QList<QWidget*> cards() const;
+  ListSheetKeys* keys_ = nullptr;
   QPointer<KhatasScreen> board_;
   QVBoxLayout* col_ = nullptr;
   std::shared_ptr<std::optional<QString>> applied_;

@@ -40,6 +40,7 @@
 #include "features/common/kit/date_pick.h"
 #include "features/common/khata/khata_picker.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
@@ -121,6 +122,9 @@ DocsFormatSheet::DocsFormatSheet(QWidget* parent) : QWidget(parent) {
   connect(xlsx, &QPushButton::clicked, this, [this] { choose(QStringLiteral("xlsx")); });
   l->addWidget(pdf);
   l->addWidget(xlsx);
+  new ListSheetKeys(this, nullptr, [pdf, xlsx] { return QList<QWidget*>{pdf, xlsx}; }, [pdf, xlsx](int row) {
+    (row == 0 ? pdf : xlsx)->click();
+  });
 }
 
 void DocsFormatSheet::choose(const QString& format) { docsPopSheet(this, format); }
@@ -303,6 +307,9 @@ DocsEntrySheet::DocsEntrySheet(ProviderContainer& container, QString khataId, QS
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) choose(model_->rowAt(i.row()).id());
   });
+  auto* keys = new ListSheetKeys(this, nullptr, list_, [this](int row) {
+    if (row < model_->rowCount()) choose(model_->rowAt(row).id());
+  });
   empty_ = new QLabel(this);
   empty_->setObjectName(QStringLiteral("docsEntryEmpty"));
   empty_->setWordWrap(true);
@@ -321,9 +328,10 @@ DocsEntrySheet::DocsEntrySheet(ProviderContainer& container, QString khataId, QS
                                                              "ORDER BY entry_date DESC, client_created_at DESC LIMIT 500"),
                                               id);
   });
-  watch_->listen(this, [this](const QList<db::Entry>& rows) {
+  watch_->listen(this, [this, keys](const QList<db::Entry>& rows) {
     answered_ = true;
     model_->setRows(rows);
+    keys->redraw();
     empty_->setText(docsNoEntriesYet());
     empty_->setVisible(rows.isEmpty());
     list_->setVisible(!rows.isEmpty());

@@ -31,6 +31,7 @@
 #include "core/util/errors.h"
 #include "core/util/payload.h"
 #include "features/common/account/business_form.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/home/referral_promo.h"
 #include "features/common/account/lock_service.h"
@@ -141,6 +142,11 @@ CurrencySheet::CurrencySheet(QString current, QWidget* parent) : QWidget(parent)
   connect(search_, &QLineEdit::textChanged, this, [this] { refill(); });
   connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* i) { choose(i->data(Qt::UserRole).toString()); });
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { choose(i->data(Qt::UserRole).toString()); });
+  // The keys stay in the search; the list's current row is theirs.
+  list_->setFocusPolicy(Qt::NoFocus);
+  new ListSheetKeys(this, search_, list_, [this](int row) {
+    if (QListWidgetItem* i = list_->item(row)) choose(i->data(Qt::UserRole).toString());
+  });
   refill();
 }
 
@@ -196,6 +202,13 @@ void CurrencySheet::refill() {
   }
   list_->setVisible(!found.isEmpty());
   empty_->setVisible(found.isEmpty());
+  // A new list starts on its first row; the whole list on the currency in use.
+  if (auto* keys = findChild<ListSheetKeys*>()) {
+    keys->rowsChanged();
+    if (search_->text().trimmed().isEmpty())
+      for (int i = 0; i < found.size(); ++i)
+        if (found[i].code == current_) keys->setCurrent(i);
+  }
 }
 
 QCoro::Task<std::optional<QString>> askPinSheet(QWidget* context, QString title) {

@@ -27,6 +27,7 @@
 #include "core/sync/request_sync.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/image_picking.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/signature_pad.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
@@ -114,6 +115,15 @@ SignatureChoiceSheet::SignatureChoiceSheet(ProviderContainer& container, QString
     column->addWidget(remove);
     choices_ << QStringLiteral("remove");
   }
+  const auto rows = [this] {
+    QList<QWidget*> out;
+    for (const char* name : {"signatureDraw", "signatureUpload", "signatureRemove"})
+      if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name))) out << b;
+    return out;
+  };
+  new ListSheetKeys(this, nullptr, rows, [rows](int row) {
+    if (auto* b = qobject_cast<QPushButton*>(rows().value(row))) b->click();
+  });
 }
 
 QStringList SignatureChoiceSheet::choices() const { return choices_; }

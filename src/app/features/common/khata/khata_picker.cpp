@@ -269,7 +269,7 @@ void KhataPicker::render() {
   list_->setVisible(!none);
   empty_->setVisible(none);
   // The rows read again (a search, a further page): the ring is drawn on them.
-  if (keys_) keys_->setCurrent(keys_->current());
+  if (keys_) keys_->redraw();
 }
 
 QStringList KhataPicker::shownIds() const {

@@ -23,6 +23,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/thin_divider.h"
 
 namespace qirvane {
@@ -275,6 +276,19 @@ QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact
   }
   lay->addStretch(1);
   scroll->setWidget(column);
+  // The keys: a current row the arrows move and Enter picks, the current choice of a
+  // picker first.
+  const auto rows = [column] {
+    QList<QWidget*> out;
+    for (ActionSheetRow* r : column->findChildren<ActionSheetRow*>(Qt::FindDirectChildrenOnly)) out << r;
+    return out;
+  };
+  auto* keys = new ListSheetKeys(scroll, nullptr, rows, [rows](int row) {
+    const QList<QWidget*> shown = rows();
+    if (row < shown.size()) static_cast<ActionSheetRow*>(shown[row])->choose(-1);
+  });
+  for (int i = 0; i < actions.size(); ++i)
+    if (actions[i].current) keys->setCurrent(i);
   if (compact) new SheetPullToClose(scroll);
   return scroll;
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColor>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -25,10 +26,17 @@ class CurrentRowRing : public QFrame {
     setObjectName(QStringLiteral("listSheetCurrent"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setStyleSheet(QStringLiteral("#listSheetCurrent{border:2px solid %1;border-radius:12px;background:transparent;}")
-                      .arg(sky().accent.name()));
+    paint();
     row->installEventFilter(this);
     follow();
+  }
+
+  // In the theme's accent, again when the theme changes while the ring is shown.
+  void paint() {
+    if (colour_ == sky().accent) return;
+    colour_ = sky().accent;
+    setStyleSheet(QStringLiteral("#listSheetCurrent{border:2px solid %1;border-radius:12px;background:transparent;}")
+                      .arg(colour_.name()));
   }
 
   void follow() {
@@ -42,9 +50,14 @@ class CurrentRowRing : public QFrame {
     if (watched == parentWidget() && event->type() == QEvent::Resize) follow();
     return QFrame::eventFilter(watched, event);
   }
+  void changeEvent(QEvent* event) override {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paint();
+  }
 
  private:
   std::function<QRect()> place_;
+  QColor colour_;
 };
 }  // namespace
 
@@ -67,6 +80,11 @@ ListSheetKeys::ListSheetKeys(QWidget* sheet, QLineEdit* search, QAbstractItemVie
     : QObject(sheet), sheet_(sheet), search_(search), pick_(std::move(pick)), view_(view) {
   sheet->installEventFilter(this);
   if (search) search->installEventFilter(this);
+  if (!search) {
+    sheetKeys_ = true;
+    sheet->setFocusPolicy(Qt::StrongFocus);
+    view->setFocusPolicy(Qt::NoFocus);
+  }
   // The ring follows its row as the list scrolls.
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     if (auto* ring = static_cast<CurrentRowRing*>(ring_.data())) ring->follow();
@@ -74,23 +92,43 @@ ListSheetKeys::ListSheetKeys(QWidget* sheet, QLineEdit* search, QAbstractItemVie
   rowsChanged();
 }
 
+ListSheetKeys::ListSheetKeys(QWidget* sheet, QLineEdit* search, Painted painted, Pick pick)
+    : QObject(sheet), sheet_(sheet), search_(search), pick_(std::move(pick)), painted_(std::move(painted)),
+      canvas_(painted_.canvas) {
+  sheet->installEventFilter(this);
+  if (search) search->installEventFilter(this);
+  if (!search) {
+    sheetKeys_ = true;
+    sheet->setFocusPolicy(Qt::StrongFocus);
+  }
+  rowsChanged();
+}
+
 int ListSheetKeys::count() const {
   if (view_) return view_->model() ? view_->model()->rowCount() : 0;
+  if (painted_.count) return canvas_ ? painted_.count() : 0;
   return rows_ ? int(rows_().size()) : 0;
 }
 
 int ListSheetKeys::current() const {
   const int n = count();
-  return n == 0 ? -1 : std::clamp(current_, 0, n - 1);
+  return n == 0 || none_ ? -1 : std::clamp(current_, 0, n - 1);
 }
 
 void ListSheetKeys::setCurrent(int row) {
+  none_ = row < 0;
   current_ = std::max(0, row);
   mark();
 }
 
+void ListSheetKeys::redraw() { mark(); }
+
 void ListSheetKeys::rowsChanged() {
+  none_ = false;
   current_ = 0;
+  // Rows built again take the focus policy they were made with: the sheet keeps the keys.
+  if (sheetKeys_ && rows_)
+    for (QWidget* row : rows_()) row->setFocusPolicy(Qt::NoFocus);
   mark();
 }
 
@@ -142,6 +180,22 @@ void ListSheetKeys::mark() {
     });
     return;
   }
+  if (painted_.count) {
+    delete ring_.data();
+    const int row = current();
+    if (row < 0 || !canvas_) return;
+    QPointer<QWidget> canvas = canvas_;
+    const auto place = painted_.place;
+    ring_ = new CurrentRowRing(canvas_, [canvas, place, row] { return canvas ? place(row) : QRect(); });
+    for (QWidget* w = canvas_->parentWidget(); w; w = w->parentWidget())
+      if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+        const QRect at = place(row);
+        const QPoint mid = canvas_->mapTo(scroll->widget(), at.center());
+        scroll->ensureVisible(mid.x(), mid.y(), 0, at.height() / 2 + 8);
+        break;
+      }
+    return;
+  }
   delete ring_.data();
   const QList<QWidget*> rows = rows_ ? rows_() : QList<QWidget*>();
   const int row = current();
@@ -157,8 +211,21 @@ void ListSheetKeys::mark() {
 }
 
 bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && sheetKeys_ && watched == sheet_.data())
-    static_cast<QWidget*>(sheet_.data())->setFocus();
+  if (event->type() == QEvent::Show && watched == sheet_.data()) {
+    auto* sheet = static_cast<QWidget*>(sheet_.data());
+    QWidget* focus = QApplication::focusWidget();
+    if (sheetKeys_) sheet->setFocus();
+    // A sheet with a search: the search takes the keys unless a control of the sheet
+    // already has them.
+    else if (auto* search = qobject_cast<QWidget*>(search_.data());
+             search && search->isVisible() && (!focus || (focus != sheet && !sheet->isAncestorOf(focus))))
+      search->setFocus();
+  }
+  // The sheet itself given the keys (a page pushed takes the focus as a whole): its
+  // search has them.
+  if (event->type() == QEvent::FocusIn && !sheetKeys_ && watched == sheet_.data())
+    if (auto* search = qobject_cast<QWidget*>(search_.data()); search && search->isVisible())
+      QMetaObject::invokeMethod(search, [search] { search->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool inSearch = watched == search_.data();
@@ -171,6 +238,20 @@ bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
   if (watched == sheet_.data() && search_ && QApplication::focusWidget() == search_.data() &&
       key->key() != Qt::Key_Up && key->key() != Qt::Key_Down)
     return false;
+  // Enter or Space that another control of the sheet let through (a button a row
+  // carries, reached by Tab; a quantity box) is not a pick of the current row; on a row
+  // itself it picks that row.
+  QWidget* focus = QApplication::focusWidget();
+  bool elsewhere = watched == sheet_.data() && focus && focus != sheet_.data() && focus != search_.data();
+  if (elsewhere && rows_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+    const QList<QWidget*> rows = rows_();
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i] == focus) {
+        setCurrent(i);
+        elsewhere = false;
+        break;
+      }
+  }
   switch (key->key()) {
     case Qt::Key_Down:
     case Qt::Key_Up: {
@@ -180,9 +261,9 @@ bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case Qt::Key_Return:
-    case Qt::Key_Enter: return pickByKeys();
+    case Qt::Key_Enter: return elsewhere ? false : pickByKeys();
     case Qt::Key_Space:
-      if (inSearch) return false;  // a space in the search
+      if (inSearch || elsewhere) return false;  // a space in the search, or the control's own
       return pickByKeys();
     default: return false;
   }

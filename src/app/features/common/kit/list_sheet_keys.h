@@ -4,9 +4,13 @@
 // sheet's search field has the keys), Enter or Space picks it, and Enter in the search
 // field picks it too. The rows are asked for each time (a search rebuilds them); after a
 // rebuild the first row is current again. A list drawn by an item view (rows that are
-// not widgets) is walked by the view's rows the same way.
+// not widgets) is walked by the view's rows the same way, and so is a list one widget
+// paints itself (its rows' places asked for). A sheet without a search holds the keys
+// itself; Tab still reaches the buttons a row carries, and Enter on one of those is the
+// button's own.
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -21,15 +25,25 @@ class ListSheetKeys : public QObject {
  public:
   using Rows = std::function<QList<QWidget*>()>;
   using Pick = std::function<void(int row)>;
+  // Rows one widget paints: how many there are and where each lies in it.
+  struct Painted {
+    QWidget* canvas = nullptr;
+    std::function<int()> count;
+    std::function<QRect(int row)> place;
+  };
   // Watches `sheet` (the keys that reach it from any of its controls) and `search`.
   ListSheetKeys(QWidget* sheet, QLineEdit* search, Rows rows, Pick pick);
   // The rows of `view`'s model; the current one is kept (clamped) while the model is
   // read again, until rowsChanged().
   ListSheetKeys(QWidget* sheet, QLineEdit* search, QAbstractItemView* view, Pick pick);
+  ListSheetKeys(QWidget* sheet, QLineEdit* search, Painted painted, Pick pick);
 
   // The current row's index (-1: no row).
   int current() const;
+  // -1: no row is current (Enter picks nothing; Down or Up makes the first current).
   void setCurrent(int row);
+  // The rows were read again in place: the ring is drawn on the current one.
+  void redraw();
   // The rows were built again: the first is current.
   void rowsChanged();
   // Picks the current row; false without one.
@@ -58,11 +72,14 @@ class ListSheetKeys : public QObject {
   Rows rows_;
   Pick pick_;
   int current_ = 0;
+  bool none_ = false;  // no row is current
   std::function<bool()> lagging_;
   bool held_ = false;       // a pick by keys waits for the rows
   bool sheetKeys_ = false;  // no search: the sheet itself holds the keys
   QPointer<QWidget> ring_;
   QPointer<QAbstractItemView> view_;
+  Painted painted_;
+  QPointer<QWidget> canvas_;
 };
 
 }  // namespace qirvane

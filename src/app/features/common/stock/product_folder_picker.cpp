@@ -29,6 +29,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/stock/product_folder_icons.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -242,6 +243,17 @@ ProductFolderPicker::ProductFolderPicker(FolderPickerInput input, QWidget* paren
     co_return r.value->toString();
   };
   build();
+  // The folders listed are painted by one widget: the keys walk its rows.
+  ListSheetKeys::Painted painted;
+  painted.canvas = list_;
+  painted.count = [this] { return int(list_->rows().size()); };
+  painted.place = [this](int row) {
+    return QRect(0, row * FolderPickList::kRowH, list_->width(), FolderPickList::kRowH).adjusted(4, 2, -4, -2);
+  };
+  keys_ = new ListSheetKeys(this, search_, painted, [this](int row) {
+    const QList<FolderPickRow>& rows = list_->rows();
+    if (row < rows.size()) tapRow(rows[row].folder.id());
+  });
   refresh();
 }
 
@@ -459,7 +471,16 @@ void ProductFolderPicker::refresh() {
     if (searching) row.subtitle = logic_.hitLocation(f.id());
     rows << row;
   }
+  const QStringList before = rowIds();
   list_->setRows(rows);
+  if (keys_ && rowIds() != before) {
+    // Another level or search: its first row is current, or the chosen folder when listed.
+    keys_->rowsChanged();
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].selected && !searching) keys_->setCurrent(i);
+  } else if (keys_) {
+    keys_->redraw();
+  }
   list_->setVisible(!rows.isEmpty());
   empty_->setVisible(rows.isEmpty());
   emptyIcon_->setVisible(rows.isEmpty());

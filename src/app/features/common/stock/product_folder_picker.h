@@ -71,6 +71,7 @@ class FolderPickerLogic {
 };
 
 class FolderPickList;
+class ListSheetKeys;
 
 class ProductFolderPicker : public QWidget {
   Q_OBJECT
@@ -105,6 +106,9 @@ class ProductFolderPicker : public QWidget {
   void chooseShown();   // the bottom bar's filled button
   void chooseNone();    // the no-folder button inside a folder
   void createNew();
+
+  // The current row the keys move and pick (a tap on it).
+  ListSheetKeys* keys() const { return keys_; }
 
   // The choice made (no value while none was made); the sheet closes with it.
   const std::optional<std::optional<QString>>& choice() const { return choice_; }
@@ -141,6 +145,7 @@ class ProductFolderPicker : public QWidget {
   QPushButton* select_ = nullptr;
   QPushButton* none_ = nullptr;
   QStringList crumbTexts_;
+  ListSheetKeys* keys_ = nullptr;
 };
 
 // Opens the picker as a sheet. No value when it was closed without a choice; a value

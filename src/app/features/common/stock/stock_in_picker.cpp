@@ -41,6 +41,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/scroll_foot.h"
 #include "features/common/stock/product_board_logic.h"
 #include "features/common/stock/product_filter_page.h"
@@ -237,6 +238,20 @@ void ItemPickerPage::buildUi() {
   list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRowEditors(); });
+  // The keys stay in the search; the list's current entry is theirs. Enter opens a folder
+  // or picks a product into a line, as a click does, and the page stays.
+  list_->setFocusPolicy(Qt::NoFocus);
+  keys_ = new ListSheetKeys(this, search_, list_, [this](int row) {
+    const BoardEntry entry = delegate_->entryOf(joined_->index(row, 0));
+    if (entry.kind == BoardEntry::Kind::folder) openFolder(folderModel_->rowAt(entry.row).id());
+    else if (entry.kind == BoardEntry::Kind::product)
+      spawn(tapProduct(model_->rowAt(entry.row)), this, QStringLiteral("pick product"));
+  });
+  // Enter right after typing applies the search and picks from its rows once they are read.
+  keys_->setRowsLag([this] {
+    searchWait_.flush();
+    return listKey_ && listKey_ != shownKey_;
+  });
 
   empty_ = new QWidget(this);
   empty_->setObjectName(QStringLiteral("pickEmpty"));
@@ -388,7 +403,13 @@ void ItemPickerPage::restartQueries() {
     rowsWatch_->listen(rowsScope_, [this, bf](const QList<db::Product>& rows) {
       if (bf != listKey_) return;
       textRows_ = rows;
+      const bool fresh = shownKey_ != bf;
+      shownKey_ = bf;
       onRows(rows);
+      // Another question's rows start on their first entry; the same question's read again
+      // keeps the current one.
+      if (fresh) keys_->rowsChanged();
+      keys_->rowsRead();
     });
   }
   QStringList codeIds;
@@ -428,6 +449,7 @@ void ItemPickerPage::onRows(const QList<db::Product>& rows) {
       if (!seen.contains(p.id())) all << p;
   model_->setRows(all);
   list_->doItemsLayout();
+  keys_->redraw();
   scheduleRender();
 }
 

@@ -41,6 +41,7 @@ class QConcatenateTablesProxyModel;
 namespace qirvane {
 
 class ChipFlow;
+class ListSheetKeys;
 class PickEntryDelegate;
 class ProductFolderSection;
 class ProviderContainer;
@@ -57,6 +58,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   QListView* list() const { return list_; }
   ProductFolderSection* folderSection() const { return folderSection_; }
   int deliveries() const { return deliveries_; }
+  // The current entry of the list the keys move; Enter does what a click on it does.
+  ListSheetKeys* keys() const { return keys_; }
   // The products of the quick-add chips shown now (none while they are hidden).
   const QList<db::Product>& quickAdd() const { return quickShown_; }
   // The folders lead the list itself ("mixed" order with folders to show).
@@ -125,6 +128,7 @@ class ItemPickerPage : public Screen, public PopGuard {
   PickerScope scope_;
   std::optional<ProductBoardFilter> listKey_;
   std::optional<ProductBoardFilter> codeKey_;
+  std::optional<ProductBoardFilter> shownKey_;  // the question of the rows on show
   QList<db::Product> textRows_;
   QList<db::Product> codeRows_;
   QStringList codeIds_;
@@ -171,6 +175,7 @@ class ItemPickerPage : public Screen, public PopGuard {
   BoardMergedFolders merged_;
   bool foldersMerged_ = false;
   PickEntryDelegate* delegate_ = nullptr;
+  ListSheetKeys* keys_ = nullptr;
   QWidget* empty_ = nullptr;
   QLabel* emptyIcon_ = nullptr;
   QLabel* emptyTitle_ = nullptr;

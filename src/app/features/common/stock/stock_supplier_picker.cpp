@@ -217,8 +217,9 @@ void StockSupplierPicker::fillRows(const QList<db::Party>& suppliers) {
   none_->setVisible(suppliers.isEmpty());
   if (keys_) {
     keys_->rowsChanged();
-    // A search starts on its first match, past the open market.
-    if (!query_.isEmpty() && !suppliers.isEmpty()) keys_->setCurrent(1);
+    // A search starts on its first match, past the open market; one that matches no
+    // supplier leaves no row current, so Enter after a name never means the bazaar.
+    if (mayPick_ && !query_.isEmpty()) keys_->setCurrent(suppliers.isEmpty() ? -1 : 1);
   }
   shownQuery_ = query_;
   if (keys_) keys_->rowsRead();

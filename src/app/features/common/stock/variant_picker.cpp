@@ -30,6 +30,7 @@
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "core/prefs/user_prefs.h"
 #include "core/prefs/account_notifiers.h"
 
@@ -146,6 +147,7 @@ class VariantPickList : public QWidget {
     update();
   }
   const QList<Row>& rows() const { return rows_; }
+  QRect rowRect(int i) const { return QRect(0, tops_.value(i), width(), heightOf(rows_.value(i))); }
 
  protected:
   static int heightOf(const Row& r) { return r.note ? 78 : 62; }
@@ -197,6 +199,15 @@ VariantPicker::VariantPicker(ProviderContainer& container, db::Product product, 
   for (const auto& b : container.read(businessesProvider).value().valueOr({}))
     if (b.id() == product_.businessId() && !b.currency().isEmpty()) currency_ = b.currency();
   build();
+  // The types listed are painted by one widget: the keys walk its rows.
+  ListSheetKeys::Painted painted;
+  painted.canvas = list_;
+  painted.count = [this] { return int(list_->rows().size()); };
+  painted.place = [this](int row) { return list_->rowRect(row).adjusted(4, 2, -4, -2); };
+  keys_ = new ListSheetKeys(this, search_, painted, [this](int row) {
+    const auto& rows = list_->rows();
+    if (row < rows.size()) tapRow(rows[row].id);
+  });
   AppDb* db = nullptr;
   try {
     db = &container.read(dbProvider);
@@ -370,7 +381,10 @@ void VariantPicker::refresh() {
     r.note = r.out && outNote_;
     rows << r;
   }
+  const QStringList before = rowIds();
   list_->setRows(rows);
+  if (keys_ && rowIds() != before) keys_->rowsChanged();
+  else if (keys_) keys_->redraw();
   empty_->setVisible(rows.isEmpty());
   updateGeometry();
 }

@@ -28,6 +28,7 @@ namespace qirvane {
 
 class ProviderContainer;
 class VariantPickList;
+class ListSheetKeys;
 class VariantRepo;
 
 // What the sheet shows for the variants, the picks and the search text. Pure.
@@ -82,6 +83,8 @@ class VariantPicker : public QWidget {
   void tapRow(const QString& variantId);
   const std::optional<db::ProductVariant>& choice() const { return choice_; }
   std::function<void(const db::ProductVariant&)> onChosen;
+  // The current row the keys move and pick (a tap on it).
+  ListSheetKeys* keys() const { return keys_; }
   // Feeds variants without a database (the sheet's tests).
   void setVariants(QList<db::ProductVariant> variants);
 
@@ -112,6 +115,7 @@ class VariantPicker : public QWidget {
   QVBoxLayout* axesLayout_ = nullptr;
   QLabel* empty_ = nullptr;
   VariantPickList* list_ = nullptr;
+  ListSheetKeys* keys_ = nullptr;
   QString axesSig_;
 };
 
