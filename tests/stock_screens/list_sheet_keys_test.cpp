@@ -9,9 +9,11 @@
 #include <QTest>
 
 #include "core/db/queries/phase5_queries.h"
+#include "core/responsive/app_sheet.h"
 #include "core/util/async.h"
 #include "core/providers/shared_providers.h"
 #include "features/common/account/business_switcher.h"
+#include "features/common/documents/signature_manager.h"
 #include "features/common/khata/khata_picker.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/khata/khata_board_logic.h"
@@ -24,6 +26,7 @@
 #include "features/expenses/expense_controls.h"
 #include "features/khatas/khata_templates_sheet.h"
 #include "features/khatas/khatas_screen.h"
+#include "features/more/docs_hub_screen.h"
 #include "features/settings/doc_catalogue.h"
 #include "features/settings/doc_picker.h"
 #include "features/settings/settings_screen.h"
@@ -58,6 +61,20 @@ T* shownSheet() {
   for (QWidget* w : QApplication::allWidgets())
     if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
   return nullptr;
+}
+
+// Opens the content as a picker sheet over the shop's page; the answer is the text it
+// closed with.
+Answer sheetAnswer(StockShop& shop, SheetBuilder build) {
+  auto out = std::make_shared<QString>();
+  spawn([](QPointer<QWidget> at, SheetBuilder b, Answer a) -> QCoro::Task<> {
+    SheetOptions options;
+    options.intent = SheetIntent::picker;
+    auto showing = showAppSheet(at, b, options);
+    const NavResult r = co_await showing;
+    *a = r.value ? r.value->toString() : QStringLiteral("none");
+  }(shop.base, std::move(build), out), shop.base);
+  return out;
 }
 
 QList<Sheet> sheets() {
@@ -289,6 +306,24 @@ QList<Sheet> sheets() {
        },
        "rent",
        "rent"},
+      // Sheets of a few rows opened the way their pages open them: the answer is the row's word.
+      {"document format",
+       [](StockShop& shop) { return sheetAnswer(shop, [] { return static_cast<QWidget*>(new DocsFormatSheet); }); },
+       [] { return static_cast<QWidget*>(shownSheet<DocsFormatSheet>()); },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget*) { return QStringList{QStringLiteral("pdf"), QStringLiteral("xlsx")}; },
+       nullptr,
+       nullptr},
+      {"signature",
+       [](StockShop& shop) {
+         ProviderContainer* c = shop.container.get();
+         return sheetAnswer(shop, [c] { return static_cast<QWidget*>(new SignatureChoiceSheet(*c, QStringLiteral("sig.png"))); });
+       },
+       [] { return static_cast<QWidget*>(shownSheet<SignatureChoiceSheet>()); },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget* w) { return static_cast<SignatureChoiceSheet*>(w)->choices(); },
+       nullptr,
+       nullptr},
       // Every list offered as an action sheet (a period, a menu of an employee or a
       // reminder) starts on the current choice of a picker.
       {"action sheet",
@@ -367,7 +402,7 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
       ASSERT_TRUE(keys);
       EXPECT_EQ(keys->current(), sheet.starts);
       const QStringList rows = sheet.rows(open);
-      ASSERT_GE(rows.size(), 3);
+      ASSERT_GE(rows.size(), 2);
       QWidget* ring = open->findChild<QWidget*>(QStringLiteral("listSheetCurrent"));
       EXPECT_TRUE(ring && ring->isVisible()) << "no current row shown";
       auto* search = open->findChild<QLineEdit*>();
