@@ -568,6 +568,37 @@ TEST_F(LedgerCardsTest, AGuarantorWriteTheStoreRefusesShowsTheError) {
   EXPECT_EQ(links(), 1);
 }
 
+// On a phone-wide window a guarantor's long name stays on one line of its row in the
+// guarantors sheet and ends in an ellipsis, whole in its tooltip.
+TEST_F(LedgerCardsTest, AGuarantorsLongNameStaysOnOneLineOfTheSheet) {
+  window->resize(360, 760);
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  struct Case { const char* id; const char* name; };
+  const Case cases[] = {{"g1", "Muhammad Bilal Hussain Qureshi of Anarkali Bazaar and Sons"},
+                        {"g2", "Chaudhry Sahab ke bare bete jo Anarkali mein dukaan chalate hain"},
+                        {"g3", "Sharma ji ke chhote bhai jo purani mandi wali gali mein rehte hain"}};
+  for (const Case& c : cases)
+    run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES (?, 'biz', 'guarantor', ?, 0, 0)",
+        QString::fromLatin1(c.id), QString::fromUtf8(c.name));
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1", "g2", "g3"}, "k1");
+  test::settle();
+  s->detailsCard()->openGuarantorsSheet();
+  test::settle();
+  auto* sheet = window->findChild<QWidget*>(QStringLiteral("guarantorsSheet"));
+  ASSERT_TRUE(sheet);
+  for (const Case& c : cases) {
+    auto* row = sheet->findChild<QPushButton*>(QStringLiteral("guarantorRow-") + QString::fromLatin1(c.id));
+    ASSERT_TRUE(row) << c.id;
+    auto* name = row->findChild<QLabel*>(QStringLiteral("guarantorRowName"));
+    ASSERT_TRUE(name) << c.id;
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width()) << c.id;
+    EXPECT_EQ(name->toolTip(), QString::fromUtf8(c.name)) << c.id;
+  }
+  test::savePng(window.get(), QStringLiteral("ledger_guarantors_sheet_360"));
+}
+
 TEST_F(LedgerCardsTest, TheGuarantorsSheetFollowsTheLinksWhileOpen) {
   auto* s = openLedger();
   ASSERT_TRUE(s);

@@ -25,6 +25,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/form_aids.h"
@@ -474,8 +475,8 @@ void LedgerDetailsCard::openGuarantorsSheet() {
         text->setSpacing(2);
         auto* name = small(g.name(), row, t.ink, 14, 700);
         name->setObjectName(QStringLiteral("guarantorRowName"));
-        name->setWordWrap(false);  // one line, cut by the row's width
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // One line, cut with an ellipsis at the row's width (the whole name as tooltip).
+        new ElideLabelText(name, g.name());
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         text->addWidget(name);
         const bool login = g.linkedUserId() && !g.linkedUserId()->isEmpty();
