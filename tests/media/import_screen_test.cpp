@@ -21,6 +21,7 @@
 #include "core/util/async.h"
 #include "db/tables/businesses.h"
 #include "features/backup/import_screen.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
@@ -146,6 +147,16 @@ TEST_F(ImportScreenTest, ThePastePanelFades) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
   EXPECT_FALSE(s->pasteOpen());
   EXPECT_FALSE(panel->graphicsEffect());
+}
+
+// The paste field is a 12-pixel monospace, at least five of its lines high.
+TEST_F(ImportScreenTest, ThePasteFieldIsTwelvePixelMonospace) {
+  auto s = open();
+  auto* field = s->findChild<QPlainTextEdit*>("importPaste");
+  ASSERT_TRUE(field);
+  EXPECT_DOUBLE_EQ(field->font().pointSizeF(), controls::fontPx(12).pointSizeF());
+  EXPECT_EQ(field->font().styleHint(), QFont::Monospace);
+  EXPECT_GE(field->minimumHeight(), 5 * QFontMetrics(field->font()).lineSpacing());
 }
 
 TEST_F(ImportScreenTest, PastePreviewFollowsTheTimerAndTheKind) {

@@ -244,7 +244,7 @@ ImportScreen::ImportScreen(ProviderContainer& container, const std::optional<QSt
   paste_->setFrameShape(QFrame::NoFrame);
   QFont mono(QStringLiteral("monospace"));
   mono.setStyleHint(QFont::Monospace);
-  mono.setPointSize(12);
+  mono.setPointSizeF(fontPx(12).pointSizeF());
   paste_->setFont(mono);
   const int line = QFontMetrics(mono).lineSpacing();
   paste_->setMinimumHeight(line * 5 + 16);
