@@ -552,6 +552,29 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
 
 // The cards follow the bill from one change to the next: a card stays with its product,
 // shows figures changed elsewhere, goes with its product and keeps the bill's order.
+// On a phone-wide bill a product's long name stays on one line of its card and ends in
+// an ellipsis, whole in the tooltip, whatever language the shop names it in.
+TEST(StockInScreen, ACardsLongNameStaysOnOneLine) {
+  BillShop shop(std::nullopt, QSize(390, 760));
+  struct Case { const char* id; const char* name; };
+  const Case cases[] = {{"p1", "Basmati Rice Super Kernel Extra Long Grain Premium Quality Five Kilo Bag"},
+                        {"p2", "Desi murghi ke taaza ande bari tray mein tees ande wali khaas"},
+                        {"p3", "Sarson ka tel wala bada dabba jo har ghar mein chalta hai"}};
+  for (const Case& c : cases) shop.run("UPDATE products SET name = ? WHERE id = ?", QString::fromUtf8(c.name), QString::fromLatin1(c.id));
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p1", 3}, {"p2", 12}, {"p3", 1}}));
+  ASSERT_TRUE(s);
+  shop.settle();
+  for (const Case& c : cases) {
+    auto* title = s->findChild<QPushButton*>(QStringLiteral("siOpen-") + QString::fromLatin1(c.id));
+    ASSERT_TRUE(title) << c.id;
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), QString::fromUtf8(c.name)) << c.id;
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width()) << c.id;
+    EXPECT_LE(title->parentWidget()->width(), 390) << c.id;
+  }
+  test::savePng(shop.window.get(), QStringLiteral("stock_in_cards_long_names_390"));
+}
+
 TEST(StockInScreen, CardsFollowTheBill) {
   BillShop shop;
   StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p1", 3}, {"p2", 12}, {"p3", 1}}));

@@ -15,6 +15,7 @@
 #include "core/stock/stock_facts.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/format/money_format.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/stock/stock_in_bill.h"
@@ -153,6 +154,9 @@ StockInBillCard::StockInBillCard(ProviderContainer* container, const QString& pr
   title_->setProperty("siCardTitle", true);
   title_->setFlat(true);
   title_->setFont(controls::fontPx(15, 700));
+  // The name on one line, cut with an ellipsis at the card's width (whole in the tooltip).
+  title_->setSizePolicy(QSizePolicy::Ignored, title_->sizePolicy().verticalPolicy());
+  title_->installEventFilter(new ElideButtonText(title_));
   remove_ = new QPushButton(QStringLiteral("\u2715"), this);
   remove_->setObjectName(QStringLiteral("siCardX-") + productId);
   remove_->setFlat(true);
@@ -205,7 +209,7 @@ void StockInBillCard::present(const StockInCardFacts& f) {
     if (first) facts_.photo.clear();
     showThumb(f.photo);
   }
-  title_->setText(f.name);
+  ElideButtonText::setFullText(title_, f.name);
   amount_->setText(f.amount);
   amount_->setVisible(!f.amount.isEmpty());
   if (first || f.amountColour != facts_.amountColour) inkOf(amount_, f.amountColour);
