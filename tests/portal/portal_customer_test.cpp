@@ -726,6 +726,32 @@ void expectAtMostTwoLines(AutoText* text, const char* what) {
   EXPECT_LE(text->item().lineCount(), 2) << what;
 }
 
+// The invitation card's subtitle wraps onto two lines at most, a longer one ending in an
+// ellipsis, in each language's words, even where a taller card would have room for more.
+TEST(PortalTexts, TheInvitationKeepsItsSubtitleToTwoLines) {
+  for (const QString& sub : {u"Give udhaar and track payments, just like this shop, with reminders, statements and backups"_s,
+                             u"Udhaar dein aur payments ka hisaab rakhein, bilkul is dukaan ki tarah, yaad dihani aur statement ke saath"_s,
+                             u"Udhaar dijiye aur payments ka hisaab rakhiye, bilkul is dukaan ki tarah, reminder aur statement ke saath"_s}) {
+    SCOPED_TRACE(sub.toStdString());
+    ShopInviteCard card(u"outlined/storefront"_s, u"Get the free Qirvane app for your shop"_s, sub, {});
+    card.resize(300, 140);
+    QImage image(card.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // White text in the column between the icon tile and the arrow.
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 72; x < card.width() - 52; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) last = y;
+      }
+    // The card's text starts 13 below its top: the title's line, 3 of space and two lines of 12.5.
+    const int twoLinesDown = 13 + 20 + 3 + 2 * 19;
+    EXPECT_GT(last, 40) << "the subtitle is drawn";
+    EXPECT_LE(last, twoLinesDown) << "the subtitle stays within two lines";
+  }
+}
+
 TEST_F(PortalScreens, LongTextsKeepToTheirLinesInEveryLanguage) {
   khata(u"mine"_s, u"me"_s, u"Fridge"_s, u"UPDATE khatas SET balance_paisa = 1250000 WHERE id = 'mine'"_s);
   run(u"INSERT INTO installment_plans (id, business_id, khata_id, status, created_at, updated_at) "

@@ -22,6 +22,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
 #include "core/providers/shared_providers.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -141,10 +142,11 @@ void ShopInviteCard::paintEvent(QPaintEvent*) {
   const QFontMetrics tm(p.font());
   const QString title = tm.elidedText(title_, Qt::ElideRight, int(text.width()));
   p.drawText(QRectF(text.left(), text.top(), text.width(), tm.height() + 2), Qt::AlignLeft | Qt::AlignVCenter, title);
-  p.setFont(walletFont(12.5));
-  p.setPen(QColor(255, 255, 255, 230));
-  p.drawText(QRectF(text.left(), text.top() + tm.height() + 3, text.width(), text.height() - tm.height() - 3),
-             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, subtitle_);
+  // The subtitle wraps onto at most two lines; a longer one ends in an ellipsis inside the card.
+  AutoTextItem sub(controls::labelContent(subtitle_, walletFont(12.5), QColor(255, 255, 255, 230), 2));
+  sub.setSurrounding(walletFont(12.5), layoutDirection());
+  sub.layout(text.width());
+  sub.draw(&p, QPointF(text.left(), text.top() + tm.height() + 3), QColor(255, 255, 255, 230));
 }
 
 ShopInviteCard* newOpenYourShopCard(QWidget* parent) {
