@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/responsive/app_sheet.h"
 #include "core/util/async.h"
@@ -15,6 +16,7 @@
 #include "features/common/account/business_switcher.h"
 #include "features/common/documents/signature_manager.h"
 #include "features/common/khata/khata_picker.h"
+#include "features/common/khata/khata_reminders.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/kit/action_sheet.h"
@@ -322,6 +324,28 @@ QList<Sheet> sheets() {
        [] { return static_cast<QWidget*>(shownSheet<SignatureChoiceSheet>()); },
        [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
        [](QWidget* w) { return static_cast<SignatureChoiceSheet*>(w)->choices(); },
+       nullptr,
+       nullptr},
+      {"remind who",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         QList<RemindCandidate> who;
+         const db::Party zahid = *Phase1Queries(*shop.db).getParty(QStringLiteral("c1"));
+         for (const char* bucket : {"late", "today", "soon"}) who << RemindCandidate{QString::fromLatin1(bucket), zahid, 0};
+         spawn([](QPointer<QWidget> at, QList<RemindCandidate> candidates, Answer a) -> QCoro::Task<> {
+           auto picking = pickAudience(at, candidates);
+           const auto got = co_await picking;
+           *a = got.value_or(QStringLiteral("none"));
+         }(shop.base, who, out), shop.base);
+         return out;
+       },
+       [] {
+         for (QWidget* w : QApplication::allWidgets())
+           if (w->objectName() == QLatin1String("remindAudience") && w->isVisible()) return w;
+         return static_cast<QWidget*>(nullptr);
+       },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget*) { return QStringList{QStringLiteral("all"), QStringLiteral("late"), QStringLiteral("today"), QStringLiteral("soon")}; },
        nullptr,
        nullptr},
       // Every list offered as an action sheet (a period, a menu of an employee or a

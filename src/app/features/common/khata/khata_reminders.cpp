@@ -27,6 +27,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/theme/icons.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/people/customer_login.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
@@ -116,6 +117,8 @@ QHBoxLayout* remindHeader(const QString& title, QWidget* parent) {
   return row;
 }
 
+}  // namespace
+
 QCoro::Task<std::optional<QString>> pickAudience(QWidget* context, QList<RemindCandidate> candidates) {
   SheetBuilder build = [candidates]() -> QWidget* {
     const Strings& s = currentStrings();
@@ -165,6 +168,15 @@ QCoro::Task<std::optional<QString>> pickAudience(QWidget* context, QList<RemindC
       col->addWidget(b);
     }
     col->addStretch(1);
+    const auto rows = [content] {
+      QList<QWidget*> out;
+      for (QPushButton* b : content->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        if (b->objectName().startsWith(QLatin1String("audience:"))) out << b;
+      return out;
+    };
+    new ListSheetKeys(content, nullptr, rows, [rows](int row) {
+      if (auto* b = qobject_cast<QPushButton*>(rows().value(row))) b->click();
+    });
     return content;
   };
   SheetOptions options;
@@ -175,6 +187,8 @@ QCoro::Task<std::optional<QString>> pickAudience(QWidget* context, QList<RemindC
   if (r.cancelled || !r.value) co_return std::nullopt;
   co_return r.value->toString();
 }
+
+namespace {
 
 // What the review sheet ended with: send, nothing, or a login to make for one customer.
 struct ReviewOutcome {

@@ -44,6 +44,9 @@ std::optional<qint64> reminderAmount(const CustomerHomeSummary& s);
 // Why a one-khata reminder was not sent.
 enum class RemindOneResult { Sent, NoLogin, Cooldown, AlertsOff, NothingOwed, NoBusiness };
 
+// "Remind who?": the group chosen ("all", "late", "today" or "soon"; a group only when
+// someone is in it), or none when the sheet is closed.
+QCoro::Task<std::optional<QString>> pickAudience(QWidget* context, QList<RemindCandidate> candidates);
 // The many-owner flow over the board's (or a group's) khatas.
 QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, QString businessId, QString currency,
                                 QList<KhataBoardItem> items, bool askAudience = true);
