@@ -15,6 +15,7 @@
 
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/option_library_repo.h"
@@ -113,7 +114,7 @@ TEST_F(VariationLibrary, TheManagerListsSearchesAndCountsHiddenKinds) {
   auto* badge = hidden.findChild<QLabel*>(QStringLiteral("varHiddenBadge"));
   ASSERT_TRUE(badge);
   EXPECT_EQ(badge->text(), "Hidden");
-  EXPECT_EQ(hidden.findChild<QLabel*>(QStringLiteral("varRowName"))->text(), "Old kind");
+  EXPECT_EQ(hidden.findChild<AutoText*>(QStringLiteral("varRowName"))->text(), "Old kind");
   EXPECT_FALSE(m.findChild<QLabel*>(QStringLiteral("varHiddenBadge")));
   hidden.setHidden(old, false);
   ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -122,6 +123,38 @@ TEST_F(VariationLibrary, TheManagerListsSearchesAndCountsHiddenKinds) {
     return hidden.rowNames().isEmpty();
   }));
   (void)flavour;
+}
+
+// A kind's long name and its long list of values each keep to one line of the row on a
+// phone-wide page and end in an ellipsis, in each language a shop names its kinds in.
+TEST_F(VariationLibrary, ARowsNameAndValuesStayOnOneLine) {
+  OptionLibraryRepo repo(*db);
+  const char* names[] = {"Shoe size for the grown up men and the big boys of the family",
+                         "Joote ka naap bare mardon aur larkon ke liye khaas taur par",
+                         "Jooton ka size jo bade aadmiyon aur ladkon ke liye hota hai"};
+  for (const char* name : names) {
+    const QString kind = *repo.createType("owner-1", "biz", QString::fromUtf8(name));
+    for (int v = 36; v < 48; ++v) repo.addValue("owner-1", kind, QStringLiteral("Size %1 wide").arg(v));
+  }
+  ProductVariationsManagerScreen m(*container);
+  show(m);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    m.renderNow();
+    return m.findChildren<AutoText*>(QStringLiteral("varRowValues")).size() == 3 &&
+           !m.rowNames().join(u' ').contains(QStringLiteral("Add value"));
+  }));
+  settle();
+  for (const char* key : {"varRowName", "varRowValues"}) {
+    const QList<AutoText*> texts = m.findChildren<AutoText*>(QString::fromLatin1(key));
+    ASSERT_EQ(texts.size(), 3) << key;
+    for (AutoText* text : texts) {
+      EXPECT_EQ(text->item().lineCount(), 1) << key << text->text().toStdString();
+      EXPECT_TRUE(text->item().isElided()) << key << text->text().toStdString();
+      EXPECT_LE(text->width(), 390) << key;
+    }
+  }
+  test::savePng(&m, QStringLiteral("variation_kinds_long_390"));
 }
 
 TEST_F(VariationLibrary, DroppingARowByItsHandleRenumbersOnlyVisibleKinds) {

@@ -24,11 +24,13 @@
 #include "core/repos/variant_matrix.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/stock/customize_frame.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/money/expense_screen_kit.h"
@@ -58,14 +60,9 @@ class VariationRow : public QWidget {
     l->setContentsMargins(14, 10, 6, 10);
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
-    auto* title = new QLabel(name, this);
+    // The name and the values each on one line, cut with an ellipsis at the row's width.
+    auto* title = new AutoText(controls::labelContent(name, walletFont(15, 700), hidden ? t.muted : t.ink, 1), this);
     title->setObjectName(QStringLiteral("varRowName"));
-    title->setFont(walletFont(15, 700));
-    title->setTextFormat(Qt::PlainText);
-    title->setMinimumWidth(10);
-    QPalette tp = title->palette();
-    tp.setColor(QPalette::WindowText, hidden ? t.muted : t.ink);
-    title->setPalette(tp);
     // A hidden kind's name carries a small "Hidden" badge after it.
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
@@ -79,13 +76,8 @@ class VariationRow : public QWidget {
       titleRow->addWidget(badge, 0, Qt::AlignVCenter);
     }
     titleRow->addStretch(1);
-    auto* sub = new QLabel(values, this);
-    sub->setFont(walletFont(12.5));
-    QPalette sp = sub->palette();
-    sp.setColor(QPalette::WindowText, t.muted);
-    sub->setPalette(sp);
-    sub->setTextFormat(Qt::PlainText);
-    sub->setMinimumWidth(10);
+    auto* sub = new AutoText(controls::labelContent(values, walletFont(12.5), t.muted, 1), this);
+    sub->setObjectName(QStringLiteral("varRowValues"));
     col->addLayout(titleRow);
     col->addWidget(sub);
     l->addLayout(col, 1);
