@@ -12,59 +12,17 @@
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
+#include "language_oracle.h"
 #include "route_fixture.h"
 
 namespace qirvane {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::allShownTexts;
+using test::englishOnlyTexts;
 using test::isUnbuilt;
 using test::settle;
-
-// English texts of the table that read otherwise in `language` (and are not also one
-// of that language's own texts), long enough to tell a stale widget from a shared word.
-QSet<QString> englishOnlyTexts(AppLanguage language) {
-  const Strings& en = Strings::english();
-  const Strings& other = stringsFor(language);
-  QSet<QString> theirs;
-  for (int i = 0; i < other.textCount(); ++i) theirs.insert(other.textAt(i));
-  QSet<QString> out;
-  for (int i = 0; i < en.textCount(); ++i) {
-    const QString& e = en.textAt(i);
-    if (e.size() < 4 || e == other.textAt(i) || theirs.contains(e)) continue;
-    if (e.contains(u'%') || e.contains(u'{')) continue;  // filled in before it is shown
-    bool letters = false;
-    for (QChar c : e) letters = letters || c.isLetter();
-    if (letters) out.insert(e);
-  }
-  return out;
-}
-
-// Every text the page shows a user: visible labels, buttons, fields' hints and tooltips,
-// each with the widget that shows it when `where` is given.
-QStringList allShownTexts(QWidget* page, QHash<QString, QString>* where = nullptr) {
-  QStringList out;
-  QList<QWidget*> all = page->findChildren<QWidget*>();
-  all << page;
-  for (QWidget* w : all) {
-    if (w != page && !w->isVisibleTo(page)) continue;
-    QStringList texts;
-    if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
-    else if (auto* t = qobject_cast<AutoText*>(w)) texts << t->text();
-    else if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) texts << e->placeholderText();
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) texts << p->placeholderText();
-    else if (auto* x = qobject_cast<QTextEdit*>(w)) texts << x->placeholderText();
-    if (!w->toolTip().isEmpty()) texts << w->toolTip();
-    out << texts;
-    if (!where) continue;
-    QString path;
-    for (QWidget* p = w; p && p != page; p = p->parentWidget())
-      path.prepend(u"/"_s + QString::fromLatin1(p->metaObject()->className()) + u":"_s + p->objectName());
-    for (const QString& t : texts) (*where)[t.trimmed()] = path;
-  }
-  return out;
-}
 
 bool isPageRoute(const RouteDef& r) {
   if (r.area == RouteArea::start || r.area == RouteArea::customerPortal) return false;

@@ -26,6 +26,7 @@
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
@@ -143,7 +144,8 @@ LogsFilterSheet::LogsFilterSheet(ProviderContainer& container, QString businessI
   setObjectName(QStringLiteral("logsFilterSheet"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(18, 12, 18, 18);
-  rebuild();
+  // Built now, and again in the new words when the language changes (the draft stays).
+  kit::followLanguage(this, [this] { rebuild(); });
 }
 
 void LogsFilterSheet::choosePeriod(LogPeriod p) {

@@ -21,6 +21,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/errors.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/list_sheet_keys.h"
 
 namespace qirvane {
@@ -61,13 +62,13 @@ BusinessSwitcherSheet::BusinessSwitcherSheet(ProviderContainer& container, QList
                                              std::optional<QString> activeId, bool employee, QWidget* parent)
     : QWidget(parent), container_(&container) {
   setObjectName(QStringLiteral("businessSwitcher"));
-  const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(16, 12, 16, 16);
   l->setSpacing(2);
-  auto* title = new QLabel(s[Txt::myBusinesses], this);
+  auto* title = new QLabel(this);
   title->setObjectName(QStringLiteral("bizSwitchTitle"));
+  kit::setTextFollowing(title, Txt::myBusinesses);
   QFont tf = title->font();
   tf.setPixelSize(18);
   tf.setBold(true);
@@ -104,7 +105,7 @@ BusinessSwitcherSheet::BusinessSwitcherSheet(ProviderContainer& container, QList
     auto* add = switcherRow(this, QStringLiteral("bizAdd"));
     add->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_business"), 22, t.accent, devicePixelRatioF())));
     add->setIconSize(QSize(22, 22));
-    add->setText(QStringLiteral("  ") + s[Txt::addBusiness]);
+    kit::followLanguage(add, [add] { add->setText(QStringLiteral("  ") + currentStrings()[Txt::addBusiness]); });
     QFont af = add->font();
     af.setPixelSize(15);
     af.setWeight(QFont::DemiBold);

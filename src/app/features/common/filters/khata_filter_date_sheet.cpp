@@ -1,5 +1,6 @@
 #include "features/common/filters/khata_filter_date_sheet.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "core/util/clock.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/filters/khata_filter_tiles.h"
 
 namespace qirvane {
@@ -83,7 +85,7 @@ QList<FilterDatePreset> filterDatePresets(const Strings& s, const QString& mode,
 }
 
 FilterDateSheet::FilterDateSheet(const Strings& strings, FilterDateSheetArgs args, QDate today, QWidget* parent)
-    : QWidget(parent), s_(strings), a_(std::move(args)), today_(today) {
+    : QWidget(parent), s_(&strings), a_(std::move(args)), today_(today) {
   setObjectName(QStringLiteral("filterDateSheet"));
   from_ = a_.initialFrom;
   to_ = a_.initialTo;
@@ -109,8 +111,10 @@ FilterDateSheet::FilterDateSheet(const Strings& strings, FilterDateSheetArgs arg
   title->setFont(fontPx(18, 800));
   title->setWordWrap(true);
   titles->addWidget(title);
+  kit::followShownText(title);
   if (!a_.hint.isEmpty()) {
     auto* hint = new QLabel(a_.hint, this);
+    kit::followShownText(hint);
     hint->setFont(fontPx(12.5, 500));
     hint->setWordWrap(true);
     QPalette pal = hint->palette();
@@ -132,7 +136,7 @@ FilterDateSheet::FilterDateSheet(const Strings& strings, FilterDateSheetArgs arg
 
   auto* flow = new ChipFlow(this, 7);
   QPointer<FilterDateSheet> self(this);
-  for (const FilterDatePreset& p : filterDatePresets(s_, a_.mode, today_)) {
+  for (const FilterDatePreset& p : filterDatePresets(*s_, a_.mode, today_)) {
     const QString key = p.key;
     auto* chip = new FilterChip(p.label, false, [self, key] {
       if (self) self->pickPreset(key);
@@ -141,7 +145,7 @@ FilterDateSheet::FilterDateSheet(const Strings& strings, FilterDateSheetArgs arg
     chips_ << chip;
     chipKeys_ << key;
   }
-  flow->add(new FilterChip(s_[Txt::clearDates], false, [self] {
+  flow->add(new FilterChip((*s_)[Txt::clearDates], false, [self] {
     if (self) self->clearDates();
   }, QStringLiteral("round/close"), QStringLiteral("preset:clear")));
   outer->addWidget(flow);
@@ -170,7 +174,7 @@ FilterDateSheet::FilterDateSheet(const Strings& strings, FilterDateSheetArgs arg
   summary_->setFont(fontPx(13, 700));
   outer->addWidget(summary_);
 
-  auto* apply = new QPushButton(s_[Txt::applyDates], this);
+  auto* apply = apply_ = new QPushButton((*s_)[Txt::applyDates], this);
   apply->setObjectName(QStringLiteral("applyDates"));
   apply->setProperty("qirvaneButton", QStringLiteral("filled"));
   apply->setMinimumHeight(48);
@@ -182,8 +186,16 @@ FilterDateSheet::FilterDateSheet(const Strings& strings, FilterDateSheetArgs arg
   render();
 }
 
+void FilterDateSheet::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::LanguageChange) return;
+  s_ = &currentStrings();
+  apply_->setText((*s_)[Txt::applyDates]);
+  render();
+}
+
 void FilterDateSheet::pickPreset(const QString& key) {
-  for (const FilterDatePreset& p : filterDatePresets(s_, a_.mode, today_)) {
+  for (const FilterDatePreset& p : filterDatePresets(*s_, a_.mode, today_)) {
     if (p.key != key) continue;
     choice_ = key;
     if (p.bucket) {
@@ -223,14 +235,14 @@ QDate FilterDateSheet::pickerStart(bool isFrom) const {
 
 QString FilterDateSheet::summary() const {
   if (choice_ && choice_->startsWith(QStringLiteral("b:"))) {
-    for (const FilterDatePreset& p : filterDatePresets(s_, a_.mode, today_))
+    for (const FilterDatePreset& p : filterDatePresets(*s_, a_.mode, today_))
       if (p.key == *choice_) return p.label;
     return *choice_;
   }
-  if (!from_ && !to_) return s_[Txt::noDatesPicked];
-  if (a_.singleEnd) return s_[Txt::upTo] + u' ' + dateSheetDay(to_ ? *to_ : *from_);
-  if (!to_) return s_[Txt::expFrom] + u' ' + dateSheetDay(*from_);
-  if (!from_) return s_[Txt::expTo] + u' ' + dateSheetDay(*to_);
+  if (!from_ && !to_) return (*s_)[Txt::noDatesPicked];
+  if (a_.singleEnd) return (*s_)[Txt::upTo] + u' ' + dateSheetDay(to_ ? *to_ : *from_);
+  if (!to_) return (*s_)[Txt::expFrom] + u' ' + dateSheetDay(*from_);
+  if (!from_) return (*s_)[Txt::expTo] + u' ' + dateSheetDay(*to_);
   return dateSheetDay(*from_) + QStringLiteral(" → ") + dateSheetDay(*to_);
 }
 
@@ -253,8 +265,8 @@ void FilterDateSheet::render() {
     pal.setColor(QPalette::ButtonText, d ? sky().primary : sky().ink);
     b->setPalette(pal);
   };
-  paintField(fromField_, s_[Txt::firstDate], from_);
-  paintField(toField_, a_.singleEnd ? s_[Txt::upTo] : s_[Txt::lastDate], to_);
+  paintField(fromField_, (*s_)[Txt::firstDate], from_);
+  paintField(toField_, a_.singleEnd ? (*s_)[Txt::upTo] : (*s_)[Txt::lastDate], to_);
   const bool set = (choice_ && choice_->startsWith(QStringLiteral("b:"))) || from_ || to_;
   summary_->setText(summary());
   QPalette pal = summary_->palette();

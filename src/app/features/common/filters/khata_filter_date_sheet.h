@@ -71,10 +71,13 @@ class FilterDateSheet : public QWidget {
   std::optional<QDate> from() const { return from_; }
   std::optional<QDate> to() const { return to_; }
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
   void render();
   QCoro::Task<> pickBound(bool isFrom);
-  const Strings& s_;
+  const Strings* s_;
   FilterDateSheetArgs a_;
   QDate today_;
   std::optional<QString> choice_;
@@ -84,6 +87,7 @@ class FilterDateSheet : public QWidget {
   QPushButton* fromField_ = nullptr;
   QPushButton* toField_ = nullptr;
   QLabel* summary_ = nullptr;
+  QPushButton* apply_ = nullptr;
 };
 
 QCoro::Task<std::optional<FilterDateResult>> showFilterDateSheet(QWidget* context, FilterDateSheetArgs args);

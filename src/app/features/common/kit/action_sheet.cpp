@@ -15,6 +15,7 @@
 #include <QWidgetAction>
 
 #include <cmath>
+#include <utility>
 
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
@@ -22,6 +23,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/thin_divider.h"
@@ -65,6 +67,19 @@ ActionSheetRow::ActionSheetRow(SheetAction action, QWidget* parent) : QWidget(pa
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
   setAccessibleName(action_.label);
+  // The words came read in the language of the moment; they follow a change while the
+  // row stands.
+  kit::followLanguage(this, [this, shownIn = currentStrings().language()]() mutable {
+    const AppLanguage to = currentStrings().language();
+    const AppLanguage from = std::exchange(shownIn, to);
+    if (from == to) return;
+    action_.label = kit::tableTextIn(action_.label, from, to);
+    if (action_.subtitle) action_.subtitle = kit::tableTextIn(*action_.subtitle, from, to);
+    for (SheetTrailing& t : action_.trailing) t.tooltip = kit::tableTextIn(t.tooltip, from, to);
+    setAccessibleName(action_.label);
+    updateGeometry();
+    update();
+  });
 }
 
 bool ActionSheetRow::showsSubtitle() const { return action_.subtitle && !action_.subtitle->isEmpty(); }
@@ -257,6 +272,7 @@ QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact
     }
     auto* title = new QLabel(heading->title, head);
     title->setObjectName(QStringLiteral("actionSheetTitle"));
+    kit::followShownText(title);
     QFont f = title->font();
     f.setPixelSize(17);
     f.setBold(true);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
@@ -27,6 +28,7 @@
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/layout_aids.h"
 
 namespace qirvane {
@@ -73,6 +75,16 @@ FilterChip::FilterChip(QString label, bool selected, std::function<void()> onTap
     update();
   });
   updateShadow();
+  // The label came read in the language of the moment; it follows a change while the
+  // chip stands.
+  kit::followLanguage(this, [this, shownIn = currentStrings().language()]() mutable {
+    const AppLanguage to = currentStrings().language();
+    const AppLanguage from = std::exchange(shownIn, to);
+    if (from == to) return;
+    label_ = kit::tableTextIn(label_, from, to);
+    updateGeometry();
+    update();
+  });
 }
 
 void FilterChip::updateShadow() {

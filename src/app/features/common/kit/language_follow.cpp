@@ -7,6 +7,10 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "core/l10n/language_notifier.h"
 #include "core/text/auto_text.h"
 
@@ -59,6 +63,33 @@ void setPlaceholderFollowing(QWidget* widget, Txt text) {
 
 void setToolTipFollowing(QWidget* widget, Txt text) {
   followLanguage(widget, [widget, text] { widget->setToolTip(currentStrings()[text]); });
+}
+
+QString tableTextIn(const QString& shown, AppLanguage from, AppLanguage to) {
+  if (from == to || shown.isEmpty()) return shown;
+  const Strings& was = stringsFor(from);
+  const Strings& now = stringsFor(to);
+  std::optional<QString> found;
+  for (int i = 0; i < was.textCount(); ++i) {
+    if (was.textAt(i) != shown) continue;
+    if (found && *found != now.textAt(i)) return shown;  // two texts alike in one language only
+    found = now.textAt(i);
+  }
+  return found.value_or(shown);
+}
+
+void followShownText(QWidget* widget) {
+  if (!widget) return;
+  auto shownIn = std::make_shared<AppLanguage>(currentStrings().language());
+  followLanguage(widget, [widget, shownIn] {
+    const AppLanguage to = currentStrings().language();
+    const AppLanguage from = std::exchange(*shownIn, to);
+    if (from == to) return;
+    if (auto* l = qobject_cast<QLabel*>(widget)) l->setText(tableTextIn(l->text(), from, to));
+    else if (auto* a = qobject_cast<AutoText*>(widget)) a->setText(tableTextIn(a->text(), from, to));
+    else if (auto* b = qobject_cast<QAbstractButton*>(widget)) b->setText(tableTextIn(b->text(), from, to));
+    if (!widget->toolTip().isEmpty()) widget->setToolTip(tableTextIn(widget->toolTip(), from, to));
+  });
 }
 
 }  // namespace qirvane::kit

@@ -21,6 +21,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -262,6 +263,10 @@ class ConfirmDialog : public QDialog {
     row->addWidget(noButton);
     row->addWidget(yes);
     col->addLayout(row);
+    // The words came read in the language of the moment; they follow a change while it asks.
+    for (QWidget* words : {static_cast<QWidget*>(titleText), static_cast<QWidget*>(body),
+                           static_cast<QWidget*>(noButton), static_cast<QWidget*>(yes)})
+      kit::followShownText(words);
     setMinimumWidth(st.width);
     connect(noButton, &QPushButton::clicked, this, [this] { done(kRefused); });
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);

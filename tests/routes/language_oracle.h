@@ -1,0 +1,67 @@
+#pragma once
+// What a standing widget shows a user, and which of it is still English when it should
+// not be: shared by the tests that change the language under an open page or sheet.
+#include <QAbstractButton>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTextEdit>
+
+#include "core/l10n/strings.h"
+#include "core/text/auto_text.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/filter_kit.h"
+
+namespace qirvane::test {
+
+// English texts of the table that read otherwise in `language` (and are not also one
+// of that language's own texts), long enough to tell a stale widget from a shared word.
+inline QSet<QString> englishOnlyTexts(AppLanguage language) {
+  const Strings& en = Strings::english();
+  const Strings& other = stringsFor(language);
+  QSet<QString> theirs;
+  for (int i = 0; i < other.textCount(); ++i) theirs.insert(other.textAt(i));
+  QSet<QString> out;
+  for (int i = 0; i < en.textCount(); ++i) {
+    const QString& e = en.textAt(i);
+    if (e.size() < 4 || e == other.textAt(i) || theirs.contains(e)) continue;
+    if (e.contains(u'%') || e.contains(u'{')) continue;  // filled in before it is shown
+    bool letters = false;
+    for (QChar c : e) letters = letters || c.isLetter();
+    if (letters) out.insert(e);
+  }
+  return out;
+}
+
+// Every text the widget shows a user: visible labels, buttons, menu rows, fields' hints
+// chips and tooltips, each with the widget that shows it when `where` is given.
+inline QStringList allShownTexts(QWidget* page, QHash<QString, QString>* where = nullptr) {
+  QStringList out;
+  QList<QWidget*> all = page->findChildren<QWidget*>();
+  all << page;
+  for (QWidget* w : all) {
+    if (w != page && !w->isVisibleTo(page)) continue;
+    QStringList texts;
+    if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+    else if (auto* t = qobject_cast<AutoText*>(w)) texts << t->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) texts << e->placeholderText();
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) texts << p->placeholderText();
+    else if (auto* x = qobject_cast<QTextEdit*>(w)) texts << x->placeholderText();
+    else if (auto* c = qobject_cast<FilterChip*>(w)) texts << c->label();
+    else if (auto* r = qobject_cast<ActionSheetRow*>(w)) texts << r->action().label << r->action().subtitle.value_or(QString());
+    if (!w->toolTip().isEmpty()) texts << w->toolTip();
+    out << texts;
+    if (!where) continue;
+    QString path;
+    for (QWidget* p = w; p && p != page; p = p->parentWidget())
+      path.prepend(QStringLiteral("/") + QString::fromLatin1(p->metaObject()->className()) + QStringLiteral(":") +
+                   p->objectName());
+    for (const QString& t : texts) (*where)[t.trimmed()] = path;
+  }
+  return out;
+}
+
+}  // namespace qirvane::test

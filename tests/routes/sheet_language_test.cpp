@@ -1,0 +1,150 @@
+// Open sheets, pickers and dialogs follow the language: each opened over the home page
+// in English, then the language changed while it stands. Once it has settled no window
+// shows the English form of a text that the same sheet opened in that language does not.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include "core/l10n/language_notifier.h"
+#include "core/nav/shell_actions.h"
+#include "core/responsive/app_sheet.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/history/logs_filter_sheet.h"
+#include "language_oracle.h"
+#include "route_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::allShownTexts;
+using test::englishOnlyTexts;
+using test::settle;
+
+// Texts of every window standing, the shell's and whatever is over it.
+QSet<QString> windowTexts(QHash<QString, QString>* where = nullptr) {
+  QSet<QString> out;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (const QString& t : allShownTexts(top, where)) out.insert(t.trimmed());
+  }
+  return out;
+}
+
+// Closes whatever stands over the page: dialogs, then a docked or floating sheet.
+void closeAll() {
+  for (int i = 0; i < 8; ++i) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+      else modal->close();
+      settle();
+      continue;
+    }
+    if (DockPanelHost* host = DockPanelHost::current(); host && host->isOpen()) {
+      host->close();
+      settle();
+      continue;
+    }
+    break;
+  }
+  AppRouter::instance().go(u"/"_s);
+  settle();
+}
+
+class SheetLanguage : public test::RouteFixture {
+ protected:
+  void TearDown() override {
+    closeAll();
+    if (container) container->read(languageProvider).setValue(AppLanguage::en);
+    RouteFixture::TearDown();
+  }
+};
+
+TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
+  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  NavStack* stack = AppRouter::instance().view();
+  ASSERT_TRUE(stack);
+  LanguageNotifier& language = container->read(languageProvider);
+  ProviderContainer& c = *container;
+  const QString business = biz.businessId;
+  const QDate today = QDate::currentDate();
+  // How each opens over the page `at`, in the language of the moment.
+  struct Row {
+    const char* name;
+    std::function<void(QWidget* at)> open;
+  };
+  const std::vector<Row> rows{
+      {"confirm dialog",
+       [](QWidget* at) {
+         const Strings& s = currentStrings();
+         auto t = confirmDialog(at, s[Txt::cancelPlanQ], s[Txt::cancelPlan], s[Txt::cancelPlan]);
+       }},
+      {"action sheet",
+       [](QWidget* at) {
+         const Strings& s = currentStrings();
+         QList<SheetAction> actions;
+         for (Txt t : {Txt::editEntry, Txt::deleteEntry, Txt::shareDetails}) {
+           SheetAction a;
+           a.icon = u"round/edit"_s;
+           a.label = s[t];
+           a.subtitle = s[Txt::editHistory];
+           actions << a;
+         }
+         auto task = showActionSheet(at, actions, SheetHeading{u"round/receipt"_s, s[Txt::editKhata]});
+       }},
+      {"date range sheet",
+       [today](QWidget* at) {
+         FilterDateSheetArgs args;
+         args.firstDate = today.addYears(-1);
+         args.lastDate = today;
+         args.initialChoice = u"all"_s;
+         auto t = showFilterDateSheet(at, args);
+       }},
+      {"date picker", [today](QWidget* at) { auto t = pickDate(at, today, today.addYears(-1), today); }},
+      {"logs filter sheet",
+       [&c, business](QWidget* at) { auto t = showLogsFilterSheet(at, c, business, {}, [](const LogsFilters&) {}); }},
+      {"business switcher", [](QWidget* at) { shellActions().showBusinessSwitcher(at); }},
+      {"mode switch sheet", [](QWidget* at) { shellActions().showModeSwitchSheet(at); }},
+      {"search overlay", [](QWidget* at) { shellActions().showCommandPalette(at); }},
+  };
+  struct Case {
+    AppLanguage to;
+    QSet<QString> english;
+  };
+  const std::vector<Case> cases{{AppLanguage::ur, englishOnlyTexts(AppLanguage::ur)},
+                                {AppLanguage::hi, englishOnlyTexts(AppLanguage::hi)}};
+  QStringList faults;
+  for (const Row& row : rows) {
+    for (const Case& k : cases) {
+      // The sheet as it opens in the language.
+      language.setValue(k.to);
+      ASSERT_TRUE(settle());
+      row.open(stack->top());
+      ASSERT_TRUE(settle());
+      const QSet<QString> fresh = windowTexts();
+      closeAll();
+      // The sheet opened in English, standing while the language changes.
+      language.setValue(AppLanguage::en);
+      ASSERT_TRUE(settle());
+      row.open(stack->top());
+      ASSERT_TRUE(settle());
+      language.setValue(k.to);
+      ASSERT_TRUE(settle());
+      QHash<QString, QString> where;
+      QStringList left;
+      for (const QString& t : windowTexts(&where))
+        if (k.english.contains(t) && !fresh.contains(t)) left << t + u" @"_s + where.value(t);
+      closeAll();
+      if (!left.isEmpty()) faults << u"%1 (%2): %3"_s.arg(QString::fromLatin1(row.name), appLanguageName(k.to), left.join(u" | "_s));
+    }
+  }
+  language.setValue(AppLanguage::en);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace qirvane
