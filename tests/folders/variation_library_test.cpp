@@ -428,6 +428,32 @@ TEST_F(VariationLibrary, TheKindPageKeepsDraftsUntilSave) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM variation_values v JOIN variation_types t ON t.id = v.type_id WHERE t.name = 'Cup'"), 2);
 }
 
+// A long value on the kind page stays on one line of its card and ends in an ellipsis,
+// whole in its tooltip; a short one shows whole.
+TEST_F(VariationLibrary, AValueStaysOnOneLineOfItsCard) {
+  ProductVariationTypeFormScreen f(*container, std::nullopt);
+  show(f);
+  const QStringList values{QStringLiteral("Extra large family size with the double handle and the lid"),
+                           QStringLiteral("Sabse bara wala jo do dastoon aur dhakkan ke saath aata hai"),
+                           QStringLiteral("Small")};
+  for (const QString& v : values) {
+    f.valueInput()->setText(v);
+    f.addValue();
+  }
+  f.renderNow();
+  settle();
+  const QList<QLabel*> texts = f.findChildren<QLabel*>(QStringLiteral("varValueText"));
+  ASSERT_EQ(texts.size(), values.size());
+  for (QLabel* text : texts) {
+    const bool longOne = text->toolTip().size() > 10;
+    EXPECT_EQ(text->text().endsWith(QChar(0x2026)), longOne) << text->text().toStdString();
+    EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->contentsRect().width());
+    if (!longOne) EXPECT_EQ(text->text(), QStringLiteral("Small"));
+  }
+  EXPECT_LE(f.findChild<QWidget*>(QStringLiteral("varValueCard"))->width(), 390);
+  test::savePng(&f, QStringLiteral("variation_kind_long_values_390"));
+}
+
 TEST_F(VariationLibrary, Looks) {
   OptionLibraryRepo repo(*db);
   const QString shoes = *repo.createType("owner-1", "biz", "Shoe size");

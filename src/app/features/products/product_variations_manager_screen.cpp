@@ -31,6 +31,7 @@
 #include "features/common/stock/customize_frame.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/money/expense_screen_kit.h"
@@ -604,8 +605,11 @@ void ProductVariationTypeFormScreen::render() {
                             .arg(t.card.name(), t.line.name()));
     auto* cl = new QHBoxLayout(card);
     cl->setContentsMargins(12, 6, 6, 6);
-    auto* text = new QLabel(shown[i], card);
+    auto* text = new QLabel(card);
+    text->setObjectName(QStringLiteral("varValueText"));
     text->setFont(walletFont(14, 500));
+    // One line, cut with an ellipsis at the card's width (the whole value as tooltip).
+    new ElideLabelText(text, shown[i]);
     cl->addWidget(text, 1);
     auto* action = new QToolButton(card);
     action->setAutoRaise(true);
