@@ -184,6 +184,7 @@ class SigninFlows : public SigninBackend {
 
 TEST_F(SigninFlows, PasswordByEmailLandsWhereTheSplashDecides) {
   startAtLogin();
+  EXPECT_TRUE(until([&] { return window.focusWidget() == child("loginIdentifier"); }));  // typing goes there
   press("loginSignIn");
   EXPECT_EQ(waitSnack(QStringLiteral("Enter your email or phone")), QStringLiteral("Enter your email or phone"));
   type("loginIdentifier", QStringLiteral("a@shop.test"));

@@ -23,6 +23,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "core/nav/page_in_focus.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -450,6 +451,8 @@ void LoginScreen::showEvent(QShowEvent* e) {
   SigninPage::showEvent(e);
   if (firstDependencyDone_) return;
   firstDependencyDone_ = true;
+  // Typing goes into "Email or phone" once the page is in, without a click or a Tab first.
+  focusWhenPageIn(identifier_.edit);
   spawn(LoginSteps::firstDependency(QPointer<LoginScreen>(this)), this, QStringLiteral("login back card"));
 }
 
