@@ -26,6 +26,7 @@
 #include "features/common/stock/stock_supplier_picker.h"
 #include "features/common/stock/variant_picker.h"
 #include "features/expenses/expense_controls.h"
+#include "features/expenses/expense_template_screens.h"
 #include "features/khatas/khata_templates_sheet.h"
 #include "features/khatas/khatas_screen.h"
 #include "features/more/docs_hub_screen.h"
@@ -346,6 +347,27 @@ QList<Sheet> sheets() {
        },
        [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
        [](QWidget*) { return QStringList{QStringLiteral("all"), QStringLiteral("late"), QStringLiteral("today"), QStringLiteral("soon")}; },
+       nullptr,
+       nullptr},
+      {"expense templates",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         QList<ExpenseTemplate> saved;
+         for (const char* id : {"e1", "e2", "e3"}) saved << ExpenseTemplate{QString::fromLatin1(id), QString::fromLatin1(id), 5000};
+         spawn([](QPointer<QWidget> at, QList<ExpenseTemplate> list, Answer a) -> QCoro::Task<> {
+           auto picking = showExpenseTemplatePicker(at, QStringLiteral("PKR"), list);
+           const auto got = co_await picking;
+           *a = got ? got->id : QStringLiteral("none");
+         }(shop.base, saved, out), shop.base);
+         return out;
+       },
+       [] {
+         for (QWidget* w : QApplication::allWidgets())
+           if (w->objectName() == QLatin1String("expenseTemplatePicker") && w->isVisible()) return w;
+         return static_cast<QWidget*>(nullptr);
+       },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget*) { return QStringList{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3")}; },
        nullptr,
        nullptr},
       // Every list offered as an action sheet (a period, a menu of an employee or a

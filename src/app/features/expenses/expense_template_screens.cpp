@@ -35,6 +35,7 @@
 #include "core/util/errors.h"
 #include "core/util/uuid.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/scroll_foot.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/turning_spinner.h"
@@ -172,6 +173,9 @@ class TemplatePickerSheet : public QWidget {
     list_->setObjectName(QStringLiteral("expenseTemplatePickerList"));
     list_->setModel(model);
     l->addWidget(list_, 1);
+    new ListSheetKeys(this, nullptr, list_, [this](int row) {
+      if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(row));
+    });
   }
   QSize sizeHint() const override {
     const int rows = int(std::min<qsizetype>(templates_.size(), 6));
