@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <qcoro/qcorotimer.h>
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
@@ -131,6 +133,37 @@ TEST_F(EmailCodeTest, ShortCodeIsRefusedRefusalsShowUnderTheFieldAndTypingClears
 }
 
 // The resend button and the notes under the field read in the shop's language.
+// An action the test holds open until it lets it go.
+QCoro::Task<> heldCall(std::shared_ptr<bool> release) {
+  while (!*release) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
+
+// While the action runs, the confirm button is disabled and its spinner turns in place of
+// its label; the dialog closes when the action has ended.
+TEST_F(EmailCodeTest, TheConfirmButtonSpinsWhileTheActionRuns) {
+  auto release = std::make_shared<bool>(false);
+  std::function<QCoro::Task<>(QString)> action = [release](QString) { return heldCall(release); };
+  auto r = into(confirmWithEmailOtp(&window, container, action, QStringLiteral("Delete account"),
+                                    QStringLiteral("We sent a 6-digit code to your email."), QStringLiteral("delete_account"),
+                                    QStringLiteral("Confirm with email code")),
+                answer);
+  settle();
+  ASSERT_TRUE(dialog());
+  type(QStringLiteral("123456"));
+  QPushButton* confirm = button("emailCodeConfirm");
+  test::click(confirm);
+  settle();
+  ASSERT_TRUE(dialog()->isBusy());
+  EXPECT_FALSE(confirm->isEnabled());
+  const QImage first = confirm->grab().toImage();
+  QTest::qWait(120);
+  EXPECT_NE(confirm->grab().toImage(), first) << "the spinner turns";
+  *release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->done; }));
+  EXPECT_TRUE(answer->value);
+  EXPECT_EQ(dialog(), nullptr);
+}
+
 TEST_F(EmailCodeTest, ResendAndItsNotesReadInTheCurrentLanguage) {
   struct Case {
     AppLanguage language;

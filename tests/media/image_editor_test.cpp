@@ -174,6 +174,16 @@ TEST_F(ImageEditorTest, UsePhotoAtOnceCropsTheWholePhotoOnceTheFrameIsReady) {
   EXPECT_EQ(editorTestDecode(*got).size(), QSize(2400, 1600));
 }
 
+// Until its photo is decoded the crop control shows a spinner that turns.
+TEST(PhotoCropViewLoading, ItsSpinnerTurns) {
+  PhotoCropView view;
+  view.resize(300, 300);
+  ASSERT_EQ(view.status(), PhotoCropView::Status::loading);
+  const QImage first = view.grab().toImage();
+  QTest::qWait(120);
+  EXPECT_NE(view.grab().toImage(), first);
+}
+
 TEST_F(ImageEditorTest, TurnsRatiosFiltersAndReset) {
   ImageEditorPage* page = open(editorTestNoisy(400, 200));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));

@@ -246,6 +246,14 @@ TEST_F(DocScreensTest, PreviewProportionsAndStates) {
   DocPreviewView view;
   view.setState({}, true, pdf::PreviewMiss::none, false);
   EXPECT_EQ(view.shows(), DocPreviewView::Shows::skeleton);
+  {
+    // The skeleton's "Preparing preview…" spinner turns (below the header and its own).
+    view.resize(420, 600);
+    const QRect paper(0, 48, view.width(), view.height() - 48);
+    const QImage first = view.grab(paper).toImage();
+    QTest::qWait(120);
+    EXPECT_NE(view.grab(paper).toImage(), first);
+  }
   view.setState({}, false, pdf::PreviewMiss::noData, false);
   EXPECT_EQ(view.shows(), DocPreviewView::Shows::hint);
   // The hint speaks the current language.

@@ -132,7 +132,7 @@ QRectF DocPreviewView::imageRect() const {
 
 void DocPreviewView::resizeEvent(QResizeEvent*) { zoom_->move(width() - zoom_->width() - (pane_ ? 12 : 0), 4); }
 
-void DocPreviewView::paintSkeleton(QPainter& p, const QRectF& box) const {
+void DocPreviewView::paintSkeleton(QPainter& p, const QRectF& box) {
   const SkyTokens& t = sky();
   const QColor block = withAlpha(t.muted, 0.18);
   p.setPen(Qt::NoPen);
@@ -148,8 +148,7 @@ void DocPreviewView::paintSkeleton(QPainter& p, const QRectF& box) const {
   const QString text = QStringLiteral("Preparing preview…");
   const double tw = QFontMetricsF(p.font()).horizontalAdvance(text);
   const double sx = foot.center().x() - (tw + 22) / 2.0;
-  p.setPen(QPen(t.accent, 2));
-  p.drawArc(QRectF(sx, foot.center().y() - 7, 14, 14), 90 * 16, 270 * 16);
+  paintTurningArc(p, this, QRectF(sx, foot.center().y() - 7, 14, 14), 2, t.accent);
   p.setPen(t.muted);
   p.drawText(QRectF(sx + 22, foot.y(), tw + 2, foot.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
 }

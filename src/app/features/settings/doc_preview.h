@@ -51,7 +51,7 @@ class DocPreviewView : public QWidget {
   QRect bodyRect() const;
   int bodyHeight(int width) const;
   int windowHeight() const;
-  void paintSkeleton(QPainter& p, const QRectF& box) const;
+  void paintSkeleton(QPainter& p, const QRectF& box);
 
   bool pane_ = false;
   QByteArray png_;

@@ -18,6 +18,7 @@
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 
@@ -53,8 +54,7 @@ class DangerButton : public QPushButton {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     if (busy) {
-      p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-      p.drawArc(QRectF(r.center().x() - 8, r.center().y() - 8, 16, 16), 90 * 16, -270 * 16);
+      paintTurningArc(p, this, QRectF(r.center().x() - 8, r.center().y() - 8, 16, 16), 2, Qt::white);  // turns while it runs
       return;
     }
     p.setPen(Qt::white);

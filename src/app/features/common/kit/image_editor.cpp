@@ -28,6 +28,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/util/animation_speed.h"
 #include "features/common/kit/shine_sweep.h"
+#include "features/common/kit/turning_spinner.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -211,12 +212,12 @@ class EditorFilterTile : public QWidget {
   qreal shown_ = 0;
 };
 
-void editorPaintSpinner(QPainter& p, const QPointF& centre, qreal size) {
+// A spinner that turns for as long as `widget` keeps painting it.
+void editorPaintSpinner(QPainter& p, QWidget* widget, const QPointF& centre, qreal size) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(editorAccent(), 3, Qt::SolidLine, Qt::RoundCap));
   const QRectF r(centre.x() - size / 2, centre.y() - size / 2, size, size);
-  p.drawArc(r, 90 * 16, -270 * 16);
+  paintTurningArc(p, widget, r, 3, editorAccent());
   p.restore();
 }
 
@@ -375,7 +376,7 @@ void PhotoCropView::paintEvent(QPaintEvent*) {
       r.moveCenter(QRectF(rect()).center());
       p.drawImage(r, applyColorMatrix(backdrop_, filter_));
     }
-    editorPaintSpinner(p, QRectF(rect()).center(), 28);
+    editorPaintSpinner(p, this, QRectF(rect()).center(), 28);
     return;
   }
   p.drawImage(image, display_);
@@ -389,7 +390,7 @@ void PhotoCropView::paintEvent(QPaintEvent*) {
   p.fillPath(outside.subtracted(inside), mask);
   p.setPen(QPen(QColor(255, 255, 255, 200), 1));
   p.drawRect(frame);
-  if (status_ == Status::cropping) editorPaintSpinner(p, frame.center(), 28);
+  if (status_ == Status::cropping) editorPaintSpinner(p, this, frame.center(), 28);
 }
 
 void PhotoCropView::mousePressEvent(QMouseEvent* e) {
@@ -806,7 +807,7 @@ bool ImageEditorPage::eventFilter(QObject* o, QEvent* e) {
       QColor veil = editorBackground();
       veil.setAlphaF(0.55);
       p.fillRect(w->rect(), veil);
-      editorPaintSpinner(p, QRectF(w->rect()).center(), 32);
+      editorPaintSpinner(p, w, QRectF(w->rect()).center(), 32);
     } else {
       QPainterPath path;
       const QRectF r(w->rect());
