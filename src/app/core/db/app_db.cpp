@@ -140,6 +140,14 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   // bounds the log to about that size plus what one worker run lets through (a
   // WideLog holder that does not await the copy raises that size).
   const int writerCopiesAt = *db->wideLogHolders_ > 0 ? wideCeiling : kCheckpointPages * 3 / 2;
+  // A log far past that bound was written by a job while a long read held it back (a
+  // first pull's index builds beside a screen's read): a worker copies it, not this
+  // commit, which would hold the UI thread for as long as the copy takes.
+  if (!tailLeft && *db->wideLogHolders_ == 0 && pages - std::max(copied, 0) > writerCopiesAt * 2) {
+    jobs.startCheckpoint(db->path_);
+    db->nextCheckpointAt_ = pages + kCheckpointTailPages;
+    return SQLITE_OK;
+  }
   if (tailLeft || pages >= writerCopiesAt) {
     jobs.forgetCheckpointedFrames();
     int logFrames = 0;
