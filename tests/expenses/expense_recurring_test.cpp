@@ -283,11 +283,15 @@ TEST_F(ExpenseRecurringTest, EditShowsStoredAccountAndKeepsIt) {
   // A missing row keeps the wait on screen.
   auto g = form(QStringLiteral("nope"));
   EXPECT_FALSE(g->formShown());
-  EXPECT_EQ(g->message()->text(), "\u2026");
+  auto* ring = g->findChild<QWidget*>("expenseRecurringFormMessageLoading");
+  ASSERT_TRUE(ring) << "a turning ring, not a text, while the row is awaited";
+  EXPECT_TRUE(ring->isVisibleTo(g.get()));
+  EXPECT_TRUE(g->message()->text().isEmpty());
   // Without the manage right the form is closed.
   asStaff({{"view_expenses", "true"}});
   g->renderNow();
   EXPECT_EQ(g->message()->text(), "You don't have access to this");
+  EXPECT_FALSE(ring->isVisibleTo(g.get()));
   EXPECT_EQ(g->title(), "New repeating expense");
 }
 

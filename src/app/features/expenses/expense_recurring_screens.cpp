@@ -591,21 +591,25 @@ void ExpenseRecurringFormScreen::render() {
   bar_->retheme();
   setMutedText(message_);
   bool show = false;
+  bool waiting = false;  // the row (or the categories to hide) not read yet: the ring turns
   if (!allowed()) {
     bar_->setTitle(s[Txt::newRepeatingExpense]);
     message_->setText(s[Txt::noAccessToThis]);
   } else if (id_ && !expensePerm(container_, "view_personal_expenses") &&
              (!personalCats_ || (row_ && row_->categoryId() && personalCats_->contains(*row_->categoryId())))) {
     bar_->setTitle(s[Txt::editRepeatingExpense]);
-    message_->setText(personalCats_ ? s[Txt::noAccessToThis] : QStringLiteral("\u2026"));
+    waiting = !personalCats_;
+    message_->setText(waiting ? QString() : s[Txt::noAccessToThis]);
   } else if (id_ && !prefilled_) {
     bar_->setTitle(s[Txt::editRepeatingExpense]);
-    message_->setText(QStringLiteral("\u2026"));
+    waiting = true;
+    message_->clear();
   } else {
     show = true;
     bar_->setTitle(id_ ? s[Txt::editRepeatingExpense] : s[Txt::newRepeatingExpense]);
   }
   message_->setVisible(!show);
+  setExpenseLoading(message_, waiting);
   scroll_->setVisible(show);
   saveButton_->setVisible(show);
   if (!show) return;
