@@ -9,7 +9,14 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/shell_actions.h"
 #include "core/responsive/app_sheet.h"
+#include "features/common/account/credential_sheet.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
+#include "features/common/filters/loan_filter_pages.h"
+#include "features/common/khata/khata_calls.h"
+#include "features/common/khata/settlement_sheets.h"
+#include "features/common/kit/image_picking.h"
+#include "features/common/stock/pending_filter_page.h"
+#include "features/common/stock/product_filter_page.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/snack_bar.h"
@@ -71,6 +78,20 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
   LanguageNotifier& language = container->read(languageProvider);
   ProviderContainer& c = *container;
   const QString business = biz.businessId;
+  const QString party = customerParty;
+  const QString khata = u"khata-000000"_s;
+  const auto someActions = [] {
+    const Strings& s = currentStrings();
+    QList<SheetAction> actions;
+    for (Txt t : {Txt::editEntry, Txt::deleteEntry, Txt::shareDetails}) {
+      SheetAction a;
+      a.icon = u"round/edit"_s;
+      a.label = s[t];
+      a.subtitle = s[Txt::editHistory];
+      actions << a;
+    }
+    return actions;
+  };
   const QDate today = QDate::currentDate();
   // How each opens over the page `at`, in the language of the moment.
   struct Row {
@@ -84,18 +105,11 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
          auto t = confirmDialog(at, s[Txt::cancelPlanQ], s[Txt::cancelPlan], s[Txt::cancelPlan]);
        }},
       {"action sheet",
-       [](QWidget* at) {
-         const Strings& s = currentStrings();
-         QList<SheetAction> actions;
-         for (Txt t : {Txt::editEntry, Txt::deleteEntry, Txt::shareDetails}) {
-           SheetAction a;
-           a.icon = u"round/edit"_s;
-           a.label = s[t];
-           a.subtitle = s[Txt::editHistory];
-           actions << a;
-         }
-         auto task = showActionSheet(at, actions, SheetHeading{u"round/receipt"_s, s[Txt::editKhata]});
+       [someActions](QWidget* at) {
+         auto t = showActionSheet(at, someActions(), SheetHeading{u"round/receipt"_s, currentStrings()[Txt::editKhata]});
        }},
+      {"action menu",
+       [someActions](QWidget* at) { auto t = showActionMenuAt(at, at->mapToGlobal(QPoint(200, 200)), someActions()); }},
       {"date range sheet",
        [today](QWidget* at) {
          FilterDateSheetArgs args;
@@ -110,6 +124,16 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
       {"business switcher", [](QWidget* at) { shellActions().showBusinessSwitcher(at); }},
       {"mode switch sheet", [](QWidget* at) { shellActions().showModeSwitchSheet(at); }},
       {"search overlay", [](QWidget* at) { shellActions().showCommandPalette(at); }},
+      {"call history", [&c, party](QWidget* at) { auto t = showCallHistory(at, c, party); }},
+      {"next call sheet", [&c, party, khata](QWidget* at) { auto t = showNextCallSheet(at, c, {khata}, party); }},
+      {"discount sheet", [&c, khata](QWidget* at) { auto t = showKhataDiscountSheet(at, c, khata); }},
+      {"close khata sheet", [&c, khata](QWidget* at) { auto t = showCloseKhataSheet(at, c, khata); }},
+      {"credential sheet", [&c](QWidget* at) { auto t = showCredentialSheet(at, c, u"ali.shop"_s, u"4821"_s); }},
+      {"image source chooser", [](QWidget* at) { auto t = chooseImageSource(at); }},
+      {"loan filter", [](QWidget* at) { auto t = showLoanFilterPage(at, u"PKR"_s, {}, true, [](const LoanFilter&) {}); }},
+      {"pending stock filter",
+       [](QWidget* at) { auto t = showPendingFilterPage(at, {}, true, [](const PendingFilter&) {}, {}); }},
+      {"product filter", [](QWidget* at) { auto t = showProductFilterPage(at, {}, {}, [](const ProductFilter&) {}); }},
   };
   struct Case {
     AppLanguage to;

@@ -38,6 +38,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/qr_code.h"
 #include "features/common/kit/snack_bar.h"
@@ -202,6 +203,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* l = new QLabel(label, row);
+    kit::followShownText(l);
     l->setFont(fontPx(11.5, 600));
     l->setWordWrap(true);
     QPalette lp = l->palette();
@@ -299,6 +301,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
 
   auto* wa = new QPushButton(s[Txt::shareOnWhatsapp], this);
   wa->setObjectName(QStringLiteral("credentialWhatsApp"));
+  kit::setTextFollowing(wa, Txt::shareOnWhatsapp);
   wa->setProperty("qirvaneButton", QStringLiteral("filled"));
   wa->setIcon(QIcon(WhatsAppIcon::mark(18, devicePixelRatioF())));
   const QString user = content_.username, text = content_.shareText;
@@ -320,6 +323,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   col->addLayout(shareRow);
   auto* done = new QPushButton(s[Txt::done], this);
   done->setObjectName(QStringLiteral("credentialDone"));
+  kit::setTextFollowing(done, Txt::done);
   done->setProperty("qirvaneButton", QStringLiteral("text"));
   connect(done, &QPushButton::clicked, this, [this] {
     if (NavStack* nav = NavStack::of(this)) nav->pop();

@@ -48,6 +48,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/documents/ledger_docs.h"
 
@@ -327,13 +328,18 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
             {callsFill(s[Txt::callNDays], 3), {NextCallRule::Kind::days, 3, {}}},
             {s[Txt::oneWeek], {NextCallRule::Kind::days, 7, {}}}};
 
+  // The sheet's own words follow a change of language while it is open.
+  const auto followed = [](auto* w, Txt text) {
+    kit::setTextFollowing(w, text);
+    return w;
+  };
   auto* body = new QWidget(this);
   body_ = body;
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(16, 16, 16, 12);
   col->setSpacing(10);
-  col->addWidget(callsLabel(s[Txt::whenToCallAgain], 18, 800, body));
-  col->addWidget(callsLabel(s[Txt::nextCallHelp], 13, 400, body, t.muted));
+  col->addWidget(followed(callsLabel(s[Txt::whenToCallAgain], 18, 800, body), Txt::whenToCallAgain));
+  col->addWidget(followed(callsLabel(s[Txt::nextCallHelp], 13, 400, body, t.muted), Txt::nextCallHelp));
   if (scopeLine) {
     auto* tag = new CallsCard(withAlpha(t.primary, 0.10), withAlpha(t.primary, 0.25), body);
     tag->setObjectName(QStringLiteral("nextCallScope"));
@@ -346,7 +352,7 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
     tl->addWidget(text, 1);
     col->addWidget(tag);
   }
-  col->addWidget(callsLabel(s[Txt::commonReasons], 14.5, 800, body));
+  col->addWidget(followed(callsLabel(s[Txt::commonReasons], 14.5, 800, body), Txt::commonReasons));
   auto* reasonFlow = new ChipFlow(body);
   for (int i = 0; i < reasons_.size(); ++i) {
     auto* chip = new FilterChip(reasons_[i].label, false, [this, i] { tapReason(i); }, {},
@@ -364,7 +370,7 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
   if (!choices_->note.isEmpty()) note_->setPlainText(choices_->note);
   connect(note_, &QPlainTextEdit::textChanged, this, [this] { noteChanged(); });
   col->addWidget(noteBox);
-  col->addWidget(callsLabel(s[Txt::coNextCall], 14.5, 800, body));
+  col->addWidget(followed(callsLabel(s[Txt::coNextCall], 14.5, 800, body), Txt::coNextCall));
   auto* timeFlow = new ChipFlow(body);
   for (int i = 0; i < times_.size(); ++i) {
     auto* chip = new FilterChip(times_[i].label, false, [this, i] { tapTime(i); }, {}, QStringLiteral("callTime:%1").arg(i));
@@ -376,7 +382,7 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
   col->addWidget(timeFlow);
   col->addStretch(1);
 
-  done_ = new QPushButton(s[Txt::done], this);
+  done_ = followed(new QPushButton(s[Txt::done], this), Txt::done);
   done_->setObjectName(QStringLiteral("nextCallDone"));
   done_->setProperty("qirvaneButton", QStringLiteral("filled"));
   done_->setMinimumHeight(46);

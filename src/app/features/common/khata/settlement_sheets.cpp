@@ -33,6 +33,7 @@
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/khata/nk_support.h"
 #include "features/common/khata/nk_texts.h"
 
@@ -169,7 +170,8 @@ KhataDiscountSheet::KhataDiscountSheet(ProviderContainer& container, QString kha
     currency_ = currency;
     render();
   });
-  render();
+  // Drawn now, and again in the new words when the language changes.
+  kit::followLanguage(this, [this] { render(); });
 }
 
 void KhataDiscountSheet::render() {

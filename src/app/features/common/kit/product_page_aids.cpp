@@ -24,6 +24,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -191,6 +192,7 @@ FilterSheetFrame buildFilterSheetFrame(QWidget* page, const QString& prefix, std
   header->addWidget(title, 1);
   f.clear = new QPushButton(s[Txt::clear], page);
   f.clear->setObjectName(prefix + QStringLiteral("Clear"));
+  kit::setTextFollowing(f.clear, Txt::clear);
   f.clear->setProperty("qirvaneButton", QStringLiteral("text"));
   QObject::connect(f.clear, &QPushButton::clicked, page, std::move(onClear));
   header->addWidget(f.clear);
@@ -216,6 +218,7 @@ FilterSheetFrame buildFilterSheetFrame(QWidget* page, const QString& prefix, std
   bottom->addWidget(f.footer, 1);
   auto* done = new QPushButton(s[Txt::done], page);
   done->setObjectName(prefix + QStringLiteral("Done"));
+  kit::setTextFollowing(done, Txt::done);
   done->setProperty("qirvaneButton", QStringLiteral("filled"));
   done->setMinimumSize(120, 48);
   QObject::connect(done, &QPushButton::clicked, page, close);

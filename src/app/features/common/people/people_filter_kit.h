@@ -5,6 +5,7 @@
 // buttons and the sheet the page opens in. Each page keeps its own tiles, texts and
 // rules.
 #include <QDate>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -135,6 +136,13 @@ class PeopleFilterPage : public QWidget {
   }
 
   virtual void rebuild() = 0;
+
+  // The page is built again in the new words when the language changes (the filter and
+  // the typed bounds stay).
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange) rebuild();
+  }
 
   // The typed bounds, named `prefix` + "Min"/"Max" (`fieldParent` holds them between
   // rebuilds); typing moves the tile `tileName` without rebuilding the page.

@@ -19,6 +19,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -33,7 +34,8 @@ PendingFilterPage::PendingFilterPage(PendingFilter filter, bool hasBazaar, std::
   tilesHost_ = frame.tilesHost;
   tiles_ = frame.tiles;
   footer_ = frame.footer;
-  rebuild();
+  // Built now, and again in the new words when the language changes (the filter stays).
+  kit::followLanguage(this, [this] { rebuild(); });
 }
 
 QString PendingFilterPage::footerText() const {

@@ -19,6 +19,7 @@
 #include "features/common/stock/product_detail_logic.h"
 #include "features/common/stock/product_folder_picker.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -46,7 +47,8 @@ ProductFilterPage::ProductFilterPage(ProductFilter filter, QList<db::ProductFold
   tilesHost_ = frame.tilesHost;
   tiles_ = frame.tiles;
   footer_ = frame.footer;
-  rebuild();
+  // Built now, and again in the new words when the language changes (the filter stays).
+  kit::followLanguage(this, [this] { rebuild(); });
 }
 
 int ProductFilterPage::tallest() const {
