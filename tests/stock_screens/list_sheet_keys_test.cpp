@@ -10,6 +10,7 @@
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
+#include "core/db/query.h"
 #include "core/responsive/app_sheet.h"
 #include "core/util/async.h"
 #include "core/providers/shared_providers.h"
@@ -17,6 +18,7 @@
 #include "features/common/documents/signature_manager.h"
 #include "features/common/khata/khata_picker.h"
 #include "features/common/khata/khata_reminders.h"
+#include "features/common/khata/khata_sheets.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/kit/action_sheet.h"
@@ -64,6 +66,14 @@ T* shownSheet() {
   for (QWidget* w : QApplication::allWidgets())
     if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
   return nullptr;
+}
+
+// The rows of a sheet named `prefix` and their key, in order.
+QStringList namedRows(QWidget* sheet, const char* prefix) {
+  QStringList out;
+  for (QWidget* w : sheet->findChildren<QWidget*>())
+    if (w->objectName().startsWith(QLatin1String(prefix))) out << w->objectName().mid(int(qstrlen(prefix)));
+  return out;
 }
 
 // Opens the content as a picker sheet over the shop's page; the answer is the text it
@@ -368,6 +378,50 @@ QList<Sheet> sheets() {
        },
        [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
        [](QWidget*) { return QStringList{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3")}; },
+       nullptr,
+       nullptr},
+      {"khata sort",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         spawn([](QPointer<QWidget> at, Answer a) -> QCoro::Task<> {
+           auto picking = pickKbSort(at, QString());
+           const auto got = co_await picking;
+           *a = got.value_or(QStringLiteral("none"));
+         }(shop.base, out), shop.base);
+         return out;
+       },
+       [] {
+         for (QWidget* w : QApplication::allWidgets())
+           if (w->objectName() == QLatin1String("sortSheet") && w->isVisible()) return w;
+         return static_cast<QWidget*>(nullptr);
+       },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget* w) { return namedRows(w, "sort:"); },
+       nullptr,
+       nullptr},
+      {"khata group",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         shop.run("INSERT INTO khata_groups (id, business_id, name, created_at, updated_at) VALUES "
+                  "('g1', 'biz', 'Market', 0, 0), ('g2', 'biz', 'Family', 0, 0)");
+         QList<std::pair<db::KhataGroup, qint64>> groups;
+         for (const db::KhataGroup& g : query::queryList<db::KhataGroupsTable>(
+                  shop.db->connection(), QStringLiteral("SELECT * FROM khata_groups ORDER BY id")))
+           groups.append({g, 1});
+         spawn([](QPointer<QWidget> at, QList<std::pair<db::KhataGroup, qint64>> offered, Answer a) -> QCoro::Task<> {
+           auto picking = pickKhataGroup(at, offered);
+           const auto got = co_await picking;
+           *a = got.value_or(QStringLiteral("none"));
+         }(shop.base, groups, out), shop.base);
+         return out;
+       },
+       [] {
+         for (QWidget* w : QApplication::allWidgets())
+           if (w->objectName() == QLatin1String("groupPicker") && w->isVisible()) return w;
+         return static_cast<QWidget*>(nullptr);
+       },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget*) { return QStringList{QStringLiteral("__new__"), QStringLiteral("g1"), QStringLiteral("g2")}; },
        nullptr,
        nullptr},
       // Every list offered as an action sheet (a period, a menu of an employee or a

@@ -27,6 +27,7 @@
 #include "core/util/uuid.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 
@@ -57,6 +58,11 @@ class SheetRow : public QWidget {
     connect(tint_, &QVariantAnimation::valueChanged, this, [this] { update(); });
   }
   QSize sizeHint() const override { return {320, subtitle_.isEmpty() ? 48 : 60}; }
+  // What a click on the row does; whether it is the choice in force.
+  void tap() {
+    if (onTap_) onTap_();
+  }
+  bool isCurrent() const { return current_; }
   // A second line may take up to this many lines, cut with an ellipsis after the last.
   void setSubtitleLines(int lines) {
     subtitleLines_ = std::max(1, lines);
@@ -138,6 +144,24 @@ class SheetRow : public QWidget {
   QVariantAnimation* tint_;
 };
 
+// The keys over a sheet of rows: a current row (the choice in force first) the arrows
+// move and Enter taps.
+void rowKeys(QWidget* content) {
+  const auto rows = [content] {
+    QList<QWidget*> out;
+    // The row has no meta-object of its own: it is told apart by its type.
+    for (QWidget* w : content->findChildren<QWidget*>())
+      if (dynamic_cast<SheetRow*>(w)) out << w;
+    return out;
+  };
+  auto* keys = new ListSheetKeys(content, nullptr, rows, [rows](int row) {
+    if (auto* r = dynamic_cast<SheetRow*>(rows().value(row))) r->tap();
+  });
+  const QList<QWidget*> shown = rows();
+  for (int i = 0; i < shown.size(); ++i)
+    if (dynamic_cast<SheetRow*>(shown[i])->isCurrent()) keys->setCurrent(i);
+}
+
 QLabel* heading(const QString& text, qreal size, int weight, QWidget* parent, const QColor& color = {}) {
   auto* l = new QLabel(text, parent);
   l->setFont(fontPx(size, weight));
@@ -199,6 +223,7 @@ QCoro::Task<std::optional<QString>> pickKbSort(QWidget* context, QString current
     }
     bl->addStretch(1);
     col->addWidget(scrolling(body, content), 1);
+    rowKeys(content);
     return content;
   };
   SheetOptions options;
@@ -239,6 +264,7 @@ QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::
       col->addWidget(row);
     }
     col->addStretch(1);
+    rowKeys(content);
     return content;
   };
   SheetOptions options;
