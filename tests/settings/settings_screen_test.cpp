@@ -10,6 +10,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/repos/team_repos.h"
 #include "features/common/account/lock_service.h"
+#include "features/common/kit/control_support.h"
 #include "features/settings/recovery_sheet.h"
 #include "features/settings/settings_screen.h"
 #include "settings_fixture.h"
@@ -180,6 +181,25 @@ TEST_F(SettingsScreenTest, CurrencySheetSearchesAndMarksTheCurrentCode) {
   for (const auto& [q, codes] : searches) {
     sheet.search()->setText(QString::fromLatin1(q));
     EXPECT_EQ(sheet.shownCodes(), codes) << q;
+  }
+}
+
+// The sheet's title and each row's symbol badge at their sizes in logical pixels.
+TEST_F(SettingsScreenTest, CurrencySheetTextSizes) {
+  CurrencySheet sheet(QStringLiteral("PKR"));
+  sheet.search()->setText(QStringLiteral("pk"));
+  const struct {
+    const char* name;
+    qreal px;
+    int weight;
+  } cases[] = {{"sheetTitle", 16, 700}, {"currencyBadge", 12, 700}};
+  for (const auto& c : cases) {
+    auto* w = sheet.findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_NE(w, nullptr) << c.name;
+    w->ensurePolished();
+    const QFont f = w->font();
+    EXPECT_DOUBLE_EQ(f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() / 0.75, c.px) << c.name;
+    EXPECT_EQ(f.weight(), c.weight) << c.name;
   }
 }
 

@@ -31,6 +31,7 @@
 #include "core/util/errors.h"
 #include "core/util/payload.h"
 #include "features/common/account/business_form.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/home/referral_promo.h"
@@ -180,7 +181,9 @@ void CurrencySheet::refill() {
     badge->setObjectName(QStringLiteral("currencyBadge"));
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; font-size: 12pt; font-weight: 700;")
+    // The symbol in bold at 12 pixels.
+    badge->setStyleSheet((QStringLiteral("background: %1; color: %2; border-radius: 18px; ") + controls::cssFontSize(12) +
+                          QStringLiteral(" font-weight: 700;"))
                              .arg(t.selected.name(), t.primary.name()));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
