@@ -469,9 +469,12 @@ void LocalBackendLauncher::stop() {
   lookTimer_.stop();
   proofTimer_.stop();
   if (detachedPid_ != 0) {
+    // The other computers reach it at this computer's own network address, not at the
+    // loopback one this window used: name where it listens and its port.
     std::fprintf(stderr,
-                 "qirvane-backend keeps serving other computers at %s (process %lld); stop it with: kill %lld\n",
-                 url_.toLocal8Bit().constData(), static_cast<long long>(detachedPid_),
+                 "qirvane-backend keeps serving other computers (listening on %s, port %u; process %lld); stop it "
+                 "with: kill %lld\n",
+                 bind_.toLocal8Bit().constData(), unsigned(port_.load()), static_cast<long long>(detachedPid_),
                  static_cast<long long>(detachedPid_));
     std::fflush(stderr);
     detachedPid_ = 0;
