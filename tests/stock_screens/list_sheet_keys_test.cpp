@@ -23,6 +23,7 @@
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/people/any_person_picker.h"
+#include "features/common/people/party_picker.h"
 #include "features/common/stock/product_folder_picker.h"
 #include "features/common/stock/stock_in_picker.h"
 #include "features/common/stock/stock_supplier_picker.h"
@@ -59,6 +60,8 @@ struct Sheet {
   std::function<QString(QWidget*)> did = {};
   int starts = 0;  // the row current when the sheet opens
   bool keysBack = true;  // the keys go back to the opener the test puts on the page
+  // The answer read off what opened the sheet once it has closed (none: the answer given).
+  std::function<QString()> answered = {};
 };
 
 template <typename T>
@@ -424,6 +427,37 @@ QList<Sheet> sheets() {
        [](QWidget*) { return QStringList{QStringLiteral("__new__"), QStringLiteral("g1"), QStringLiteral("g2")}; },
        nullptr,
        nullptr},
+      // The customer picker's order sheet, opened from the picker as its chip opens it.
+      {"customer order",
+       [](StockShop& shop) {
+         auto out = std::make_shared<QString>();
+         spawn([](QPointer<QWidget> at, ProviderContainer* c) -> QCoro::Task<> {
+           auto picking = showRichPartyPickerSingle(at, *c, QStringLiteral("biz"), QStringLiteral("customer"));
+           co_await picking;
+         }(shop.base, shop.container.get()), shop.base);
+         shop.settle();
+         RichPartyPicker* picker = shownSheet<RichPartyPicker>();
+         if (picker) picker->pickSort();
+         return out;
+       },
+       [] {
+         for (QWidget* w : QApplication::allWidgets())
+           if (w->objectName() == QLatin1String("partySortSheet") && w->isVisible()) return w;
+         return static_cast<QWidget*>(nullptr);
+       },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget* w) { return namedRows(w, "sort_"); },
+       nullptr,
+       nullptr,
+       {},
+       0,
+       // Opened from the picker: the keys go back into it, not to the page's control.
+       false,
+       // The order chosen is the picker's once its sheet has closed.
+       [] {
+         RichPartyPicker* picker = shownSheet<RichPartyPicker>();
+         return picker ? picker->sortKey() : QString();
+       }},
       // Every list offered as an action sheet (a period, a menu of an employee or a
       // reminder) starts on the current choice of a picker.
       {"action sheet",
@@ -527,6 +561,7 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
       const QString want = c.typed == unmatched ? QString()
                            : c.typed != none    ? QString::fromLatin1(sheet.searched)
                                                 : rows.value(at);
+      if (sheet.answered && !sheet.shown()) *answer = sheet.answered();
       const QString got = !answer->isEmpty() ? *answer : sheet.did && open ? sheet.did(open) : QString();
       EXPECT_EQ(got.toStdString(), want.toStdString());
       if (c.typed == unmatched) {

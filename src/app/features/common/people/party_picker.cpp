@@ -34,6 +34,7 @@
 #include "features/common/kit/list_tiles.h"
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "features/common/people/customer_quick_view.h"
 #include "features/common/kit/watched_list_model.h"
 
@@ -534,6 +535,17 @@ QCoro::Task<> pickSortSheet(QPointer<RichPartyPicker> picker) {
           });
           l->addWidget(b);
         }
+        // A current order (the one in force first) the arrows move and Enter picks.
+        const auto rows = [w] {
+          QList<QWidget*> out;
+          for (const QString& key : sortKeys())
+            if (auto* b = w->findChild<QPushButton*>(QStringLiteral("sort_") + key)) out << b;
+          return out;
+        };
+        auto* keys = new ListSheetKeys(w, nullptr, rows, [rows](int row) {
+          if (auto* b = qobject_cast<QPushButton*>(rows().value(row))) b->click();
+        });
+        keys->setCurrent(std::max(0, int(sortKeys().indexOf(current))));
         return w;
       },
       options);
