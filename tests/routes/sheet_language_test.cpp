@@ -15,6 +15,11 @@
 #include "features/common/khata/khata_calls.h"
 #include "features/common/khata/settlement_sheets.h"
 #include "features/common/kit/image_picking.h"
+#include "features/common/money/account_picker_sheet.h"
+#include "features/common/money/correction_sheet.h"
+#include "features/common/stock/rapid_add_sheet.h"
+#include "features/employees/employee_day_pickers.h"
+#include "features/reminders/reminder_filter_sheet.h"
 #include "features/common/stock/pending_filter_page.h"
 #include "features/common/stock/product_filter_page.h"
 #include "features/common/kit/action_sheet.h"
@@ -133,6 +138,22 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
       {"loan filter", [](QWidget* at) { auto t = showLoanFilterPage(at, u"PKR"_s, {}, true, [](const LoanFilter&) {}); }},
       {"pending stock filter",
        [](QWidget* at) { auto t = showPendingFilterPage(at, {}, true, [](const PendingFilter&) {}, {}); }},
+      {"account picker",
+       [&c](QWidget* at) {
+         AccountPickerInputs in;
+         in.title = currentStrings()[Txt::chooseAccount];
+         in.allowCreate = true;
+         auto t = showAccountPicker(at, &c, in);
+       }},
+      {"balance correction sheet",
+       [](QWidget* at) {
+         const Strings& s = currentStrings();
+         auto t = showCorrectBalanceSheet(at, u"PKR"_s, 125000, s, DirectionLabels{s[Txt::toPay], s[Txt::toReceive]});
+       }},
+      {"week off sheet", [](QWidget* at) { auto t = showEmployeeWeekOffSheet(at, currentStrings(), {0}); }},
+      {"month picker", [](QWidget* at) { auto t = showMonthPickerSheet(at, 2024, std::nullopt, 2027, {}); }},
+      {"rapid add sheet",
+       [&c, business](QWidget* at) { auto t = showRapidAddSheet(at, c, RapidAddArgs{.businessId = business, .name = u"Rice"_s}); }},
       {"product filter", [](QWidget* at) { auto t = showProductFilterPage(at, {}, {}, [](const ProductFilter&) {}); }},
   };
   struct Case {

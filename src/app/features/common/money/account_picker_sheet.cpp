@@ -21,6 +21,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/list_sheet_keys.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
@@ -44,11 +45,12 @@ AccountPickerSheet::AccountPickerSheet(ProviderContainer* container, AccountPick
   const Strings& s = currentStrings();
   auto* l = new QVBoxLayout(this);
   auto* title = new QLabel(in_.title, this);
+  kit::followShownText(title);
   title->setFont(walletFont(16.5, 700));
   l->addWidget(title);
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("accountPickerSearch"));
-  search_->setPlaceholderText(s[Txt::search]);
+  kit::setPlaceholderFollowing(search_, Txt::search);
   search_->setClearButtonEnabled(true);
   search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted, devicePixelRatioF())),
                      QLineEdit::LeadingPosition);
@@ -80,6 +82,7 @@ AccountPickerSheet::AccountPickerSheet(ProviderContainer* container, AccountPick
   l->addWidget(line);
   auto* createButton = new QPushButton(s[Txt::newBankAccount], this);
   createButton->setObjectName(QStringLiteral("accountPickerCreate"));
+  kit::setTextFollowing(createButton, Txt::newBankAccount);
   createButton->setProperty("qirvaneButton", QStringLiteral("text"));
   createButton->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, sky().accent, devicePixelRatioF())));
   createRow_ = createButton;
@@ -99,7 +102,8 @@ AccountPickerSheet::AccountPickerSheet(ProviderContainer* container, AccountPick
       [this](int row) {
         if (row >= 0 && row < shown_.size()) choose(shown_[row]);
       });
-  rebuild();
+  // The list is built now, and again in the new words when the language changes.
+  kit::followLanguage(this, [this] { rebuild(); });
 }
 
 bool AccountPickerSheet::offersCreate() const {

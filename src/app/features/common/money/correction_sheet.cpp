@@ -29,6 +29,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/date_pick.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -176,7 +177,7 @@ QString correctionSigned(qint64 paisa, const QString& currency, const DirectionL
 }
 
 CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QWidget* parent)
-    : QWidget(parent), in_(std::move(input)), strings_(strings) {
+    : QWidget(parent), in_(std::move(input)), strings_(&strings) {
   setObjectName(QStringLiteral("correctBalanceSheet"));
   positive_ = in_.currentPaisa >= 0;
   when_ = in_.date.value_or(Clock::current().now());
@@ -184,13 +185,13 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   column->setContentsMargins(20, 12, 20, 16);
   column->setSpacing(12);
 
-  auto* title = label(in_.title.isEmpty() ? keyedText(strings_, "balFixTitle", "Correct balance") : in_.title, 16, 800,
+  auto* title = label(in_.title.isEmpty() ? keyedText(*strings_, "balFixTitle", "Correct balance") : in_.title, 16, 800,
                       this);
   title_ = title;
   title->setObjectName(QStringLiteral("balFixTitle"));
   column->addWidget(title);
   auto* sub = label(in_.subtitle.isEmpty()
-                        ? keyedText(strings_, "balFixSub", "Write what the balance should be right now. We will fix it for you.")
+                        ? keyedText(*strings_, "balFixSub", "Write what the balance should be right now. We will fix it for you.")
                         : in_.subtitle,
                     12, 400, this);
   sub_ = sub;
@@ -202,7 +203,7 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   auto* nowBox = new RoundBox(12, this);
   auto* nowRow = new QHBoxLayout(nowBox);
   nowRow->setContentsMargins(14, 12, 14, 12);
-  nowCaption_ = label(keyedText(strings_, "balFixNow", "Right now"), 12.5, 400, nowBox);
+  nowCaption_ = label(keyedText(*strings_, "balFixNow", "Right now"), 12.5, 400, nowBox);
   nowRow->addWidget(nowCaption_);
   nowValue_ = label(nowText(), 13.5, 800, nowBox);
   nowValue_->setObjectName(QStringLiteral("balFixNowValue"));
@@ -214,7 +215,7 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   // The amount with the direction chip inside its end edge.
   amount_ = new AutoField(this);
   amount_->setObjectName(QStringLiteral("balFixAmount"));
-  amount_->setPlaceholderText(strings_[Txt::ledAmount]);
+  amount_->setPlaceholderText((*strings_)[Txt::ledAmount]);
   capMoneyInput(amount_);
   amount_->setCallerFont(fontPx(15.5, 600));
   amount_->setMinimumHeight(44);
@@ -252,7 +253,7 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   note_ = new AutoDirectionField(this);
   note_->setObjectName(QStringLiteral("balFixNote"));
   note_->setTabChangesFocus(true);
-  note_->setPlaceholderText(keyedText(strings_, "balFixWhy", "Why? (optional)"));
+  note_->setPlaceholderText(keyedText(*strings_, "balFixWhy", "Why? (optional)"));
   if (in_.note) note_->setPlainText(*in_.note);
   const auto fitNote = [note = note_] {
     const int lines = std::clamp(int(std::ceil(note->document()->size().height())), 1, 2);
@@ -264,7 +265,7 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   connect(note_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, note_, fitNote);
   column->addWidget(note_);
 
-  auto* info = label(QStringLiteral("\u24D8  ") + keyedText(strings_, "balFixNoMoneyLong",
+  auto* info = label(QStringLiteral("\u24D8  ") + keyedText(*strings_, "balFixNoMoneyLong",
                                                          "This does not move any money. Cash & Bank and profit stay "
                                                          "exactly as they are."),
                      11.5, 400, this);
@@ -272,7 +273,7 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   info->setWordWrap(true);
   column->addWidget(info);
 
-  auto* saveButton = new QPushButton(strings_[Txt::save], this);
+  auto* saveButton = new QPushButton((*strings_)[Txt::save], this);
   saveButton->setObjectName(QStringLiteral("balFixSave"));
   saveButton->setProperty("qirvaneButton", QStringLiteral("filled"));
   saveButton->setMinimumHeight(46);
@@ -290,6 +291,34 @@ QString CorrectBalanceSheet::nowText() const {
 void CorrectBalanceSheet::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) applyColors();
+  if (e->type() == QEvent::LanguageChange && strings_ != &currentStrings()) {
+    const AppLanguage was = strings_->language();
+    strings_ = &currentStrings();
+    applyTexts(was);
+  }
+}
+
+void CorrectBalanceSheet::applyTexts(AppLanguage shownIn) {
+  const Strings& s = *strings_;
+  // The opener's own words were read in the language shown until now.
+  const auto follow = [shownIn, &s](QString& text) { text = kit::tableTextIn(text, shownIn, s.language()); };
+  follow(in_.title);
+  follow(in_.subtitle);
+  follow(in_.labels.negativeLabel);
+  follow(in_.labels.positiveLabel);
+  title_->setText(in_.title.isEmpty() ? keyedText(s, "balFixTitle", "Correct balance") : in_.title);
+  sub_->setText(in_.subtitle.isEmpty()
+                    ? keyedText(s, "balFixSub", "Write what the balance should be right now. We will fix it for you.")
+                    : in_.subtitle);
+  nowCaption_->setText(keyedText(s, "balFixNow", "Right now"));
+  nowValue_->setText(nowText());
+  amount_->setPlaceholderText(s[Txt::ledAmount]);
+  note_->setPlaceholderText(keyedText(s, "balFixWhy", "Why? (optional)"));
+  info_->setText(QStringLiteral("\u24D8  ") +
+                 keyedText(s, "balFixNoMoneyLong",
+                           "This does not move any money. Cash & Bank and profit stay exactly as they are."));
+  if (auto* save = findChild<QPushButton*>(QStringLiteral("balFixSave"))) save->setText(s[Txt::save]);
+  render();
 }
 
 void CorrectBalanceSheet::applyColors() {
@@ -317,11 +346,11 @@ void CorrectBalanceSheet::render() {
       positive_, positive_ ? in_.labels.positiveLabel : in_.labels.negativeLabel, correctionInk());
   auto* caption = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateCaption"));
   auto* value = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateValue"));
-  caption->setText(strings_[Txt::date]);
+  caption->setText((*strings_)[Txt::date]);
   caption->setFont(fontPx(13));
   value->setText(formatDate(when_));
   value->setFont(fontPx(13.5, 700));
-  dateRow_->setAccessibleName(strings_[Txt::date] + QStringLiteral(" ") + formatDate(when_));
+  dateRow_->setAccessibleName((*strings_)[Txt::date] + QStringLiteral(" ") + formatDate(when_));
 }
 
 void CorrectBalanceSheet::flipDirection() {

@@ -80,13 +80,15 @@ class CorrectBalanceSheet : public QWidget {
  private:
   void render();
   void applyColors();
+  // The sheet's words in the language of `strings_` (after a change of language).
+  void applyTexts(AppLanguage shownIn);
   bool applying_ = false;
   QLabel* title_ = nullptr;
   QLabel* sub_ = nullptr;
   QLabel* nowCaption_ = nullptr;
   QLabel* info_ = nullptr;
   Input in_;
-  const Strings& strings_;
+  const Strings* strings_;
   bool positive_ = true;
   QDateTime when_;
   QLabel* nowValue_ = nullptr;

@@ -32,6 +32,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/product_hooks.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -48,6 +49,7 @@ QLineEdit* raField(QWidget* parent, const QString& key, const QString& label, QL
   v->setSpacing(4);
   auto* cap = new QLabel(label, box);
   cap->setObjectName(QStringLiteral("cap_") + key);
+  kit::followShownText(cap);
   cap->setFont(fontPx(12.5, 700));
   v->addWidget(cap);
   auto* e = new QLineEdit(box);
