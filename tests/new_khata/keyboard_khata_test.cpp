@@ -33,6 +33,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "entry/app_root.h"
+#include "features/common/kit/list_sheet_keys.h"
 #include "support/event_wait.h"
 #include "support/fresh_db.h"
 #include "support/test_env.h"
@@ -239,7 +240,13 @@ TEST_F(KeyboardKhata, TheSheetHoldsTheKeysAndGoesWithItsPage) {
   ASSERT_TRUE(keysRunUntil([&] { return (sorts = shown(QStringLiteral("partySortSheet"))) != nullptr; }));
   keysSettle();
   EXPECT_TRUE(focus() && sorts->isAncestorOf(focus())) << "the sort sheet did not take the focus: " << focusName().toStdString();
-  EXPECT_TRUE(focusName().startsWith(QStringLiteral("sort_"))) << "its first row has no focus: " << focusName().toStdString();
+  // The sheet holds the keys itself; its current row (the order in force, the first) wears the ring.
+  auto* rows = sorts->findChild<ListSheetKeys*>();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->current(), 0) << "its first row is not current";
+  QWidget* ring = sorts->findChild<QWidget*>(QStringLiteral("listSheetCurrent"));
+  EXPECT_TRUE(ring && ring->isVisible() && ring->parentWidget()->objectName().startsWith(QStringLiteral("sort_")))
+      << "no ring on a row";
   shot("sort_sheet");
   key(Qt::Key_Escape);
   ASSERT_TRUE(keysRunUntil([&] { return !shown(QStringLiteral("partySortSheet")); }));
