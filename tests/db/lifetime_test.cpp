@@ -17,6 +17,7 @@
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/db/transaction.h"
 #include "core/db/wal_log_count.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -387,6 +388,45 @@ TEST(Lifetimes, APageRunAwaitsTheLogsCopyInsteadOfCopyingInItsCommits) {
     RecordProperty(readerHolds ? "wal_bytes_after_reader" : "wal_bytes_after", std::to_string(walSize()));
     EXPECT_LT(walSize(), 10ll * 1024 * 1024);
   }
+}
+
+// A job's log that a long read kept from being copied (a first pull's index builds beside
+// a screen's read) is copied by a worker after the read, not inside the user's next
+// commit; nothing committed is lost on the way and the log restarts after it.
+TEST(Lifetimes, ALogAJobGrewBehindAReadIsCopiedByAWorkerNotByTheUsersCommit) {
+  const QString path = dbFile("wal_job_behind_read");
+  for (const char* end : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(end));
+  auto db = AppDb::openFile(path);
+  seedEntries(*db, 10);
+  sqlite::Connection reader;
+  reader.open(path);
+  reader.exec(QStringLiteral("BEGIN"));
+  query::scalar<qint64>(reader, QStringLiteral("SELECT COUNT(*) FROM entries"));
+  // Some 6,000 pages in one transaction, as a build of an index writes them.
+  test::await(db->runLongJob([](sqlite::Connection& c, const LongJobControl&) {
+    runInTransaction(c, [&] {
+      c.run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
+                           "SELECT 'j' || i, ?, 'k', 'given', i, 1700000000 + i, replace(hex(zeroblob(6000)), '0', 'n') FROM n"),
+            kBiz);
+    });
+  }),
+              60000);
+  reader.exec(QStringLiteral("COMMIT"));
+  reader.close();
+  db->setSetting(QStringLiteral("typed"), QStringLiteral("1"));
+  EXPECT_GT(db->logCopyFigures().logPagesMost, 4000) << "the job's log was copied before the user's commit";
+  EXPECT_EQ(db->logCopyFigures().writerCopyFramesMost, 0) << "the user's commit copied the job's log itself";
+  test::await(db->longJobsDone());
+  for (int more = 0; more < 3; ++more) {
+    db->setSetting(QStringLiteral("typed"), QString::number(more));
+    test::await(db->longJobsDone());
+  }
+  EXPECT_LT(QFileInfo(path + QStringLiteral("-wal")).size(), 10ll * 1024 * 1024);
+  db->close();
+  auto again = AppDb::openFile(path);
+  EXPECT_EQ(query::scalar<qint64>(again->connection(), QStringLiteral("SELECT COUNT(*) FROM entries")), 2010);
+  EXPECT_EQ(again->getSetting(QStringLiteral("typed")), std::optional<QString>(QStringLiteral("2")));
 }
 
 // ---- the boot ----
