@@ -17,10 +17,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include "core/account/app_mode.h"
 #include "core/nav/route_table.h"
 #include "core/providers/clock_step.h"
+#include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -239,6 +241,42 @@ TEST_F(ExpensesScreenTest, BackToTopAfterFourHundredPixels) {
   QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(20, 20));
   ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
   EXPECT_FALSE(top->isShown());
+}
+
+// The way back to the top takes 250 ms, easing out; with animations made instant (less
+// motion) the list is at the top at once.
+TEST_F(ExpensesScreenTest, BackToTopTakes250Ms) {
+  for (int i = 0; i < 40; ++i) add(cat("rent"), 1000 + i, daysAgo(i));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 40; }));
+  ScrollTopFab* top = screen->scrollTop();
+  ASSERT_TRUE(top);
+  QScrollBar* bar = screen->list()->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 700; }));
+  const auto instantAgain = qScopeGuard([] { AnimationSpeed::setInstant(true); });
+  for (const bool instant : {false, true}) {
+    SCOPED_TRACE(instant ? "instant" : "animated");
+    AnimationSpeed::setInstant(instant);
+    bar->setValue(600);
+    settle();
+    ASSERT_TRUE(top->isShown());
+    QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(20, 20));
+    if (instant) {
+      EXPECT_EQ(bar->value(), 0);
+      continue;
+    }
+    QVariantAnimation* way = nullptr;
+    for (auto* a : top->findChildren<QVariantAnimation*>())
+      if (a->state() == QAbstractAnimation::Running) way = a;
+    ASSERT_TRUE(way);
+    EXPECT_EQ(way->duration(), 250);
+    EXPECT_EQ(way->endValue().toInt(), 0);
+    way->setCurrentTime(125);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), 600 / 2) << "eased out: more than half the way at half the time";
+    way->setCurrentTime(250);
+    EXPECT_EQ(bar->value(), 0);
+  }
 }
 
 // The totals card is the list's first item: it stands above the first row and scrolls

@@ -369,6 +369,7 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   scrollTop_ = new ScrollTopFab(list_->verticalScrollBar(), QStringLiteral("expensesTop"), topCorner_);
   scrollTop_->setObjectName(QStringLiteral("expensesScrollTop"));
   scrollTop_->setThreshold(400);
+  scrollTop_->setScrollMs(250);
   cl->addWidget(scrollTop_, 0, Qt::AlignRight);
   grid->addWidget(topCorner_, 0, 0, 2, 1, Qt::AlignBottom | Qt::AlignRight);
   topCorner_->raise();

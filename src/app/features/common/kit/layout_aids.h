@@ -171,6 +171,8 @@ class ScrollTopFab : public QWidget {
   void setController(QScrollBar* controller);
   // Another scroll distance (px) past which the button shows.
   void setThreshold(double px);
+  // How long the way back to the top takes.
+  void setScrollMs(int ms) { style_.animateMs = ms; }
   bool isShown() const { return visible_; }
   QString heroTag() const { return heroTag_; }
   QSize sizeHint() const override;
