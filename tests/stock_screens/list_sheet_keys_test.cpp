@@ -330,6 +330,29 @@ QList<Sheet> sheets() {
        [](QWidget*) { return QStringList{QStringLiteral("pdf"), QStringLiteral("xlsx")}; },
        nullptr,
        nullptr},
+      {"khata entry",
+       [](StockShop& shop) {
+         int n = 0;
+         for (const char* id : {"en1", "en2", "en3"}) {
+           const int at = 3000 - 1000 * n++;
+           shop.run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, client_created_at, "
+                    "created_at, updated_at) VALUES (?, 'biz', 'k1', 'credit', 100, ?, ?, ?, 0)",
+                    QString::fromLatin1(id), at, at, at);
+         }
+         ProviderContainer* c = shop.container.get();
+         return sheetAnswer(shop, [c] {
+           return static_cast<QWidget*>(new DocsEntrySheet(*c, QStringLiteral("k1"), QStringLiteral("PKR")));
+         });
+       },
+       [] { return static_cast<QWidget*>(shownSheet<DocsEntrySheet>()); },
+       [](QWidget* w) { return w->findChild<ListSheetKeys*>(); },
+       [](QWidget* w) {
+         QStringList ids;
+         for (const db::Entry& e : static_cast<DocsEntrySheet*>(w)->entries()) ids << e.id();
+         return ids;
+       },
+       nullptr,
+       nullptr},
       {"signature",
        [](StockShop& shop) {
          ProviderContainer* c = shop.container.get();
