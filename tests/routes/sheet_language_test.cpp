@@ -18,7 +18,13 @@
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/correction_sheet.h"
 #include "features/common/stock/rapid_add_sheet.h"
+#include "features/comms/chat_messaging.h"
+#include "features/common/documents/signature_manager.h"
+#include "features/common/people/any_person_picker.h"
 #include "features/employees/employee_day_pickers.h"
+#include "features/employees/employee_filter.h"
+#include "features/reminders/reminder_form_screen.h"
+#include "features/wallets/wallet_filter_page.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "features/common/stock/pending_filter_page.h"
 #include "features/common/stock/product_filter_page.h"
@@ -154,6 +160,17 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
       {"month picker", [](QWidget* at) { auto t = showMonthPickerSheet(at, 2024, std::nullopt, 2027, {}); }},
       {"rapid add sheet",
        [&c, business](QWidget* at) { auto t = showRapidAddSheet(at, c, RapidAddArgs{.businessId = business, .name = u"Rice"_s}); }},
+      {"weekday sheet", [](QWidget* at) { auto t = showEmployeeWeekdaySheet(at, currentStrings(), 2, {}); }},
+      {"reminder time sheet",
+       [](QWidget* at) {
+         const QDateTime now = QDateTime::currentDateTime();
+         auto t = showReminderWhenSheet(at, now, now.addDays(1), now.addYears(1));
+       }},
+      {"wallet filter", [](QWidget* at) { auto t = showWalletFilterPage(at, WalletFilterPageArgs{}); }},
+      {"employee filter", [](QWidget* at) { auto t = showEmployeeFilterPage(at, {}, [](const EmployeeListFilter&) {}); }},
+      {"person picker", [&c, business](QWidget* at) { auto t = showAnyPersonPicker(at, c, business); }},
+      {"group message sheet", [&c, business](QWidget* at) { auto t = showGroupMessageSheet(at, c, business); }},
+      {"signature sheet", [&c](QWidget* at) { auto t = manageMySignature(at, c); }},
       {"product filter", [](QWidget* at) { auto t = showProductFilterPage(at, {}, {}, [](const ProductFilter&) {}); }},
   };
   struct Case {

@@ -163,10 +163,12 @@ GroupMessageSheet::GroupMessageSheet(ProviderContainer& container, QString busin
   l->setContentsMargins(16, 12, 16, 16);
   l->setSpacing(8);
   auto* title = new QLabel(s[Txt::messageAGroup], this);
+  kit::setTextFollowing(title, Txt::messageAGroup);
   title->setAlignment(Qt::AlignCenter);
   title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: %1;").arg(t.sky.ink.name()));
   l->addWidget(title);
   auto* heading = new QLabel(fixed_ ? fixedLabel_ : s[Txt::bcGroups], this);
+  kit::followShownText(heading);
   heading->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(t.sky.muted.name()));
   l->addWidget(heading);
   if (!fixed_) {
@@ -176,6 +178,7 @@ GroupMessageSheet::GroupMessageSheet(ProviderContainer& container, QString busin
   // "Message", two to five lines, growing with its text.
   auto* fieldLabel = new QLabel(s[Txt::message], this);
   fieldLabel->setObjectName(QStringLiteral("groupMessageTextLabel"));
+  kit::setTextFollowing(fieldLabel, Txt::message);
   fieldLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(t.sky.muted.name()));
   l->addWidget(fieldLabel);
   field_ = new ReplyBox(2, 5, this);
@@ -189,6 +192,7 @@ GroupMessageSheet::GroupMessageSheet(ProviderContainer& container, QString busin
   l->addWidget(photoRow_);
   send_ = new QPushButton(s[Txt::send], this);
   send_->setObjectName(QStringLiteral("groupMessageSend"));
+  kit::setTextFollowing(send_, Txt::send);
   send_->setMinimumHeight(48);
   send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; font-weight: 700; font-size: 15px; } "
                                       "QPushButton:disabled { background: %3; color: %4; }")
@@ -229,6 +233,7 @@ void GroupMessageSheet::rebuild() {
   if (!photo_) {
     auto* add = new QPushButton(s[Txt::pPhoto], photoRow_);
     add->setObjectName(QStringLiteral("groupMessagePhoto"));
+    kit::setTextFollowing(add, Txt::pPhoto);
     add->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 18, t.sky.primary)));
     add->setEnabled(!sending_ && container_ && complaintPhotosAvailable(*container_));
     add->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; color: %2; padding: 8px 14px; font-weight: 700; }")

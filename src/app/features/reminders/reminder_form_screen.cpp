@@ -50,6 +50,7 @@
 #include "features/common/kit/tap_action.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/user_write.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/people/party_support.h"
 #include "features/reminders/reminder_actions.h"
 #include "features/reminders/reminder_filter_sheet.h"
@@ -709,6 +710,7 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   cancel->setFlat(true);
   auto* done = new QPushButton(s[Txt::done], this);
   done->setObjectName(QStringLiteral("whenDone"));
+  kit::setTextFollowing(done, Txt::done);
   done->setMinimumHeight(48);
   done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px; font-weight: 700; padding: 0 24px; }")
                           .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));

@@ -30,6 +30,7 @@
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
@@ -171,8 +172,8 @@ class WalletFilterBody : public QWidget {
       }
       min_->setObjectName(QStringLiteral("walletFilterMin"));
       max_->setObjectName(QStringLiteral("walletFilterMax"));
-      min_->setPlaceholderText(s[Txt::ledFrom]);
-      max_->setPlaceholderText(s[Txt::ledTo]);
+      kit::setPlaceholderFollowing(min_, Txt::ledFrom);
+      kit::setPlaceholderFollowing(max_, Txt::ledTo);
       if (f_.minPaisa) min_->setText(rupeesFromPaisa(*f_.minPaisa));
       if (f_.maxPaisa) max_->setText(rupeesFromPaisa(*f_.maxPaisa));
       for (QLineEdit* e : {min_, max_})
@@ -191,6 +192,7 @@ class WalletFilterBody : public QWidget {
     count_->setObjectName(QStringLiteral("walletFilterCount"));
     auto* done = new QPushButton(args_.confirmLabel.value_or(s[Txt::done]), this);
     done->setObjectName(QStringLiteral("walletFilterDone"));
+    kit::followShownText(done);
     done->setProperty("qirvaneButton", QStringLiteral("filled"));
     done->setMinimumSize(120, 48);
     connect(done, &QPushButton::clicked, this, [this] { finish(true); });

@@ -868,6 +868,9 @@ FilterShell::FilterShell(const Strings& strings, QList<QWidget*> children, int a
   });
   frow->addWidget(count, 1);
   frow->addWidget(apply_);
+  // Its words (and the owner's label) follow a change of language while it stands.
+  for (QWidget* words : {static_cast<QWidget*>(title), static_cast<QWidget*>(reset_), static_cast<QWidget*>(apply_)})
+    kit::followShownText(words);
   col->addWidget(footer);
 }
 

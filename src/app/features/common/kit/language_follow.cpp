@@ -88,6 +88,7 @@ void followShownText(QWidget* widget) {
     if (auto* l = qobject_cast<QLabel*>(widget)) l->setText(tableTextIn(l->text(), from, to));
     else if (auto* a = qobject_cast<AutoText*>(widget)) a->setText(tableTextIn(a->text(), from, to));
     else if (auto* b = qobject_cast<QAbstractButton*>(widget)) b->setText(tableTextIn(b->text(), from, to));
+    else if (auto* e = qobject_cast<QLineEdit*>(widget)) e->setPlaceholderText(tableTextIn(e->placeholderText(), from, to));
     if (!widget->toolTip().isEmpty()) widget->setToolTip(tableTextIn(widget->toolTip(), from, to));
   });
 }

@@ -26,8 +26,8 @@ void setToolTipFollowing(QWidget* widget, Txt text);
 QString tableTextIn(const QString& shown, AppLanguage from, AppLanguage to);
 
 // For widgets handed words already read in the language of the moment (a dialog's
-// question, a sheet's heading): the text and tooltip they show follow the language
-// whenever they are one of the table's texts.
+// question, a sheet's heading): the text (a line edit's hint) and tooltip they show
+// follow the language whenever they are one of the table's texts.
 void followShownText(QWidget* widget);
 
 }  // namespace qirvane::kit

@@ -31,6 +31,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/kit/list_tiles.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/money/loan_providers.h"
 #include "features/common/people/customer_quick_view.h"
 
@@ -73,8 +74,10 @@ class LoanPersonRow : public QWidget {
     eye->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/visibility"), 20, t.muted)));
     eye->setIconSize(QSize(20, 20));
     eye->setAutoRaise(true);
-    eye->setToolTip(currentStrings()[Txt::details]);
-    eye->setAccessibleName(currentStrings()[Txt::details]);
+    kit::followLanguage(eye, [eye] {
+      eye->setToolTip(currentStrings()[Txt::details]);
+      eye->setAccessibleName(currentStrings()[Txt::details]);
+    });
     connect(eye, &QToolButton::clicked, this, [onDetails = std::move(onDetails)] {
       if (onDetails) onDetails();
     });
@@ -143,7 +146,7 @@ AnyPersonPicker::AnyPersonPicker(ProviderContainer& container, QString businessI
   title_->setFont(tf);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("anyPersonSearch"));
-  field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  kit::setPlaceholderFollowing(field_, Txt::searchNamePhoneBill);
   field_->setMinimumHeight(44);
   field_->setClearButtonEnabled(true);
   connect(field_, &QLineEdit::textChanged, this, &AnyPersonPicker::setSearch);
