@@ -151,7 +151,9 @@ Built buildOne(sqlite::Connection& c, const PendingIndex& index, const std::func
     auto s = c.prepareUncached(QStringLiteral("PRAGMA synchronous"));
     return s.step() && s.i64(0) > 0;
   }();
-  LogSync log(c.handle(), giveWay && syncs);
+  // Without giveWay (the input held) only the end of each build syncs: the user's first
+  // commits after the notice would otherwise write out every build's log.
+  LogSync log(c.handle(), syncs);
   GiveWay state{&giveWay, &log};
   qint64 bodyEndNs = 0;
   if (giveWay) sqlite3_progress_handler(c.handle(), 2000, &GiveWay::handler, &state);
