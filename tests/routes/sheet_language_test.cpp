@@ -14,7 +14,12 @@
 #include "features/common/filters/loan_filter_pages.h"
 #include "features/common/khata/khata_calls.h"
 #include "features/common/khata/settlement_sheets.h"
+#include "core/db/queries/phase1_queries.h"
 #include "features/common/kit/image_picking.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/signature_pad.h"
+#include "features/common/people/customer_quick_view.h"
+#include "features/common/people/customer_visibility.h"
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/correction_sheet.h"
 #include "features/common/stock/rapid_add_sheet.h"
@@ -171,6 +176,25 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
       {"person picker", [&c, business](QWidget* at) { auto t = showAnyPersonPicker(at, c, business); }},
       {"group message sheet", [&c, business](QWidget* at) { auto t = showGroupMessageSheet(at, c, business); }},
       {"signature sheet", [&c](QWidget* at) { auto t = manageMySignature(at, c); }},
+      {"customer quick view",
+       [&c, party](QWidget* at) {
+         if (auto p = Phase1Queries(c.read(dbProvider)).getParty(party)) auto t = showCustomerQuickView(at, c, *p, u"PKR"_s);
+       }},
+      {"customer visibility sheet",
+       [&c, party](QWidget* at) {
+         if (auto p = Phase1Queries(c.read(dbProvider)).getParty(party)) auto t = openCustomerVisibilitySheet(at, c, *p);
+       }},
+      {"signature pad",
+       [](QWidget* at) {
+         const Strings& s = currentStrings();
+         auto t = drawSignature(at, s[Txt::clear], s[Txt::save], s[Txt::editPhoto]);
+       }},
+      {"progress dialog",
+       [](QWidget* at) {
+         const Strings& s = currentStrings();
+         auto t = runWithProgressVoid(at, []() -> QCoro::Task<> { co_return; }, s[Txt::shareDetails], true,
+                                      QStringList{s[Txt::editEntry], s[Txt::deleteEntry]});
+       }},
       {"product filter", [](QWidget* at) { auto t = showProductFilterPage(at, {}, {}, [](const ProductFilter&) {}); }},
   };
   struct Case {

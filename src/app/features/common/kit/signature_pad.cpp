@@ -13,6 +13,7 @@
 
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -105,12 +106,14 @@ SignatureDialog::SignatureDialog(QWidget* parent, const QString& title, const QS
   auto* row = new QHBoxLayout;
   auto* clear = new QPushButton(clearLabel, this);
   clear->setObjectName(QStringLiteral("signatureClear"));
+  kit::followShownText(clear);
   clear->setProperty("qirvaneButton", QStringLiteral("text"));
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setObjectName(QStringLiteral("signatureCancel"));
   cancel->setProperty("qirvaneButton", QStringLiteral("text"));
   save_ = new QPushButton(saveLabel, this);
   save_->setObjectName(QStringLiteral("signatureSave"));
+  kit::followShownText(save_);
   save_->setProperty("qirvaneButton", QStringLiteral("filled"));
   save_->setEnabled(false);
   row->addStretch(1);

@@ -28,6 +28,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/widget_tint.h"
 #include "features/common/kit/outside_links.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/people/party_support.h"
 
 namespace qirvane {
@@ -85,6 +86,7 @@ QWidget* actionTile(QWidget* parent, const QString& key, const QString& icon, co
   b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, sky().accent)));
   b->setIconSize(QSize(22, 22));
   b->setText(label);
+  kit::followShownText(b);
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setAutoRaise(true);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -117,6 +119,10 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
   const QuickViewHeader h = quickViewHeader(party.balancePaisa() - hidden, currency, balances);
   auto* label = new QLabel(h.label, w);
   label->setObjectName(QStringLiteral("qvLabel"));
+  // The side's word is read again from the table (two sides share a word in English).
+  kit::followLanguage(label, [label, paisa = party.balancePaisa() - hidden, currency, balances] {
+    label->setText(quickViewHeader(paisa, currency, balances).label);
+  });
   auto* amount = new QLabel(h.amount, w);
   amount->setObjectName(QStringLiteral("qvAmount"));
   QPalette ap = amount->palette();
@@ -175,6 +181,7 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
   }));
   l->addLayout(actions);
   auto* heading = new QLabel(s[Txt::khatas], w);
+  kit::setTextFollowing(heading, Txt::khatas);
   QFont hf = heading->font();
   hf.setBold(true);
   heading->setFont(hf);

@@ -25,6 +25,7 @@
 #include "features/common/kit/thin_divider.h"
 #include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/user_write.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -152,15 +153,18 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
   }
   l->addWidget(thinDivider(w, QStringLiteral("custVisDivider")));
   auto* heading = new QLabel(s[Txt::customerAlerts], w);
+  kit::setTextFollowing(heading, Txt::customerAlerts);
   heading->setFont(tf);
   l->addWidget(heading);
   auto* help = new QLabel(s[Txt::customerAlertsHelp], w);
+  kit::setTextFollowing(help, Txt::customerAlertsHelp);
   help->setWordWrap(true);
   l->addWidget(help);
   for (const QString& kind : partyAlertKinds()) {
     const bool custom = st->own.contains(kind);
     auto* sw = new ProductSwitch(partyAlertLabel(s, kind), w);
     sw->setObjectName(QStringLiteral("custVisAlert_") + kind);
+    kit::followLanguage(sw, [sw, kind] { sw->setText(partyAlertLabel(currentStrings(), kind)); });
     sw->setChecked(effectiveAlert(st->rules, st->own, st->party.id(), kind));
     QPointer<QWidget> wp(w);
     QObject::connect(sw, &QCheckBox::toggled, w, [st, kind, wp, l, sw](bool on) {
