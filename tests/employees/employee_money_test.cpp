@@ -16,6 +16,7 @@
 #include "features/common/money/correction_sheet.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/money/money_direction.h"
 #include "features/common/money/money_form_base.h"
 #include "features/common/people/employee_doors.h"
 #include "features/employees/employee_money_screen.h"
@@ -181,6 +182,46 @@ TEST_F(StaffMoney, DirectionChipsAndTheAccountCard) {
   EXPECT_TRUE(fine->findChild<QWidget*>("empMoneyWho")->isVisibleTo(fine));
   EXPECT_FALSE(fine->findChild<QWidget*>("empMoneyDirection")->isVisibleTo(fine));
   EXPECT_FALSE(fine->form().cardHolder()->isVisibleTo(fine));
+}
+
+// "Received" sits on the left of a 54 px pill over a 46 px thumb; a click on either
+// half, read back from what the save stored, records money going the way its label says.
+TEST_F(StaffMoney, TheDirectionSwitchHasReceivedOnTheLeftAndEachHalfSavesItsWay) {
+  bank("A", "Bank A");
+  const struct {
+    K start;
+    bool leftHalf;
+    K kind;
+    const char* direction;
+  } cases[] = {{K::salaryPaid, true, K::received, "in"},
+               {K::received, false, K::salaryPaid, "out"},
+               {K::advance, false, K::advance, "out"},
+               {K::received, true, K::received, "in"}};
+  qint64 paisa = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(employeeTxnKindText(c.start).toStdString() + (c.leftHalf ? " left" : " right"));
+    auto* s = form(c.start);
+    auto* sw = s->findChild<MoneyDirectionSwitch*>("empMoneyDirection");
+    ASSERT_TRUE(sw);
+    EXPECT_EQ(sw->height(), 54);
+    EXPECT_EQ(sw->thumbRect().height(), 46);
+    EXPECT_EQ(sw->shape().inkMs, 180);
+    QTest::mouseClick(sw, Qt::LeftButton, {}, QPoint(c.leftHalf ? sw->width() / 4 : sw->width() * 3 / 4, sw->height() / 2));
+    s->renderNow();
+    EXPECT_EQ(s->kind(), c.kind);
+    // The thumb rests under the chosen half.
+    EXPECT_EQ(sw->thumbRect().center().x() < sw->width() / 2.0, c.leftHalf);
+    paisa += 10000;
+    s->form().setAmountText(rupeesFromPaisa(paisa));
+    s->form().setSplit(split({{"A", paisa}}));
+    s->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+    EXPECT_EQ(text(QStringLiteral("SELECT kind FROM employee_txns WHERE amount_paisa = %1").arg(paisa)), employeeTxnKindText(c.kind));
+    EXPECT_EQ(text(QStringLiteral("SELECT w.direction FROM wallet_transactions w JOIN employee_txns e ON w.source_id = e.id "
+                                  "WHERE w.source = 'employee' AND e.amount_paisa = %1")
+                       .arg(paisa)),
+              c.direction);
+  }
 }
 
 TEST_F(StaffMoney, SavingAGivenSalaryOverTwoAccountsStoresLegsAndRemembersTheLargest) {

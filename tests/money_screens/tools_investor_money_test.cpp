@@ -218,6 +218,45 @@ TEST_F(InvestorMoney, DirectionChipsColoursAndTheAccountCard) {
   EXPECT_EQ(kept->kind(), IK::profitToInvest);
 }
 
+// "Received" sits on the left of the 60 px pill over a 52 px thumb; a click on either
+// half, read back from what the save stored, records money going the way its label says.
+TEST_F(InvestorMoney, TheDirectionSwitchHasReceivedOnTheLeftAndEachHalfSavesItsWay) {
+  bank("A", "Bank A");
+  const struct {
+    IK start;
+    bool leftHalf;
+    IK kind;
+    const char* direction;
+  } cases[] = {{IK::profitPay, true, IK::investIn, "in"},
+               {IK::investIn, false, IK::profitPay, "out"},
+               {IK::investOut, false, IK::investOut, "out"},
+               {IK::investIn, true, IK::investIn, "in"}};
+  qint64 paisa = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(investorTxnKindText(c.start).toStdString() + (c.leftHalf ? " left" : " right"));
+    auto* s = form(c.start);
+    auto* sw = s->findChild<MoneyDirectionSwitch*>("invMoneyDirection");
+    ASSERT_TRUE(sw);
+    EXPECT_EQ(sw->height(), 60);
+    EXPECT_EQ(sw->thumbRect().height(), 52);
+    QTest::mouseClick(sw, Qt::LeftButton, {}, QPoint(c.leftHalf ? sw->width() / 4 : sw->width() * 3 / 4, sw->height() / 2));
+    s->renderNow();
+    EXPECT_EQ(s->kind(), c.kind);
+    // The thumb rests under the chosen half.
+    EXPECT_EQ(sw->thumbRect().center().x() < sw->width() / 2.0, c.leftHalf);
+    paisa += 10000;
+    s->form().setAmountText(rupeesFromPaisa(paisa));
+    s->form().setSplit(split({{"A", paisa}}));
+    s->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+    EXPECT_EQ(text(QStringLiteral("SELECT kind FROM investor_txns WHERE amount_paisa = %1").arg(paisa)), investorTxnKindText(c.kind));
+    EXPECT_EQ(text(QStringLiteral("SELECT w.direction FROM wallet_transactions w JOIN investor_txns t ON w.source_id = t.id "
+                                  "WHERE w.source = 'investor' AND t.amount_paisa = %1")
+                       .arg(paisa)),
+              c.direction);
+  }
+}
+
 TEST_F(InvestorMoney, SavingAMoneyLineStoresLegsAndRemembersTheLargest) {
   bank("A", "Bank A");
   bank("B", "Bank B");

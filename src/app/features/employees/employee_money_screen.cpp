@@ -95,7 +95,8 @@ EmployeeMoneyScreen::EmployeeMoneyScreen(ProviderContainer& container, Employee 
   build(lockText_, {employee_.name(), QStringLiteral("employee record date"), MoneyRefusalPlace::underSplit,
                     QStringLiteral("employee.lastWalletId"),
                     {int(EmployeeTxnKind::salaryPaid), int(EmployeeTxnKind::bonusPaid), int(EmployeeTxnKind::advance),
-                     int(EmployeeTxnKind::received)}});
+                     int(EmployeeTxnKind::received)},
+                    {.height = 54, .thumbHeight = 46, .receivedFirst = true, .inkMs = 180}});
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(canPayEmployeeProvider, this, [this](bool&) { scheduleRender(); });

@@ -73,7 +73,8 @@ InvestorMoneyScreen::InvestorMoneyScreen(ProviderContainer& container, Investor 
 
   build(lock, {investor_.name(), QStringLiteral("investor line date"), MoneyRefusalPlace::underAmount,
                QStringLiteral("investor.lastWalletId"),
-               {int(InvestorTxnKind::investIn), int(InvestorTxnKind::profitPay), int(InvestorTxnKind::investOut)}});
+               {int(InvestorTxnKind::investIn), int(InvestorTxnKind::profitPay), int(InvestorTxnKind::investOut)},
+               {.height = 60, .thumbHeight = 52, .receivedFirst = true}});
 
   redrawOnToolsInputs(this, container);
 

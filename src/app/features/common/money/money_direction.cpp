@@ -43,7 +43,10 @@ MoneyDirectionSwitchStyle& MoneyDirectionSwitch::style() {
 MoneyDirectionSwitch::MoneyDirectionSwitch(bool received, std::function<void(bool)> onChanged, QString receivedLabel,
                                            QString gaveLabel, QColor thumbColor, QColor thumbInk, QWidget* parent)
     : QWidget(parent), received_(received), onChanged_(std::move(onChanged)), receivedLabel_(std::move(receivedLabel)),
-      gaveLabel_(std::move(gaveLabel)), thumbColor_(thumbColor), thumbInk_(thumbInk), pos_(received ? 1 : 0) {
+      gaveLabel_(std::move(gaveLabel)), thumbColor_(thumbColor), thumbInk_(thumbInk), ink_(received ? 1 : 0) {
+  shape_.height = style().height;
+  shape_.thumbHeight = style().thumbHeight;
+  pos_ = restingPos(received);
   setObjectName(QStringLiteral("moneyDirectionSwitch"));
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -55,18 +58,43 @@ MoneyDirectionSwitch::MoneyDirectionSwitch(bool received, std::function<void(boo
     pos_ = v.toReal();
     update();
   });
+  inkAnim_ = new QVariantAnimation(this);
+  connect(inkAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    ink_ = v.toReal();
+    update();
+  });
 }
 
-QSize MoneyDirectionSwitch::sizeHint() const { return {280, style().height}; }
+void MoneyDirectionSwitch::setShape(const MoneyDirectionShape& shape) {
+  shape_ = shape;
+  anim_->stop();
+  inkAnim_->stop();
+  pos_ = restingPos(received_);
+  ink_ = received_ ? 1 : 0;
+  setFixedHeight(shape_.height);
+  updateGeometry();
+  update();
+}
+
+QSize MoneyDirectionSwitch::sizeHint() const { return {280, shape_.height}; }
 
 void MoneyDirectionSwitch::setReceived(bool received) {
   if (received == received_) return;
   received_ = received;
   anim_->stop();
   anim_->setStartValue(pos_);
-  anim_->setEndValue(received ? 1.0 : 0.0);
+  anim_->setEndValue(restingPos(received));
   AnimationSpeed::start(anim_);
-  if (AnimationSpeed::instant()) pos_ = received ? 1 : 0;
+  if (AnimationSpeed::instant()) pos_ = restingPos(received);
+  inkAnim_->stop();
+  if (shape_.inkMs > 0 && !AnimationSpeed::instant()) {
+    inkAnim_->setDuration(shape_.inkMs);
+    inkAnim_->setStartValue(ink_);
+    inkAnim_->setEndValue(received ? 1.0 : 0.0);
+    AnimationSpeed::start(inkAnim_);
+  } else {
+    ink_ = received ? 1 : 0;
+  }
   update();
 }
 
@@ -79,7 +107,7 @@ void MoneyDirectionSwitch::setColors(QColor thumbColor, QColor thumbInk) {
 QRectF MoneyDirectionSwitch::thumbRect() const {
   const auto& st = style();
   const qreal w = (width() - 2.0 * st.inset) / 2;
-  return {st.inset + pos_ * w, (height() - st.thumbHeight) / 2.0, w, qreal(st.thumbHeight)};
+  return {st.inset + pos_ * w, (height() - shape_.thumbHeight) / 2.0, w, qreal(shape_.thumbHeight)};
 }
 
 void MoneyDirectionSwitch::paintEvent(QPaintEvent*) {
@@ -89,17 +117,19 @@ void MoneyDirectionSwitch::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   p.setPen(QPen(t.line, 1));
   p.setBrush(t.fill);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), st.radius, st.radius);
+  const qreal radius = shape_.height / 2.0;
+  const qreal thumbRadius = shape_.thumbHeight / 2.0;
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   const QRectF thumb = thumbRect();
-  controls::paintShadow(&p, thumb, st.thumbRadius, withAlpha(thumbColor_, st.thumbShadowOpacity),
+  controls::paintShadow(&p, thumb, thumbRadius, withAlpha(thumbColor_, st.thumbShadowOpacity),
                         QPointF(0, st.thumbShadowY), st.thumbShadowBlur);
   p.setPen(Qt::NoPen);
   p.setBrush(thumbColor_);
-  p.drawRoundedRect(thumb, st.thumbRadius, st.thumbRadius);
+  p.drawRoundedRect(thumb, thumbRadius, thumbRadius);
   if (hasFocus()) {
     p.setPen(QPen(withAlpha(t.primary, 0.5), 1.5));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), st.radius, st.radius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
   }
   const qreal half = width() / 2.0;
   // A label's font: the style's, or the fitted size shrunk until the label fits its half.
@@ -110,10 +140,12 @@ void MoneyDirectionSwitch::paintEvent(QPaintEvent*) {
     const qreal natural = controls::textWidth(label, fontPx(size, weight));
     return fontPx(natural > room && natural > 0 ? std::max<qreal>(8, size * room / natural) : size, weight);
   };
-  paintArrowLabel(p, QRectF(0, 0, half, height()), kArrowOut, st.arrowSize, st.arrowGap, gaveLabel_, labelFont(gaveLabel_),
-                  received_ ? t.muted : thumbInk_);
-  paintArrowLabel(p, QRectF(half, 0, half, height()), kArrowIn, st.arrowSize, st.arrowGap, receivedLabel_,
-                  labelFont(receivedLabel_), received_ ? thumbInk_ : t.muted);
+  const QRectF gaveHalf(shape_.receivedFirst ? half : 0, 0, half, height());
+  const QRectF receivedHalf(shape_.receivedFirst ? 0 : half, 0, half, height());
+  paintArrowLabel(p, gaveHalf, kArrowOut, st.arrowSize, st.arrowGap, gaveLabel_, labelFont(gaveLabel_),
+                  lerpColor(thumbInk_, t.muted, ink_));
+  paintArrowLabel(p, receivedHalf, kArrowIn, st.arrowSize, st.arrowGap, receivedLabel_, labelFont(receivedLabel_),
+                  lerpColor(t.muted, thumbInk_, ink_));
 }
 
 void MoneyDirectionSwitch::ask(bool value) {
@@ -139,13 +171,13 @@ void MoneyDirectionSwitch::mouseReleaseEvent(QMouseEvent* e) {
     return;
   }
   if (!rect().contains(e->position().toPoint())) return;
-  ask(e->position().x() >= width() / 2.0);
+  ask(valueOfHalf(e->position().x() < width() / 2.0));
 }
 
 void MoneyDirectionSwitch::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
-    case Qt::Key_Left: ask(false); return;
-    case Qt::Key_Right: ask(true); return;
+    case Qt::Key_Left: ask(valueOfHalf(true)); return;
+    case Qt::Key_Right: ask(valueOfHalf(false)); return;
     case Qt::Key_Space: ask(!received_); return;
     default: QWidget::keyPressEvent(e);
   }

@@ -30,8 +30,18 @@ struct MoneyDirectionSwitchStyle {
   qreal flingSpeed = 100;
 };
 
+// How one screen lays the switch out: the pill's and the thumb's heights (each rounded
+// to a full half-circle), whether "Received" takes the left half, and how long the two
+// labels take to trade their colours (0: at once).
+struct MoneyDirectionShape {
+  int height = 60;
+  int thumbHeight = 52;
+  bool receivedFirst = false;
+  int inkMs = 0;
+};
+
 // Two halves, "Gave" (left, up-right arrow) and "Received" (right, down-left arrow),
-// under a sliding thumb. It holds no choice of its own: tapping the other half, the
+// or the other way round when the shape puts "Received" first, under a sliding thumb. It holds no choice of its own: tapping the other half, the
 // arrow keys, or a fast sideways fling (to the right for "Gave", to the left for
 // "Received", as the money is flung away or pulled in) call onChanged, and the thumb
 // moves when the owner sets the new value. A locked owner turns the fling off; taps
@@ -45,6 +55,10 @@ class MoneyDirectionSwitch : public QWidget {
   bool received() const { return received_; }
   void setColors(QColor thumbColor, QColor thumbInk);
   void setFlingEnabled(bool on) { flingOn_ = on; }
+  void setShape(const MoneyDirectionShape& shape);
+  const MoneyDirectionShape& shape() const { return shape_; }
+  // The value a tap on the left or the right half asks for.
+  bool valueOfHalf(bool left) const { return left == shape_.receivedFirst; }
   // The labels in another size and weight, shrunk to fit their half instead of cut.
   void setFittedLabels(qreal size, int weight) {
     fittedLabels_ = std::pair{size, weight};
@@ -62,12 +76,16 @@ class MoneyDirectionSwitch : public QWidget {
 
  private:
   void ask(bool value);
+  qreal restingPos(bool received) const { return received == shape_.receivedFirst ? 0 : 1; }
   bool received_;
+  MoneyDirectionShape shape_;
   std::function<void(bool)> onChanged_;
   QString receivedLabel_, gaveLabel_;
   QColor thumbColor_, thumbInk_;
   qreal pos_;  // 0 left .. 1 right
   QVariantAnimation* anim_;
+  qreal ink_;  // 0 "Gave" drawn as chosen .. 1 "Received"
+  QVariantAnimation* inkAnim_;
   std::optional<QPointF> pressAt_;
   quint64 pressTime_ = 0;
   bool flingOn_ = true;

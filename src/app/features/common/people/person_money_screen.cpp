@@ -46,9 +46,10 @@ void PersonMoneyScreen::build(QWidget* lock, const PersonMoneySetup& setup) {
   auto* bl = personMoneyColumn(body_, 14);
 
   switch_ = new MoneyDirectionSwitch(
-      false, [this](bool in) { setDirection(in); }, prefixed(s, words_.prefix, "BtnReceived", "Received"),
+      isIn(), [this](bool in) { setDirection(in); }, prefixed(s, words_.prefix, "BtnReceived", "Received"),
       prefixed(s, words_.prefix, "BtnGave", "Gave"), money().negative, Qt::white, body_);
   switch_->setObjectName(prefix + QStringLiteral("MoneyDirection"));
+  switch_->setShape(setup.switchShape);
   bl->addWidget(switch_);
 
   QList<std::pair<int, QString>> kinds;

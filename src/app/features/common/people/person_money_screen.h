@@ -19,6 +19,7 @@
 
 #include "core/nav/screen.h"
 #include "core/repos/wallet_legs.h"
+#include "features/common/money/money_direction.h"
 #include "features/common/people/person_money_kit.h"
 
 class QLineEdit;
@@ -48,6 +49,8 @@ struct PersonMoneySetup {
   QString lastWalletSetting;
   // The chips' kinds, in the order shown.
   QList<int> kinds;
+  // The direction switch's heights, sides and colour timing on this form.
+  MoneyDirectionShape switchShape;
 };
 
 // A stored line the form opens on.
