@@ -199,6 +199,29 @@ TEST(FolderPicker, TheOpenerGetsNoFolderAChosenFolderOrNothing) {
   EXPECT_EQ(newFolderRoute(std::nullopt), "/products/folders/new");
 }
 
+TEST(FolderPicker, AGivenTitleKeepsToOneLineCutAtTheSheetsWidth) {
+  for (const char* title : {"Move Pure cotton embroidered wedding kurta with golden thread work to a folder",
+                            "Khalis soot ka kadhai wala shaadi ka kurta kis folder mein rakhna hai",
+                            "Pure cotton ka embroidered shaadi wala kurta kis folder mein daalna hai", "Move"}) {
+    FolderPickerInput in;
+    in.folders = tree();
+    in.title = QString::fromUtf8(title);
+    ProductFolderPicker picker(in);
+    picker.resize(320, 600);
+    picker.show();
+    QCoreApplication::processEvents();
+    auto* label = picker.findChild<QLabel*>(QStringLiteral("folderPickTitle"));
+    ASSERT_TRUE(label) << title;
+    const bool cut = in.title != "Move";
+    EXPECT_FALSE(label->text().contains(u'\n')) << title;
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << title;
+    EXPECT_EQ(label->text().endsWith(QChar(0x2026)), cut) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), cut ? in.title : QString()) << title;
+    EXPECT_LE(picker.width(), 320);
+    if (in.title.startsWith(u"Khalis")) test::savePng(&picker, QStringLiteral("folder_picker_long_title_320"));
+  }
+}
+
 // Light and dark, wide and narrow, three languages.
 TEST(FolderPicker, Looks) {
   FolderPickerInput in;

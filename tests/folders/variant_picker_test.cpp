@@ -138,6 +138,32 @@ TEST_F(VariantPick, TheOpenerGetsTheTappedVariantOrNothing) {
   EXPECT_FALSE(none);
 }
 
+TEST_F(VariantPick, TheProductsNameKeepsToOneLineCutAtTheSheetsWidth) {
+  struct Case {
+    const char* name;
+    int width;
+    bool cut;
+  };
+  for (const Case& c : {Case{"Pure cotton embroidered wedding kurta with golden thread work and a matching shawl", 320, true},
+                        Case{"Khalis soot ka kadhai wala shaadi ka kurta sunehri dhaage aur saath wali chaadar ke saath", 320, true},
+                        Case{"Pure cotton ka embroidered shaadi wala kurta golden thread work aur matching shawl ke saath", 320, true},
+                        Case{"Kurta", 320, false}}) {
+    const QString name = QString::fromUtf8(c.name);
+    db->connection().run(QStringLiteral("UPDATE products SET name = ? WHERE id = 'p1'"), name);
+    auto p = picker();
+    p->resize(c.width, 640);
+    QCoreApplication::processEvents();
+    auto* label = p->findChild<QLabel*>(QStringLiteral("variantPickProduct"));
+    ASSERT_TRUE(label) << c.name;
+    EXPECT_FALSE(label->text().contains(u'\n')) << c.name;
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << c.name;
+    EXPECT_EQ(label->text().endsWith(QChar(0x2026)), c.cut) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), c.cut ? name : QString()) << c.name;
+    EXPECT_LE(p->width(), c.width) << "the name does not widen the sheet";
+    if (c.cut && name.startsWith(u"Khalis")) test::savePng(p.get(), QStringLiteral("variant_picker_long_product_320"));
+  }
+}
+
 TEST_F(VariantPick, Looks) {
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());

@@ -16,6 +16,7 @@
 #include "features/common/stock/variant_sheets.h"
 #include "features/common/money/wallet_controls.h"
 #include "products/shop_fixture.h"
+#include "support/test_env.h"
 
 namespace qirvane {
 namespace {
@@ -107,6 +108,31 @@ TEST_F(VariantSheets, DistributeFollowsTheTypingAndSaysWhenNothingMoved) {
   EXPECT_EQ(snack(&sheet), "Nothing was moved. Check the product and the types.");
   EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM stock_movements")), 0);
   EXPECT_TRUE(sheet.canSave()) << "the typing stays for another try";
+}
+
+TEST_F(VariantSheets, DistributeRowsKeepALongTypeNameToOneLineBesideItsField) {
+  VariantRepo repo(*db);
+  const QStringList names{QStringLiteral("Deep maroon with golden border and hand embroidery, extra large"),
+                          QStringLiteral("Gehra lal sunehri kinaare aur haath ki kadhai wala, bohat bara"),
+                          QStringLiteral("Deep maroon golden border aur hand embroidery wala, extra large")};
+  QList<db::ProductVariant> variants{variant(red)};
+  for (const QString& n : names) variants << variant(*repo.create("owner-1", std::nullopt, n, {{"colour", n}}, std::nullopt, "p1"));
+  VariantDistributeSheet sheet(*container, shirt(), variants, 5);
+  sheet.resize(340, 600);
+  sheet.show();
+  QCoreApplication::processEvents();
+  for (const auto& v : variants) {
+    auto* label = sheet.findChild<QLabel*>(QStringLiteral("typeDistributeName_") + v.id());
+    ASSERT_TRUE(label) << v.name().toStdString();
+    const bool cut = v.name() != "Red";
+    EXPECT_FALSE(label->text().contains(u'\n'));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_EQ(label->text().endsWith(QChar(0x2026)), cut) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), cut ? v.name() : QString());
+  }
+  for (QLineEdit* f : sheet.fields()) EXPECT_EQ(f->width(), 96) << "every row keeps its number field whole";
+  EXPECT_LE(sheet.width(), 340);
+  test::savePng(&sheet, QStringLiteral("variant_distribute_long_names_340"));
 }
 
 TEST_F(VariantSheets, DistributeMovesLooseStockIntoTheTypes) {

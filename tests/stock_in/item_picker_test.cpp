@@ -284,6 +284,35 @@ TEST(ItemPickerPage, FoldersLinesBackAndDone) {
 }
 
 // What the stand-in products door below was asked for.
+TEST(ItemPickerPage, AFoldersLongNameKeepsTheBarTitleToOneLine) {
+  for (const char* name : {"Grocery, spices, dry fruits and everything for the kitchen shelf",
+                           "Kiryana, masale, khushk mewa aur bawarchi khane ka saara saamaan",
+                           "Grocery, masale, dry fruits aur kitchen shelf ka saara saaman", "Grocery"}) {
+    FolderShop shop(QSize(360, 700));
+    shop.run("UPDATE product_folders SET name = ? WHERE id = 'f1'", QString::fromUtf8(name));
+    PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz"), .selling = true});
+    ASSERT_TRUE(run.page) << name;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      shop.settle();
+      return !run.page->folderSection()->isEmptySection();
+    }));
+    run.page->folderSection()->tap(QStringLiteral("folderRow_f1"));
+    shop.settle();
+    auto* title = run.page->findChild<QLabel*>(QStringLiteral("walletTitle"));
+    ASSERT_TRUE(title) << name;
+    const QString full = QString::fromUtf8(name);
+    const bool cut = full != "Grocery";
+    EXPECT_FALSE(title->text().contains(u'\n')) << name;
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << name;
+    EXPECT_EQ(title->text().endsWith(QChar(0x2026)), cut) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), cut ? full : QString()) << name;
+    EXPECT_LE(run.page->width(), 360);
+    if (full.startsWith(u"Kiryana")) test::savePng(shop.window.get(), QStringLiteral("item_picker_long_folder_360"));
+    run.page->done();
+    shop.settle();
+  }
+}
+
 struct DoorCalls {
   std::optional<NewProductArgs> product;
   std::optional<std::optional<QString>> folderParent;

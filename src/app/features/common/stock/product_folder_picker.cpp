@@ -28,6 +28,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/button_text_align.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/stock/product_folder_icons.h"
@@ -284,6 +285,7 @@ void ProductFolderPicker::build() {
   title_ = new QLabel(title(), this);
   title_->setObjectName(QStringLiteral("folderPickTitle"));
   title_->setFont(walletFont(16.5, 700));
+  new ElideLabelText(title_, title());
   col->addWidget(title_);
 
   searchBox_ = new QWidget(this);

@@ -36,6 +36,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
@@ -699,7 +700,7 @@ void ItemPickerPage::render() {
   look_.viewWidth = std::max(120, (list_->width() > 100 ? list_->width() : width()) - list_->verticalScrollBar()->sizeHint().width() - 2);
   layoutGrid();
 
-  bar_->setTitle(logic_.title(folders_));
+  setOneLineBarTitle(bar_, logic_.title(folders_));
   bar_->retheme();
   const int active = logic_.filter().activeCount();
   static_cast<WalletFilterButton*>(filterBtn_)->setCount(active);

@@ -29,6 +29,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "core/prefs/user_prefs.h"
@@ -244,7 +245,9 @@ void VariantPicker::build() {
   titleLabel_->setFont(fontPx(16.5, 700));
   col->addWidget(titleLabel_);
   productName_ = new QLabel(product_.name(), this);
+  productName_->setObjectName(QStringLiteral("variantPickProduct"));
   productName_->setFont(fontPx(13));
+  new ElideLabelText(productName_, product_.name());
   col->addWidget(productName_);
 
   auto* sb = new QHBoxLayout;

@@ -23,6 +23,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/text/decimal_cap_formatter.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
@@ -184,6 +185,8 @@ VariantDistributeSheet::VariantDistributeSheet(ProviderContainer& container, db:
   for (const auto& v : variants_) {
     auto* row = new QHBoxLayout;
     auto* name = variantLabel(rows, v.name(), 14, 500);
+    name->setObjectName(QStringLiteral("typeDistributeName_") + v.id());
+    new ElideLabelText(name, v.name());
     row->addWidget(name, 1);
     auto* q = variantField(rows, QStringLiteral("typeDistributeQty_") + v.id());
     q->setFixedWidth(96);
