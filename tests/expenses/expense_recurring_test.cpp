@@ -20,6 +20,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/kit/snack_bar.h"
+#include "support/live_animations.h"
 
 namespace qirvane {
 namespace {
@@ -360,6 +361,13 @@ TEST_F(ExpenseRecurringTest, TheChosenPillFadesInAndTheOldOneOut) {
   ASSERT_TRUE(weekly && monthly);
   const QString full = QStringLiteral("background:") + sky().brand.name(QColor::HexArgb);
   EXPECT_TRUE(monthly->styleSheet().contains(full));
+  f->setFrequency("yearly");
+  f->renderNow();
+  EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("recurringFreq-yearly"))->styleSheet().contains(full))
+      << "at once (reduced motion) the new pill is full";
+  f->setFrequency("monthly");
+  f->renderNow();
+  test::LiveAnimations live;
   f->setFrequency("weekly");
   f->renderNow();
   EXPECT_FALSE(weekly->styleSheet().contains(full)) << "the new pill starts to fill";

@@ -23,6 +23,7 @@
 #include "features/backup/import_screen.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "support/live_animations.h"
 
 namespace qirvane {
 namespace {
@@ -121,7 +122,8 @@ TEST_F(ImportScreenTest, KindFromTheRouteAndTheAccessGates) {
   EXPECT_EQ(label(s.get(), "importPermissionHint"), "");
 }
 
-// The paste panel fades in and out; a tap while it fades turns it around.
+// The paste panel fades in and out; a tap while it fades turns it around. At once
+// (reduced motion) it is simply there, then gone.
 TEST_F(ImportScreenTest, ThePastePanelFades) {
   auto s = open();
   QWidget* panel = s->findChild<QWidget*>("importPastePanel");
@@ -131,6 +133,12 @@ TEST_F(ImportScreenTest, ThePastePanelFades) {
     return e ? e->opacity() : 1.0;
   };
   EXPECT_FALSE(panel->isVisible());
+  s->setPasteOpen(true);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_FALSE(panel->graphicsEffect()) << "whole at once";
+  s->setPasteOpen(false);
+  EXPECT_FALSE(panel->isVisible());
+  test::LiveAnimations live;
   s->setPasteOpen(true);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_LT(opacity(), 0.5);  // shown at once, faded in from nothing

@@ -1,5 +1,6 @@
 #include "entry/app_entry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 
 #include "core/backend/http_backend_client.h"
 #include "core/pdf/pdf_present.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "entry/app_runner.h"
 #include "core/platform/plugin_registry.h"
@@ -40,11 +42,24 @@ class AppLifetime : public QObject {
   QPointer<qirvane::HttpBackendClient> client;
   QPointer<qirvane::AppRunner> runner;
 };
+
+// QIRVANE_REDUCED_MOTION, or on Windows the system's setting to show animations, which
+// the toolkit's effects flag follows there.
+bool userWantsLessMotion() {
+  if (qEnvironmentVariableIsSet("QIRVANE_REDUCED_MOTION")) return qEnvironmentVariableIntValue("QIRVANE_REDUCED_MOTION") != 0;
+#ifdef Q_OS_WIN
+  return !QApplication::isEffectEnabled(Qt::UI_General);
+#else
+  return false;
+#endif
+}
 }  // namespace
 
 extern "C" void qirvaneAppMain(QMainWindow* window, qirvane::PluginRegistry* plugins) {
   // Library code reaches the native plugins through the facades over this registry.
   qirvane::PluginRegistry::setInstance(plugins);
+  // A user who asks for less motion gets every animation at its end at once.
+  qirvane::AnimationSpeed::setInstant(userWantsLessMotion());
   auto* lifetime = new AppLifetime(window);
   // Whether this platform turns document pages into pictures, asked once: the share
   // buttons offer images only where it can.

@@ -1,4 +1,5 @@
 #include "features/backup/import_screen.h"
+#include "core/util/animation_speed.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -181,7 +182,7 @@ class PasteHeader : public QWidget {
       turn_ = v.toReal();
       update();
     });
-    a->start(QAbstractAnimation::DeleteWhenStopped);
+    AnimationSpeed::start(a, true);
   }
 
  protected:
@@ -321,7 +322,7 @@ void ImportScreen::setPasteOpen(bool open) {
     if (!open) pastePanel_->hide();
     pastePanel_->setGraphicsEffect(nullptr);  // drawn plainly once still
   });
-  a->start(QAbstractAnimation::DeleteWhenStopped);
+  AnimationSpeed::start(a, true);
 }
 
 void ImportScreen::setBusy(bool on) {
@@ -388,7 +389,7 @@ void ImportScreen::scrollToEnd() {
   scrollAnim_->setDuration(300);
   scrollAnim_->setEasingCurve(controls::easeOut());
   connect(scrollAnim_, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
-  scrollAnim_->start(QAbstractAnimation::DeleteWhenStopped);
+  AnimationSpeed::start(scrollAnim_, true);
 }
 
 QCoro::Task<> ImportScreen::chooseFile() {

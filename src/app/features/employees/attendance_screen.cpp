@@ -32,6 +32,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/kit/action_sheet.h"
@@ -346,7 +347,7 @@ void AttendanceScreen::goToPage(int page) {
     pos_ = from;
     anim_->setStartValue(from);
     anim_->setEndValue(double(page));
-    anim_->start();
+    AnimationSpeed::start(anim_);
   }
 }
 
@@ -370,7 +371,7 @@ void AttendanceScreen::settleTo(int page) {
   anim_->stop();
   anim_->setStartValue(pos_);
   anim_->setEndValue(double(page_));
-  anim_->start();
+  AnimationSpeed::start(anim_);
 }
 
 bool AttendanceScreen::swipeEvent(QEvent* e) { return swipe_.handle(e, layoutDirection() == Qt::RightToLeft); }

@@ -1,4 +1,5 @@
 #include "features/expenses/expense_recurring_screens.h"
+#include "core/util/animation_speed.h"
 
 #include <QVariantAnimation>
 
@@ -629,7 +630,7 @@ void ExpenseRecurringFormScreen::render() {
       connect(pillFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { paintPills(v.toReal()); });
     }
     pillFade_->stop();
-    pillFade_->start();
+    AnimationSpeed::start(pillFade_);
   }
   paintPills(pillFade_ && pillFade_->state() == QAbstractAnimation::Running ? pillFade_->currentValue().toReal() : 1.0);
   const bool dayShown = frequency_ == u"monthly" || frequency_ == u"yearly";

@@ -349,7 +349,7 @@ void HomeGroupCard::setEdit(HomeGroupEdit edit) {
     wobble_->setDuration(2800);
     wobble_->setLoopCount(-1);
     connect(wobble_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    wobble_->start();
+    AnimationSpeed::start(wobble_);
   }
   refresh();
 }

@@ -34,6 +34,7 @@
 #include "core/repos/wallet_repo.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/time_util.h"
 #include "features/common/kit/action_sheet.h"
@@ -413,7 +414,7 @@ void RoznamchaScreen::settleTo(int page) {
   anim_->stop();
   anim_->setStartValue(pos_);
   anim_->setEndValue(double(page));
-  anim_->start();
+  AnimationSpeed::start(anim_);
 }
 
 void RoznamchaScreen::letGoOfPress() { SwipeTurn::releaseAway(pressTarget_, letGo_); }
@@ -455,7 +456,7 @@ void RoznamchaScreen::goTo(int page) {
   if (std::abs(page - page_) < 3) {
     anim_->setStartValue(double(page_));
     anim_->setEndValue(double(page));
-    anim_->start();
+    AnimationSpeed::start(anim_);
   } else {
     onPageChanged(page);
   }

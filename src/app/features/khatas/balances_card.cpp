@@ -18,6 +18,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/khata/khata_board_logic.h"
@@ -484,13 +485,13 @@ void BalancesCard::followRecoveryShare() {
   }
   const qint64 onTime = in_.summary ? in_.summary->recoveredNormalPaisa : 0;
   const qreal target = recoveryShare(onTime, *in_.wasDuePaisa);
-  if (shimmer_->state() != QAbstractAnimation::Running) shimmer_->start();
+  if (shimmer_->state() != QAbstractAnimation::Running) AnimationSpeed::start(shimmer_);
   if (fillTarget_ && qFuzzyCompare(1 + *fillTarget_, 1 + target)) return;
   fillTarget_ = target;
   fill_->stop();
   fill_->setStartValue(fillShown_);
   fill_->setEndValue(target);
-  fill_->start();
+  AnimationSpeed::start(fill_);
 }
 
 int BalancesCard::contentHeight() const {

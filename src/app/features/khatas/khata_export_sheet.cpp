@@ -1,4 +1,5 @@
 #include "features/khatas/khata_export_sheet.h"
+#include "core/util/animation_speed.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/widget_tint.h"
 
@@ -282,7 +283,7 @@ class KbFormatSwitch : public QWidget {
         update();
       });
       position_ = slide->startValue().toDouble();
-      slide->start(QAbstractAnimation::DeleteWhenStopped);
+      AnimationSpeed::start(slide, true);
     }
   }
   // Where the highlight stands: 0 under "PDF", 1 under "Excel".

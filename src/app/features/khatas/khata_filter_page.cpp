@@ -128,7 +128,7 @@ class KhataFilterTabs : public QWidget {
     anim_->setStartValue(at_);
     anim_->setEndValue(double(i));
     current_ = i;
-    anim_->start();
+    AnimationSpeed::start(anim_);
   }
   void setDots(const QList<bool>& dots) {
     if (dots == dots_) return;

@@ -12,6 +12,7 @@
 
 #include "core/engage/banner_notifier.h"
 #include "core/engage/push_service.h"
+#include "core/util/animation_speed.h"
 #include "features/more/tap_router.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/icons.h"
@@ -119,7 +120,7 @@ void InAppBannerHost::follow() {
     connect(away, &QAbstractAnimation::finished, this, [self] {
       if (self && self->shownId_ < 0) self->hide();
     });
-    away->start(QAbstractAnimation::DeleteWhenStopped);
+    AnimationSpeed::start(away, true);
     return;
   }
   // Arm the auto-hide once per banner.
@@ -164,7 +165,7 @@ void InAppBannerHost::follow() {
     slide->setEasingCurve(QEasingCurve::OutCubic);
     slide->setStartValue(QPoint(8, -kBannerCardHeight));
     slide->setEndValue(QPoint(8, 8));
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    AnimationSpeed::start(slide, true);
   }
   update();
 }

@@ -27,6 +27,7 @@
 #include "core/responsive/master_detail_host.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/more/more_widgets.h"
@@ -167,7 +168,7 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   show();
   raise();
   field_->setFocus();
-  fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+  AnimationSpeed::start(fadeIn, true);
 }
 
 CommandPalette::~CommandPalette() { paletteOpenFlag() = false; }

@@ -106,7 +106,7 @@ void ProductGalleryStrip::glideHome(int ms) {
   glide_->setDuration(ms);
   glide_->setStartValue(offset_);
   glide_->setEndValue(0.0);
-  glide_->start();
+  AnimationSpeed::start(glide_);
 }
 
 void ProductGalleryStrip::place() {

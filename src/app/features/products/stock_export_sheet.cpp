@@ -33,6 +33,7 @@
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
@@ -145,7 +146,7 @@ class FormatTrack : public QWidget {
     anim_.stop();
     anim_.setStartValue(at_);
     anim_.setEndValue(target);
-    anim_.start();
+    AnimationSpeed::start(&anim_);
   }
 
  protected:

@@ -1,5 +1,6 @@
 #include "features/reminders/reminder_form_screen.h"
 
+#include "core/util/animation_speed.h"
 #include "features/reminders/time_wheel.h"
 
 #include <QCalendarWidget>
@@ -866,7 +867,7 @@ void TimeWheel::animateTo(double end) {
   anim_->stop();
   anim_->setStartValue(pos_);
   anim_->setEndValue(clampPos(end));
-  anim_->start();
+  AnimationSpeed::start(anim_);
 }
 
 void TimeWheel::spinTo(int item) {

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "core/format/money_format.h"
+#include "core/util/animation_speed.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 
@@ -82,9 +83,8 @@ void drawForwardArrow(QPainter& p, const QPointF& tip, const QColor& color) {
 
 bool insightReducedMotion() {
   if (gForcedReducedMotion) return *gForcedReducedMotion;
-  if (qEnvironmentVariableIsSet("QIRVANE_REDUCED_MOTION")) return qEnvironmentVariableIntValue("QIRVANE_REDUCED_MOTION") != 0;
-  // Desktop platforms turn the toolkit's effects off when the user asks for less motion.
-  return !QApplication::isEffectEnabled(Qt::UI_General);
+  // The program's one speed, which the user's wish for less motion sets at start.
+  return AnimationSpeed::instant();
 }
 
 void setInsightReducedMotion(std::optional<bool> forced) { gForcedReducedMotion = forced; }

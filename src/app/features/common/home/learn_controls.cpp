@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/l10n/language_notifier.h"
+#include "core/util/animation_speed.h"
 #include "core/media/remote_pictures.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
@@ -235,18 +236,27 @@ LearnPulseDot::LearnPulseDot(QWidget* parent) : QWidget(parent) {
   anim_->setDuration(1100);
   anim_->setEasingCurve(QEasingCurve::InOutQuad);
   connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  // It breathes back and forth while it is shown; at once (reduced motion) it rests whole.
   connect(anim_, &QVariantAnimation::finished, this, [this] {
+    if (!isVisible() || AnimationSpeed::instant()) return;
     anim_->setDirection(anim_->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
                                                                           : QAbstractAnimation::Forward);
     anim_->start();
   });
-  anim_->start();
 }
+
+void LearnPulseDot::showEvent(QShowEvent*) {
+  if (anim_->state() == QAbstractAnimation::Running) return;
+  anim_->setDirection(QAbstractAnimation::Forward);
+  AnimationSpeed::start(anim_);
+}
+
+void LearnPulseDot::hideEvent(QHideEvent*) { anim_->stop(); }
 
 void LearnPulseDot::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(anim_->currentValue().toDouble());
+  p.setOpacity(anim_->state() == QAbstractAnimation::Running ? anim_->currentValue().toDouble() : 1.0);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0xDC, 0x26, 0x26, 70));
   p.drawEllipse(rect());

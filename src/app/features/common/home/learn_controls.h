@@ -138,6 +138,8 @@ class LearnPulseDot : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
 
  private:
   QVariantAnimation* anim_;

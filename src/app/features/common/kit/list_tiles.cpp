@@ -21,6 +21,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "features/common/kit/action_sheet.h"
@@ -398,7 +399,7 @@ void ListTileBase::paintEvent(QPaintEvent*) {
     fade_->stop();
     fade_->setStartValue(background_.isValid() ? background_ : QColor(Qt::transparent));
     fade_->setEndValue(target);
-    fade_->start();
+    AnimationSpeed::start(fade_);
   }
   QPainter p(this);
   if (background_.alpha() > 0) p.fillRect(rect(), background_);

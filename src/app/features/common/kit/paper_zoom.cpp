@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/util/animation_speed.h"
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
 
@@ -45,7 +46,7 @@ PaperZoom::PaperZoom(QWidget* window, QImage image, QString closeLabel)
     fade_ = v.toReal();
     update();
   });
-  fade->start(QAbstractAnimation::DeleteWhenStopped);
+  AnimationSpeed::start(fade, true);
 }
 
 // Gone with its window: a waiter still hears that it closed.

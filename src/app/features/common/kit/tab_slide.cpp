@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/util/animation_speed.h"
 #include "features/common/kit/control_support.h"
 #include "core/theme/qirvane_theme.h"
 
@@ -35,7 +36,7 @@ TabSlide::TabSlide(QWidget* viewport, QWidget* body, bool fromRight)
   connect(anim_, &QVariantAnimation::finished, this, &QObject::deleteLater);
   raise();
   show();
-  anim_->start();
+  AnimationSpeed::start(anim_);
 }
 
 void TabSlide::begin(QWidget* viewport, QWidget* body, bool fromRight) {
