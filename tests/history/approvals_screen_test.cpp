@@ -379,6 +379,39 @@ TEST_F(ApprovalsScreenTest, TheRejectDialogShowsItsFieldAndButtonsWhole) {
   });
 }
 
+// The reason is typed and the key pressed in its field: Enter (either key) rejects with
+// that reason, as the filled button does; Escape leaves the request waiting.
+TEST_F(ApprovalsScreenTest, EnterInTheReasonRejectsAndEscapeKeepsWaiting) {
+  struct Case {
+    Qt::Key key;
+    QString status;
+    std::optional<QString> reason;
+  };
+  const Case cases[] = {{Qt::Key_Return, u"rejected"_s, u"Wrong amount"_s},
+                        {Qt::Key_Enter, u"rejected"_s, u"Wrong amount"_s},
+                        {Qt::Key_Escape, u"pending"_s, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.key));
+    const QString entry = entryRow(uuidV7(), 50000, u"received"_s);
+    const QString id = request(u"entry_add"_s, u"entries"_s, entry);
+    auto queue = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      const auto cards = queue->cards();
+      return std::any_of(cards.begin(), cards.end(), [&](const auto& card) { return card.approval.id() == id; });
+    }, 5000));
+    queue->askReject(id);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = test::shownDialog(u"rejectDialog"_s)) != nullptr; }, 3000));
+    auto* field = dialog->findChild<QLineEdit*>(u"rejectReason"_s);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, u"Wrong amount"_s);
+    QTest::keyClick(field, c.key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return approval(id).status() == c.status; }, 3000)) << approval(id).status().toStdString();
+    EXPECT_EQ(approval(id).rejectReason(), c.reason);
+    EXPECT_FALSE(test::shownDialog(u"rejectDialog"_s));
+  }
+}
+
 TEST_F(ApprovalsScreenTest, Looks) {
   entryRow(u"e1"_s, 90000);
   entryRow(u"e2"_s, 65000, u"received"_s);

@@ -65,6 +65,9 @@ QCoro::Task<std::optional<QString>> askOptionalReason(QWidget* parent, QString t
   auto* confirm = new QPushButton(confirmLabel, dialog);
   confirm->setObjectName(names.confirm);
   confirm->setProperty("qirvaneButton", QStringLiteral("filled"));
+  // Enter in a one-line reason answers with it, as the filled button does; without a
+  // default the dialog would take the first button, the cancel, and drop what was typed.
+  confirm->setDefault(true);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
   buttons->addStretch(1);
