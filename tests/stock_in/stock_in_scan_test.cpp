@@ -258,6 +258,43 @@ TEST(ItemScanner, GathersItemsInFirstScanOrder) {
   EXPECT_EQ(items[1].qty, 2);
 }
 
+TEST(ItemScanner, ALongNameKeepsItsRowToOneLineBesideTheCountAndTheCross) {
+  ScanShop shop;
+  shop.window->resize(340, 700);
+  const QStringList names{QStringLiteral("Pure cotton embroidered wedding kurta with golden thread work"),
+                          QStringLiteral("Khalis soot ka kadhai wala shaadi ka kurta sunehri dhaage ke saath"),
+                          QStringLiteral("Pure cotton ka embroidered shaadi wala kurta golden thread ke saath")};
+  for (int i = 0; i < names.size(); ++i) {
+    shop.product(QStringLiteral("k%1").arg(i).toLatin1().constData(), names[i], "piece");
+    shop.run("UPDATE products SET barcode = ? WHERE id = ?", QStringLiteral("K%1").arg(i), QStringLiteral("k%1").arg(i));
+  }
+  auto out = std::make_shared<std::optional<std::optional<QList<PickedItem>>>>();
+  ItemPickConfig config;
+  config.businessId = QStringLiteral("biz");
+  spawn(scanInto(shop.base, shop.container.get(), config, out), shop.base);
+  shop.settle();
+  ASSERT_TRUE(shop.scanner.page);
+  QWidget* panel = shop.scanner.panel;
+  for (int i = 0; i < names.size(); ++i) shop.scanner.code(shop, QStringLiteral("K%1").arg(i));
+  EXPECT_TRUE(shop.scanner.code(shop, "EGG").hit);
+  shop.settle();
+  for (int i = 0; i <= names.size(); ++i) {
+    auto* name = panel->findChild<QLabel*>(QStringLiteral("pickScanName_%1").arg(i));
+    ASSERT_TRUE(name) << i;
+    const QString full = i < names.size() ? names[i] : QStringLiteral("Eggs");
+    const bool cut = i < names.size();
+    EXPECT_FALSE(name->text().contains(u'\n')) << i;
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width()) << i;
+    EXPECT_EQ(name->text().endsWith(QChar(0x2026)), cut) << name->text().toStdString();
+    EXPECT_EQ(name->toolTip(), cut ? full : QString()) << i;
+    auto* remove = panel->findChild<QWidget*>(QStringLiteral("pickScanRemove_%1").arg(i));
+    ASSERT_TRUE(remove);
+    EXPECT_LE(remove->mapTo(panel, QPoint(remove->width(), 0)).x(), panel->width()) << "the cross stays in view";
+  }
+  test::savePng(shop.window.get(), QStringLiteral("item_scanner_long_names_340"));
+  shop.scanner.close(shop);
+}
+
 TEST(ItemScanner, TheTypePickerNotesFinishedTypesAsTheCallerAsks) {
   // The new khata's scanner asks for the note under finished types, the buy list's not.
   for (const bool note : {false, true}) {

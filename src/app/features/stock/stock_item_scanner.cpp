@@ -21,6 +21,7 @@
 #include "core/theme/icons.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/stock/stock_move_hooks.h"
 #include "core/prefs/user_prefs.h"
 
@@ -148,8 +149,9 @@ void ItemScanPanel::rebuild() {
     QString name = item.product.name();
     if (item.variant) name += QStringLiteral(" · ") + item.variant->name();
     auto* n = whiteLabel(row, name, 13, 500);
+    n->setObjectName(QStringLiteral("pickScanName_%1").arg(index));
     n->setMinimumWidth(0);
-    n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    new ElideLabelText(n, name);
     rl->addWidget(n, 1);
     rl->addWidget(whiteLabel(row, QStringLiteral("\u00d7") + formatQty(item.qty), 13, 700));
     auto* remove = new QToolButton(row);
