@@ -184,6 +184,50 @@ TEST_F(StaffMoney, DirectionChipsAndTheAccountCard) {
   EXPECT_FALSE(fine->form().cardHolder()->isVisibleTo(fine));
 }
 
+// The employee card's name keeps one line: cut with "…" at the card's width (the whole name
+// as its tooltip) and whole again once the page is wide enough.
+TEST_F(StaffMoney, TheEmployeeCardsNameIsCutAtItsWidthAndFollowsResizes) {
+  const struct {
+    const char* id;
+    const char* name;
+  } cases[] = {
+      {"eEn", "Muhammad Abdul Rehman Siddiqui Qureshi the Senior Shop Assistant"},
+      {"eUr", "Chaudhry Muhammad Usman Ghani Bhatti hamara naya salesman"},
+      {"eHi", "Rajesh Kumar Venkataraman Subramaniam hamara purana counter wala"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewEmployee e;
+    e.name = QString::fromUtf8(c.name);
+    e.id = QString::fromLatin1(c.id);
+    e.queueApproval = false;
+    repo().createEmployee("u1", "biz", e);
+    stack_->resize(300, 844);
+    saved_ = std::make_shared<std::optional<bool>>();
+    spawn([](QPointer<QWidget> base, Employee who) -> QCoro::Task<> { co_await openEmployeeMoney(base, who, K::fine, std::nullopt); }(
+              base_, *repo().getEmployee(*e.id)),
+          base_, "t");
+    settle();
+    auto* s = stack_->top()->findChild<EmployeeMoneyScreen*>();
+    ASSERT_TRUE(s);
+    s->renderNow();
+    settle();
+    auto* name = s->findChild<QLabel*>(QStringLiteral("empMoneyWhoName"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_EQ(name->toolTip(), e.name);
+    EXPECT_FALSE(name->wordWrap());
+    if (c.id == std::string_view("eEn")) test::savePng(stack_.get(), QStringLiteral("employee_money_who_long_name_300"));
+    stack_->resize(1400, 844);
+    settle();
+    EXPECT_EQ(name->text(), e.name);
+    EXPECT_TRUE(name->toolTip().isEmpty());
+    stack_->popPage(stack_->top());
+    settle();
+  }
+}
+
 // "Received" sits on the left of a 54 px pill over a 46 px thumb; a click on either
 // half, read back from what the save stored, records money going the way its label says.
 TEST_F(StaffMoney, TheDirectionSwitchHasReceivedOnTheLeftAndEachHalfSavesItsWay) {

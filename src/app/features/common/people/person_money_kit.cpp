@@ -16,6 +16,7 @@
 #include "core/util/clock.h"
 #include "features/common/kit/reply_box.h"
 #include "features/common/kit/date_pick.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
@@ -209,6 +210,7 @@ PersonNoAccountCard::PersonNoAccountCard(const QString& personName, const QStrin
   name_ = new QLabel(this);
   name_->setObjectName(namePrefix + QStringLiteral("WhoName"));
   name_->setMinimumWidth(40);
+  new ElideLabelText(name_, personName_);
   sub_ = new QLabel(this);
   sub_->setWordWrap(true);
   why_ = new QLabel(this);
@@ -229,8 +231,6 @@ void PersonNoAccountCard::render(const QString& sub, const QString& why, const Q
   setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
                     .arg(objectName(), t.card.name(), t.line.name()));
   personMoneyInk(name_, t.ink, 15, 700);
-  name_->setText(name_->fontMetrics().elidedText(personName_, Qt::ElideRight, qMax(40, name_->width())));
-  name_->setToolTip(personName_);
   personMoneyInk(sub_, t.muted, 12.5);
   sub_->setText(sub);
   sub_->setVisible(!sub.isEmpty());
