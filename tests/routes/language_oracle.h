@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTextEdit>
@@ -52,6 +53,7 @@ inline QStringList allShownTexts(QWidget* page, QHash<QString, QString>* where =
     else if (auto* x = qobject_cast<QTextEdit*>(w)) texts << x->placeholderText();
     else if (auto* c = qobject_cast<FilterChip*>(w)) texts << c->label();
     else if (auto* r = qobject_cast<ActionSheetRow*>(w)) texts << r->action().label << r->action().subtitle.value_or(QString());
+    else if (qobject_cast<QMenu*>(w->parentWidget())) texts << w->accessibleName();  // a painted menu row
     if (!w->toolTip().isEmpty()) texts << w->toolTip();
     out << texts;
     if (!where) continue;

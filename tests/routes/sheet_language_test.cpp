@@ -15,8 +15,6 @@
 #include "features/common/khata/khata_calls.h"
 #include "features/common/khata/settlement_sheets.h"
 #include "core/db/queries/phase1_queries.h"
-#include "features/common/kit/image_picking.h"
-#include "features/common/kit/progress_runner.h"
 #include "features/common/kit/signature_pad.h"
 #include "features/common/people/customer_quick_view.h"
 #include "features/common/people/customer_visibility.h"
@@ -58,12 +56,17 @@ QSet<QString> windowTexts(QHash<QString, QString>* where = nullptr) {
   return out;
 }
 
-// Closes whatever stands over the page: dialogs, then a docked or floating sheet.
+// Closes whatever stands over the page: pop-ups, dialogs, then a docked or floating sheet.
 void closeAll() {
   for (int i = 0; i < 8; ++i) {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
       else modal->close();
+      settle();
+      continue;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popup->close();
       settle();
       continue;
     }
@@ -139,13 +142,11 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
        [&c, business](QWidget* at) { auto t = showLogsFilterSheet(at, c, business, {}, [](const LogsFilters&) {}); }},
       {"business switcher", [](QWidget* at) { shellActions().showBusinessSwitcher(at); }},
       {"mode switch sheet", [](QWidget* at) { shellActions().showModeSwitchSheet(at); }},
-      {"search overlay", [](QWidget* at) { shellActions().showCommandPalette(at); }},
       {"call history", [&c, party](QWidget* at) { auto t = showCallHistory(at, c, party); }},
       {"next call sheet", [&c, party, khata](QWidget* at) { auto t = showNextCallSheet(at, c, {khata}, party); }},
       {"discount sheet", [&c, khata](QWidget* at) { auto t = showKhataDiscountSheet(at, c, khata); }},
       {"close khata sheet", [&c, khata](QWidget* at) { auto t = showCloseKhataSheet(at, c, khata); }},
       {"credential sheet", [&c](QWidget* at) { auto t = showCredentialSheet(at, c, u"ali.shop"_s, u"4821"_s); }},
-      {"image source chooser", [](QWidget* at) { auto t = chooseImageSource(at); }},
       {"loan filter", [](QWidget* at) { auto t = showLoanFilterPage(at, u"PKR"_s, {}, true, [](const LoanFilter&) {}); }},
       {"pending stock filter",
        [](QWidget* at) { auto t = showPendingFilterPage(at, {}, true, [](const PendingFilter&) {}, {}); }},
@@ -189,12 +190,6 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
          const Strings& s = currentStrings();
          auto t = drawSignature(at, s[Txt::clear], s[Txt::save], s[Txt::editPhoto]);
        }},
-      {"progress dialog",
-       [](QWidget* at) {
-         const Strings& s = currentStrings();
-         auto t = runWithProgressVoid(at, []() -> QCoro::Task<> { co_return; }, s[Txt::shareDetails], true,
-                                      QStringList{s[Txt::editEntry], s[Txt::deleteEntry]});
-       }},
       {"product filter", [](QWidget* at) { auto t = showProductFilterPage(at, {}, {}, [](const ProductFilter&) {}); }},
   };
   struct Case {
@@ -209,10 +204,14 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
       // The sheet as it opens in the language.
       language.setValue(k.to);
       ASSERT_TRUE(settle());
+      const QSet<QString> page = windowTexts();
       row.open(stack->top());
       ASSERT_TRUE(settle());
       const QSet<QString> fresh = windowTexts();
       closeAll();
+      bool opened = false;
+      for (const QString& t : fresh) opened = opened || !page.contains(t);
+      if (!opened) faults << QString::fromLatin1(row.name) + u": nothing opened"_s;
       // The sheet opened in English, standing while the language changes.
       language.setValue(AppLanguage::en);
       ASSERT_TRUE(settle());

@@ -361,6 +361,22 @@ class ActionMenuItem : public QWidget {
     setMinimumWidth(std::max<int>(st_.minWidth, st_.paddingH * 2 + st_.iconSize + st_.gap +
                                                     int(controls::textWidth(action.label, f)) + trailing));
     setAccessibleName(action.label);
+    // The words came read in the language of the moment; they follow a change while the
+    // menu is open.
+    kit::followLanguage(this, [this, shownIn = currentStrings().language()]() mutable {
+      const AppLanguage to = currentStrings().language();
+      const AppLanguage from = std::exchange(shownIn, to);
+      if (from == to) return;
+      action_.label = kit::tableTextIn(action_.label, from, to);
+      if (action_.subtitle) action_.subtitle = kit::tableTextIn(*action_.subtitle, from, to);
+      for (SheetTrailing& t : action_.trailing) t.tooltip = kit::tableTextIn(t.tooltip, from, to);
+      setAccessibleName(action_.label);
+      const QFont f = fontPx(st_.labelSize, st_.labelWeight);
+      const int trailing = int(action_.trailing.size()) * (st_.trailingIconSize + 2 * st_.trailingPadding) + checkWidth();
+      setMinimumWidth(std::max<int>(st_.minWidth, st_.paddingH * 2 + st_.iconSize + st_.gap +
+                                                      int(controls::textWidth(action_.label, f)) + trailing));
+      update();
+    });
   }
   int checkWidth() const { return action_.current ? st_.checkSize + st_.gap : 0; }
   // The current choice's check mark, just before any trailing icons.
