@@ -255,6 +255,26 @@ TEST_F(ExpenseFormTest, StartValuesFromRouteAndSettings) {
   }
 }
 
+// By keyboard alone: Tab from the amount reaches the category, and Space or either Enter
+// on it opens the category picker as a tap does.
+TEST_F(ExpenseFormTest, TheCategoryIsReachedAndOpenedByKeyboard) {
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(int(key));
+    auto f = form("/expense/new");
+    f->activateWindow();
+    f->amountField()->edit()->setFocus();
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), f->categoryTile());
+    QTest::keyClick(f->categoryTile(), key);
+    ExpenseCategoryPickerSheet* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = f->window()->findChild<ExpenseCategoryPickerSheet*>()) && picker->isVisible(); }, 3000));
+    picker->reject();
+    settle();
+  }
+}
+
 TEST_F(ExpenseFormTest, ChecksShownAndSplitSavedWithRememberedAccount) {
   auto f = form("/expense/new");
   f->save();

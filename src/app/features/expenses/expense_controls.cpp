@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QKeyEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -52,6 +54,8 @@ ExpenseFormTile::ExpenseFormTile(std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)) {
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Tab reaches it between the fields; Space or Enter opens it as a tap does.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void ExpenseFormTile::setContent(const QString& icon, const QColor& iconColor, const QString& label,
@@ -136,7 +140,7 @@ void ExpenseFormTile::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(box, st.radius, st.radius);
   p.fillPath(path, t.card);
-  p.setPen(QPen(t.line, 1));
+  p.setPen(hasFocus() ? QPen(t.accent, 1.5) : QPen(t.line, 1));
   p.drawPath(path);
   const int pad = st.padding;
   const QRect iconRect(pad, (height() - st.iconSize) / 2, st.iconSize, st.iconSize);
@@ -164,6 +168,26 @@ void ExpenseFormTile::paintEvent(QPaintEvent*) {
 
 void ExpenseFormTile::mouseReleaseEvent(QMouseEvent* e) {
   if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+
+void ExpenseFormTile::keyPressEvent(QKeyEvent* e) {
+  const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (press && !e->isAutoRepeat() && onTap_) {
+    e->accept();
+    onTap_();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void ExpenseFormTile::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  update();
+}
+
+void ExpenseFormTile::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  update();
 }
 
 // ---- Category row -----------------------------------------------------------------------
