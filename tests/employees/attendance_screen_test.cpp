@@ -21,6 +21,7 @@
 #include "features/employees/employee_day_pickers.h"
 #include "features/common/people/employee_providers.h"
 #include "support/background_reads.h"
+#include "support/live_animations.h"
 #include "support/time_zone.h"
 
 namespace qirvane {
@@ -113,6 +114,7 @@ TEST_F(AttendanceTest, WordsAndSharedDaysOff) {
 }
 
 TEST_F(AttendanceTest, TheDayPagerMovesByPagesAndReadsTheDaysBeside) {
+  test::LiveAnimations live;
   const QDate d(2026, 3, 10);
   const struct {
     QDate day;

@@ -19,6 +19,7 @@
 #include "core/util/clock.h"
 #include "features/common/kit/form_aids.h"
 #include "features/more/palette_overlay.h"
+#include "support/live_animations.h"
 
 namespace qirvane {
 namespace {
@@ -204,6 +205,7 @@ TEST_F(MorePaletteTest, EmptyTextOrNoBusinessFindsNothing) {
 // A name longer than the row is cut with an ellipsis on its one line; the palette fades
 // in and then stands whole, without the fading effect.
 TEST_F(MorePaletteTest, LongNamesAreCutAndThePaletteFadesIn) {
+  test::LiveAnimations live;
   PartyFields f;
   f.name = QStringLiteral("Akram ") + QString(QStringLiteral("Wholesale General Store ")).repeated(8).trimmed();
   container->read(partyRepoProvider).createParty("u1", "biz", "customer", f);

@@ -21,6 +21,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/journal/roznamcha_day_page.h"
 #include "features/journal/roznamcha_screen.h"
+#include "support/live_animations.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +64,7 @@ TEST_F(RoznamchaScreenTest, OpensOnTheRoutesDayWithinTheRange) {
 }
 
 TEST_F(RoznamchaScreenTest, ArrowsPillAndTheShortWay) {
+  test::LiveAnimations live;
   auto s = open();
   EXPECT_EQ(s->shownLabel(), u"Today \u00B7 11 Jun"_s);
   EXPECT_FALSE(s->nextButton()->isEnabled());
@@ -144,6 +146,7 @@ TEST_F(RoznamchaScreenTest, ASidewaysSwipeTurnsTheDay) {
 // While the finger holds the page it leans back and fades by how far it was drawn; let go,
 // the page (the next day, or the same one falling back) stands upright again.
 TEST_F(RoznamchaScreenTest, TheDayPageLeansWhileDraggedAndStandsUpAfter) {
+  test::LiveAnimations live;
   auto s = open();
   auto* turn = s->findChild<PageTurn*>(u"rozPager"_s);
   ASSERT_NE(turn, nullptr);

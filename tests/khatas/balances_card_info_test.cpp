@@ -19,6 +19,7 @@
 #include "core/format/money_format.h"
 #include "core/util/clock.h"
 #include "features/khatas/balances_card.h"
+#include "support/live_animations.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -224,6 +225,7 @@ TEST(BalancesCardInfo, TheWindowsFiguresFollowTheReceivablesRight) {
 // when the share changes; the shine runs only while a filled bar is shown.
 TEST(BalancesCardInfo, TheRecoveryBarFillsTowardsItsShare) {
   test::MemoryLanguage language(AppLanguage::en);
+  test::LiveAnimations live;
   BalancesCard card;
   auto* fill = card.findChild<QVariantAnimation*>(QStringLiteral("recoveryFill"));
   auto* shine = card.findChild<QVariantAnimation*>(QStringLiteral("recoveryShine"));
