@@ -8,6 +8,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/shell_actions.h"
+#include "features/more/palette_overlay.h"
 #include "core/responsive/app_sheet.h"
 #include "features/common/account/credential_sheet.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
@@ -77,6 +78,12 @@ void closeAll() {
     }
     break;
   }
+  // The search overlay stands over the window, in neither a dock nor a dialog.
+  if (CommandPalette::isOpen()) {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* palette = qobject_cast<CommandPalette*>(w)) palette->close();
+    settle();
+  }
   AppRouter::instance().go(u"/"_s);
   settle();
 }
@@ -141,6 +148,7 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
       {"logs filter sheet",
        [&c, business](QWidget* at) { auto t = showLogsFilterSheet(at, c, business, {}, [](const LogsFilters&) {}); }},
       {"business switcher", [](QWidget* at) { shellActions().showBusinessSwitcher(at); }},
+      {"search overlay", [](QWidget* at) { shellActions().showCommandPalette(at); }},
       {"mode switch sheet", [](QWidget* at) { shellActions().showModeSwitchSheet(at); }},
       {"call history", [&c, party](QWidget* at) { auto t = showCallHistory(at, c, party); }},
       {"next call sheet", [&c, party, khata](QWidget* at) { auto t = showNextCallSheet(at, c, {khata}, party); }},

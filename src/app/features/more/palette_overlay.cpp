@@ -1,5 +1,7 @@
 #include "features/more/palette_overlay.h"
 
+#include "features/common/kit/language_follow.h"
+
 #include <QEvent>
 #include <QEasingCurve>
 #include <QFrame>
@@ -147,7 +149,8 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
     searchWait_.flush();
     activate();
   });
-  renderHits();
+  // Its hint and rows are written again when the language changes while it is open.
+  kit::followLanguage(this, [this] { renderHits(); });
   place();
   // It fades in over 140 ms, easing out; the effect goes once it is whole.
   auto* fade = new QGraphicsOpacityEffect(this);
