@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QPaintEngine>
 #include <QTest>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "features/khatas/balances_card.h"
 #include "support/live_animations.h"
 #include "support/memory_language.h"
+#include "support/painted_texts.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -162,43 +162,6 @@ TEST(BalancesCardInfo, FiguresNotShownCannotBeTapped) {
   EXPECT_FALSE(card->infoRect(CardInfo::netRemaining).isEmpty());
 }
 
-// A paint device that keeps the texts drawn on it, so a test reads what the card shows.
-class TextRecorder : public QPaintDevice {
- public:
-  explicit TextRecorder(QSize size) : size_(size) {}
-  QPaintEngine* paintEngine() const override { return &engine_; }
-  QStringList texts() const { return engine_.texts; }
-
- protected:
-  int metric(PaintDeviceMetric m) const override {
-    switch (m) {
-      case PdmWidth: return size_.width();
-      case PdmHeight: return size_.height();
-      case PdmDepth: return 32;
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-      default: return 100;
-    }
-  }
-
- private:
-  struct Engine : QPaintEngine {
-    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
-    Type type() const override { return QPaintEngine::User; }
-    QStringList texts;
-  };
-  QSize size_;
-  mutable Engine engine_;
-};
-
 // Every window's figure follows the receivables right: a user who may not see the
 // totals reads "—" for what was recovered too, not the amount.
 TEST(BalancesCardInfo, TheWindowsFiguresFollowTheReceivablesRight) {
@@ -210,7 +173,7 @@ TEST(BalancesCardInfo, TheWindowsFiguresFollowTheReceivablesRight) {
     BalancesCard card;
     card.setInput(in);
     card.resize(420, card.heightForWidth(420));
-    TextRecorder device(card.size());
+    test::PaintedTexts device(card.size());
     card.render(&device);
     const QStringList texts = device.texts();
     ASSERT_TRUE(texts.contains(QStringLiteral("Recovered · This month"))) << texts.join(u'|').toStdString();
@@ -295,7 +258,7 @@ TEST(BalancesCardInfo, TheRecoveryBarSaysWhatWasDueAndWhatIsLeft) {
     BalancesCard card;
     card.setInput(in);
     card.resize(420, card.heightForWidth(420));
-    TextRecorder device(card.size());
+    test::PaintedTexts device(card.size());
     card.render(&device);
     const QString all = device.texts().join(u'|');
     for (const QString& t : c.shown) EXPECT_TRUE(all.contains(t)) << t.toStdString() << " in " << all.toStdString();
