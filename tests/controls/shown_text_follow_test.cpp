@@ -40,7 +40,7 @@ TEST(TableTextIn, ReadsATableTextInTheOtherLanguageAndLeavesAnythingElse) {
   for (const Case& c : cases) EXPECT_EQ(kit::tableTextIn(c.shown, c.from, c.to), c.expected) << c.why;
 }
 
-class MemoryStore : public StringSettingStore {
+class FollowMemoryStore : public StringSettingStore {
  public:
   std::optional<QString> stringSetting(const QString& key) const override { return values_.value(key); }
   void setStringSetting(const QString& key, const QString& value) override { values_[key] = value; }
@@ -52,7 +52,7 @@ class MemoryStore : public StringSettingStore {
 // The language changes twice under a label, a button and a field's hint handed words of
 // the table, and a label handed a name.
 TEST(FollowShownText, WordsOfTheTableFollowEachChangeAndANameStays) {
-  MemoryStore store;
+  FollowMemoryStore store;
   LanguageNotifier language(&store);
   setCurrentLanguage(&language);
   QWidget box;
