@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -78,9 +79,11 @@ QCoro::Task<std::optional<QString>> askOptionalReason(QWidget* parent, QString t
     area->setFocus();
   else
     line->setFocus();
+  // The dialog may be gone with its parent by the time it answers: then nothing was asked.
+  const QPointer<QDialog> alive(dialog);
   auto running = runDialog(dialog);
   const int answer = co_await running;
-  // The dialog may be gone with its parent; its fields only while it lives.
+  if (!alive) co_return std::nullopt;
   std::optional<QString> reason;
   if (answer == QDialog::Accepted) reason = (area ? area->toPlainText() : line->text()).trimmed();
   dialog->deleteLater();
