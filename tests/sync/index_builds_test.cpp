@@ -164,8 +164,11 @@ TEST_F(IndexBuildsTest, AUserWhoNeverPausesIsHeldByTheNoticeAfterTheBoundAndTheP
   two.engine->indexBuildPaceNs = 1e9;
   qint64 phaseFrom = -1, heldAt = -1;
   bool released = false;
+  QStringList gaveWay;  // the builds that gave way to a key, by the log's own words
   two.engine->logSink = [&](const QString& line) {
     if (phaseFrom < 0 && line.startsWith(QLatin1String("index builds after the rows"))) phaseFrom = time.nowMs();
+    if (line.startsWith(QLatin1String("index build ")) && line.contains(QLatin1String(" gave way")))
+      gaveWay << line.section(QLatin1Char(' '), 2, 2);
   };
   QObject::connect(&two.engine->indexHold(), &NotifierBase::changed, two.engine.get(), [&] {
     if (two.engine->indexHold().value()) heldAt = time.nowMs();
@@ -196,7 +199,11 @@ TEST_F(IndexBuildsTest, AUserWhoNeverPausesIsHeldByTheNoticeAfterTheBoundAndTheP
   EXPECT_GE(heldAt - phaseFrom, SyncEngine::kIndexBuildBoundMs);
   EXPECT_LE(heldAt - phaseFrom, SyncEngine::kIndexBuildBoundMs + 400);
   EXPECT_EQ(two.engine->indexBuildFigures().built, 10);
-  EXPECT_EQ(two.engine->indexBuildFigures().gaveWay, 0);
+  // The fixture's wallet lines are none, so their builds need no pause and may begin (and
+  // give way to a key) before the bound; the entries' builds, which need seconds, only
+  // run under the notice.
+  EXPECT_EQ(two.engine->indexBuildFigures().gaveWay, gaveWay.size());
+  for (const QString& name : gaveWay) EXPECT_TRUE(name.startsWith(QLatin1String("idx_wtx_"))) << name.toStdString();
   EXPECT_TRUE(released);
   EXPECT_FALSE(two.engine->indexHold().value());
   EXPECT_GE(two.engine->indexBuildFigures().holdMs, 0);
