@@ -3,6 +3,8 @@
 // new product's staged variations written with the product or not at all.
 #include <gtest/gtest.h>
 
+#include <QVBoxLayout>
+
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +169,31 @@ TEST_F(VariationSheet, TheOpenedSheetStopsShortOfTheTop) {
   auto* done = sheet->findChild<QWidget*>(QStringLiteral("varPickerDone"));
   ASSERT_NE(done, nullptr);
   EXPECT_LE(done->mapTo(card, QPoint(0, done->height())).y(), card->height()) << "Done stays in view";
+}
+
+// The tile is reached by Tab from the field before it, and Space, Return or Enter on it
+// opens the picker as a click does.
+TEST_F(VariationSheet, TheTileIsReachedAndOpenedByKeyboard) {
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(int(key));
+    NavStack stack;
+    stack.resize(1280, 800);
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    auto* before = new QLineEdit(page);
+    l->addWidget(before);
+    VariationStage stage;
+    auto* tile = new VariationStageSection(*container, &stage, "biz", false, "piece", page);
+    l->addWidget(tile);
+    stack.pushPage(page, QStringLiteral("page"));
+    stack.show();
+    settle();
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(tile->hasFocus());
+    QTest::keyClick(tile, key);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stack.window()->findChild<VariationPickerSheet*>() != nullptr; }, 3000));
+  }
 }
 
 TEST_F(VariationSheet, WithoutTheRightValuesArePickedButNotTyped) {

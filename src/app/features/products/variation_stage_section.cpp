@@ -1,5 +1,7 @@
 #include "features/products/variation_stage_section.h"
 
+#include <QKeyEvent>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +87,8 @@ VariationStageSection::VariationStageSection(ProviderContainer& container, Varia
       unit_(std::move(unit)) {
   setObjectName(QStringLiteral("varStageTile"));
   setCursor(Qt::PointingHandCursor);
+  // Reached by Tab and opened by Space or Enter, as a click opens it.
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_StyledBackground);
   setMinimumHeight(64);
   auto* l = new QHBoxLayout(this);
@@ -141,7 +145,7 @@ void VariationStageSection::refresh() {
   title_->setText(title_->fontMetrics().elidedText(title_->text(), Qt::ElideRight, qMax(120, width() - 90)));
   const QString css = QStringLiteral("#varStageTile{background:%1;border:1px solid %2;border-radius:14px;}"
                                      "#varStageTitle{color:%3;} #varStageSub{color:%4;}")
-                          .arg(t.card.name(), t.line.name(), t.ink.name(), t.muted.name());
+                          .arg(t.card.name(), (hasFocus() ? t.accent : t.line).name(), t.ink.name(), t.muted.name());
   // Setting the style changes the palette, which comes back here: only a new one is set.
   if (styleSheet() != css) setStyleSheet(css);
 }
@@ -153,6 +157,25 @@ void VariationStageSection::changeEvent(QEvent* e) {
 
 void VariationStageSection::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->pos())) open();
+}
+
+void VariationStageSection::keyPressEvent(QKeyEvent* e) {
+  if (!e->modifiers() && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    open();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+// The tile's edge takes the accent while it holds the keys.
+void VariationStageSection::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  refresh();
+}
+
+void VariationStageSection::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  refresh();
 }
 
 void VariationStageSection::open() {
