@@ -260,6 +260,39 @@ TEST_F(TypedThenActed, TheActionUsesWhatWasJustTyped) {
 
 // The command palette: a name typed over the hits of an earlier one, then Enter, opens
 // the customer of the name typed.
+// A new loan person by keyboard: from the name Tab goes through "Pick person" to the phone
+// and on to "Save", also after the form built its sections again (a phone added).
+TEST_F(TypedThenActed, TheLoanPersonsFieldsComeInTheirOrderByTab) {
+  for (const bool morePhones : {false, true}) {
+    SCOPED_TRACE(morePhones ? "a phone added" : "as opened");
+    QWidget* page = open(u"/loan/new"_s);
+    ASSERT_TRUE(page);
+    if (morePhones) {
+      auto* add = page->findChild<QPushButton*>(u"loanPhoneAdd"_s);
+      ASSERT_TRUE(add);
+      add->click();
+      ASSERT_TRUE(settle());
+    }
+    auto* name = page->findChild<QLineEdit*>(u"loanName"_s);
+    ASSERT_TRUE(name);
+    QStringList reached;
+    name->setFocus();
+    for (int i = 0; i < 40 && reached.size() < 40; ++i) {
+      QWidget* f = QApplication::focusWidget();
+      if (!f) break;
+      reached << f->objectName();
+      if (f->objectName() == u"loanSaveBtn") break;
+      QTest::keyClick(f, Qt::Key_Tab);
+    }
+    const qsizetype nameAt = reached.indexOf(u"loanName"_s), phoneAt = reached.indexOf(u"loanPhone"_s),
+                    saveAt = reached.indexOf(u"loanSaveBtn"_s);
+    EXPECT_EQ(nameAt, 0) << reached.join(u' ').toStdString();
+    EXPECT_GT(reached.indexOf(u"loanPickPersonBtn"_s), nameAt) << reached.join(u' ').toStdString();
+    EXPECT_GT(phoneAt, reached.indexOf(u"loanPickPersonBtn"_s)) << reached.join(u' ').toStdString();
+    EXPECT_GT(saveAt, phoneAt) << reached.join(u' ').toStdString();
+  }
+}
+
 TEST_F(TypedThenActed, ThePalettesEnterOpensAHitOfTheTextTyped) {
   const QStringList names = customerNames(40);
   ASSERT_GE(names.size(), 2);

@@ -730,6 +730,22 @@ void LoanFormScreen::rebuildSections() {
       sections_->addWidget(block);
     }
   }
+  // The kept fields were put back into new rows, which leaves them last in the window's
+  // Tab chain: Tab goes through the sections in the order they stand.
+  QWidget* previous = nullptr;
+  for (int i = 0; i < sections_->count(); ++i) {
+    QWidget* w = sections_->itemAt(i)->widget();
+    if (!w) continue;
+    QList<QWidget*> focusable;
+    if (w->focusPolicy() & Qt::TabFocus) focusable << w;
+    for (QWidget* c : w->findChildren<QWidget*>())
+      if (c->focusPolicy() & Qt::TabFocus) focusable << c;
+    for (QWidget* f : focusable) {
+      if (previous) QWidget::setTabOrder(previous, f);
+      previous = f;
+    }
+  }
+  if (previous && save_) QWidget::setTabOrder(previous, save_);
 }
 
 void LoanFormScreen::render() {
