@@ -2,6 +2,8 @@
 // queue on disk, its retries, and reads through the cache or a download.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -364,7 +366,12 @@ TEST_F(UploadServiceTest, PhotosGoUpInTheOrderTheyWereAdded) {
   svc->drain();
   ASSERT_TRUE(uploadTestWaitFor([&] { return hanging.signed_ == 2; }));
   ASSERT_EQ(hanging.paths.size(), 2);
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(keys[i].endsWith(hanging.paths[i])) << keys[i].toStdString() << " / " << hanging.paths[i].toStdString();
+  // The first two go up together, so either may reach the backend first: they are the
+  // two added first.
+  QStringList first{hanging.paths[0], hanging.paths[1]};
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [&](const QString& p) { return keys[i].endsWith(p); }))
+        << keys[i].toStdString() << " / " << first.join(u' ').toStdString();
   // The uploads under way end with their service; let them wind down before the backend goes.
   svc.reset();
   QElapsedTimer settle;
