@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
@@ -609,6 +611,37 @@ TEST_F(EmployeeFormTest, AddExtraFieldIsTheSharedDialogWithTheEmployeesBox) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->extraRows().size() == before + 1; }));
     EXPECT_EQ(form->extraRows().last().label, "CNIC");
     EXPECT_EQ(form->extraRows().last().type, "photo");
+  }
+}
+
+// The form rebuilds on every switch: the switch under the pointer stays where it was,
+// whether the form was scrolled or not, on a wide and on a narrow window.
+TEST_F(EmployeeFormTest, TickingASwitchLeavesItUnderThePointer) {
+  for (const QSize size : {QSize(1280, 720), QSize(390, 844)}) {
+    for (const bool scrolled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << (scrolled ? " scrolled" : ""));
+      auto form = open(std::nullopt, size);
+      auto* scroll = form->findChild<QScrollArea*>();
+      ASSERT_TRUE(scroll);
+      const auto where = [&] {
+        QCheckBox* box = form->findChild<QCheckBox*>("empAutoAddSwitch");
+        return box ? QRect(box->mapTo(form.get(), QPoint(0, 0)), box->size()) : QRect();
+      };
+      if (scrolled) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        scroll->ensureWidgetVisible(form->findChild<QCheckBox*>("empAutoAddSwitch"));
+        settle();
+      }
+      for (int tick = 0; tick < 2; ++tick) {
+        const QRect before = where();
+        ASSERT_TRUE(before.isValid());
+        QTest::mouseClick(form->findChild<QCheckBox*>("empAutoAddSwitch"), Qt::LeftButton);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_EQ(where(), before) << "tick " << tick;
+      }
+    }
   }
 }
 

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -272,6 +274,15 @@ void EmployeeProfileFormScreen::render() {
   AutoFormField* focusField = nullptr;
   for (AutoFormField* f : inputs)
     if (focused && static_cast<const QWidget*>(f) == focused) focusField = f;
+  // A switch or row that holds the focus is rebuilt: its focus is let go first, so hiding
+  // it does not hand the focus on to the next control and scroll the page to that one,
+  // and its new self takes the focus back where the old one stood.
+  QString focusName;
+  if (focused && !focusField && page_.body->isAncestorOf(focused)) {
+    focusName = focused->objectName();
+    const_cast<QWidget*>(focused)->clearFocus();
+  }
+  const int scrolledTo = page_.scroll->verticalScrollBar()->value();
   for (AutoFormField* f : inputs) {
     f->setParent(this);
     f->hide();
@@ -308,6 +319,13 @@ void EmployeeProfileFormScreen::render() {
   if (QWidget* c = page_.bar->findChild<QToolButton*>(QStringLiteral("empFormCustomize"))) c->setVisible(true);
   build();
   if (focusField && focusField->isVisible()) focusField->setFocus();
+  if (!focusName.isEmpty())
+    if (QWidget* again = page_.body->findChild<QWidget*>(focusName); again && again->isVisibleTo(page_.body))
+      again->setFocus(Qt::OtherFocusReason);
+  // What stands above the control is built the same, so the page stays where it was.
+  page_.column->activate();
+  QCoreApplication::sendPostedEvents(page_.scroll->widget(), QEvent::LayoutRequest);
+  page_.scroll->verticalScrollBar()->setValue(scrolledTo);
 }
 
 void EmployeeProfileFormScreen::build() {
