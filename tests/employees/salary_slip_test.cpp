@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "documents/doc_fixture.h"
+#include "core/pdf/pdf_png.h"
 #include "features/employees/salary_slip_pdf.h"
+#include "support/printed_texts.h"
 
 namespace qirvane {
 namespace {
@@ -124,6 +126,38 @@ TEST(SalarySlipPdf, RowsFollowTheAttendanceTheSumsAndTheBalanceSign) {
     for (const QString& s : c.hidden) EXPECT_FALSE(text.contains(s)) << s.toStdString() << " in " << text.toStdString();
   }
   doctest::savePages(buildSalarySlipPdfBytes(chrome, "PKR", att, e, kSlipFrom, cases[0].records, kSlipTo), "salary_slip");
+}
+
+// The slip as printed: the title block, the name, each row's label and value at their
+// sizes and weights, and the rules between the groups 1 pt thick.
+TEST(SalarySlipPdf, TextsAndRulesPrintAtTheirSizes) {
+  const pdf::ChromeInputs chrome = doctest::shopEnv().chrome;
+  const Employee e = slipWorker("Bilal Ahmed", "weekly", 700000, QStringLiteral("Cashier"));
+  const QByteArray bytes = buildSalarySlipPdfBytes(chrome, "PKR", std::nullopt, e, kSlipFrom,
+                                                   {slipRec("salary_due", 250000, QDate(2025, 3, 31))}, kSlipTo);
+  test::expectPrinted(bytes,
+                      {{"SALARY SLIP", 11, true},
+                       {"01/03/2025 - 31/03/2025", 7.5, false},
+                       {"Bilal Ahmed", 10.5, true},
+                       {"Cashier", 8.5, false},
+                       {"Salary rate", 8.5, false},
+                       {"Rs 7,000 / week", 9, false},
+                       {"Balance (to pay him)", 9.5, true},
+                       {"Rs 2,500", 10.5, true, 0, 1}},
+                      "salary slip");
+  // The rules: grey lines across the content, as many pixels high as 1 pt at 4 pixels a point.
+  const QImage page = QImage::fromData(pdf::rasterFirstPageWhitePng(bytes, 288));
+  QList<int> rules;  // the height of each band of rows drawn across most of the width
+  int run = 0;
+  for (int y = 0; y < page.height(); ++y) {
+    int inked = 0;
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 200) ++inked;
+    if (inked > page.width() * 3 / 4) ++run;
+    else if (run > 0) rules << std::exchange(run, 0);
+  }
+  ASSERT_EQ(rules.size(), 2);
+  for (int h : rules) EXPECT_NEAR(h, 4, 1);
 }
 
 }  // namespace

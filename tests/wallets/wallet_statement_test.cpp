@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "core/pdf/pdf_png.h"
+#include "support/printed_texts.h"
 #include "features/common/documents/wallet_statement_pdf.h"
 
 namespace qirvane {
@@ -179,6 +180,43 @@ TEST_F(WalletsStatementDocTest, PagesAsPictures) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(pngs.pages[i]);
   }
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+using test::expectPrinted;
+
+// What a statement prints, read back from the page: each text's size in points, its
+// weight and its letter spacing.
+TEST(WalletStatementLooks, TextsPrintAtTheirSizes) {
+  WalletStatementInput one = input();
+  expectPrinted(buildWalletStatementPdfBytes(pdf::ChromeInputs{}, one),
+                {{"Account Statement", 15, true},
+                 {"TOTAL IN", 6.5, false, 0.4},
+                 {"TOTAL OUT", 6.5, false, 0.4},
+                 {"CLOSING BALANCE", 6.5, false, 0.4},
+                 {"Rs 1,000", 11.5, true},
+                 {"Rs 5,700", 11.5, true}},
+                "one account");
+  WalletsStatementInput all;
+  all.now = QDateTime(QDate(2025, 3, 10), QTime(12, 0));
+  WalletAccountSlice bank{account(), "HBL"};
+  bank.rows = {leg("1", QDate(2025, 3, 2), "in", 100000), leg("2", QDate(2025, 3, 3), "out", 30000)};
+  bank.opening = 500000;
+  all.slices = {bank};
+  expectPrinted(buildWalletsStatementPdfBytes(pdf::ChromeInputs{}, all),
+                {{"All Accounts Statement", 15, true},
+                 {"TOTAL IN", 6.5, false, 0.4},
+                 {"Accounts", 7.5, false, 0, 1},
+                 {"All time", 8.5, true},
+                 {"- Habib Bank **4321", 8.5, false, 0, 1},
+                 {"Rs 5,700", 11, true, 0, 3},
+                 {"In", 7.5, false, 0, 1}},
+                "all accounts");
 }
 
 }  // namespace

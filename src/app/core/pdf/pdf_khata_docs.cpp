@@ -385,7 +385,12 @@ BlockPtr billTo(const BlockPtr& nameBlock, double k = 1) {
 BlockPtr receiptLine(const QString& label, const QString& value, bool bold, std::optional<QColor> color) {
   return line(label, value, bold, color);
 }
-BlockPtr receiptRule() { return divider(); }
+BlockPtr receiptRule() {
+  // A 1 pt line centred in its 8 pt band, a little stronger than the receipt's own divider.
+  return std::make_shared<CustomBlock>(0, 8, [](QPainter& p, const QRectF& r) {
+    p.fillRect(QRectF(r.left(), r.center().y() - 0.5, r.width(), 1), colors::grey);
+  }, true);
+}
 
 QByteArray renderRollPage(const PageFormat& roll, const QList<BlockPtr>& body) {
   const BlockPtr col = column(body);

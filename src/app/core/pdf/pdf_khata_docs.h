@@ -94,7 +94,7 @@ std::optional<double> pdfMeasureContentBottomPt(const QByteArray& pdf, double ma
 QByteArray renderRollPage(const PageFormat& roll, const QList<BlockPtr>& body);
 
 // The rows of the roll receipts: a grey label with its value at the right (bold rows
-// larger), and the grey rule between groups of rows.
+// larger), and the grey rule between groups of rows (1 pt in an 8 pt band).
 BlockPtr receiptLine(const QString& label, const QString& value, bool bold = false, std::optional<QColor> color = std::nullopt);
 BlockPtr receiptRule();
 
