@@ -17,11 +17,14 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/format/date_format.h"
 #include "core/db/queries/product_queries.h"
 #include "core/repos/variant_repo.h"
+#include "core/repos/option_library_repo.h"
+#include "features/common/stock/variation_picker_sheet.h"
 #include "core/prefs/user_prefs.h"
 #include "core/util/async.h"
 #include "features/products/product_detail_screen.h"
@@ -453,6 +456,107 @@ TEST(StockInScreen, ProductPageTileOpensABillOfThatProduct) {
   ASSERT_EQ(bill->bill().lines.size(), 1);
   EXPECT_EQ(bill->bill().lines[0]->product.id(), "p3");
   EXPECT_EQ(bill->bill().lines[0]->rateText, "450");
+}
+
+// The product page's Stock in brings a product with types to the bill as one line
+// without a type. Whatever the user then does with the types, the goods that arrived
+// are stored once: the stored items, the movements and the stock read back agree.
+TEST(StockInScreen, TheLineWithoutATypeGivesWayToTheFirstTypeChosen) {
+  const struct {
+    const char* path;
+    std::vector<std::pair<const char*, const char*>> steps;  // (what, on which row), or ("type", "row=text")
+    const char* stored;                                      // type and quantity of each stored item
+    int stock;                                               // the product's stock added
+    bool types = true;                                       // the product has its types already
+  } cases[] = {
+      {"a type chosen", {{"chip", "red"}}, "Red 1", 1},
+      {"a quantity typed, then a type chosen", {{"type", "loose=5"}, {"chip", "red"}}, "Red 5", 5},
+      {"a type chosen and taken off again", {{"chip", "red"}, {"x", "red"}}, "- 1", 1},
+      {"a type taken off, the quantity typed, another chosen",
+       {{"chip", "red"}, {"chip", "red"}, {"type", "loose=4"}, {"chip", "blue"}},
+       "Blue 4",
+       4},
+      {"two types", {{"chip", "red"}, {"chip", "blue"}}, "Blue 1, Red 1", 2},
+      {"the line without a type chosen again beside a type", {{"chip", "red"}, {"chip", "loose"}}, "- 1, Red 1", 2},
+      {"a quantity typed in the plain box, then a type made through the door",
+       {{"type", "plain=5"}, {"door", "Red"}},
+       "Red 5",
+       5,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    BillShop shop;
+    OptionLibraryRepo lib(*shop.db);
+    const QString colour = *lib.createType("owner", "biz", "Colour");
+    lib.addValue("owner", colour, "Red");
+    VariantRepo repo(*shop.db);
+    QHash<QString, QString> ids{{"loose", "loose"}};
+    if (c.types) {
+      ids["red"] = *repo.create("owner", std::nullopt, "Red", {{"Colour", "Red"}}, std::nullopt, "p3");
+      ids["blue"] = *repo.create("owner", std::nullopt, "Blue", {{"Colour", "Blue"}}, std::nullopt, "p3");
+    }
+    shop.db->announce({"product_variants"});
+    const qint64 stockWas = shop.count("SELECT stock_cached FROM products WHERE id = 'p3'");
+    openProductStockIn(shop.base, *shop.container, QStringLiteral("p3"));
+    shop.settle();
+    auto* form = shop.topAs<StockInItemScreen>();
+    ASSERT_TRUE(form);
+    form->renderNow();
+    auto visible = [&](const QString& name) -> QWidget* {
+      for (QWidget* w : form->findChildren<QWidget*>(name))
+        if (w->isVisibleTo(form)) return w;
+      return nullptr;
+    };
+    for (const auto& [what, on] : c.steps) {
+      const QString arg = QString::fromLatin1(on);
+      if (QLatin1String(what) == QLatin1String("door")) {
+        auto* door = qobject_cast<QAbstractButton*>(visible("siiVarDoor"));
+        ASSERT_TRUE(door);
+        door->click();
+        shop.settle();
+        VariationPickerSheet* sheet = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+          if (auto* p = qobject_cast<VariationPickerSheet*>(w); p && p->isVisible()) sheet = p;
+        ASSERT_TRUE(sheet);
+        sheet->tapValue(colour, arg);
+        sheet->done();
+      } else if (QLatin1String(what) == QLatin1String("type")) {
+        const QString row = arg.section(u'=', 0, 0);
+        auto* box = qobject_cast<QLineEdit*>(visible(row == u"plain" ? QStringLiteral("siiQty") : "siiVarQty-" + ids.value(row)));
+        ASSERT_TRUE(box) << on;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, arg.section(u'=', 1));
+      } else {
+        const QString name = QString::fromLatin1(QLatin1String(what) == QLatin1String("chip") ? "siiVarChip-" : "siiVarX-");
+        auto* b = qobject_cast<QAbstractButton*>(visible(name + ids.value(arg)));
+        ASSERT_TRUE(b) << what << " " << on;
+        b->click();
+      }
+      shop.settle();
+      form->renderNow();
+    }
+    visible("siiDone")->setFocus();
+    qobject_cast<QPushButton*>(visible("siiDone"))->click();
+    shop.settle();
+    StockInScreen* s = shop.stack->top()->findChild<StockInScreen*>();
+    ASSERT_TRUE(s);
+    s->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
+    shop.settle();
+    const auto rows = [&](const char* table) {
+      return shop.text(QStringLiteral("SELECT group_concat(x, ', ') FROM (SELECT COALESCE(v.name, '-') || ' ' || "
+                                      "printf('%g', abs(t.qty)) AS x FROM %1 t LEFT JOIN product_variants v ON v.id = "
+                                      "t.variant_id WHERE t.product_id = 'p3' ORDER BY x)")
+                           .arg(QString::fromLatin1(table))
+                           .toUtf8()
+                           .constData());
+    };
+    EXPECT_EQ(rows("purchase_items").toStdString(), c.stored);
+    EXPECT_EQ(rows("stock_movements").toStdString(), c.stored);
+    EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p3'") - stockWas, c.stock);
+  }
 }
 
 TEST(StockInScreen, RefusalsKeepThePageAndTheBill) {

@@ -4,6 +4,11 @@
 // the bill's lines the user put aside. Putting a bill's line aside keeps it with its
 // typing, so choosing the same type again brings it back; a line the page made is
 // dropped when it is unchosen. Lines are shared with the bill and compared by identity.
+// A line without a type that the bill brought alone (a new line of the product, not a
+// saved one) gives way to the first type chosen: that type takes its quantity, and
+// unchoosing the type again before another is chosen gives the quantity back. So the
+// same goods are never counted on both; beside types the line without a type stands
+// only when the user chose it, or when it came saved or beside types from the bill.
 #include <QList>
 #include <QString>
 
@@ -50,7 +55,13 @@ class StockInItemLines {
 
  private:
   void unchoose(const StockInLinePtr& line);
+  void takeBasePlace(const StockInLinePtr& line);
+  void giveBaseBack(const StockInLinePtr& line);
   StockInLinePtr base_;
+  bool baseStands_ = false;  // the line without a type stays beside types
+  StockInLinePtr gaveWay_;   // the line without a type the first type took the place of
+  bool gaveWayMade_ = false;
+  QString tookPlace_;        // that type's id
   QList<StockInLinePtr> varLines_;
   QList<StockInLinePtr> made_;
   QList<StockInLinePtr> setAside_;

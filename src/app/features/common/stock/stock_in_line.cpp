@@ -205,6 +205,7 @@ StockInItemLines::StockInItemLines(const QList<StockInLinePtr>& handed) {
       varLines_ << l;
     }
   }
+  baseStands_ = base_ && (base_->stored || !varLines_.isEmpty());
 }
 
 bool StockInItemLines::hasVariant(const QString& variantId) const { return bool(lineOf(variantId)); }
@@ -238,13 +239,39 @@ StockInLinePtr StockInItemLines::variantLine(const db::Product& product, const d
     setAside_.removeAt(i);
     if (!l->ownRate) l->rateText = sharedRate;
     varLines_ << l;
+    takeBasePlace(l);
     return l;
   }
   auto l = std::make_shared<StockInLine>(product, variant);
   l->rateText = sharedRate;
   made_ << l;
   varLines_ << l;
+  takeBasePlace(l);
   return l;
+}
+
+void StockInItemLines::takeBasePlace(const StockInLinePtr& line) {
+  if (!base_ || baseStands_ || varLines_.size() != 1 || !line->variant) return;
+  if (!(line->baseQty() > 0)) {
+    line->packsText = base_->packsText;
+    line->looseText = base_->looseText;
+  }
+  gaveWay_ = base_;
+  gaveWayMade_ = made_.contains(base_);
+  tookPlace_ = line->variant->id();
+  base_->setBase(0);
+  base_.reset();
+  unchoose(gaveWay_);
+}
+
+void StockInItemLines::giveBaseBack(const StockInLinePtr& line) {
+  if (!gaveWay_ || base_ || !varLines_.isEmpty() || !line->variant || line->variant->id() != tookPlace_) return;
+  base_ = gaveWay_;
+  gaveWay_.reset();
+  setAside_.removeOne(base_);
+  if (gaveWayMade_ && !made_.contains(base_)) made_ << base_;
+  base_->packsText = line->packsText;
+  base_->looseText = line->looseText;
 }
 
 void StockInItemLines::selectVariant(const db::Product& product, const db::ProductVariant& variant,
@@ -263,6 +290,7 @@ void StockInItemLines::deselectVariant(const QString& variantId) {
   if (!l) return;
   varLines_.removeOne(l);
   unchoose(l);
+  giveBaseBack(l);
 }
 
 StockInLinePtr StockInItemLines::baseLine(const db::Product& product, const QString& sharedRate) {
@@ -283,6 +311,8 @@ StockInLinePtr StockInItemLines::baseLine(const db::Product& product, const QStr
 }
 
 void StockInItemLines::selectBase(const db::Product& product, const QString& sharedRate) {
+  gaveWay_.reset();
+  baseStands_ = true;  // chosen by the user: it stays beside the types
   const StockInLinePtr l = baseLine(product, sharedRate);
   if (l->baseQty() <= 0) l->bumpOne();
 }
