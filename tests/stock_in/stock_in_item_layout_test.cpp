@@ -27,6 +27,8 @@
 #include "features/stock/stock_in_item_layout.h"
 #include "features/stock/stock_in_item_logic.h"
 #include "features/stock/stock_in_item_screen.h"
+#include "features/common/stock/stock_in_bill.h"
+#include "core/repos/variant_repo.h"
 #include "features/common/stock/stock_labels.h"
 #include "stock_screens/stock_shop.h"
 #include "support/test_env.h"
@@ -76,8 +78,9 @@ struct FormShop : StockShop {
     container->read(userPrefsProvider).set(stockInItemLayoutKey("biz"), QString::fromUtf8(json));
   }
   // Opens the item page for one new line of the product; the result lands in `result`.
-  StockInItemScreen* open(const char* product, bool isReturn = false, QList<QVariantMap> extras = {}) {
-    auto line = std::make_shared<StockInLine>(productRow(product));
+  StockInItemScreen* open(const char* product, bool isReturn = false, QList<QVariantMap> extras = {},
+                          std::optional<db::ProductVariant> variant = std::nullopt) {
+    auto line = std::make_shared<StockInLine>(productRow(product), variant);
     line->setBase(2);
     line->extras = extras;
     lines = {line};
@@ -547,21 +550,48 @@ TEST(StockInItemLayout, TypingInAnyBoxTakesTheQuantityWarningAway) {
 
 // Every number box of the item page keeps each key typed into it, typed one key at a
 // time into whatever holds the keyboard with the page rendering between the keys as it
-// does for a user; Done stores what was typed.
+// does for a user; the keyboard then moves on, Done hands the line back and the bill
+// stores what was typed, read back from the stored rows.
 TEST(StockInItemLayout, EveryNumberBoxKeepsEachKeyTyped) {
   const struct {
     const char* product;
-    const char* box;
-  } cases[] = {{"p1", "siiQty"},   {"p1", "siiRate"},   {"p1", "siiSaleRate"}, {"p1", "siiStockAlert"},
-               {"p1", "siiExtra-0"}, {"p2", "siiPacks"}};
+    const char* box;  // a type's row: the box's name before the type's id
+    bool typeRow;
+    const char* stored;
+    double want;
+  } cases[] = {
+      {"p1", "siiQty", false, "SELECT qty FROM stock_movements WHERE product_id = 'p1'", 1234},
+      {"p1", "siiRate", false, "SELECT rate_paisa FROM purchase_items", 123400},
+      {"p1", "siiSaleRate", false, "SELECT price_paisa FROM products WHERE id = 'p1'", 123400},
+      {"p1", "siiStockAlert", false, "SELECT low_stock_threshold FROM products WHERE id = 'p1'", 1234},
+      {"p1", "siiExtra-0", false, "SELECT COUNT(*) FROM purchase_items WHERE extra_json LIKE '%\"1234\"%'", 1},
+      {"p2", "siiPacks", false, "SELECT qty FROM stock_movements WHERE product_id = 'p2'", 1234 * 12 + 2},
+      {"p2", "siiLoose", false, "SELECT qty FROM stock_movements WHERE product_id = 'p2'", 1234},
+      {"p3", "siiVarQty-", true, "SELECT qty FROM stock_movements WHERE variant_id IS NOT NULL", 1234},
+      {"p3", "siiRowRate-", true, "SELECT rate_paisa FROM purchase_items WHERE variant_id IS NOT NULL", 123400},
+      {"p3", "siiRowSale-", true, "SELECT price_paisa FROM product_variants", 123400},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.box);
     FormShop shop;
     shop.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(shop.window.get()));
-    StockInItemScreen* form = shop.open(c.product, false, {QVariantMap{{"label", "Weight"}, {"type", "number"}, {"value", ""}}});
+    std::optional<db::ProductVariant> type;
+    QString name = QString::fromLatin1(c.box);
+    if (c.typeRow) {
+      VariantRepo repo(*shop.db);
+      const QString red = *repo.create("owner", std::nullopt, "Red", {{"Colour", "Red"}}, std::nullopt, "p3");
+      shop.db->announce({"product_variants"});
+      type = repo.get(red);
+      name += red;
+    }
+    StockInItemScreen* form =
+        shop.open(c.product, false, {QVariantMap{{"label", "Weight"}, {"type", "number"}, {"value", ""}}}, type);
     ASSERT_TRUE(form);
-    auto* field = form->findChild<QLineEdit*>(c.box);
+    form->renderNow();
+    QLineEdit* field = nullptr;
+    for (auto* e : form->findChildren<QLineEdit*>(name))
+      if (e->isVisibleTo(form)) field = e;
     ASSERT_TRUE(field);
     field->setFocus();
     field->selectAll();
@@ -573,11 +603,20 @@ TEST(StockInItemLayout, EveryNumberBoxKeepsEachKeyTyped) {
     }
     EXPECT_EQ(field->text(), "1234");
     EXPECT_EQ(QApplication::focusWidget(), field) << "the keys went elsewhere";
-    if (QLatin1String(c.box) == QLatin1String("siiStockAlert")) {
-      form->done(false);
-      shop.settle();
-      EXPECT_EQ(shop.count("SELECT low_stock_threshold FROM products WHERE id = 'p1'"), 1234);
-    }
+    QTest::keyClick(field, Qt::Key_Tab);
+    shop.settle();
+    EXPECT_NE(QApplication::focusWidget(), field) << "the keyboard moved on";
+    EXPECT_EQ(field->text(), "1234") << "leaving the box keeps what was typed";
+    form->done(false);
+    shop.settle();
+    ASSERT_TRUE(shop.result);
+    StockInArgs a;
+    a.bazaar = true;
+    StockInBill bill(*shop.container, a);
+    bill.seedSupplier();
+    bill.lines = shop.result->lines;
+    ASSERT_EQ(bill.write(QStringLiteral("owner"), true), StockInBill::Outcome::saved);
+    EXPECT_DOUBLE_EQ(query::scalar<double>(shop.db->connection(), QString::fromLatin1(c.stored)), c.want);
   }
 }
 

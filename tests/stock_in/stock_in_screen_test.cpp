@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/db/queries/phase5_queries.h"
@@ -556,6 +557,48 @@ TEST(StockInScreen, TheLineWithoutATypeGivesWayToTheFirstTypeChosen) {
     EXPECT_EQ(rows("purchase_items").toStdString(), c.stored);
     EXPECT_EQ(rows("stock_movements").toStdString(), c.stored);
     EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p3'") - stockWas, c.stock);
+  }
+}
+
+// The bill's own boxes keep each key typed, one key at a time with the page rendering
+// between the keys; the keyboard moves on and the save stores what was typed.
+TEST(StockInScreen, TheBillsBoxesStoreWhatWasTyped) {
+  const struct {
+    const char* box;
+    const char* stored;
+  } cases[] = {
+      {"siBillNo", "SELECT bill_no FROM supplier_purchases"},
+      {"siPaid", "SELECT amount_paisa / 100 FROM supplier_payments"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    BillShop shop;
+    shop.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shop.window.get()));
+    shop.db->setCursor(QStringLiteral("wallets"), QDateTime::currentDateTime());
+    StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p1", 3000}}));
+    ASSERT_TRUE(s);
+    s->bill().lines[0]->rateText = QStringLiteral("1");
+    s->scheduleRender();
+    shop.settle();
+    auto* field = s->findChild<QLineEdit*>(QString::fromLatin1(c.box));
+    ASSERT_TRUE(field && field->isVisible());
+    field->setFocus();
+    field->selectAll();
+    for (const char key : std::string("1234")) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_TRUE(focus);
+      QTest::keyClick(focus, key);
+      shop.settle();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the keys went elsewhere";
+    QTest::keyClick(field, Qt::Key_Tab);
+    shop.settle();
+    EXPECT_NE(QApplication::focusWidget(), field) << "the keyboard moved on";
+    s->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
+    shop.settle();
+    EXPECT_EQ(shop.text(c.stored), "1234");
   }
 }
 

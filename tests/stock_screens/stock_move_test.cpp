@@ -2,6 +2,10 @@
 // movement card: what each checks, what it writes (movements, bills, payments, legs,
 // expenses, outbox rows) and what it shows when a write fails.
 #include <QFontInfo>
+
+#include <functional>
+#include <string>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -1028,6 +1032,117 @@ TEST(StockMoveHooks, TheBoundTypePickerNotesFinishedTypesWhenAsked) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }));
     ASSERT_TRUE(answer->value().has_value()) << "a finished type can still be chosen";
     EXPECT_EQ(answer->value()->id(), QStringLiteral("v2"));
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// Each stock-out page opened fresh starts where the page says: the stock-out sheet on its
+// question with no kind of loss chosen, the stock-out form on "Sent back", the loss form
+// on "Broken"; a save without touching the kind stores that one.
+TEST(StockMoveSheets, AFreshPageStartsOnItsOwnReason) {
+  {
+    StockShop shop;
+    StockOutSheet* out = openOut(shop, "p1");
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->lossKind().has_value()) << "no kind of loss until a door is chosen";
+    EXPECT_FALSE(out->looseField()->isVisibleTo(out));
+    EXPECT_TRUE(out->door(QStringLiteral("soutBroken"))->isVisibleTo(out));
+  }
+  const struct {
+    StockMoveDoor door;
+    const char* chip;
+    const char* stored;
+  } cases[] = {
+      {StockMoveDoor::stockOut, "moveOutKind-returned", "return|-1.0|Sent back"},
+      {StockMoveDoor::damage, "moveDamageKind-broken", "damage|-1.0|Broken"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    StockShop shop;
+    setStock(shop, "p1", 5);
+    StockMovementSheet* sheet = openMove(shop, "p1", c.door);
+    ASSERT_TRUE(sheet);
+    QStringList chosen;
+    for (auto* chip : sheet->findChildren<StockChip*>())
+      if (chip->isVisibleTo(sheet) && chip->isChecked() && !chip->objectName().startsWith(u"moveDoor-")) chosen << chip->objectName();
+    EXPECT_EQ(chosen, QStringList{QString::fromLatin1(c.chip)});
+    QTest::keyClicks(sheet->looseField(), "1");
+    sheet->saveButton()->click();
+    waitSaved(shop, sheet);
+    EXPECT_EQ(query::scalar<QString>(shop.db->connection(),
+                                     QStringLiteral("SELECT reason || '|' || qty || '|' || note FROM stock_movements")),
+              QString::fromLatin1(c.stored));
+  }
+}
+
+// Every number box of the stock sheets keeps each key typed, one key at a time with the
+// sheet rendering between the keys; the keyboard moves on, the save stores what was
+// typed, read back from the stored movement.
+TEST(StockMoveSheets, EveryNumberBoxStoresWhatWasTyped) {
+  const struct {
+    const char* sheet;  // "in", "out", "damage" or "loss"
+    const char* product;
+    const char* box;    // "packs", "loose" or "rate"
+    const char* stored;
+    double want;
+  } cases[] = {
+      {"in", "p1", "loose", "SELECT qty FROM stock_movements", 1234},
+      {"in", "p2", "packs", "SELECT qty FROM stock_movements", 1234 * 12 + 1},
+      {"in", "p1", "rate", "SELECT unit_cost_paisa FROM stock_movements", 123400},
+      {"out", "p1", "loose", "SELECT -qty FROM stock_movements", 1234},
+      {"out", "p2", "packs", "SELECT -qty FROM stock_movements", 1234 * 12 + 1},
+      {"damage", "p1", "loose", "SELECT -qty FROM stock_movements", 1234},
+      {"loss", "p1", "loose", "SELECT -qty FROM stock_movements", 1234},
+      {"loss", "p2", "packs", "SELECT -qty FROM stock_movements", 1234 * 12 + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sheet) + " " + c.product + " " + c.box);
+    StockShop shop;
+    shop.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shop.window.get()));
+    setStock(shop, c.product, 100000);
+    QWidget* sheet = nullptr;
+    QLineEdit *packs = nullptr, *loose = nullptr, *rate = nullptr;
+    std::function<void()> save;
+    if (QLatin1String(c.sheet) == QLatin1String("loss")) {
+      StockOutSheet* out = openOut(shop, c.product);
+      ASSERT_TRUE(out);
+      out->door(QStringLiteral("soutBroken"))->click();
+      shop.settle();
+      sheet = out, packs = out->packField(), loose = out->looseField();
+      save = [out] { out->saveButton()->click(); };
+    } else {
+      const StockMoveDoor door = QLatin1String(c.sheet) == QLatin1String("in")    ? StockMoveDoor::stockIn
+                                 : QLatin1String(c.sheet) == QLatin1String("out") ? StockMoveDoor::stockOut
+                                                                                   : StockMoveDoor::damage;
+      StockMovementSheet* move = openMove(shop, c.product, door);
+      ASSERT_TRUE(move);
+      sheet = move, packs = move->packField(), loose = move->looseField(), rate = move->rateField();
+      save = [move] { move->saveButton()->click(); };
+    }
+    const QLatin1String box(c.box);
+    QLineEdit* field = box == QLatin1String("packs") ? packs : box == QLatin1String("loose") ? loose : rate;
+    ASSERT_TRUE(field && field->isVisible());
+    if (field != loose) QTest::keyClicks(loose, "1");
+    field->setFocus();
+    for (const char key : std::string("1234")) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_TRUE(focus);
+      QTest::keyClick(focus, key);
+      shop.settle();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the keys went elsewhere";
+    QTest::keyClick(field, Qt::Key_Tab);
+    shop.settle();
+    EXPECT_EQ(field->text(), "1234") << "leaving the box keeps what was typed";
+    save();
+    waitSaved(shop, sheet);
+    EXPECT_DOUBLE_EQ(query::scalar<double>(shop.db->connection(), QString::fromLatin1(c.stored)), c.want);
   }
 }
 
