@@ -47,7 +47,7 @@ QList<WalletTransaction> WalletOps::liveLegsFor(const QString& source, const QSt
   return query::queryList<WalletTransactionsTable>(
       db_.connection(),
       QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ? AND deleted_at IS NULL "
-                     "ORDER BY created_at"),
+                     "ORDER BY created_at, id"),
       source, sourceId);
 }
 

@@ -216,7 +216,7 @@ DisputesScreen::Query DisputesScreen::query(const QString& business) const {
     QList<DisputeRow> out;
     for (const Dispute& d : query::queryList<db::DisputesTable>(
              c, QStringLiteral("SELECT * FROM disputes WHERE business_id = ? AND status = 'open' AND deleted_at IS NULL "
-                               "ORDER BY created_at DESC"),
+                               "ORDER BY created_at DESC, id DESC"),
              business))
       out.append(DisputeRow{d, query::queryOne<db::EntriesTable>(c, QStringLiteral("SELECT * FROM entries WHERE id = ?"), d.entryId())});
     return out;

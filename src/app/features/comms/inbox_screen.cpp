@@ -271,10 +271,10 @@ void ChatInboxBody::rebuildWatches() {
         c,
         QStringLiteral(
             "SELECT c.id, c.party_id, p.name, p.photo_url, c.last_message_at, (SELECT m.body FROM messages m WHERE "
-            "m.conversation_id = c.id AND m.deleted_at IS NULL ORDER BY m.created_at DESC LIMIT 1), (SELECT COUNT(*) FROM "
+            "m.conversation_id = c.id AND m.deleted_at IS NULL ORDER BY m.created_at DESC, m.id DESC LIMIT 1), (SELECT COUNT(*) FROM "
             "messages x WHERE x.conversation_id = c.id AND x.sender_user_id = p.linked_user_id AND x.sender_user_id <> ?1 AND "
             "x.read_at IS NULL AND x.deleted_at IS NULL) FROM conversations c JOIN parties p ON p.id = c.party_id WHERE "
-            "c.business_id = ?2 AND c.deleted_at IS NULL ORDER BY COALESCE(c.last_message_at, c.created_at) DESC"),
+            "c.business_id = ?2 AND c.deleted_at IS NULL ORDER BY COALESCE(c.last_message_at, c.created_at) DESC, c.id DESC"),
         [](const sqlite::Statement& s) {
           ConversationListItem i;
           i.conversationId = s.text(0);
@@ -314,7 +314,7 @@ void ChatInboxBody::rebuildWatches() {
   teamWatch_ = db.watchInBackground<std::pair<std::optional<db::AppNotification>, qint64>>([u](sqlite::Connection& c) {
     const auto newest = query::queryOne<db::NotificationsTable>(
         c, QStringLiteral("SELECT * FROM notifications WHERE user_id = ? AND kind = 'team_message' AND deleted_at IS NULL "
-                          "ORDER BY created_at DESC LIMIT 1"),
+                          "ORDER BY created_at DESC, id DESC LIMIT 1"),
         u);
     const qint64 unread = query::scalar<qint64>(
         c, QStringLiteral("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND kind = 'team_message' AND read_at IS NULL "
@@ -592,7 +592,7 @@ TeamMessagesScreen::TeamMessagesScreen(ProviderContainer& container, QWidget* pa
     watch_ = container.read(dbProvider).watchInBackground<QList<db::AppNotification>>([u](sqlite::Connection& c) {
       QList<db::AppNotification> rows = query::queryList<db::NotificationsTable>(
           c, QStringLiteral("SELECT * FROM notifications WHERE user_id = ? AND kind = 'team_message' AND deleted_at IS NULL "
-                            "ORDER BY created_at DESC LIMIT 100"),
+                            "ORDER BY created_at DESC, id DESC LIMIT 100"),
           u);
       std::reverse(rows.begin(), rows.end());
       return rows;

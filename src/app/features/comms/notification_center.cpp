@@ -408,7 +408,7 @@ NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWi
     watch_ = container.read(dbProvider).watchInBackground<QList<db::AppNotification>>([u](sqlite::Connection& c) {
       return query::queryList<db::NotificationsTable>(
           c, QStringLiteral("SELECT * FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND kind NOT IN "
-                            "('chat_message', 'team_message') ORDER BY created_at DESC LIMIT 100"),
+                            "('chat_message', 'team_message') ORDER BY created_at DESC, id DESC LIMIT 100"),
           u);
     });
     watch_->listen(this, [this](const QList<db::AppNotification>& rows) {

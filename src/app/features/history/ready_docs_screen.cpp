@@ -53,9 +53,9 @@ QList<db::ActionApproval> readyDocsRead(sqlite::Connection& c, const QString& bu
       c,
       ready ? QStringLiteral("SELECT a.* FROM action_approvals a LEFT JOIN doc_gen_consumed d ON d.id = a.id WHERE a.business_id = ? "
                              "AND a.employee_id = ? AND a.action_type = 'document_generate' AND a.status = 'approved' AND "
-                             "a.deleted_at IS NULL AND d.id IS NULL ORDER BY a.decided_at DESC")
+                             "a.deleted_at IS NULL AND d.id IS NULL ORDER BY a.decided_at DESC, a.id DESC")
             : QStringLiteral("SELECT * FROM action_approvals WHERE business_id = ? AND employee_id = ? AND action_type = "
-                             "'document_generate' AND status = 'pending' AND deleted_at IS NULL ORDER BY created_at DESC"),
+                             "'document_generate' AND status = 'pending' AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"),
       business, user);
 }
 }  // namespace

@@ -54,7 +54,7 @@ QList<PendingSubmissionRow> readPendingSubmissions(sqlite::Connection& c, const 
   QHash<QString, std::optional<QString>> methods;
   for (const db::PaymentSubmission& s : query::queryList<db::PaymentSubmissionsTable>(
            c, QStringLiteral("SELECT * FROM payment_submissions WHERE business_id = ? AND status = 'pending' AND deleted_at IS NULL "
-                             "ORDER BY created_at DESC"),
+                             "ORDER BY created_at DESC, id DESC"),
            businessId)) {
     PendingSubmissionRow row{s, std::nullopt, std::nullopt};
     if (!parties.contains(s.partyId()))

@@ -357,7 +357,7 @@ void CustomerShopScreen::watchBusiness(const QString& businessId) {
       return query::queryList<db::OffersTable>(
           c, QStringLiteral("SELECT * FROM offers WHERE business_id = ?1 AND deleted_at IS NULL AND is_active = 1 AND "
                             "(starts_at IS NULL OR starts_at <= ?2) AND (ends_at IS NULL OR ends_at >= ?2) "
-                            "ORDER BY created_at DESC"),
+                            "ORDER BY created_at DESC, id DESC"),
           businessId, at);
     });
     offerWatch_->listen(this, [this, businessId](const QList<db::Offer>& offers) {

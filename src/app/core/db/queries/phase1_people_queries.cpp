@@ -281,7 +281,7 @@ QList<db::CustomFieldValue> Phase1Queries::fieldValuesOfParty(const QString& par
 QList<db::CustomFieldValue> Phase1Queries::fieldValuesOfKhata(const QString& khataId) {
   return query::queryList<db::CustomFieldValuesTable>(
       db_.connection(),
-      QStringLiteral("SELECT * FROM custom_field_values WHERE khata_id = ? AND deleted_at IS NULL ORDER BY created_at ASC"), khataId);
+      QStringLiteral("SELECT * FROM custom_field_values WHERE khata_id = ? AND deleted_at IS NULL ORDER BY created_at ASC, id ASC"), khataId);
 }
 
 std::shared_ptr<Watch<QList<KhataFieldEntry>>> Phase1Queries::watchKhataFields(const QString& khataId) {
@@ -289,7 +289,7 @@ std::shared_ptr<Watch<QList<KhataFieldEntry>>> Phase1Queries::watchKhataFields(c
     const QString text = QStringLiteral("SELECT ") + prefixed(db::CustomFieldDefsTable::definition(), "d", "d") + QStringLiteral(", ") +
                          prefixed(db::CustomFieldValuesTable::definition(), "v", "v") +
                          QStringLiteral(" FROM custom_field_values v INNER JOIN custom_field_defs d ON d.id = v.def_id "
-                                        "WHERE v.khata_id = ? AND v.deleted_at IS NULL ORDER BY d.position ASC, v.created_at ASC");
+                                        "WHERE v.khata_id = ? AND v.deleted_at IS NULL ORDER BY d.position ASC, v.created_at ASC, v.id ASC");
     return query::detail::withStatement(
         d->connection(), text,
         [](sqlite::Statement& s) {
@@ -542,7 +542,7 @@ std::shared_ptr<Watch<QStringList>> Phase1Queries::watchGuarantorNamesOfKhata(co
     for (const QString& n : query::queryMapped<QString>(
              d->connection(),
              QStringLiteral("SELECT COALESCE(guarantor_name, '') FROM khata_guarantors WHERE khata_id = ? AND deleted_at IS NULL "
-                            "ORDER BY created_at ASC"),
+                            "ORDER BY created_at ASC, id ASC"),
              [](const sqlite::Statement& s) { return s.text(0); }, khataId)) {
       const QString t = n.trimmed();
       if (!t.isEmpty()) out << t;

@@ -111,7 +111,7 @@ std::shared_ptr<Watch<QList<db::Entry>>> Phase1Queries::watchEntriesOfKhata(cons
     return query::queryList<db::EntriesTable>(
         d->connection(),
         QStringLiteral("SELECT * FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
-                       "ORDER BY entry_date DESC, client_created_at DESC LIMIT ?"),
+                       "ORDER BY entry_date DESC, client_created_at DESC, id DESC LIMIT ?"),
         khataId, qint64(limit));
   });
 }
@@ -119,7 +119,7 @@ std::shared_ptr<Watch<QList<db::Entry>>> Phase1Queries::watchEntriesOfKhata(cons
 QList<db::Entry> Phase1Queries::entriesForStatement(const QString& khataId) {
   return query::queryList<db::EntriesTable>(db_.connection(),
                                             QStringLiteral("SELECT * FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
-                                                           "ORDER BY entry_date ASC, client_created_at ASC"),
+                                                           "ORDER BY entry_date ASC, client_created_at ASC, id ASC"),
                                             khataId);
 }
 
@@ -151,7 +151,7 @@ std::shared_ptr<Watch<QList<db::EditLog>>> Phase1Queries::watchEditLogsOfEntry(c
   AppDb* d = &db_;
   return db_.watch<QList<db::EditLog>>([d, entryId] {
     return query::queryList<db::EditLogsTable>(d->connection(),
-                                               QStringLiteral("SELECT * FROM edit_logs WHERE entry_id = ? ORDER BY at DESC"), entryId);
+                                               QStringLiteral("SELECT * FROM edit_logs WHERE entry_id = ? ORDER BY at DESC, id DESC"), entryId);
   });
 }
 

@@ -94,7 +94,7 @@ QString assignedOnlyCondition(const QString& a, int param) {
 
 std::shared_ptr<Watch<QList<db::BusinessMember>>> Phase4Queries::watchEmployees(const QString& businessId) {
   return socWatchRows<db::BusinessMembersTable>(
-      db_, soq("SELECT * FROM business_members WHERE business_id = ? AND role = 'employee' AND deleted_at IS NULL ORDER BY created_at ASC"),
+      db_, soq("SELECT * FROM business_members WHERE business_id = ? AND role = 'employee' AND deleted_at IS NULL ORDER BY created_at ASC, id ASC"),
       businessId);
 }
 
@@ -173,7 +173,7 @@ QStringList Phase4Queries::allPhones(const QString& businessId) {
 
 std::shared_ptr<Watch<QList<db::ShopBroadcast>>> Phase4Queries::watchBroadcasts(const QString& businessId) {
   return socWatchRows<db::ShopBroadcastsTable>(
-      db_, soq("SELECT * FROM shop_broadcasts WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at DESC LIMIT 50"), businessId);
+      db_, soq("SELECT * FROM shop_broadcasts WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC LIMIT 50"), businessId);
 }
 
 std::shared_ptr<Watch<std::optional<db::KhataGroup>>> Phase4Queries::watchKhataGroup(const QString& groupId) {
@@ -267,7 +267,7 @@ QList<db::EditLog> editLogsFeedOn(sqlite::Connection& connection, const QString&
   if (a.targetTables && !a.targetTables->isEmpty()) sql += soq(" AND table_name IN (") + socInMarks(args, *a.targetTables) + soq(")");
   if (a.entryIds) sql += a.entryIds->isEmpty() ? soq(" AND 0") : soq(" AND entry_id IN (") + socInMarks(args, *a.entryIds) + soq(")");
   args << qint64(a.limit);
-  sql += QStringLiteral(" ORDER BY at DESC LIMIT ?%1 OFFSET 0").arg(args.size());
+  sql += QStringLiteral(" ORDER BY at DESC, id DESC LIMIT ?%1 OFFSET 0").arg(args.size());
   return query::queryList<db::EditLogsTable>(connection, sql, args);
 }
 
@@ -297,7 +297,7 @@ QList<db::EditLog> Phase4Queries::khataHistory(const QString& khataId, const std
           "entries WHERE khata_id = ?1) OR (table_name = 'installment_plans' AND row_id IN (SELECT id FROM installment_plans WHERE khata_id = "
           "?1)) OR (table_name = 'installments' AND row_id IN (SELECT id FROM installments WHERE plan_id IN (SELECT id FROM installment_plans "
           "WHERE khata_id = ?1))) OR (table_name = 'khata_guarantors' AND row_id IN (SELECT id FROM khata_guarantors WHERE khata_id = ?1))) "
-          "AND (?2 IS NULL OR action = ?2) AND (?3 IS NULL OR at >= ?3) AND (?4 IS NULL OR at < ?4) ORDER BY at DESC LIMIT ?5"),
+          "AND (?2 IS NULL OR action = ?2) AND (?3 IS NULL OR at >= ?3) AND (?4 IS NULL OR at < ?4) ORDER BY at DESC, id DESC LIMIT ?5"),
       khataId, socOptV(action), socOptT(from), socOptT(to), qint64(limit));
 }
 
@@ -319,7 +319,7 @@ QStringList Phase4Queries::entryIdsOfParty(const QString& partyId) {
 namespace {
 const char* kMemberBusinesses =
     "SELECT b.* FROM businesses b JOIN business_members m ON m.business_id = b.id AND m.user_id = ? AND m.role = ? AND m.is_active = 1 AND "
-    "m.deleted_at IS NULL WHERE b.deleted_at IS NULL ORDER BY b.created_at ASC";
+    "m.deleted_at IS NULL WHERE b.deleted_at IS NULL ORDER BY b.created_at ASC, b.id ASC";
 }
 
 std::shared_ptr<Watch<QList<db::Business>>> Phase4Queries::watchEmployeeBusinesses(const QString& userId) {
@@ -408,7 +408,7 @@ QList<db::ActionApproval> Phase4ReportQueries::decidedApprovalsOn(sqlite::Connec
   return query::queryList<db::ActionApprovalsTable>(
       c,
       soq("SELECT * FROM action_approvals WHERE business_id = ? AND status IN ('approved', 'consumed', 'rejected') AND decided_at > ? AND deleted_at IS NULL "
-          "ORDER BY decided_at DESC, created_at DESC LIMIT ?"),
+          "ORDER BY decided_at DESC, created_at DESC, id DESC LIMIT ?"),
       businessId, now.toSecsSinceEpoch() - 2'592'000, qint64(limit));
 }
 
@@ -428,7 +428,7 @@ QList<db::ActionApproval> Phase4ReportQueries::readyDocs(const QString& business
   return query::queryList<db::ActionApprovalsTable>(
       db_.connection(),
       soq("SELECT a.* FROM action_approvals a LEFT JOIN doc_gen_consumed d ON d.id = a.id WHERE a.business_id = ? AND a.employee_id = ? AND "
-          "a.action_type = 'document_generate' AND a.status = 'approved' AND a.deleted_at IS NULL AND d.id IS NULL ORDER BY a.decided_at DESC"),
+          "a.action_type = 'document_generate' AND a.status = 'approved' AND a.deleted_at IS NULL AND d.id IS NULL ORDER BY a.decided_at DESC, a.id DESC"),
       businessId, employeeUserId);
 }
 
@@ -446,7 +446,7 @@ std::shared_ptr<Watch<QList<db::ActionApproval>>> Phase4ReportQueries::watchWait
   return socWatchRows<db::ActionApprovalsTable>(
       db_,
       soq("SELECT * FROM action_approvals WHERE business_id = ? AND employee_id = ? AND action_type = 'document_generate' AND status = 'pending' "
-          "AND deleted_at IS NULL ORDER BY created_at DESC"),
+          "AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"),
       businessId, employeeUserId);
 }
 
@@ -561,9 +561,9 @@ QList<ConversationListItem> Phase2Queries::conversations(const QString& business
   return query::queryMapped<ConversationListItem>(
       db_.connection(),
       soq("SELECT c.id, c.party_id, p.name, p.photo_url, c.last_message_at, (SELECT m.body FROM messages m WHERE m.conversation_id = c.id AND "
-          "m.deleted_at IS NULL ORDER BY m.created_at DESC LIMIT 1), (SELECT COUNT(*) FROM messages u WHERE u.conversation_id = c.id AND "
+          "m.deleted_at IS NULL ORDER BY m.created_at DESC, m.id DESC LIMIT 1), (SELECT COUNT(*) FROM messages u WHERE u.conversation_id = c.id AND "
           "u.sender_user_id = p.linked_user_id AND u.sender_user_id <> ?1 AND u.read_at IS NULL AND u.deleted_at IS NULL) FROM conversations c JOIN parties p ON p.id = c.party_id "
-          "WHERE c.business_id = ?2 AND c.deleted_at IS NULL ORDER BY COALESCE(c.last_message_at, c.created_at) DESC"),
+          "WHERE c.business_id = ?2 AND c.deleted_at IS NULL ORDER BY COALESCE(c.last_message_at, c.created_at) DESC, c.id DESC"),
       [](const sqlite::Statement& s) {
         ConversationListItem i;
         i.conversationId = s.text(0);
@@ -583,7 +583,7 @@ std::shared_ptr<Watch<QList<ConversationListItem>>> Phase2Queries::watchConversa
 }
 
 std::shared_ptr<Watch<QList<db::Message>>> Phase2Queries::watchMessages(const QString& conversationId) {
-  return socWatchRows<db::MessagesTable>(db_, soq("SELECT * FROM messages WHERE conversation_id = ? AND deleted_at IS NULL ORDER BY created_at ASC"),
+  return socWatchRows<db::MessagesTable>(db_, soq("SELECT * FROM messages WHERE conversation_id = ? AND deleted_at IS NULL ORDER BY created_at ASC, id ASC"),
                                       conversationId);
 }
 
@@ -620,7 +620,7 @@ std::shared_ptr<Watch<QHash<QString, QDateTime>>> Phase2Queries::watchChatClearM
 std::shared_ptr<Watch<QList<db::AppNotification>>> Phase2Queries::watchNotifications(const QString& userId) {
   return socWatchRows<db::NotificationsTable>(db_,
                                            soq("SELECT * FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND kind NOT IN "
-                                               "('chat_message', 'team_message') ORDER BY created_at DESC LIMIT 100"),
+                                               "('chat_message', 'team_message') ORDER BY created_at DESC, id DESC LIMIT 100"),
                                            userId);
 }
 
@@ -634,7 +634,7 @@ std::shared_ptr<Watch<qint64>> Phase2Queries::watchUnreadNotifications(const QSt
 std::shared_ptr<Watch<QList<db::AppNotification>>> Phase2Queries::watchTeamMessages(const QString& userId, int limit) {
   return socWatchRows<db::NotificationsTable>(
       db_,
-      soq("SELECT * FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND kind = 'team_message' ORDER BY created_at DESC LIMIT ?"),
+      soq("SELECT * FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND kind = 'team_message' ORDER BY created_at DESC, id DESC LIMIT ?"),
       userId, qint64(limit));
 }
 
@@ -670,23 +670,23 @@ std::shared_ptr<Watch<qint64>> Phase2Queries::watchPendingComplaintCount(const Q
 
 std::shared_ptr<Watch<QList<db::Dispute>>> Phase2Queries::watchOpenDisputes(const QString& businessId) {
   return socWatchRows<db::DisputesTable>(
-      db_, soq("SELECT * FROM disputes WHERE business_id = ? AND status = 'open' AND deleted_at IS NULL ORDER BY created_at DESC"), businessId);
+      db_, soq("SELECT * FROM disputes WHERE business_id = ? AND status = 'open' AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"), businessId);
 }
 
 std::shared_ptr<Watch<std::optional<db::Dispute>>> Phase2Queries::watchDisputeOfEntry(const QString& entryId) {
   return socWatchOneRow<db::DisputesTable>(
-      db_, soq("SELECT * FROM disputes WHERE entry_id = ? AND deleted_at IS NULL ORDER BY created_at DESC LIMIT 1"), entryId);
+      db_, soq("SELECT * FROM disputes WHERE entry_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC LIMIT 1"), entryId);
 }
 
 std::shared_ptr<Watch<QList<db::PaymentSubmission>>> Phase2Queries::watchPendingSubmissions(const QString& businessId) {
   return socWatchRows<db::PaymentSubmissionsTable>(
-      db_, soq("SELECT * FROM payment_submissions WHERE business_id = ? AND status = 'pending' AND deleted_at IS NULL ORDER BY created_at DESC"),
+      db_, soq("SELECT * FROM payment_submissions WHERE business_id = ? AND status = 'pending' AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"),
       businessId);
 }
 
 std::shared_ptr<Watch<QList<db::PaymentSubmission>>> Phase2Queries::watchSubmissionsOfParty(const QString& partyId) {
   return socWatchRows<db::PaymentSubmissionsTable>(
-      db_, soq("SELECT * FROM payment_submissions WHERE party_id = ? AND deleted_at IS NULL ORDER BY created_at DESC"), partyId);
+      db_, soq("SELECT * FROM payment_submissions WHERE party_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"), partyId);
 }
 
 std::shared_ptr<Watch<QList<db::PaymentMethod>>> Phase2Queries::watchPaymentMethods(const QString& businessId, bool visibleOnly) {
@@ -707,7 +707,7 @@ std::optional<db::Party> Phase2Queries::getPartyById(const QString& partyId) {
 // ---------------------------------------------------------------- Phase2Queries: businesses of a user
 
 std::shared_ptr<Watch<QList<db::Business>>> Phase2Queries::watchOwnedBusinesses(const QString& userId) {
-  return socWatchRows<db::BusinessesTable>(db_, soq("SELECT * FROM businesses WHERE owner_id = ? AND deleted_at IS NULL ORDER BY created_at ASC"),
+  return socWatchRows<db::BusinessesTable>(db_, soq("SELECT * FROM businesses WHERE owner_id = ? AND deleted_at IS NULL ORDER BY created_at ASC, id ASC"),
                                         userId);
 }
 
