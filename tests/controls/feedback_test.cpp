@@ -9,6 +9,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/l10n/strings.h"
+#include "features/common/kit/confirm_choice.h"
 #include "features/common/kit/confirm_danger.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
@@ -220,6 +222,85 @@ TEST_F(ConfirmTest, DefaultsAndEmptyNoAndOwnerGoingAway) {
   no->click();
   settle();
   EXPECT_FALSE(*run2->value);
+}
+
+// Every question of the program goes through one of these builders; each row asks as
+// its callers do. Enter, as the dialog opens, answers with its main button (the filled
+// confirm, or the refusing one when the confirm is the red button of an act that
+// destroys); Tab then Enter answers with the other button; Escape dismisses.
+QCoro::Task<std::optional<bool>> answerOf(QCoro::Task<bool> asking) {
+  const bool yes = co_await asking;
+  co_return yes;
+}
+
+TEST_F(ConfirmTest, EnterAnswersWithTheMainButtonAndEscapeDismisses) {
+  const Strings& s = currentStrings();
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<std::optional<bool>>(QWidget*)> ask;
+    std::optional<bool> onEnter, onTabEnter, onEscape;
+  };
+  const Case cases[] = {
+      {"app access after a new customer",
+       [&](QWidget* w) {
+         return answerOf(confirmIconDialog(w, QStringLiteral("round/qr_code"), s[Txt::ptyAppAccessBody],
+                                           s[Txt::ptyGiveAppAccess], s[Txt::ptyCreateLogin], s[Txt::skipForNow]));
+       },
+       true, false, false},
+      {"sign out with changes waiting",
+       [&](QWidget* w) {
+         return answerOf(confirmDialog(w, QStringLiteral("3 changes have not uploaded yet. Sign out anyway?"),
+                                       s[Txt::signOut], s[Txt::signOut], QStringLiteral("Cancel")));
+       },
+       true, false, false},
+      {"notice with an empty refusing button",
+       [&](QWidget* w) {
+         return answerOf(confirmDialog(w, QStringLiteral("You can delete up to 5 at a time."), QStringLiteral("Delete"),
+                                       QStringLiteral("OK"), QString()));
+       },
+       true, false, false},
+      {"unsaved khata: continue or start fresh",
+       [&](QWidget* w) {
+         return confirmChoice(w, s[Txt::unsavedKhataHelp], s[Txt::continueUnsavedKhata], QStringLiteral("Continue"),
+                              QStringLiteral("Start fresh"));
+       },
+       true, false, std::nullopt},
+      {"reset the presets (error look)",
+       [&](QWidget* w) {
+         return answerOf(confirmDialog(w, s[Txt::resetPresetsWarn], s[Txt::resetToDefault], s[Txt::resetToDefault],
+                                       QStringLiteral("Cancel"), ConfirmButtonLook::error));
+       },
+       false, true, false},
+      {"delete forever (danger)",
+       [&](QWidget* w) {
+         return answerOf(confirmDangerDialog(w, QStringLiteral("This will PERMANENTLY delete 2 entries."),
+                                             QStringLiteral("Delete forever?"), QStringLiteral("Delete forever"),
+                                             QStringLiteral("Cancel")));
+       },
+       false, true, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* how : {"enter", "tab enter", "escape"}) {
+      auto run = test::start(c.ask(window));
+      settle();
+      QDialog* d = dialog();
+      ASSERT_NE(d, nullptr) << c.name;
+      const std::string keys = how;
+      if (keys == "tab enter") {
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Tab);
+        settle();
+      }
+      // The keys go where the window system sends them: the dialog's focused control,
+      // else the dialog itself.
+      QWidget* target = d->focusWidget() ? d->focusWidget() : d;
+      QTest::keyClick(target, keys == "escape" ? Qt::Key_Escape : Qt::Key_Return);
+      settle();
+      ASSERT_TRUE(run->done) << c.name << " / " << how;
+      const std::optional<bool> expected = keys == "enter" ? c.onEnter : keys == "tab enter" ? c.onTabEnter : c.onEscape;
+      EXPECT_EQ(*run->value, expected) << c.name << " / " << how;
+      settle();
+    }
+  }
 }
 
 }  // namespace

@@ -263,6 +263,12 @@ class ConfirmDialog : public QDialog {
     row->addWidget(noButton);
     row->addWidget(yes);
     col->addLayout(row);
+    // Enter answers with the dialog's main button, which holds the keys as it opens:
+    // the filled confirm button, unless that button is the red one of an act that
+    // destroys, where the refusing button is the safe main one. Escape dismisses.
+    QPushButton* main = errorLook ? noButton : yes;
+    main->setDefault(true);
+    main->setFocus(Qt::OtherFocusReason);
     // The words came read in the language of the moment; they follow a change while it asks.
     for (QWidget* words : {static_cast<QWidget*>(titleText), static_cast<QWidget*>(body),
                            static_cast<QWidget*>(noButton), static_cast<QWidget*>(yes)})
