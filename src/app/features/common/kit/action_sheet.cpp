@@ -34,6 +34,18 @@ using controls::fontPx;
 using controls::withAlpha;
 
 namespace {
+// Puts the action's words, read in `shownIn`, into the language of the moment; false
+// when they are in it already.
+bool actionInLanguage(SheetAction& action, AppLanguage& shownIn) {
+  const AppLanguage to = currentStrings().language();
+  const AppLanguage from = std::exchange(shownIn, to);
+  if (from == to) return false;
+  action.label = kit::tableTextIn(action.label, from, to);
+  if (action.subtitle) action.subtitle = kit::tableTextIn(*action.subtitle, from, to);
+  for (SheetTrailing& t : action.trailing) t.tooltip = kit::tableTextIn(t.tooltip, from, to);
+  return true;
+}
+
 void setSubtitle(AutoTextItem& item, const QString& text, const ActionSheetStyle& st, const QColor& color) {
   AutoTextContent look = controls::labelContent(text, fontPx(st.subtitleSize), color, 2);
   look.style.lineHeight = st.subtitleLineHeight;
@@ -70,12 +82,7 @@ ActionSheetRow::ActionSheetRow(SheetAction action, QWidget* parent) : QWidget(pa
   // The words came read in the language of the moment; they follow a change while the
   // row stands.
   kit::followLanguage(this, [this, shownIn = currentStrings().language()]() mutable {
-    const AppLanguage to = currentStrings().language();
-    const AppLanguage from = std::exchange(shownIn, to);
-    if (from == to) return;
-    action_.label = kit::tableTextIn(action_.label, from, to);
-    if (action_.subtitle) action_.subtitle = kit::tableTextIn(*action_.subtitle, from, to);
-    for (SheetTrailing& t : action_.trailing) t.tooltip = kit::tableTextIn(t.tooltip, from, to);
+    if (!actionInLanguage(action_, shownIn)) return;
     setAccessibleName(action_.label);
     updateGeometry();
     update();
@@ -356,27 +363,22 @@ class ActionMenuItem : public QWidget {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(st_.itemHeight);
-    const QFont f = fontPx(st_.labelSize, st_.labelWeight);
-    const int trailing = int(action.trailing.size()) * (st_.trailingIconSize + 2 * st_.trailingPadding) + checkWidth();
-    setMinimumWidth(std::max<int>(st_.minWidth, st_.paddingH * 2 + st_.iconSize + st_.gap +
-                                                    int(controls::textWidth(action.label, f)) + trailing));
-    setAccessibleName(action.label);
+    fitLabel();
     // The words came read in the language of the moment; they follow a change while the
     // menu is open.
     kit::followLanguage(this, [this, shownIn = currentStrings().language()]() mutable {
-      const AppLanguage to = currentStrings().language();
-      const AppLanguage from = std::exchange(shownIn, to);
-      if (from == to) return;
-      action_.label = kit::tableTextIn(action_.label, from, to);
-      if (action_.subtitle) action_.subtitle = kit::tableTextIn(*action_.subtitle, from, to);
-      for (SheetTrailing& t : action_.trailing) t.tooltip = kit::tableTextIn(t.tooltip, from, to);
-      setAccessibleName(action_.label);
-      const QFont f = fontPx(st_.labelSize, st_.labelWeight);
-      const int trailing = int(action_.trailing.size()) * (st_.trailingIconSize + 2 * st_.trailingPadding) + checkWidth();
-      setMinimumWidth(std::max<int>(st_.minWidth, st_.paddingH * 2 + st_.iconSize + st_.gap +
-                                                      int(controls::textWidth(action_.label, f)) + trailing));
+      if (!actionInLanguage(action_, shownIn)) return;
+      fitLabel();
       update();
     });
+  }
+  // As wide as the label needs beside the icon, the check and the trailing icons.
+  void fitLabel() {
+    const QFont f = fontPx(st_.labelSize, st_.labelWeight);
+    const int trailing = int(action_.trailing.size()) * (st_.trailingIconSize + 2 * st_.trailingPadding) + checkWidth();
+    setMinimumWidth(std::max<int>(st_.minWidth, st_.paddingH * 2 + st_.iconSize + st_.gap +
+                                                    int(controls::textWidth(action_.label, f)) + trailing));
+    setAccessibleName(action_.label);
   }
   int checkWidth() const { return action_.current ? st_.checkSize + st_.gap : 0; }
   // The current choice's check mark, just before any trailing icons.
