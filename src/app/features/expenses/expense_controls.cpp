@@ -10,8 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QKeyEvent>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -26,6 +24,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/list_sheet_keys.h"
+#include "features/common/kit/pressed_by_keys.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
@@ -55,7 +54,9 @@ ExpenseFormTile::ExpenseFormTile(std::function<void()> onTap, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   // Tab reaches it between the fields; Space or Enter opens it as a tap does.
-  setFocusPolicy(Qt::StrongFocus);
+  new PressedByKeys(this, [this] {
+    if (onTap_) onTap_();
+  });
 }
 
 void ExpenseFormTile::setContent(const QString& icon, const QColor& iconColor, const QString& label,
@@ -140,7 +141,7 @@ void ExpenseFormTile::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(box, st.radius, st.radius);
   p.fillPath(path, t.card);
-  p.setPen(hasFocus() ? QPen(t.accent, 1.5) : QPen(t.line, 1));
+  p.setPen(QPen(keysEdge(this, t.line, t.accent), hasFocus() ? 1.5 : 1));
   p.drawPath(path);
   const int pad = st.padding;
   const QRect iconRect(pad, (height() - st.iconSize) / 2, st.iconSize, st.iconSize);
@@ -168,26 +169,6 @@ void ExpenseFormTile::paintEvent(QPaintEvent*) {
 
 void ExpenseFormTile::mouseReleaseEvent(QMouseEvent* e) {
   if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
-}
-
-void ExpenseFormTile::keyPressEvent(QKeyEvent* e) {
-  const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-  if (press && !e->isAutoRepeat() && onTap_) {
-    e->accept();
-    onTap_();
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
-
-void ExpenseFormTile::focusInEvent(QFocusEvent* e) {
-  QWidget::focusInEvent(e);
-  update();
-}
-
-void ExpenseFormTile::focusOutEvent(QFocusEvent* e) {
-  QWidget::focusOutEvent(e);
-  update();
 }
 
 // ---- Category row -----------------------------------------------------------------------

@@ -1,7 +1,5 @@
 #include "features/products/variation_stage_section.h"
 
-#include <QKeyEvent>
-
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +19,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/pressed_by_keys.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/variant_providers.h"
 #include "features/common/stock/variant_sheets.h"
@@ -87,8 +86,9 @@ VariationStageSection::VariationStageSection(ProviderContainer& container, Varia
       unit_(std::move(unit)) {
   setObjectName(QStringLiteral("varStageTile"));
   setCursor(Qt::PointingHandCursor);
-  // Reached by Tab and opened by Space or Enter, as a click opens it.
-  setFocusPolicy(Qt::StrongFocus);
+  // Reached by Tab and opened by Space or Enter, as a click opens it; its edge takes the
+  // accent while it holds the keys.
+  new PressedByKeys(this, [this] { open(); }, [this] { refresh(); });
   setAttribute(Qt::WA_StyledBackground);
   setMinimumHeight(64);
   auto* l = new QHBoxLayout(this);
@@ -145,7 +145,7 @@ void VariationStageSection::refresh() {
   title_->setText(title_->fontMetrics().elidedText(title_->text(), Qt::ElideRight, qMax(120, width() - 90)));
   const QString css = QStringLiteral("#varStageTile{background:%1;border:1px solid %2;border-radius:14px;}"
                                      "#varStageTitle{color:%3;} #varStageSub{color:%4;}")
-                          .arg(t.card.name(), (hasFocus() ? t.accent : t.line).name(), t.ink.name(), t.muted.name());
+                          .arg(t.card.name(), keysEdge(this, t.line, t.accent).name(), t.ink.name(), t.muted.name());
   // Setting the style changes the palette, which comes back here: only a new one is set.
   if (styleSheet() != css) setStyleSheet(css);
 }
@@ -157,25 +157,6 @@ void VariationStageSection::changeEvent(QEvent* e) {
 
 void VariationStageSection::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->pos())) open();
-}
-
-void VariationStageSection::keyPressEvent(QKeyEvent* e) {
-  if (!e->modifiers() && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-    open();
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
-
-// The tile's edge takes the accent while it holds the keys.
-void VariationStageSection::focusInEvent(QFocusEvent* e) {
-  QWidget::focusInEvent(e);
-  refresh();
-}
-
-void VariationStageSection::focusOutEvent(QFocusEvent* e) {
-  QWidget::focusOutEvent(e);
-  refresh();
 }
 
 void VariationStageSection::open() {

@@ -38,9 +38,6 @@ class VariationStageSection : public QWidget {
  protected:
   void changeEvent(QEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   void refresh();

@@ -28,6 +28,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/pressed_by_keys.h"
 #include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
@@ -85,7 +86,10 @@ PayChip::PayChip(PayChipLook look, std::function<void()> onTap, QWidget* parent)
   (void)accessInstalled;
   setFixedHeight(kChipHeight);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
+  // Tab reaches the chip; Space, Return or keypad Enter press it as a tap does.
+  new PressedByKeys(this, [this] {
+    if (look_.enabled && onTap_) onTap_();
+  });
   setAccessibleName(look_.semanticLabel.value_or(look_.label));
   selectAnim_ = new QVariantAnimation(this);
   selectAnim_->setDuration(kChipSelectMs);
@@ -192,15 +196,6 @@ void PayChip::paintEvent(QPaintEvent*) {
 
 void PayChip::mouseReleaseEvent(QMouseEvent* e) {
   if (look_.enabled && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-}
-
-void PayChip::keyPressEvent(QKeyEvent* e) {
-  const int key = e->key();
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && look_.enabled && onTap_) {
-    onTap_();
-    return;
-  }
-  QWidget::keyPressEvent(e);
 }
 
 // ---- PaymentAccountChips ----

@@ -65,8 +65,6 @@ class PayChip : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
-  // Tab reaches the chip; Enter, keypad Enter and Space press it.
-  void keyPressEvent(QKeyEvent*) override;
 
  private:
   PayChipLook look_;
