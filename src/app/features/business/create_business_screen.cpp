@@ -31,6 +31,8 @@
 #include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
 #include "core/util/async.h"
+#include "core/nav/page_in_focus.h"
+#include "core/text/auto_field.h"
 
 namespace qirvane {
 
@@ -91,6 +93,8 @@ CreateBusinessScreen::CreateBusinessScreen(ProviderContainer& container, bool fi
   l->addWidget(createButton_);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   scheduleRender();
+  // The keys start in the business name, the first field the owner fills.
+  focusWhenPageIn(form_->field(QStringLiteral("bizName")));
 }
 
 void CreateBusinessScreen::create() {

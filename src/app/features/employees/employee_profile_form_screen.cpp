@@ -61,6 +61,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/util/typed_text.h"
+#include "core/nav/page_in_focus.h"
 
 namespace qirvane {
 
@@ -117,6 +118,8 @@ EmployeeProfileFormScreen::EmployeeProfileFormScreen(ProviderContainer& containe
   container.listen(canManageEmployeesProvider, this, [this](bool&) { scheduleRender(); });
   load();
   scheduleRender();
+  // A new employee: the keys start in the name, the first field filled.
+  if (!id_) focusWhenPageIn(name_);
 }
 
 EmployeeProfileFormScreen::~EmployeeProfileFormScreen() = default;

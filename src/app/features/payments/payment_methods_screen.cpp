@@ -42,6 +42,7 @@
 #include "features/common/money/money_screen_kit.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/nav/page_in_focus.h"
 
 namespace qirvane {
 
@@ -153,6 +154,7 @@ PaymentMethodEditor::PaymentMethodEditor(ProviderContainer& container, QString b
   label_ = editorLine(body, QStringLiteral("methodLabel"), keyedText(s, "pmBankHint", "e.g. Faysal Bank, Easypaisa, JazzCash"),
                       method_ ? method_->label() : QString());
   col->addWidget(label_);
+  if (!method_) focusWhenPageIn(label_);
   col->addWidget(editorCaption(keyedText(s, "pmAccountTitle", "Account title"), body));
   accountTitle_ = editorLine(body, QStringLiteral("methodAccountTitle"), keyedText(s, "pmAccountTitleHint", "Name on the account"),
                              method_ ? method_->accountTitle().value_or(QString()) : QString());

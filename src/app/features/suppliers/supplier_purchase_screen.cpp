@@ -56,6 +56,7 @@
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "core/nav/page_in_focus.h"
 
 
 namespace qirvane {
@@ -221,7 +222,7 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
     });
   }
   load();
-  amount_->edit()->setFocus();
+  focusWhenPageIn(amount_->edit());
   scheduleRender();
 }
 

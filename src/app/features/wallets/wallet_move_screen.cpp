@@ -31,6 +31,7 @@
 #include "features/wallets/wallet_money_form.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "core/nav/page_in_focus.h"
 
 namespace qirvane {
 
@@ -168,7 +169,7 @@ void WalletMoveScreen::showEvent(QShowEvent* e) {
   // The amount is what the user came to type: it takes the focus the first time.
   if (focusedOnce_ || !amount_) return;
   focusedOnce_ = true;
-  amount_->edit()->setFocus(Qt::OtherFocusReason);
+  focusWhenPageIn(amount_->edit());
 }
 
 void WalletMoveScreen::render() {

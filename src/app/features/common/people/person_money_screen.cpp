@@ -19,6 +19,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/money/wallet_controls.h"
+#include "core/nav/page_in_focus.h"
 
 namespace qirvane {
 
@@ -92,6 +93,7 @@ void PersonMoneyScreen::start(const std::optional<PersonMoneyStored>& stored, co
   } else {
     date_ = Clock::current().now().toLocalTime();
     if (isMoney()) form_->prefillAccount();
+    focusWhenPageIn(form_->amountField()->edit());
   }
   switch_->setReceived(isIn());
   scheduleRender();

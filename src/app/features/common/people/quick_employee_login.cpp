@@ -23,6 +23,7 @@
 #include "features/common/people/employee_form_logic.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
+#include "core/nav/page_in_focus.h"
 
 namespace qirvane {
 
@@ -81,7 +82,7 @@ AddEmployeeSheet::AddEmployeeSheet(const QString& name, const std::optional<QStr
   connect(name_, &QLineEdit::returnPressed, phone_, [this] { phone_->setFocus(); });
   connect(phone_, &QLineEdit::returnPressed, this, [this] { submit(); });
   connect(done, &QPushButton::clicked, this, [this] { submit(); });
-  name_->setFocus();
+  focusWhenPageIn(name_);
 }
 
 void AddEmployeeSheet::submit() {
