@@ -18,9 +18,10 @@ constexpr const char* kKeeperName = "qirvaneTabOrderKeeper";
 
 bool isTabStop(const QWidget* w) {
   if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) return false;
-  // A compound control's own field (a spin box's line edit) goes with the control.
+  // A compound control's own field (a spin box's line edit) goes with the control; the
+  // field of a box that is no stop itself (an outlined note) is the stop.
   const QWidget* parent = w->parentWidget();
-  return !(parent && parent->focusProxy() == w);
+  return !(parent && parent->focusProxy() == w && (parent->focusPolicy() & Qt::TabFocus) == Qt::TabFocus);
 }
 
 void walkWidget(QWidget* w, QList<QWidget*>& out, QSet<QWidget*>& seen);
@@ -127,6 +128,32 @@ class TabOrderKeeper : public QObject {
 };
 
 }  // namespace tab_order_walk
+
+void placeTabStopsWhereTheyStand(QWidget* control) {
+  using tab_order_walk::isTabStop;
+  using tab_order_walk::walkWidget;
+  if (!control || control->isWindow()) return;
+  QList<QWidget*> own;
+  QSet<QWidget*> ownSeen;
+  if (isTabStop(control)) own << control;
+  walkWidget(control, own, ownSeen);
+  if (own.isEmpty()) return;
+  QWidget* before = nullptr;
+  for (QWidget* around = control->parentWidget(); around && !before; around = around->parentWidget()) {
+    QList<QWidget*> stops;
+    QSet<QWidget*> seen;
+    walkWidget(around, stops, seen);
+    const qsizetype at = stops.indexOf(own.first());
+    if (at > 0) before = stops[at - 1];
+    if (around->isWindow()) break;
+  }
+  if (!before) return;
+  QWidget* previous = before;
+  for (QWidget* stop : own) {
+    QWidget::setTabOrder(previous, stop);
+    previous = stop;
+  }
+}
 
 void keepTabOrderAsLaidOut(QWidget* form) {
   using tab_order_walk::kKeeperName;

@@ -12,4 +12,11 @@ namespace qirvane {
 // Called again on the same form, it orders the stops at once.
 void keepTabOrderAsLaidOut(QWidget* form);
 
+// Puts the Tab stops of `control` (itself and those under it, as its layouts place them)
+// where it stands: right after the stop laid out before it in the nearest enclosing
+// widget that has one. For a control built after the fields around it, or built anew
+// while the form is open, whose stops would otherwise come last in the window's walk.
+// Moves no other stop.
+void placeTabStopsWhereTheyStand(QWidget* control);
+
 }  // namespace qirvane

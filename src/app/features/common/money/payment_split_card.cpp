@@ -29,6 +29,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/pressed_by_keys.h"
+#include "features/common/kit/tab_order.h"
 #include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
@@ -655,6 +656,9 @@ void PaymentSplitCard::rebuild() {
   }
   layout_->addWidget(error_);
   showStatus();
+  // The card is built after the fields around it, and again as the split changes: Tab
+  // reaches its chips and amounts where the card stands, not after the rest of the form.
+  placeTabStopsWhereTheyStand(this);
   // Fields of rows that went away; with one account no row shows an amount field, so
   // none of the kept fields found a row again and each would be left without a parent.
   for (auto it = fields_.begin(); it != fields_.end();) {
