@@ -73,7 +73,11 @@ EmployeeProfileFormScreen::EmployeeProfileFormScreen(ProviderContainer& containe
                                                      QWidget* parent)
     : Screen(parent), container_(&container), id_(std::move(id)) {
   setObjectName(QStringLiteral("EmployeeProfileFormScreen"));
-  page_ = buildToolsPage(this, QString());
+  // Save stands in a bar under the scrolled body, in the window however long the form grows.
+  foot_ = new QWidget(this);
+  new QVBoxLayout(foot_);
+  foot_->layout()->setContentsMargins(0, 0, 0, 0);
+  page_ = buildToolsPage(this, QString(), foot_);
   name_ = newInput(QStringLiteral("empName"));
   work_ = newInput(QStringLiteral("empWork"));
   capitaliseWords(name_);
@@ -296,6 +300,7 @@ void EmployeeProfileFormScreen::render() {
     f->setValidator(nullptr);
   }
   clearColumn(page_.column);
+  clearColumn(static_cast<QVBoxLayout*>(foot_->layout()));
   nameBox_ = nullptr;
   const auto centred = [&](const QString& text, const QString& key) {
     auto c = controls::labelContent(text, controls::fontPx(15, 600), sky().muted, 4);
@@ -339,7 +344,6 @@ void EmployeeProfileFormScreen::build() {
     if (!e.on) continue;
     if (QWidget* w = section(e.id, body)) page_.column->addWidget(w);
   }
-  page_.column->addSpacing(20);
   QPointer<EmployeeProfileFormScreen> self(this);
   auto* saveBtn = new CalcSaveButton(s[Txt::save], [self] {
     if (self) spawn([](QPointer<EmployeeProfileFormScreen> me) -> QCoro::Task<> {
@@ -347,7 +351,7 @@ void EmployeeProfileFormScreen::build() {
     }(self), self, QStringLiteral("employee save"));
   }, saving_, body);
   saveBtn->setObjectName(QStringLiteral("empSave"));
-  page_.column->addWidget(saveBtn);
+  foot_->layout()->addWidget(calcBottomBar({saveBtn}, foot_));
   page_.column->addStretch(1);
 }
 

@@ -109,6 +109,7 @@ class EmployeeProfileFormScreen : public Screen {
   std::optional<QString> id_;
   std::optional<db::Employee> loadedRow_;
   ToolsPage page_;
+  QWidget* foot_ = nullptr;  // the bar under the scrolled body that holds Save
   AutoFormField* name_;
   AutoFormField* work_;
   AutoFormField* phone_;

@@ -110,12 +110,11 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
   sections_ = new QVBoxLayout;
   sections_->setSpacing(10);
   bl->addLayout(sections_);
-  bl->addSpacing(20);
-  save_ = new WalletSaveButton(body_);
+  // Save stands in a bar under the scrolled body, in the window however long the form grows.
+  save_ = new WalletSaveButton(this);
   save_->setObjectName(QStringLiteral("loanSaveBtn"));
   save_->setMinimumHeight(56);
   connect(save_, &QPushButton::clicked, this, &LoanFormScreen::save);
-  bl->addWidget(save_);
   bl->addStretch(1);
 
   name_ = makeField(QStringLiteral("loanName"), body_);
@@ -146,6 +145,7 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(scroll_, 1);
+  l->addWidget(calcBottomBar({save_}, this));
 
   container.listen(stringsProvider, this, [this](AppStrings&) {
     builtKey_.clear();

@@ -44,6 +44,7 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "features/common/kit/button_text_align.h"
+#include "features/common/kit/calc_kit.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/stock/product_folder_icons.h"
 #include "features/common/stock/product_folder_providers.h"
@@ -172,15 +173,17 @@ void ProductFormScreen::buildUi() {
   body_ = new QVBoxLayout;
   body_->setSpacing(12);
   il->addLayout(body_);
-  saveBtn_ = new QPushButton(inner);
+  il->addStretch(1);
+  scroll->setWidget(inner);
+  root->addWidget(scroll, 1);
+  // Save stands in a bar under the scrolled form, in the window however long the form grows.
+  saveBtn_ = new QPushButton(this);
   saveBtn_->setObjectName(QStringLiteral("productFormSave"));
   saveBtn_->setProperty("qirvaneButton", QStringLiteral("filled"));
   saveBtn_->setMinimumHeight(56);
   connect(saveBtn_, &QPushButton::clicked, this, [this] { save(); });
-  il->addWidget(saveBtn_);
-  il->addStretch(1);
-  scroll->setWidget(inner);
-  root->addWidget(scroll, 1);
+  saveBar_ = calcBottomBar({saveBtn_}, this);
+  root->addWidget(saveBar_);
 
   // A section's box (made on its first use) with a caption for the control `key`.
   const auto captioned = [&](const QString& section, const QString& key) {

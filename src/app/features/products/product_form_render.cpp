@@ -146,6 +146,7 @@ void ProductFormScreen::render() {
   wait_->setColor(t.accent);
   wait_->setVisible(allowed && !loaded_);
   form_->setVisible(allowed && loaded_);
+  saveBar_->setVisible(allowed && loaded_);
   if (!allowed || !loaded_) return;
 
   findChild<QLabel*>(QStringLiteral("cap_pfName"))->setText(s[Txt::productName]);

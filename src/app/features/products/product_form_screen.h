@@ -180,6 +180,7 @@ class ProductFormScreen : public Screen {
   QLabel* showcaseTitle_ = nullptr;
   QLabel* showcaseSub_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
+  QWidget* saveBar_ = nullptr;  // the bar under the scrolled form that holds Save
   ProductLockView lock_;
   TurningRing* wait_ = nullptr;  // an edit whose product is not read (yet)
   QWidget* form_ = nullptr;

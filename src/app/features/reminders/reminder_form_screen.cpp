@@ -1,5 +1,7 @@
 #include "features/reminders/reminder_form_screen.h"
 
+#include "features/common/kit/calc_kit.h"
+
 #include "core/util/animation_speed.h"
 #include "features/reminders/time_wheel.h"
 
@@ -129,7 +131,7 @@ ReminderFormScreen::ReminderFormScreen(ProviderContainer& container, std::option
   photosHost_ = new QWidget(body);
   photosLayout_ = new QVBoxLayout(photosHost_);
   photosLayout_->setContentsMargins(0, 0, 0, 0);
-  save_ = new QPushButton(body);
+  save_ = new QPushButton(this);
   save_->setObjectName(QStringLiteral("reminderSave"));
   save_->setFixedHeight(48);
   save_->setCursor(Qt::PointingHandCursor);
@@ -139,9 +141,9 @@ ReminderFormScreen::ReminderFormScreen(ProviderContainer& container, std::option
                      static_cast<QWidget*>(repeatLabel_), static_cast<QWidget*>(repeatChips_),
                      static_cast<QWidget*>(aboutLabel_), personHost_, photosHost_})
     form_->addWidget(w);
-  form_->addSpacing(12);
-  form_->addWidget(save_);
   form_->addStretch(1);
+  // Save stands in a bar under the scrolled form, in the window however long the form grows.
+  saveBar_ = calcBottomBar({save_}, this);
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -150,6 +152,7 @@ ReminderFormScreen::ReminderFormScreen(ProviderContainer& container, std::option
   l->addWidget(message_, 1);
   l->addWidget(loading_, 1, Qt::AlignCenter);
   l->addWidget(scroll_, 1);
+  l->addWidget(saveBar_);
 
   AppDb& db = container.read(dbProvider);
   if (id_) {
@@ -430,6 +433,7 @@ void ReminderFormScreen::render() {
   loading_->setVisible(waiting);
   loading_->setColor(theme.sky.primary);
   scroll_->setVisible(!blocked && !missing);
+  saveBar_->setVisible(!blocked && !missing);
   message_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.sky.muted.name()));
   if (blocked) {
     message_->setText(s[Txt::noAccessToThis]);

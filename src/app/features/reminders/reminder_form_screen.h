@@ -86,6 +86,7 @@ class ReminderFormScreen : public Screen {
   QLabel* message_;
   TurningRing* loading_;
   QWidget* scroll_;
+  QWidget* saveBar_;  // the bar under the scrolled form that holds Save
   QVBoxLayout* form_;
   QLabel* topicLabel_;
   QLineEdit* topic_;

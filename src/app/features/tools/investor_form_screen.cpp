@@ -63,7 +63,11 @@ QString workSharePercentText(qint64 bp) { return percentText(bp); }
 InvestorFormScreen::InvestorFormScreen(ProviderContainer& container, std::optional<QString> id, QWidget* parent)
     : Screen(parent), container_(&container), id_(std::move(id)) {
   setObjectName(QStringLiteral("InvestorFormScreen"));
-  page_ = buildToolsPage(this, QString());
+  // Save stands in a bar under the scrolled body, in the window however long the form grows.
+  foot_ = new QWidget(this);
+  new QVBoxLayout(foot_);
+  foot_->layout()->setContentsMargins(0, 0, 0, 0);
+  page_ = buildToolsPage(this, QString(), foot_);
   name_ = new AutoFormField(this);
   name_->setObjectName(QStringLiteral("invName"));
   shop_ = new AutoFormField(this);
@@ -192,6 +196,7 @@ void InvestorFormScreen::render() {
     r.input->hide();
   }
   clearColumn(page_.column);
+  clearColumn(static_cast<QVBoxLayout*>(foot_->layout()));
   nameBox_ = nullptr;
   locked_ = !toolsAllowed(*container_);
   if (locked_) {
@@ -318,13 +323,12 @@ void InvestorFormScreen::build() {
 
   buildFieldRows();
 
-  col->addSpacing(8);
   auto* saveBtn = new CalcSaveButton(s[Txt::save], [self] {
     if (self) self->save();
   }, saving_, body);
-  col->addWidget(saveBtn);
+  foot_->layout()->addWidget(calcBottomBar({saveBtn}, foot_));
   if (id_ && loaded_) {
-    col->addSpacing(10);
+    col->addSpacing(18);
     auto* del = new QPushButton(s[Txt::deleteAction], body);
     del->setObjectName(QStringLiteral("invDelete"));
     del->setProperty("qirvaneButton", QStringLiteral("outlined"));

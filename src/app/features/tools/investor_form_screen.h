@@ -87,6 +87,7 @@ class InvestorFormScreen : public Screen {
   std::optional<db::Investor> loaded_;
   QList<FieldRow> rows_;
   ToolsPage page_;
+  QWidget* foot_ = nullptr;  // the bar under the scrolled body that holds Save
   AutoFormField* name_;
   AutoFormField* shop_;
   AutoFormField* phone_;
