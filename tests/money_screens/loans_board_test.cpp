@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QTest>
 #include <QApplication>
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QListView>
@@ -15,7 +19,9 @@
 #include "core/format/money_format.h"
 #include "core/providers/clock_step.h"
 #include "core/text/auto_field.h"
+#include "core/pdf/pdf_khata_board.h"
 #include "core/pdf/pdf_present.h"
+
 #include "features/common/money/balance_hero_card.h"
 #include "features/loans/loan_detail_screen.h"
 #include "features/loans/loan_entry_view_screen.h"
@@ -208,7 +214,51 @@ TEST(LoansExport, RowsAndTotals) {
   EXPECT_EQ(d.rows.last(), (QStringList{"Dead loans", "", formatPaisaAscii(20000, u"PKR")}));
 }
 
+// The exported file read back through QtPdf: each name whole in the wrapping "Name"
+// column (two lines of Latin text), a name in Urdu script drawn on up to four lines, its
+// row as tall as they need.
+TEST(LoansExport, NamesReadBackFromTheDocument) {
+  LoanShop shop;
+  const QString longName = "Muhammad Abdul Rehman Qureshi and Sons, General Order Suppliers";
+  const QString urdu = QString::fromUtf8("\u0645\u062d\u0645\u062f \u0639\u0628\u062f\u0627\u0644\u0631\u062d\u0645\u0646 "
+                                         "\u0642\u0631\u06cc\u0634\u06cc \u0627\u06cc\u0646\u0688 \u0633\u0646\u0632 ");
+  const QList<std::pair<QString, QString>> made{{"Ali \u2013 Bhai", "0300-1110001"},
+                                                {QString::fromUtf8("\u0639\u0644\u06cc"), "0300-1110002"},
+                                                {urdu.repeated(6).trimmed(), "0300-1110003"},
+                                                {longName, "0300-1110004"}};
+  QList<db::LoanPerson> people;
+  LoanTxnMap lines;
+  for (const auto& [name, phone] : made) {
+    const QString id = shop.person(name, phone);
+    shop.line(id, "given", 1000, loanDay(2024, 1, 1));
+    people << shop.row(id);
+    lines[id] = shop.repo().liveTxnsOf(id);
+  }
+  QByteArray bytes = pdf::khataBoardPdfBytes({}, loanBoardExportTable(people, lines, "PKR", false));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QPdfDocument doc;
+  doc.load(&buffer);
+  ASSERT_EQ(doc.pageCount(), 1);
+  const auto bare = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+  const QString text = bare(doc.getAllText(0).text());
+  for (const QString& printed : {QString("Name"), QString("Ali - Bhai"), longName})
+    EXPECT_TRUE(text.contains(bare(printed))) << printed.toStdString() << " in " << text.toStdString();
+  // Each row's top, read at its phone: the long Urdu name's row holds four lines of the
+  // script (two would keep it under twice the height of the one-line row).
+  QList<double> tops;
+  for (const auto& [name, phone] : made) {
+    const QPdfSelection hit = doc.getSelectionAtIndex(0, int(doc.getAllText(0).text().indexOf(phone)), int(phone.size()));
+    ASSERT_TRUE(hit.isValid()) << phone.toStdString();
+    tops << hit.boundingRectangle().top();
+  }
+  const double shortRow = tops[2] - tops[1];
+  const double longRow = tops[3] - tops[2];
+  EXPECT_GT(longRow, 2 * shortRow) << "rows " << shortRow << " and " << longRow;
+}
+
 TEST(LoanStatement, RunningBalanceCarriesTheEarlierLinesIn) {
+
   LoanShop shop;
   const QString p = shop.person("P");
   LoanTxnArgs due;

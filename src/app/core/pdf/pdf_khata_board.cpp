@@ -45,13 +45,14 @@ class KbPlacedBlock : public Block {
 BlockPtr kbCellPad(BlockPtr b) { return padded(std::move(b), QMarginsF(3, 2.5, 3, 2.5)); }
 
 TableCell kbBodyCell(const KbExportColumn& c, double width, const QString& text, bool bold) {
+  // Urdu script sets fewer words a line than Latin text, so it gets twice the lines.
   const int lines = c.wrap ? 2 : 1;
   if (pdfHasRtl(text)) {
     UrduTextOptions o;
     o.align = Qt::AlignRight;
     o.bold = bold;
     o.color = colors::ink;
-    o.maxLines = lines;
+    o.maxLines = 2 * lines;
     o.tight = true;
     return {kbCellPad(aligned(pdfUrduText(text, width - 6, kKbCellFont, o), Qt::AlignRight)), Qt::AlignLeft | Qt::AlignTop};
   }
