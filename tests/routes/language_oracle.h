@@ -14,6 +14,7 @@
 #include "core/text/auto_text.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/filter_kit.h"
+#include "support/painted_texts.h"
 
 namespace qirvane::test {
 
@@ -34,6 +35,15 @@ inline QSet<QString> englishOnlyTexts(AppLanguage language) {
     if (letters) out.insert(e);
   }
   return out;
+}
+
+// Where a widget stands under `page`: the class and object name of each parent.
+inline QString pathIn(QWidget* page, QWidget* w) {
+  QString path;
+  for (QWidget* p = w; p && p != page; p = p->parentWidget())
+    path.prepend(QStringLiteral("/") + QString::fromLatin1(p->metaObject()->className()) + QStringLiteral(":") +
+                 p->objectName());
+  return path;
 }
 
 // Every text the widget shows a user: visible labels, buttons, menu rows, fields' hints
@@ -57,10 +67,28 @@ inline QStringList allShownTexts(QWidget* page, QHash<QString, QString>* where =
     if (!w->toolTip().isEmpty()) texts << w->toolTip();
     out << texts;
     if (!where) continue;
-    QString path;
-    for (QWidget* p = w; p && p != page; p = p->parentWidget())
-      path.prepend(QStringLiteral("/") + QString::fromLatin1(p->metaObject()->className()) + QStringLiteral(":") +
-                   p->objectName());
+    const QString path = pathIn(page, w);
+    for (const QString& t : texts) (*where)[t.trimmed()] = path;
+  }
+  return out;
+}
+
+// Every text the standing widgets paint themselves (list tiles, cards, charts, a dialog
+// drawn by hand), each widget on its own, its children left out, through a recording
+// paint device; with the widget that paints it when `where` is given.
+inline QStringList paintedTexts(QWidget* page, QHash<QString, QString>* where = nullptr) {
+  QStringList out;
+  QList<QWidget*> all = page->findChildren<QWidget*>();
+  all << page;
+  for (QWidget* w : all) {
+    if (w != page && !w->isVisibleTo(page)) continue;
+    if (w->width() <= 0 || w->height() <= 0) continue;
+    PaintedTexts device(w->size());
+    w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QStringList texts = device.texts();
+    out << texts;
+    if (!where) continue;
+    const QString path = pathIn(page, w) + QStringLiteral(" (painted)");
     for (const QString& t : texts) (*where)[t.trimmed()] = path;
   }
   return out;

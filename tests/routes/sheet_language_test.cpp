@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <qcoro/qcorotimer.h>
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/shell_actions.h"
@@ -14,6 +15,15 @@
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "features/common/filters/loan_filter_pages.h"
 #include "features/common/khata/khata_calls.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/khatas/khata_column_picker.h"
+#include "features/khatas/khata_export_sheet.h"
+#include "features/khatas/khata_templates_sheet.h"
+#include "features/khatas/khatas_screen.h"
+#include "features/loans/loan_export.h"
+#include "features/loans/loan_guarantors_sheet.h"
+#include "features/products/stock_export_sheet.h"
 #include "features/common/khata/settlement_sheets.h"
 #include "core/db/queries/phase1_queries.h"
 #include "features/common/kit/signature_pad.h"
@@ -35,6 +45,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/history/history_export.h"
 #include "features/history/logs_filter_sheet.h"
 #include "language_oracle.h"
 #include "route_fixture.h"
@@ -47,18 +58,30 @@ using test::allShownTexts;
 using test::englishOnlyTexts;
 using test::settle;
 
-// Texts of every window standing, the shell's and whatever is over it.
+// Texts of every window standing, the shell's and whatever is over it, those its
+// widgets hold and those they paint.
 QSet<QString> windowTexts(QHash<QString, QString>* where = nullptr) {
   QSet<QString> out;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!top->isVisible()) continue;
+    for (const QString& t : test::paintedTexts(top, where)) out.insert(t.trimmed());
     for (const QString& t : allShownTexts(top, where)) out.insert(t.trimmed());
   }
   return out;
 }
 
+// The long task a progress row runs: it ends once the rows close what they opened.
+bool progressMayEnd = false;
+QCoro::Task<> untilProgressMayEnd() {
+  while (!progressMayEnd) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
+
 // Closes whatever stands over the page: pop-ups, dialogs, then a docked or floating sheet.
 void closeAll() {
+  // A progress dialog closes only when its task ends.
+  progressMayEnd = true;
+  settle();
+  progressMayEnd = false;
   for (int i = 0; i < 8; ++i) {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
@@ -76,6 +99,19 @@ void closeAll() {
       settle();
       continue;
     }
+    // A bottom sheet of a narrow window, or a panel floating over a wide one.
+    bool overlay = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QWidget* w : top->findChildren<QWidget*>())
+        if (w->isVisible() && (w->objectName() == u"bottomSheet" || w->objectName() == u"floatingPanel"))
+          if (auto* sheet = w->findChild<NavStack*>()) {
+            sheet->popToFirst();
+            overlay = true;
+          }
+    if (overlay) {
+      settle();
+      continue;
+    }
     break;
   }
   // The search overlay stands over the window, in neither a dock nor a dialog.
@@ -90,6 +126,7 @@ void closeAll() {
 
 class SheetLanguage : public test::RouteFixture {
  protected:
+  void everySheetFollows(QSize window);
   void TearDown() override {
     closeAll();
     if (container) container->read(languageProvider).setValue(AppLanguage::en);
@@ -97,8 +134,22 @@ class SheetLanguage : public test::RouteFixture {
   }
 };
 
-TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
-  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+// The screen of `location` pushed over the home, for the sheets that open over it.
+template <typename Screen>
+Screen* pushed(const QString& location) {
+  AppRouter::instance().pushLocation(location);
+  settle();
+  NavStack* stack = AppRouter::instance().view();
+  QWidget* top = stack ? stack->top() : nullptr;
+  if (!top) return nullptr;
+  if (auto* s = qobject_cast<Screen*>(top)) return s;
+  return top->findChild<Screen*>();
+}
+
+// Each row of the table over the home of a window of that size: a wide window docks or
+// floats its sheets beside the page, a narrow one raises them from its lower edge.
+void SheetLanguage::everySheetFollows(QSize window) {
+  boot(window, u"owner"_s, appmode::kShopkeeper, u"/"_s);
   NavStack* stack = AppRouter::instance().view();
   ASSERT_TRUE(stack);
   LanguageNotifier& language = container->read(languageProvider);
@@ -119,6 +170,14 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
     return actions;
   };
   const QDate today = QDate::currentDate();
+  const auto loanPerson = [&c] {
+    return query::queryOne<db::LoanPeopleTable>(c.read(dbProvider).connection(),
+                                                u"SELECT * FROM loan_people WHERE id = 'loan-1'"_s);
+  };
+  const auto complaint = [&c] {
+    return query::queryOne<db::ComplaintsTable>(c.read(dbProvider).connection(),
+                                                u"SELECT * FROM complaints WHERE id = 'complaint-1'"_s);
+  };
   // How each opens over the page `at`, in the language of the moment.
   struct Row {
     const char* name;
@@ -168,7 +227,7 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
       {"balance correction sheet",
        [](QWidget* at) {
          const Strings& s = currentStrings();
-         auto t = showCorrectBalanceSheet(at, u"PKR"_s, 125000, s, DirectionLabels{s[Txt::toPay], s[Txt::toReceive]});
+         auto t = showCorrectBalanceSheet(at, u"PKR"_s, 125000, s, directionLabels(Txt::toPay, Txt::toReceive));
        }},
       {"week off sheet", [](QWidget* at) { auto t = showEmployeeWeekOffSheet(at, currentStrings(), {0}); }},
       {"month picker", [](QWidget* at) { auto t = showMonthPickerSheet(at, 2024, std::nullopt, 2027, {}); }},
@@ -199,6 +258,39 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
          auto t = drawSignature(at, s[Txt::clear], s[Txt::save], s[Txt::editPhoto]);
        }},
       {"product filter", [](QWidget* at) { auto t = showProductFilterPage(at, {}, {}, [](const ProductFilter&) {}); }},
+      {"loan guarantors sheet",
+       [&c, loanPerson](QWidget* at) {
+         if (auto p = loanPerson()) auto t = showLoanGuarantorsSheet(at, c, *p);
+       }},
+      {"loan export sheet", [&c](QWidget* at) { auto t = showLoanExportSheet(at, c, {}, u"PKR"_s, false); }},
+      {"complaint status sheet",
+       [&c, complaint](QWidget* at) {
+         if (auto k = complaint()) auto t = showComplaintStatusSheet(at, c, *k);
+       }},
+      {"khata export sheet",
+       [](QWidget*) {
+         if (auto* board = pushed<KhatasScreen>(u"/khatas"_s)) auto t = showKhataExportSheet(board);
+       }},
+      {"export templates sheet",
+       [](QWidget*) {
+         if (auto* board = pushed<KhatasScreen>(u"/khatas"_s)) auto t = showKhataTemplatesSheet(board);
+       }},
+      {"export columns sheet",
+       [](QWidget*) {
+         if (auto* board = pushed<KhatasScreen>(u"/khatas"_s)) auto t = showKhataColumnPicker(board);
+       }},
+      {"export options sheet",
+       [](QWidget*) {
+         if (auto* board = pushed<KhatasScreen>(u"/khatas"_s)) auto t = showKhataExportOptionsSheet(board);
+       }},
+      {"stock export sheet",
+       [&c](QWidget* at) { auto t = showStockExportSheet(at, c, true, {}, {}, [](const ProductFilter&) {}); }},
+      {"progress dialog",
+       [](QWidget* at) {
+         const Strings& s = currentStrings();
+         std::function<QCoro::Task<>()> work = [] { return untilProgressMayEnd(); };
+         auto t = runWithProgressVoid(at, work, s[Txt::creatingStatement], false, historyExportSteps(s));
+       }},
   };
   struct Case {
     AppLanguage to;
@@ -238,6 +330,10 @@ TEST_F(SheetLanguage, EveryOpenSheetShowsTheNewLanguage) {
   language.setValue(AppLanguage::en);
   EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
+
+TEST_F(SheetLanguage, EveryOpenSheetOfAWideWindowShowsTheNewLanguage) { everySheetFollows(QSize(1280, 800)); }
+
+TEST_F(SheetLanguage, EveryOpenSheetOfANarrowWindowShowsTheNewLanguage) { everySheetFollows(QSize(390, 844)); }
 
 }  // namespace
 }  // namespace qirvane

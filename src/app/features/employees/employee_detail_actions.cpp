@@ -205,7 +205,7 @@ QCoro::Task<> EmployeeDetailScreen::correctBalance(QPointer<EmployeeDetailScreen
     return true;
   };
   auto asking = showCorrectBalanceSheet(self, self->currency(), present, s,
-                                        DirectionLabels{keyedText(s, "empHeOwes", "Advance"), keyedText(s, "empWeOwe", "To pay")},
+                                        keyedDirectionLabels("empHeOwes", "Advance", "empWeOwe", "To pay"),
                                         std::nullopt, std::nullopt, {}, {}, commit);
   co_await asking;
   if (!self || !self->container_) co_return;

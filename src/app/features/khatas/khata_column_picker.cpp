@@ -18,6 +18,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/kit/widget_tint.h"
 #include "features/khatas/khata_export_sheet.h"
@@ -53,7 +54,6 @@ QList<KbExportColumn> kbPickerCatalogue(const KbExportSetup& setup) {
 
 KhataColumnPicker::KhataColumnPicker(KhatasScreen* board, QWidget* parent) : QWidget(parent), board_(board) {
   setObjectName(QStringLiteral("khataColumnPicker"));
-  const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 16, 16, 16);
@@ -74,8 +74,10 @@ KhataColumnPicker::KhataColumnPicker(KhatasScreen* board, QWidget* parent) : QWi
     b->setProperty("qirvaneButton", QStringLiteral("text"));
     return b;
   };
-  QPushButton* all = textButton("pickerAll", s[Txt::selectAll]);
-  QPushButton* none = textButton("pickerClear", s[Txt::clear]);
+  QPushButton* all = textButton("pickerAll", QString());
+  QPushButton* none = textButton("pickerClear", QString());
+  kit::setTextFollowing(all, Txt::selectAll);
+  kit::setTextFollowing(none, Txt::clear);
   head->addWidget(all);
   head->addWidget(none);
   outer->addLayout(head);
@@ -97,7 +99,7 @@ KhataColumnPicker::KhataColumnPicker(KhatasScreen* board, QWidget* parent) : QWi
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("pickerSearch"));
-  search_->setPlaceholderText(s[Txt::searchColumns]);
+  kit::setPlaceholderFollowing(search_, Txt::searchColumns);
   search_->setMinimumHeight(40);
   search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, t.muted)), QLineEdit::LeadingPosition);
   connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
@@ -114,7 +116,8 @@ KhataColumnPicker::KhataColumnPicker(KhatasScreen* board, QWidget* parent) : QWi
     if (NavStack* st = NavStack::of(this)) st->pop();
   });
   outer->addWidget(done);
-  rebuild();
+  // The column rows are drawn again in a new language while it stands.
+  kit::followLanguage(this, [this] { rebuild(); });
 }
 
 void KhataColumnPicker::addOwnColumn(const QString& heading) {

@@ -57,6 +57,7 @@
 #include "features/khatas/khata_templates_sheet.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
@@ -338,7 +339,8 @@ KhataExportSheet::KhataExportSheet(KhatasScreen* board, QWidget* parent) : QWidg
   go_->setIconSize(QSize(20, 20));
   connect(go_, &QPushButton::clicked, this, [this] { spawn(exportNow(), this, QStringLiteral("export")); });
   outer->addWidget(go_);
-  rebuild();
+  // Drawn again in a new language while it stands.
+  kit::followLanguage(this, [this] { rebuild(); });
 }
 
 void KhataExportSheet::rebuild() {
@@ -814,8 +816,9 @@ KhataExportOptionsSheet::KhataExportOptionsSheet(KhatasScreen* board, QWidget* p
     col->addWidget(help);
   }
   col->addStretch(1);
-  auto* done = new QPushButton(s[Txt::done], this);
+  auto* done = new QPushButton(this);
   done->setObjectName(QStringLiteral("optionsDone"));
+  kit::setTextFollowing(done, Txt::done);
   done->setProperty("qirvaneButton", QStringLiteral("filled"));
   done->setMinimumHeight(48);
   connect(done, &QPushButton::clicked, this, [this] {

@@ -21,6 +21,7 @@
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/kit/widget_tint.h"
 #include "features/khatas/khata_export_sheet.h"
@@ -61,7 +62,8 @@ KhataTemplatesSheet::KhataTemplatesSheet(KhatasScreen* board, std::shared_ptr<st
   outer->setContentsMargins(16, 16, 16, 16);
   col_ = kbSheetColumn(this, outer);
   col_->setSpacing(10);
-  rebuild();
+  // Drawn again in a new language while it stands.
+  kit::followLanguage(this, [this] { rebuild(); });
   keys_ = new ListSheetKeys(this, nullptr, [this] { return cards(); }, [this](int row) {
     const QList<QWidget*> shown = cards();
     if (auto* card = row < shown.size() ? qobject_cast<QPushButton*>(shown[row]) : nullptr) card->click();

@@ -428,8 +428,7 @@ void LoanDetailScreen::correctBalance() {
       return true;
     };
     auto asking = showCorrectBalanceSheet(self, loanCurrency(*self->container_), current, s,
-                                          DirectionLabels{loanText(s, "loanSideGive", "Will give"),
-                                                          loanText(s, "loanSideGet", "Will get")},
+                                          keyedDirectionLabels("loanSideGive", "Will give", "loanSideGet", "Will get"),
                                           std::nullopt, std::nullopt, {}, {}, commit);
     co_await asking;
     if (!self) co_return;

@@ -41,6 +41,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/paper_zoom.h"
 #include "features/common/kit/progress_runner.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/product_board_logic.h"
 #include "features/common/stock/product_filter_page.h"
@@ -221,7 +222,8 @@ StockExportSheet::StockExportSheet(ProviderContainer& container, bool canViewCos
   setObjectName(QStringLiteral("StockExportSheet"));
   build();
   recount();
-  render();
+  // Its words are set again in a new language while it stands.
+  kit::followLanguage(this, [this] { render(); });
   // Rights are watched while the sheet is open: the branding row follows the right to
   // edit the business, and the cost order goes with the right to see costs.
   container.listen(appModeProvider, this, [this](auto&) { render(); });

@@ -235,7 +235,7 @@ QCoro::Task<> SupplierDetailScreen::editCorrectionTask(QPointer<SupplierDetailSc
     return true;
   };
   auto asking = showCorrectBalanceSheet(
-      self, self->currencyNow(), owed, s, DirectionLabels{s[Txt::advanceWord], s[Txt::toPay]}, c.correctedOn(), c.note(),
+      self, self->currencyNow(), owed, s, directionLabels(Txt::advanceWord, Txt::toPay), c.correctedOn(), c.note(),
       supActText(s, "supCorrectBalSub", "Write what you still have to pay him right now. We will fix the balance for you."),
       supActText(s, "supCorrectBal", "Correct balance"), commit);
   co_await asking;

@@ -61,7 +61,7 @@ QCoro::Task<bool> showSupplierCorrectBalanceSheet(QPointer<QWidget> context, QPo
     outcome->id = *written;
     return true;
   };
-  auto asking = showCorrectBalanceSheet(context, currency, current, s, DirectionLabels{s[Txt::advanceWord], s[Txt::toPay]}, std::nullopt,
+  auto asking = showCorrectBalanceSheet(context, currency, current, s, directionLabels(Txt::advanceWord, Txt::toPay), std::nullopt,
                                         std::nullopt, keyedText(s, "supCorrectBalSub", "Write what you still have to pay him right now. We will fix the balance for you."),
                                         keyedText(s, "supCorrectBal", "Correct balance"), commit);
   co_await asking;

@@ -28,6 +28,7 @@
 #include "core/util/clock.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/image_viewer.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/people/party_support.h"
 
@@ -284,12 +285,12 @@ ComplaintStatusSheet::ComplaintStatusSheet(QString currentStatus, QWidget* paren
     : QWidget(parent), current_(std::move(currentStatus)) {
   setObjectName(QStringLiteral("complaintStatusSheet"));
   if (kComplaintStatuses.contains(current_)) selected_ = current_;
-  const Strings& s = currentStrings();
   const QirvaneTheme& t = ThemeController::instance().theme();
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(16, 12, 16, 16);
   l->setSpacing(4);
-  auto* title = new QLabel(s[Txt::changeStatus], this);
+  auto* title = new QLabel(this);
+  kit::setTextFollowing(title, Txt::changeStatus);
   title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(t.sky.ink.name()));
   l->addWidget(title);
   for (const QString& st : kComplaintStatuses) {
@@ -304,21 +305,24 @@ ComplaintStatusSheet::ComplaintStatusSheet(QString currentStatus, QWidget* paren
   }
   // "Note (optional)", one to three lines, growing with its text.
   l->addSpacing(6);
-  auto* noteLabel = new QLabel(s[Txt::noteOptional], this);
+  auto* noteLabel = new QLabel(this);
   noteLabel->setObjectName(QStringLiteral("complaintStatusNoteLabel"));
+  kit::setTextFollowing(noteLabel, Txt::noteOptional);
   l->addWidget(noteLabel);
   noteLabel_ = noteLabel;
   note_ = new ReplyBox(1, 3, this);
   note_->setObjectName(QStringLiteral("complaintStatusNote"));
   l->addWidget(note_);
-  save_ = new QPushButton(s[Txt::save], this);
+  save_ = new QPushButton(this);
   save_->setObjectName(QStringLiteral("complaintStatusSave"));
+  kit::setTextFollowing(save_, Txt::save);
   save_->setMinimumHeight(48);
   save_->setCursor(Qt::PointingHandCursor);
   connect(save_, &QPushButton::clicked, this, &ComplaintStatusSheet::save);
   l->addSpacing(8);
   l->addWidget(save_);
-  render();
+  // The status rows read their words at every render.
+  kit::followLanguage(this, [this] { render(); });
 }
 
 QWidget* ComplaintStatusSheet::row(const QString& status) const {

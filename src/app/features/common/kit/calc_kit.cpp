@@ -23,6 +23,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/language_follow.h"
 #include "core/util/animation_speed.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
@@ -593,6 +594,7 @@ CalcSaveButton::CalcSaveButton(QString label, std::function<void()> onPressed, b
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(label_);
   setBusy(busy);
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) { setLabel(inNew(label_)); });
 }
 
 void CalcSaveButton::setBusy(bool busy) {

@@ -77,14 +77,7 @@ FilterChip::FilterChip(QString label, bool selected, std::function<void()> onTap
   updateShadow();
   // The label came read in the language of the moment; it follows a change while the
   // chip stands.
-  kit::followLanguage(this, [this, shownIn = currentStrings().language()]() mutable {
-    const AppLanguage to = currentStrings().language();
-    const AppLanguage from = std::exchange(shownIn, to);
-    if (from == to) return;
-    label_ = kit::tableTextIn(label_, from, to);
-    updateGeometry();
-    update();
-  });
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) { label_ = inNew(label_); });
 }
 
 void FilterChip::updateShadow() {
@@ -351,6 +344,15 @@ FilterTile::FilterTile(QString icon, QString title, QString subtitle, bool activ
   veil_ = state_.veiled ? 1 : 0;
   note_ = showsVeilNote() ? 1 : 0;
   shownNote_ = state_.veilNote;
+  // The words came read in the language of the moment; they follow a change while the
+  // tile stands.
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) {
+    title_ = inNew(title_);
+    subtitle_ = inNew(subtitle_);
+    state_.summary = inNew(state_.summary);
+    if (state_.veilNote) state_.veilNote = inNew(*state_.veilNote);
+    if (shownNote_) shownNote_ = inNew(*shownNote_);
+  });
   const auto& st = style();
   auto makeAnim = [this](int ms, qreal* target, bool relayout) {
     auto* anim = new QVariantAnimation(this);

@@ -17,6 +17,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/avatar_paint.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
 
@@ -52,6 +53,11 @@ OutlinedNoteField::OutlinedNoteField(QString label, int lines, QWidget* parent)
   setFixedHeight(top + 2 * kNotePadV + edit_->height());
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFocusProxy(edit_);
+  // The label drawn in the outline follows a change of language while the field stands.
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) {
+    label_ = inNew(label_);
+    edit_->setAccessibleName(label_);
+  });
 }
 
 QFont OutlinedNoteField::labelFont() const {

@@ -93,4 +93,17 @@ void followShownText(QWidget* widget) {
   });
 }
 
+void followHeldTexts(QWidget* widget, std::function<void(const ReadInNew& inNew)> reread) {
+  if (!widget || !reread) return;
+  auto shownIn = std::make_shared<AppLanguage>(currentStrings().language());
+  new LanguageFollower(widget, [widget, shownIn, reread = std::move(reread)] {
+    const AppLanguage to = currentStrings().language();
+    const AppLanguage from = std::exchange(*shownIn, to);
+    if (from == to) return;
+    reread([from, to](const QString& text) { return tableTextIn(text, from, to); });
+    widget->updateGeometry();
+    widget->update();
+  });
+}
+
 }  // namespace qirvane::kit

@@ -30,4 +30,11 @@ QString tableTextIn(const QString& shown, AppLanguage from, AppLanguage to);
 // follow the language whenever they are one of the table's texts.
 void followShownText(QWidget* widget);
 
+// For widgets that paint words they were handed in the language of the moment (a tile's
+// title, a field's label drawn in its outline): whenever the language changes, `reread`
+// gets a function that reads a text of the language shown until now in the new one (as
+// tableTextIn does), puts it back in what the widget paints, and the widget is painted again.
+using ReadInNew = std::function<QString(const QString&)>;
+void followHeldTexts(QWidget* widget, std::function<void(const ReadInNew& inNew)> reread);
+
 }  // namespace qirvane::kit

@@ -17,6 +17,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -108,6 +109,13 @@ LoginProgressDialog::LoginProgressDialog(QWidget* parent, QString title, QString
   setModal(true);
   setAttribute(Qt::WA_TranslucentBackground);
   clock_.start();
+  // The caller's title and steps came read in the language of the moment; they follow a
+  // change while the dialog stands. The fixed steps stay as they are in every language.
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) {
+    title_ = inNew(title_);
+    if (steps_ != defaultProgressSteps())
+      for (QString& step : steps_) step = inNew(step);
+  });
 }
 
 LoginProgressDialog::~LoginProgressDialog() {

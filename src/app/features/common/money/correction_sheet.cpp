@@ -170,6 +170,23 @@ QColor correctionInk() { return sky().brand; }
 QString correctionTitle(const Strings& strings) { return keyedText(strings, "balFixRow", "Balance corrected"); }
 QString correctionNoMoney(const Strings& strings) { return keyedText(strings, "balFixNoMoney", "No money moved"); }
 
+DirectionLabels directionLabels(Txt negative, Txt positive) {
+  const auto in = [negative, positive](const Strings& s) { return DirectionLabels{s[negative], s[positive], {}}; };
+  DirectionLabels labels = in(currentStrings());
+  labels.readIn = in;
+  return labels;
+}
+
+DirectionLabels keyedDirectionLabels(const char* negativeKey, const char* negativeEnglish, const char* positiveKey,
+                                     const char* positiveEnglish) {
+  const auto in = [=](const Strings& s) {
+    return DirectionLabels{keyedText(s, negativeKey, negativeEnglish), keyedText(s, positiveKey, positiveEnglish), {}};
+  };
+  DirectionLabels labels = in(currentStrings());
+  labels.readIn = in;
+  return labels;
+}
+
 QString correctionSigned(qint64 paisa, const QString& currency, const DirectionLabels& labels) {
   if (paisa == 0) return formatPaisa(0, currency);
   return formatPaisa(std::llabs(paisa), currency) + QStringLiteral(" \u00B7 ") +
@@ -304,8 +321,14 @@ void CorrectBalanceSheet::applyTexts(AppLanguage shownIn) {
   const auto follow = [shownIn, &s](QString& text) { text = kit::tableTextIn(text, shownIn, s.language()); };
   follow(in_.title);
   follow(in_.subtitle);
-  follow(in_.labels.negativeLabel);
-  follow(in_.labels.positiveLabel);
+  if (in_.labels.readIn) {
+    const DirectionLabels now = in_.labels.readIn(s);
+    in_.labels.negativeLabel = now.negativeLabel;
+    in_.labels.positiveLabel = now.positiveLabel;
+  } else {
+    follow(in_.labels.negativeLabel);
+    follow(in_.labels.positiveLabel);
+  }
   title_->setText(in_.title.isEmpty() ? keyedText(s, "balFixTitle", "Correct balance") : in_.title);
   sub_->setText(in_.subtitle.isEmpty()
                     ? keyedText(s, "balFixSub", "Write what the balance should be right now. We will fix it for you.")

@@ -23,7 +23,17 @@ class AutoText;
 struct DirectionLabels {
   QString negativeLabel;
   QString positiveLabel;
+  // The two labels as another language reads them, when the opener knows their texts
+  // (words alike in English may stand for two texts that read otherwise); without it an
+  // open sheet reads each label back through the text table.
+  std::function<DirectionLabels(const Strings&)> readIn;
 };
+
+// The labels of two fields of the text table, read again in each new language.
+DirectionLabels directionLabels(Txt negative, Txt positive);
+// The labels of two keyed texts (with their English stand-ins), read again likewise.
+DirectionLabels keyedDirectionLabels(const char* negativeKey, const char* negativeEnglish, const char* positiveKey,
+                                     const char* positiveEnglish);
 
 // What the user typed into the correction sheet: the balance it should have (signed:
 // above 0 on the positive side), when, and why.
