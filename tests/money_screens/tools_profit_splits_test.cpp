@@ -17,6 +17,7 @@
 #include "features/tools/profit_post_sheet.h"
 #include "features/tools/profit_split_doc.h"
 #include "features/tools/profit_split_screens.h"
+#include "support/printed_texts.h"
 
 namespace qirvane {
 namespace {
@@ -99,6 +100,26 @@ TEST(ProfitSplitDoc, RollDocument) {
   const QImage page = QImage::fromData(pdf::rasterFirstPageWhitePng(bytes, 72));
   EXPECT_NEAR(page.width(), 227, 1);  // 80 mm
   EXPECT_GT(page.height(), 400);      // nine people make a long roll
+}
+
+// The roll as printed: the title block, the note, the figure to divide, each person's
+// name, share and percentage, and the parts under a share.
+TEST(ProfitSplitDoc, TextsPrintAtTheirSizes) {
+  const auto split = psSplit("x", QStringLiteral("Eid"), 800000, 0, QDate(2025, 3, 5));
+  const QList<db::ProfitSplitShare> shares{psShare("1", "Asad Khan", 500000, 6250, 50000, 0, "sleeping", QStringLiteral("Khan Store")),
+                                           psShare("2", "Bilal", 300000, 3750, 30000)};
+  test::expectPrinted(buildProfitSplitPdfBytes({}, "PKR", stringsFor(AppLanguage::en), shares, split),
+                      {{"PROFIT", 11, true},
+                       {"05/03/2025", 7.5, false},
+                       {"Eid", 8, false},
+                       {"Rs 8,000", 17, true},
+                       {"Asad Khan", 8.5, true},
+                       {"Khan Store", 6.8, false},
+                       {"Rs 5,000", 10, true},
+                       {"62.50%", 6.8, false},
+                       {"Investment amount", 6.8, false},
+                       {"Rs 500", 6.8, true}},
+                      "profit split");
 }
 
 class ProfitSplitsTest : public test::WalletFixture {

@@ -21,6 +21,7 @@
 #include "features/common/documents/wallet_statement_pdf.h"
 #include "support/await.h"
 #include "suppliers/supplier_shop.h"
+#include "support/printed_texts.h"
 
 namespace qirvane {
 namespace {
@@ -280,6 +281,21 @@ TEST(SupplierMenu, MoveToTrashLeavesThePageOnlyWhenWritten) {
   auto* host = SnackBarHost::of(shop.window.get());
   ASSERT_TRUE(host && host->current());
   EXPECT_EQ(host->current()->message(), QStringLiteral("This belongs to a deleted supplier \u2014 restore the supplier first"));
+}
+
+// The statement as printed: the title, the cards' spaced capitals and their figures.
+TEST(SupplierStatementLooks, TextsPrintAtTheirSizes) {
+  StatementShop shop;
+  const auto party = Phase1Queries(*shop.db).getParty(QStringLiteral("s1"));
+  ASSERT_TRUE(party);
+  test::expectPrinted(buildSupplierStatementPdfBytes(*shop.db, walletChromeInputs(*shop.container), QStringLiteral("PKR"), *party,
+                                                     std::nullopt, std::nullopt),
+                      {{"Supplier Statement", 15, true},
+                       {"TOTAL PURCHASED", 6.5, false, 0.4},
+                       {"TOTAL PAID", 6.5, false, 0.4},
+                       {"CLOSING BALANCE (PAYABLE)", 6.5, false, 0.4},
+                       {"Rs 4,500", 11.5, true}},
+                      "supplier statement");
 }
 
 }  // namespace

@@ -15,13 +15,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
 #include <QPdfWriter>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -40,6 +40,7 @@ class PrintedTexts {
   explicit PrintedTexts(const QByteArray& pdf) : bytes_(pdf) { open(doc_, buf_, bytes_); }
 
   int pages() const { return doc_.pageCount(); }
+  QString textOf(int page) { return doc_.getAllText(page).text(); }
 
   // The nth place (from 0) where the text is printed on the page, white space ignored
   // in the search (the extractor breaks some lines); nullopt when it is not printed.
@@ -60,10 +61,13 @@ class PrintedTexts {
     const Reference& bold = reference(text, true);
     PrintedText out;
     out.box = *box;
-    // Ink per glyph area at the size read, against both faces; then the size again from
-    // the box of the face it is printed in (a bold comma reaches a little lower).
-    const double ink = inkOf(doc_, page, *box, kRefSize * box->height() / regular.box.height());
-    out.bold = std::abs(ink - bold.ink) < std::abs(ink - regular.ink);
+    // The ink against the same text in both faces at the size read; then the size again
+    // from the box of the face it is printed in (a bold comma reaches a little lower).
+    const double size = kRefSize * box->height() / regular.box.height();
+    const double ink = inkIn(pageImage(page), *box, size);
+    const double regularInk = inkAt(text, false, size);
+    const double boldInk = inkAt(text, true, size);
+    out.bold = std::abs(ink - boldInk) < std::abs(ink - regularInk);
     const Reference& face = out.bold ? bold : regular;
     out.size = kRefSize * box->height() / face.box.height();
     const qsizetype gaps = text.size() - 1;
@@ -73,11 +77,10 @@ class PrintedTexts {
 
  private:
   static constexpr double kRefSize = 40;
-  static constexpr double kPixelsPerPoint = 12;
+  static constexpr double kPixelsPerPoint = 8;
 
   struct Reference {
     QRectF box;
-    double ink = 0;
   };
 
   static void open(QPdfDocument& doc, QBuffer& buf, QByteArray& bytes) {
@@ -105,70 +108,108 @@ class PrintedTexts {
       from = found + 1;
     }
     const int first = at[found], last = at[found + needle.size() - 1];
-    return doc.getSelectionAtIndex(page, first, last - first + 1).boundingRectangle();
+    // The extracted text and the text layer's indexes may stand a few characters apart
+    // (a line break counted twice): take the selection that holds the text itself.
+    const auto stripped = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    for (int shift : {0, -1, 1, -2, 2, -3, 3, -4, 4}) {
+      if (first + shift < 0) continue;
+      const QPdfSelection sel = doc.getSelectionAtIndex(page, first + shift, last - first + 1);
+      if (stripped(sel.text()) == needle) return sel.boundingRectangle();
+    }
+    return std::nullopt;
   }
 
-  // Ink (darkness against the box's lightest colour) per point of the box's area.
-  static double inkOf(QPdfDocument& doc, int page, const QRectF& box, double size) {
-    // Rendered so that the glyphs are as many pixels tall as the reference's.
-    const double scale = kPixelsPerPoint * kRefSize / std::max(size, 0.1);
+  // The page drawn once, whole, on white (rendering a part of a page misplaces it).
+  const QImage& pageImage(int page) {
+    auto it = pictures_.find(page);
+    if (it == pictures_.end()) it = pictures_.insert(page, render(doc_, page));
+    return *it;
+  }
+
+  static QImage render(QPdfDocument& doc, int page) {
     const QSizeF pt = doc.pagePointSize(page);
-    const QRect area = QRectF(box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale).toAlignedRect();
-    // Render only as much of the page as holds the box.
-    QPdfDocumentRenderOptions opts;
-    opts.setScaledClipRect(area);
-    opts.setScaledSize(QSize(int(std::ceil(pt.width() * scale)), int(std::ceil(pt.height() * scale))));
-    // The page is rendered without a background: set it on white.
-    QImage img(area.size(), QImage::Format_ARGB32);
+    const QSize px(int(std::ceil(pt.width() * kPixelsPerPoint)), int(std::ceil(pt.height() * kPixelsPerPoint)));
+    QImage img(px, QImage::Format_ARGB32);
     img.fill(Qt::white);
-    QPainter(&img).drawImage(0, 0, doc.render(page, area.size(), opts));
-    return inkIn(img, QRect(QPoint(0, 0), area.size()));
+    QPainter(&img).drawImage(0, 0, doc.render(page, px));
+    return img;
   }
 
-  static double inkIn(const QImage& img, const QRect& r) {
-    int light = 0, dark = 255;
-    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y)
-      for (int x = r.left(); x <= r.right() && x < img.width(); ++x) {
-        const int g = qGray(img.pixel(x, y));
-        light = std::max(light, g);
-        dark = std::min(dark, g);
-      }
-    if (light <= dark) return 0;
+  // The same text alone on a small page, in one face at the given size.
+  static double inkAt(const QString& text, bool bold, double size) {
+    const QSizeF page(size * (text.size() + 4), size * 3);
+    QByteArray bytes = pageWith(text, bold, size, page, QPointF(size, size));
+    QBuffer buf;
+    QPdfDocument doc;
+    open(doc, buf, bytes);
+    const auto b = boxOf(doc, 0, text, 0);
+    return b ? inkIn(render(doc, 0), *b, size) : 0;
+  }
+
+  // How far each pixel of the glyphs' box stands from the background (the grey most
+  // common on a ring a little outside the box, less than a space away), against the
+  // farthest one, added up per square point (letter spacing adds no ink).
+  static double inkIn(const QImage& img, const QRectF& box, double size) {
+    const auto px = [](const QRectF& r) {
+      return QRectF(r.x() * kPixelsPerPoint, r.y() * kPixelsPerPoint, r.width() * kPixelsPerPoint, r.height() * kPixelsPerPoint)
+          .toAlignedRect();
+    };
+    const QRect ring = px(box.adjusted(-0.12 * size, -0.12 * size, 0.12 * size, 0.12 * size)).intersected(img.rect());
+    const QRect in = px(box).intersected(img.rect());
+    if (in.isEmpty() || ring.isEmpty()) return 0;
+    int edge[256] = {};
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+      ++edge[qGray(img.pixel(x, ring.top()))];
+      ++edge[qGray(img.pixel(x, ring.bottom()))];
+    }
+    for (int y = ring.top(); y <= ring.bottom(); ++y) {
+      ++edge[qGray(img.pixel(ring.left(), y))];
+      ++edge[qGray(img.pixel(ring.right(), y))];
+    }
+    const int bg = int(std::max_element(edge, edge + 256) - edge);
+    int far = 0;
+    for (int y = in.top(); y <= in.bottom(); ++y)
+      for (int x = in.left(); x <= in.right(); ++x) far = std::max(far, std::abs(qGray(img.pixel(x, y)) - bg));
+    if (far == 0) return 0;
     double sum = 0;
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y)
-      for (int x = r.left(); x <= r.right() && x < img.width(); ++x, ++n) sum += double(light - qGray(img.pixel(x, y))) / (light - dark);
-    return n ? sum / n : 0;
+    for (int y = in.top(); y <= in.bottom(); ++y)
+      for (int x = in.left(); x <= in.right(); ++x) sum += double(std::abs(qGray(img.pixel(x, y)) - bg)) / far;
+    return sum / (kPixelsPerPoint * kPixelsPerPoint);
+  }
+
+  // A page of the given size with the text at the given size, its glyphs' box near `near`.
+  static QByteArray pageWith(const QString& text, bool bold, double size, QSizeF page, QPointF near) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QPdfWriter w(&out);
+    w.setResolution(72);
+    w.setPageLayout(QPageLayout(QPageSize(page, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+    QPainter p(&w);
+    QFont f(QStringLiteral("Nimbus Sans"));
+    f.setPixelSize(100);
+    f.setBold(bold);
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    p.setFont(f);
+    p.translate(near.x(), near.y() + size * 0.75);
+    p.scale(size / 100, size / 100);
+    p.drawText(QPointF(0, 0), text);
+    p.end();
+    return bytes;
   }
 
   const Reference& reference(const QString& text, bool bold) {
     const QString key = text + (bold ? QStringLiteral("\x01b") : QStringLiteral("\x01r"));
     auto it = refs_.find(key);
     if (it != refs_.end()) return *it;
-    QByteArray bytes;
-    {
-      QBuffer out(&bytes);
-      out.open(QIODevice::WriteOnly);
-      QPdfWriter w(&out);
-      w.setResolution(72);
-      const double width = kRefSize * (text.size() + 4);
-      w.setPageLayout(QPageLayout(QPageSize(QSizeF(width, kRefSize * 3), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
-      QPainter p(&w);
-      QFont f(QStringLiteral("Nimbus Sans"));
-      f.setPixelSize(int(kRefSize));
-      f.setBold(bold);
-      f.setKerning(false);
-      f.setHintingPreference(QFont::PreferNoHinting);
-      p.setFont(f);
-      p.drawText(QPointF(kRefSize, kRefSize * 2), text);
-    }
+    QByteArray bytes = pageWith(text, bold, kRefSize, QSizeF(kRefSize * (text.size() + 4), kRefSize * 3), QPointF(kRefSize, kRefSize));
     Reference ref;
     QBuffer buf;
     QPdfDocument doc;
     open(doc, buf, bytes);
     if (const auto b = boxOf(doc, 0, text, 0)) {
       ref.box = *b;
-      ref.ink = inkOf(doc, 0, *b, kRefSize);
     }
     return *refs_.insert(key, ref);
   }
@@ -177,6 +218,7 @@ class PrintedTexts {
   QBuffer buf_;
   QPdfDocument doc_;
   QHash<QString, Reference> refs_;
+  QHash<int, QImage> pictures_;
 };
 
 // One row of a document's table of printed texts: the text, its size in points, its
@@ -197,7 +239,8 @@ inline void expectPrinted(const QByteArray& pdf, const QList<PrintedCase>& cases
   for (const PrintedCase& c : cases) {
     const auto p = printed.of(QString::fromUtf8(c.text), c.page, c.nth);
     if (!p) {
-      ADD_FAILURE() << doc << ": \"" << c.text << "\" is not printed";
+      ADD_FAILURE() << doc << ": \"" << c.text << "\" is not printed on page " << c.page << ", which reads: "
+                    << printed.textOf(c.page).left(600).toStdString();
       continue;
     }
     if (std::abs(p->size - c.size) <= c.size * 0.02 && p->bold == c.bold && std::abs(p->spacing - c.spacing) <= 0.15) continue;

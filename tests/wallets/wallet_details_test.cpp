@@ -17,6 +17,7 @@
 #include "features/wallets/wallet_details.h"
 #include "features/wallets/wallet_details_card.h"
 #include "features/wallets/wallet_details_share.h"
+#include "support/printed_texts.h"
 
 namespace qirvane {
 namespace {
@@ -234,6 +235,35 @@ TEST_F(WalletDetailsFlowTest, RefusalsAndTheDocument) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(pngs.pages[0]);
   }
+}
+
+// The account details as printed, in both styles: the small spaced labels, the names,
+// the kind tags and the spaced account numbers.
+TEST(WalletDetailsLooks, TextsPrintAtTheirSizes) {
+  const Strings& s = stringsFor(AppLanguage::en);
+  const QList<db::Wallet> accounts{w("b", "bank", "Ali Traders", QString("Habib Bank"), QString("Ali Raza"), QString("001234567890"),
+                                     R"([{"label":"Branch city","value":"Lahore","type":"text"}])")};
+  auto config = pdf::PdfDocConfig::defaultsFor("wallet_details");
+  config.walletCompactStyle = QStringLiteral("cards");
+  test::expectPrinted(buildWalletDetailsPdfBytes(pdf::ChromeInputs{}, s, accounts, config),
+                      {{"SEND MONEY TO", 7, false},
+                       {"Account details", 12, true},
+                       {"Habib Bank", 13, true},
+                       {"BANK", 6, true},
+                       {"ACCOUNT HOLDER NAME", 5.5, false, 0.5},
+                       {"Ali Raza", 9.5, true},
+                       {"ACCOUNT NUMBER", 5.5, false, 0.5},
+                       {"0012 3456 7890", 14, true, 1.2},
+                       {"BRANCH CITY", 5.5, false, 0.5},
+                       {"Lahore", 8.5, true}},
+                      "cards");
+  config.walletCompactStyle = QStringLiteral("rows");
+  test::expectPrinted(buildWalletDetailsPdfBytes(pdf::ChromeInputs{}, s, accounts, config),
+                      {{"Habib Bank", 9.5, true},
+                       {"BANK", 5.5, true},
+                       {"0012 3456 7890", 10.5, true, 1},
+                       {"Ali Raza", 6.5, false}},
+                      "rows");
 }
 
 }  // namespace
