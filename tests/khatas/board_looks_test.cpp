@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPaintEngine>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,6 +19,7 @@
 #include "features/khatas/balances_card.h"
 #include "features/khatas/khata_groups_screens.h"
 #include "support/memory_language.h"
+#include "support/painted_texts.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -27,56 +27,7 @@ namespace {
 
 using test::BoardFixture;
 
-// A paint device that keeps each text drawn on it with its size in pixels.
-class LooksRecorder : public QPaintDevice {
- public:
-  explicit LooksRecorder(QSize size) : size_(size) {}
-  QPaintEngine* paintEngine() const override { return &engine_; }
-  // The pixel size a text was drawn at, or 0 when it was not drawn.
-  qreal sizeOf(const QString& text) const {
-    for (const auto& [t, px] : engine_.drawn)
-      if (t == text) return px;
-    return 0;
-  }
-  QStringList texts() const {
-    QStringList out;
-    for (const auto& d : engine_.drawn) out << d.first;
-    return out;
-  }
-
- protected:
-  int metric(PaintDeviceMetric m) const override {
-    switch (m) {
-      case PdmWidth: return size_.width();
-      case PdmHeight: return size_.height();
-      case PdmDepth: return 32;
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-      default: return 100;
-    }
-  }
-
- private:
-  struct Engine : QPaintEngine {
-    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
-      const QFont f = item.font();
-      const qreal px = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() / 0.75;
-      drawn.append({item.text(), px});
-    }
-    Type type() const override { return QPaintEngine::User; }
-    QList<std::pair<QString, qreal>> drawn;
-  };
-  QSize size_;
-  mutable Engine engine_;
-};
+using test::PaintedTexts;
 
 // Money received in a window: on-time and advance recovery stand in two outlined boxes
 // under "Recovered", labels small and amounts at 15.5; both ticks read at 11.5.
@@ -105,8 +56,8 @@ TEST(BoardLooks, TheRecoverySplitIsTwoBoxesAndTheTicksReadSmall) {
   card->repaint();
   test::savePng(card, QStringLiteral("balances_card_recovery_split"));
 
-  LooksRecorder device(card->size());
-  card->render(&device);
+  PaintedTexts device(card->size());
+  device.record(card);
   struct Drawn {
     QString text;
     qreal px;
@@ -117,7 +68,8 @@ TEST(BoardLooks, TheRecoverySplitIsTwoBoxesAndTheTicksReadSmall) {
                          Drawn{QStringLiteral("Hide late khatas"), 11.5},
                          Drawn{QStringLiteral("Leave out old late money"), 11.5}}) {
     SCOPED_TRACE(d.text.toStdString());
-    EXPECT_NEAR(device.sizeOf(d.text), d.px, 0.2) << device.texts().join(u'|').toStdString();
+    ASSERT_TRUE(device.painted(d.text)) << device.texts().join(u'|').toStdString();
+    EXPECT_NEAR(PaintedTexts::pxOf(device.fontOf(d.text)), d.px, 0.2);
   }
 
   // Two equal boxes side by side, 10 apart, each lighter than the card around it.
@@ -197,7 +149,7 @@ TEST(BoardLooks, TheGroupsListFollowsTheMembersRightsWhileOpen) {
   const auto drawn = [&] {
     list.renderNow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    LooksRecorder device(list.size());
+    PaintedTexts device(list.size());
     list.QWidget::render(&device);
     return device.texts();
   };
