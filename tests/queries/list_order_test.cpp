@@ -8,11 +8,15 @@
 
 #include <functional>
 
+#include "core/db/queries/customer_home_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/repos/wallet_ops.h"
+#include "features/common/money/money_changed_note.h"
 #include "features/comms/comms_reads.h"
 #include "features/payments/confirmations_screen.h"
+#include "features/reminders/reminders_screen.h"
 #include "queries/fixture.h"
 #include "support/background_reads.h"
 
@@ -49,6 +53,7 @@ TEST_F(ListOrder, RowsOfOneSecondComeInTheOrderTheyWereMade) {
     const char* sql;
     std::function<QStringList(const QString& scope)> read;
     bool newestFirst;
+    bool newestOnly = false;  // a read of the newest row alone
   };
   AppDb& d = *db;
   const Case cases[] = {
@@ -158,6 +163,60 @@ TEST_F(ListOrder, RowsOfOneSecondComeInTheOrderTheyWereMade) {
        "INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, guarantor_name, created_at, updated_at) "
        "VALUES (?2, 'b1', ?1, 'g', ?2, ?3, ?3)",
        [&](const QString& s) { return Phase1Queries(d).watchGuarantorNamesOfKhata(s)->value(); }, false},
+      {"the products, newest first",
+       "INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES (?2, ?1, ?2, ?3, ?3)",
+       [&](const QString& s) {
+         return idsOf(Phase5Queries(d).productBoard(s, 100, {}, QStringLiteral("recent"), QDateTime::currentDateTime()));
+       },
+       true},
+      {"the shop's offers",
+       "INSERT INTO offers (id, business_id, title, created_at, updated_at) VALUES (?2, ?1, 't', ?3, ?3)",
+       [&](const QString& s) { return idsOf(Phase5Queries(d).watchOffers(s)->value()); }, true},
+      {"the running offers",
+       "INSERT INTO offers (id, business_id, title, is_active, created_at, updated_at) VALUES (?2, ?1, 't', 1, ?3, ?3)",
+       [&](const QString& s) { return idsOf(Phase5Queries(d).watchActiveOffers(s)->value()); }, true},
+      {"the product reports",
+       "INSERT INTO product_reports (id, business_id, product_id, reporter_user_id, reason, created_at, updated_at) "
+       "VALUES (?2, ?1, 'pr', 'u', 'r', ?3, ?3)",
+       [&](const QString& s) { return idsOf(Phase5Queries(d).watchProductReports(s)->value()); }, true},
+      {"the own reminders (soonest due first)",
+       "INSERT INTO reminders (id, business_id, created_by, kind, due_at, created_at, updated_at) VALUES (?2, ?1, 'u', 'self', ?3, 0, 0)",
+       [&](const QString& s) {
+         return idsOf(reminderListAnswerOn(d.connection(), s, QStringLiteral("u"), {}, QDateTime::currentDateTime()).shown);
+       },
+       false},
+      {"a customer's last call",
+       "INSERT INTO call_logs (id, business_id, party_id, outcome, called_at, created_at, updated_at) VALUES (?2, 'b1', ?1, 'talked', ?3, ?3, ?3)",
+       [&](const QString& s) {
+         const auto call = CustomerHomeQueries(d).watchLastCallOfParty(s)->value();
+         return call ? QStringList{call->id()} : QStringList{};
+       },
+       true, true},
+      {"an entry's dispute",
+       "INSERT INTO disputes (id, business_id, entry_id, party_id, reason, created_at, updated_at) VALUES (?2, 'b1', ?1, 'p', 'r', ?3, ?3)",
+       [&](const QString& s) {
+         const auto dispute = Phase2Queries(d).watchDisputeOfEntry(s)->value();
+         return dispute ? QStringList{dispute->id()} : QStringList{};
+       },
+       true, true},
+      {"a conversation's last message",
+       "INSERT OR IGNORE INTO conversations (id, business_id, party_id, created_at, updated_at) VALUES (?1, ?1, ?1, ?3, ?3); "
+       "INSERT OR IGNORE INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES (?1, ?1, 'customer', ?2, ?3, ?3); "
+       "INSERT INTO messages (id, business_id, conversation_id, sender_user_id, body, created_at, updated_at) VALUES (?2, ?1, ?1, 'u', ?2, ?3, ?3)",
+       [&](const QString& s) {
+         QStringList out;
+         for (const ConversationListItem& c : Phase2Queries(d).conversations(s, QStringLiteral("u"))) out << c.lastBody.value_or(QString());
+         return out;
+       },
+       true, true},
+      {"a row's last change of amount",
+       "INSERT INTO edit_logs (id, business_id, table_name, row_id, actor_user_id, action, before_json, after_json, at) VALUES "
+       "(?2, 'b1', 'expenses', ?1, 'u', 'edit', '{\"amount_paisa\":0}', '{\"amount_paisa\":' || substr(?2, -1) || '}', ?3)",
+       [&](const QString& s) {
+         const auto change = findLastAmountChange(d, s, QStringLiteral("expenses"));
+         return change ? QStringList{s + QStringLiteral("-r") + QString::number(change->nowPaisa)} : QStringList{};
+       },
+       true, true},
       {"a payment's wallet legs (oldest first)",
        "INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, source, source_id, created_at, "
        "updated_at) VALUES (?2, 'b1', ?2, 'in', 100, ?3, 'entry', ?1, ?3, ?3)",
@@ -177,7 +236,9 @@ TEST_F(ListOrder, RowsOfOneSecondComeInTheOrderTheyWereMade) {
         for (const QString& one : QString::fromLatin1(c.sql).split(QStringLiteral("; ")))
           db->connection().run(one, scope, id(i), secs);
       }
-      const QStringList expected = c.newestFirst ? QStringList{id(3), id(2), id(1)} : QStringList{id(1), id(2), id(3)};
+      const QStringList expected = c.newestOnly    ? QStringList{id(3)}
+                                   : c.newestFirst ? QStringList{id(3), id(2), id(1)}
+                                                   : QStringList{id(1), id(2), id(3)};
       EXPECT_EQ(c.read(scope).join(u' '), expected.join(u' ')) << c.list;
 
     }

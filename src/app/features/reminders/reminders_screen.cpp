@@ -61,7 +61,7 @@ std::shared_ptr<BackgroundWatch<QList<Reminder>>> watchMyRemindersInBackground(P
     return query::queryList<db::RemindersTable>(
         c,
         QStringLiteral("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
-                       "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC"),
+                       "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC, id ASC"),
         businessId, userId);
   });
 }
@@ -75,7 +75,7 @@ ReminderListAnswer reminderListAnswerOn(sqlite::Connection& c, const QString& bu
     rows = query::queryList<db::RemindersTable>(
         c,
         QStringLiteral("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
-                       "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC"),
+                       "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC, id ASC"),
         businessId, userId);
     auto s = c.prepare(QStringLiteral("SELECT id, name, kind FROM parties WHERE business_id = ? AND deleted_at IS NULL"));
     s->bindAll(businessId);

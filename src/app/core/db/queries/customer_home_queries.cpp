@@ -196,7 +196,7 @@ std::shared_ptr<Watch<QList<db::CallLog>>> CustomerHomeQueries::watchCallsOfPart
 std::shared_ptr<Watch<std::optional<db::CallLog>>> CustomerHomeQueries::watchLastCallOfParty(const QString& partyId) {
   return db_.watch<std::optional<db::CallLog>>([d = &db_, partyId] {
     return query::queryOne<db::CallLogsTable>(
-        d->connection(), QStringLiteral("SELECT * FROM call_logs WHERE party_id = ? AND deleted_at IS NULL ORDER BY called_at DESC LIMIT 1"),
+        d->connection(), QStringLiteral("SELECT * FROM call_logs WHERE party_id = ? AND deleted_at IS NULL ORDER BY called_at DESC, id DESC LIMIT 1"),
         partyId);
   });
 }

@@ -99,7 +99,7 @@ QString boardOrder(const QString& sort) {
   if (sort == p5("priceHigh")) return p5("products.price_paisa DESC");
   if (sort == p5("stockLow")) return p5("products.stock_cached ASC");
   if (sort == p5("stockHigh")) return p5("products.stock_cached DESC");
-  if (sort == p5("recent")) return p5("products.created_at DESC");
+  if (sort == p5("recent")) return p5("products.created_at DESC, products.id DESC");
   if (sort == p5("stuckValue")) return p5(kStuckValueExpr) + p5(" DESC, products.name ASC");
   if (sort == p5("supplier"))
     return p5(kLastSupplierNameExpr) + p5(" IS NULL ASC, ") + p5(kLastSupplierNameExpr) + p5(" ASC, products.name ASC");
@@ -402,7 +402,7 @@ std::shared_ptr<Watch<QList<db::Offer>>> Phase5Queries::watchActiveOffers(const 
     return query::queryList<db::OffersTable>(
         db->connection(),
         p5("SELECT * FROM offers WHERE business_id = ?1 AND deleted_at IS NULL AND is_active = 1 AND (starts_at IS NULL OR starts_at <= ?2) "
-          "AND (ends_at IS NULL OR ends_at >= ?2) ORDER BY created_at DESC"),
+          "AND (ends_at IS NULL OR ends_at >= ?2) ORDER BY created_at DESC, id DESC"),
         businessId, now);
   });
 }
@@ -410,7 +410,7 @@ std::shared_ptr<Watch<QList<db::Offer>>> Phase5Queries::watchActiveOffers(const 
 std::shared_ptr<Watch<QList<db::Offer>>> Phase5Queries::watchOffers(const QString& businessId) {
   return db_.watch<QList<db::Offer>>([db = &db_, businessId] {
     return query::queryList<db::OffersTable>(
-        db->connection(), p5("SELECT * FROM offers WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at DESC"), businessId);
+        db->connection(), p5("SELECT * FROM offers WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"), businessId);
   });
 }
 
@@ -421,7 +421,7 @@ std::optional<db::Offer> Phase5Queries::getOffer(const QString& id) {
 std::shared_ptr<Watch<QList<db::ProductReport>>> Phase5Queries::watchProductReports(const QString& businessId) {
   return db_.watch<QList<db::ProductReport>>([db = &db_, businessId] {
     return query::queryList<db::ProductReportsTable>(
-        db->connection(), p5("SELECT * FROM product_reports WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at DESC"),
+        db->connection(), p5("SELECT * FROM product_reports WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"),
         businessId);
   });
 }

@@ -74,7 +74,7 @@ std::optional<AmountChange> findLastAmountChange(AppDb& db, const QString& rowId
   const auto rows = query::queryList<db::EditLogsTable>(
       db.connection(),
       QStringLiteral("SELECT * FROM edit_logs WHERE table_name = ? AND row_id = ? AND action = 'edit' "
-                     "ORDER BY at DESC LIMIT ?"),
+                     "ORDER BY at DESC, id DESC LIMIT ?"),
       table, rowId, kEditsLooked);
   for (const auto& row : rows) {
     const auto was = amountOfEditJson(row.beforeJson());
