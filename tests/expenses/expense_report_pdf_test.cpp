@@ -1,6 +1,7 @@
 // The expense report document: its table (category paths, stored names, who added
 // it, the counted total under the rows), its bars, what a viewer without the right
 // to personal expenses gets, and the whole document with its file name.
+#include "support/printed_texts.h"
 #include "wallets/wallet_fixture.h"
 
 #include <QBuffer>
@@ -140,6 +141,21 @@ TEST_F(ExpenseReportPdfTest, TheDocumentAndItsName) {
   // The maker of the ready documents is bound once the screens are registered.
   bindExpenseReportMaker(*container);
   EXPECT_TRUE(container->read(readyDocMakersProvider).byKind.contains("expense_report"));
+}
+
+// The report as printed: the title, the spaced label over the counted total, the info
+// line, the bars' heading and a bar's label.
+TEST_F(ExpenseReportPdfTest, TextsPrintAtTheirSizes) {
+  const ExpenseReportPdf out =
+      test::await(buildExpenseReportPdfBytes(container.get(), input(false), pdf::PdfDocConfig::defaultsFor(QStringLiteral("expense_report"))));
+  test::expectPrinted(out.bytes,
+                      {{"Expense Report", 15, true},
+                       {"TOTAL EXPENSES", 6.5, false, 0.4},
+                       {"Rs 5,400", 13, true},
+                       {"Period: 01/03/2024 - 31/03/2024", 8.5, false},
+                       {"By category", 10.5, true},
+                       {"Rent", 8.5, false}},
+                      "expense report");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/pdf/pdf_png.h"
 #include "features/tools/investor_statement.h"
+#include "support/printed_texts.h"
 
 namespace qirvane {
 namespace {
@@ -143,6 +144,20 @@ TEST(InvestorStatement, NamesAndPeriods) {
   EXPECT_EQ(investorPeriodText(stAt(3, 1), stAt(3, 5)), "01/03/2025 - 05/03/2025");
   EXPECT_EQ(investorKindLabelEn("profit_pay"), "Profit paid");
   EXPECT_EQ(investorKindLabelEn("Profit_pay"), "Entry");
+}
+
+// The statement as printed: its title, the cards' spaced capitals over their 11.5-point
+// figures, and the calculations' own title at the title's size.
+TEST(InvestorStatement, TextsPrintAtTheirSizes) {
+  const QList<db::InvestorTxn> lines{stLine("1", "invest_in", 500'000, stAt(1, 1))};
+  const QList<InvestorCalcRecord> calcs = {{stAt(3, 1), "March", 2500, 125'000}};
+  test::expectPrinted(buildInvestorStatementPdfBytes({}, calcs, "PKR", {}, stInvestor("Asad"), lines, 0, {}, stConfig()),
+                      {{"Investor Statement", 15, true},
+                       {"INVESTMENT", 6.5, false, 0.4},
+                       {"PROFIT ADDED", 6.5, false, 0.4},
+                       {"Rs 5,000", 11.5, true},
+                       {"Calculations he was in", 15, true}},
+                      "investor statement");
 }
 
 TEST(InvestorStatement, BothDocumentsAsPages) {

@@ -34,6 +34,7 @@
 #include "features/common/money/correction_sheet.h"
 #include "features/common/money/wallet_controls.h"
 #include "money_screens/loan_shop.h"
+#include "support/printed_texts.h"
 
 namespace qirvane {
 namespace {
@@ -281,6 +282,24 @@ TEST(LoanStatement, RunningBalanceCarriesTheEarlierLinesIn) {
   const auto all = loanStatementTable(shop.repo().liveTxnsOf(p), "PKR", std::nullopt, std::nullopt, loanDay(2024, 3, 20), c);
   EXPECT_EQ(all.totalReceived, 30000);  // the write-off shows in its column but not in the total
   EXPECT_EQ(all.period, "All time");
+}
+
+// The statement as printed: the person's name as its title, the cards' spaced capitals
+// and their figures at 11 points.
+TEST(LoanStatement, TextsPrintAtTheirSizes) {
+  LoanShop shop;
+  const QString p = shop.person("Parveen Akhtar");
+  shop.line(p, "opening", 100000, loanDay(2024, 1, 1));
+  shop.line(p, "given", 50000, loanDay(2024, 2, 1));
+  shop.line(p, "repaid_in", 30000, loanDay(2024, 3, 1));
+  test::expectPrinted(buildLoanStatementPdfBytes({}, "PKR", shop.repo().liveTxnsOf(p), shop.row(p), std::nullopt, std::nullopt),
+                      {{"Parveen Akhtar", 15, true},
+                       {"TOTAL GIVEN", 6.5, false, 0.4},
+                       {"TOTAL RECEIVED", 6.5, false, 0.4},
+                       {"BALANCE - TO GET", 6.5, false, 0.4},
+                       {"Rs 1,500", 11, true},
+                       {"Rs 300", 11, true}},
+                      "loan statement");
 }
 
 // A balance too wide for a narrow card is scaled down as a whole, never cut.
