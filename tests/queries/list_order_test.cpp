@@ -12,8 +12,10 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/social_queries.h"
+#include "core/repos/supplier_repo.h"
 #include "core/repos/wallet_ops.h"
 #include "features/common/money/money_changed_note.h"
+#include "features/common/people/supplier_providers.h"
 #include "features/comms/comms_reads.h"
 #include "features/payments/confirmations_screen.h"
 #include "features/reminders/reminders_screen.h"
@@ -217,6 +219,14 @@ TEST_F(ListOrder, RowsOfOneSecondComeInTheOrderTheyWereMade) {
          return change ? QStringList{s + QStringLiteral("-r") + QString::number(change->nowPaisa)} : QStringList{};
        },
        true, true},
+      {"a supplier's corrections of one day",
+       "INSERT INTO supplier_corrections (id, business_id, supplier_party_id, corrected_on, created_at, updated_at) "
+       "VALUES (?2, 'b1', ?1, 0, ?3, ?3)",
+       [&](const QString& s) { return idsOf(SupplierRepo(d).watchCorrections(s)->value()); }, true},
+      {"the supplier page's corrections",
+       "INSERT INTO supplier_corrections (id, business_id, supplier_party_id, corrected_on, created_at, updated_at) "
+       "VALUES (?2, 'b1', ?1, 0, ?3, ?3)",
+       [&](const QString& s) { return idsOf(readSupplierPage(d.connection(), QStringLiteral("b1"), s).corrections); }, true},
       {"a payment's wallet legs (oldest first)",
        "INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, source, source_id, created_at, "
        "updated_at) VALUES (?2, 'b1', ?2, 'in', 100, ?3, 'entry', ?1, ?3, ?3)",

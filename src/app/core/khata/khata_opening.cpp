@@ -20,7 +20,7 @@ namespace {
 QList<db::Entry> newestEntries(AppDb& db, const QString& khataId) {
   return query::queryList<db::EntriesTable>(db.connection(),
                                             QStringLiteral("SELECT * FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
-                                                           "ORDER BY entry_date DESC, client_created_at DESC LIMIT 1000"),
+                                                           "ORDER BY entry_date DESC, client_created_at DESC, id DESC LIMIT 1000"),
                                             khataId);
 }
 
@@ -68,7 +68,7 @@ bool hasLaterEntries(AppDb& db, const QString& khataId) {
   const QStringList newest = query::queryMapped<QString>(
       db.connection(),
       QStringLiteral("SELECT CASE WHEN type = 'gave' AND note IS ? THEN '' ELSE id END FROM entries "
-                     "WHERE khata_id = ? AND deleted_at IS NULL ORDER BY entry_date DESC, client_created_at DESC LIMIT 5"),
+                     "WHERE khata_id = ? AND deleted_at IS NULL ORDER BY entry_date DESC, client_created_at DESC, id DESC LIMIT 5"),
       [](const sqlite::Statement& st) { return st.text(0); }, kInstallmentProfitNote, khataId);
   return std::any_of(newest.begin(), newest.end(), [&](const QString& e) {
     return !e.isEmpty() && !(open.gave && open.gave->id() == e) && !(open.received && open.received->id() == e);

@@ -403,7 +403,7 @@ std::shared_ptr<Watch<QList<db::SupplierCorrection>>> SupplierRepo::watchCorrect
     return query::queryList<db::SupplierCorrectionsTable>(
         db->connection(),
         QStringLiteral("SELECT * FROM supplier_corrections WHERE supplier_party_id = ? AND deleted_at IS NULL "
-                       "ORDER BY corrected_on DESC, created_at DESC"),
+                       "ORDER BY corrected_on DESC, created_at DESC, id DESC"),
         partyId);
   });
 }

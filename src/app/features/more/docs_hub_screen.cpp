@@ -325,7 +325,7 @@ DocsEntrySheet::DocsEntrySheet(ProviderContainer& container, QString khataId, QS
   watch_ = container.read(dbProvider).watchInBackground<QList<db::Entry>>([id](sqlite::Connection& c) {
     return query::queryList<db::EntriesTable>(c,
                                               QStringLiteral("SELECT * FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
-                                                             "ORDER BY entry_date DESC, client_created_at DESC LIMIT 500"),
+                                                             "ORDER BY entry_date DESC, client_created_at DESC, id DESC LIMIT 500"),
                                               id);
   });
   watch_->listen(this, [this, keys](const QList<db::Entry>& rows) {

@@ -332,7 +332,7 @@ void CustomerLedgerScreen::followEntries() {
     return query::queryList<db::EntriesTable>(
         c,
         QStringLiteral("SELECT * FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
-                       "ORDER BY entry_date DESC, client_created_at DESC LIMIT ?"),
+                       "ORDER BY entry_date DESC, client_created_at DESC, id DESC LIMIT ?"),
         id, limit);
   });
   entryWatch_->listen(this, [this](const QList<db::Entry>& rows) {

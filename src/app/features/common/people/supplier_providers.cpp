@@ -110,7 +110,7 @@ SupplierPageData readSupplierPage(sqlite::Connection& c, const QString& business
   d.corrections = query::queryList<db::SupplierCorrectionsTable>(
       c,
       QStringLiteral("SELECT * FROM supplier_corrections WHERE supplier_party_id = ? AND deleted_at IS NULL "
-                     "ORDER BY corrected_on DESC, created_at DESC"),
+                     "ORDER BY corrected_on DESC, created_at DESC, id DESC"),
       partyId);
   // Bills, payments and line counts are read through the (business, supplier) indexes:
   // by the supplier alone each read went through every bill or line of the shop.
