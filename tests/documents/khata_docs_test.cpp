@@ -8,6 +8,7 @@
 #include "core/pdf/pdf_stamps.h"
 #include "core/pdf/pdf_text.h"
 #include "doc_fixture.h"
+#include "support/printed_texts.h"
 
 using namespace qirvane;
 using namespace qirvane::pdf;
@@ -242,6 +243,40 @@ TEST(CloseReceipt, FileNameIsSanitisedAndRollFollowsContent) {
   EXPECT_TRUE(has(t, QStringLiteral("Khata closed")));
   EXPECT_TRUE(has(t, QStringLiteral("05/03/2026"))) << "no closed_at: today";
   savePages(bytes, QStringLiteral("close-receipt-58mm"));
+}
+
+// The roll receipts as printed: the title block, "Bill to:" and the name, each row's
+// label and value (bold rows larger), the entry's note.
+TEST(EntryReceipt, TextsPrintAtTheirSizes) {
+  DocEnv env = shopEnv();
+  PdfDocConfig cfg = PdfDocConfig::defaultsFor(QStringLiteral("entry_invoice"));
+  cfg.paperSize = QStringLiteral("80mm");
+  cfg.entryShowNote = true;
+  const DocEntry e = entry(QStringLiteral("0190ab12ffff"), QStringLiteral("received"), 120000, day(2026, 3, 1), QStringLiteral("Thank you"), {},
+                           QStringLiteral("card"));
+  test::expectPrinted(buildEntryInvoicePdfBytes(env, 0, e, ledgerKhata(3), party(QStringLiteral("Ali Raza")), {cfg, false}),
+                      {{"RECEIPT", 11, true},
+                       {"01/03/2026", 7.5, false},
+                       {"Bill to:", 9, true},
+                       {"Ali Raza", 9.5, true},
+                       {"Type", 8.5, false},
+                       {"Card", 9, false},
+                       {"Amount received", 9.5, true},
+                       {"Rs 1,200", 10.5, true},
+                       {"Thank you", 9, false}},
+                      "entry receipt");
+  KhataDocData kd = ledgerKhata(4);
+  kd.khata->balancePaisa = 0;
+  env.chrome.business->settingsJson = QStringLiteral(R"({"pdf_docs":{"entry_invoice":{"paper_size":"80mm"}}})");
+  test::expectPrinted(buildKhataCloseReceiptPdfBytes(env, kd, party(QStringLiteral("Ali Raza"))),
+                      {{"RECEIPT", 11, true},
+                       {"Bill to:", 9, true},
+                       {"Ali Raza", 9.5, true},
+                       {"Total", 8.5, false},
+                       {"Paid", 8.5, false},
+                       {"Remaining", 9.5, true},
+                       {"Khata closed", 8.5, false}},
+                      "close receipt");
 }
 
 TEST(SaleInvoice, ItemAmountsShareTheBilledFigure) {

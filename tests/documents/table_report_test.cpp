@@ -5,6 +5,7 @@
 
 #include "core/pdf/pdf_exports.h"
 #include "doc_fixture.h"
+#include "support/printed_texts.h"
 
 using namespace qirvane;
 using namespace qirvane::pdf;
@@ -55,4 +56,32 @@ TEST(TableReport, AnEmptySubtitleTakesNoLine) {
   const double without = contentTop(QString()), with = contentTop(QStringLiteral("Jan - Mar"));
   EXPECT_GT(with - without, 8) << "a subtitle line above the table";
   EXPECT_LT(with - without, 16);
+}
+
+// The table report as printed: the title and the subtitle, the headings and the cells at
+// the fixed reports' sizes (10 and 9 points) and at the customers' list's (8.5 and 7.5).
+TEST(TableReport, TextsPrintAtTheirSizes) {
+  TableReport t;
+  t.headings = {QStringLiteral("Customer"), QStringLiteral("Balance")};
+  t.rightAligned = {1};
+  t.rows << QStringList{QStringLiteral("Bilal Ahmed"), QStringLiteral("Rs 1,200")};
+  t.title = QStringLiteral("Top debtors");
+  t.subtitle = QStringLiteral("March 2026");
+  test::expectPrinted(buildTablePdfBytes(ChromeInputs{}, t),
+                      {{"Top debtors", 15, true},
+                       {"March 2026", 10, false},
+                       {"Customer", 10, true},
+                       {"Bilal Ahmed", 9, false},
+                       {"Rs 1,200", 9, false}},
+                      "fixed report");
+  CustomerRow ali;
+  ali.id = QStringLiteral("p1");
+  ali.name = QStringLiteral("Ali Raza");
+  ali.balancePaisa = 120000;
+  test::expectPrinted(buildTablePdfBytes(ChromeInputs{}, customersTable({ali}, QStringLiteral("PKR"), {}, {})),
+                      {{"Customers", 15, true},
+                       {"Profession", 8.5, true},
+                       {"Ali Raza", 7.5, false},
+                       {"Rs 1,200", 7.5, false}},
+                      "customers");
 }
