@@ -167,6 +167,30 @@ TEST(Lifetimes, TheDiskFlushSettingReachesTheJobsConnections) {
   EXPECT_EQ(levels(), std::pair(qint64(2), qint64(1)));
 }
 
+// The file unmapped holds for every connection of the database: the UI's at once, a read
+// connection already open at its next read, a long job from its start; mapped again, the
+// same read connection maps again.
+TEST(Lifetimes, TheFileMapSettingReachesEveryConnection) {
+  auto db = AppDb::openFile(dbFile("file_map"));
+  const auto maps = [&] {
+    qint64 read = -1, job = -1;
+    test::await(db->runBackgroundRead([&read](sqlite::Connection& c, const LongJobControl&) {
+      read = query::scalar<qint64>(c, QStringLiteral("PRAGMA mmap_size"));
+    }));
+    test::await(db->runLongJob([&job](sqlite::Connection& c, const LongJobControl&) {
+      job = query::scalar<qint64>(c, QStringLiteral("PRAGMA mmap_size"));
+    }));
+    return std::tuple(query::scalar<qint64>(db->connection(), QStringLiteral("PRAGMA mmap_size")), read, job);
+  };
+  const qint64 full = sqlite::OpenOptions{}.mmapBytes;
+  EXPECT_EQ(maps(), std::tuple(full, full, full));
+  db->setFileMapped(false);
+  EXPECT_FALSE(db->fileMapped());
+  EXPECT_EQ(maps(), std::tuple(qint64(0), qint64(0), qint64(0)));
+  db->setFileMapped(true);
+  EXPECT_EQ(maps(), std::tuple(full, full, full));
+}
+
 TEST(Lifetimes, NoJobStartsOnAClosedDatabase) {
   auto db = AppDb::openFile(dbFile("job_closed"));
   db->close();

@@ -192,6 +192,15 @@ void AppDb::setDiskFlush(bool on) {
   jobs_->setDiskFlush(on);
 }
 
+void AppDb::setFileMapped(bool on) {
+  if (on == fileMapped()) return;
+  const qint64 bytes = on ? sqlite::OpenOptions{}.mmapBytes : 0;
+  jobs_->setMapBytes(bytes);
+  if (conn_.isOpen()) conn_.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(bytes));
+}
+
+bool AppDb::fileMapped() const { return jobs_->mapBytes() > 0; }
+
 void AppDb::close() {
   // Nothing may write the file after it is closed (it may be deleted next).
   jobs_->cancelAll(true);

@@ -75,6 +75,14 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // work against raw SQLite without the disk.
   void setDiskFlush(bool on);
 
+  // Off: every connection of this database reads the file through SQLite's page cache
+  // only, not through a memory map: this one at once, the reads' connections at their
+  // next read, the long jobs from their next start. A new device's first pull turns it
+  // off while it stores the file and reads it back without its indexes: each scan would
+  // leave the whole file mapped and resident in the process.
+  void setFileMapped(bool on);
+  bool fileMapped() const;
+
   // Runs body in one transaction under an operation group (the current one when
   // nested, else a new one). A nested call is a savepoint: when its body throws only
   // its own writes are undone and the error reaches the outer body. The body is

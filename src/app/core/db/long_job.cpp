@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "core/db/change_bus.h"
 #include "core/db/wal_log_count.h"
@@ -290,7 +291,7 @@ namespace {
 
 std::exception_ptr cancelledError() { return std::make_exception_ptr(AppError::withCode(QStringLiteral("cancelled"))); }
 
-LongJobs::Result runOnWorker(const QString& file, bool diskFlush, const LongJobWork& work,
+LongJobs::Result runOnWorker(const QString& file, bool diskFlush, qint64 mapBytes, const LongJobWork& work,
                              const std::shared_ptr<longjob::JobState>& state, const std::shared_ptr<longjob::WriterTurn>& turn) {
   LongJobs::Result out;
   try {
@@ -301,6 +302,7 @@ LongJobs::Result runOnWorker(const QString& file, bool diskFlush, const LongJobW
     // a commit onwards, so what stays is always a prefix of the job's commits.
     sqlite::OpenOptions options;
     options.synchronousFull = false;
+    options.mmapBytes = mapBytes;
     c.open(file, options);
     if (!diskFlush) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
@@ -322,20 +324,39 @@ struct LongJobs::Readers {
   std::vector<std::unique_ptr<sqlite::Connection>> idle;
   bool closed = false;
 
-  std::unique_ptr<sqlite::Connection> take(const QString& file) {
+  // What each connection was last told to map, by connection (the idle ones and those
+  // lent out).
+  std::unordered_map<const sqlite::Connection*, qint64> mapped;
+
+  // An idle connection, or a new one, mapping mapBytes of the file.
+  std::unique_ptr<sqlite::Connection> take(const QString& file, qint64 mapBytes) {
+    std::unique_ptr<sqlite::Connection> c;
+    qint64 was = -1;
     {
       std::lock_guard<std::mutex> lock(m);
       if (!idle.empty()) {
-        auto c = std::move(idle.back());
+        c = std::move(idle.back());
         idle.pop_back();
-        return c;
+        was = mapped[c.get()];
       }
     }
-    auto c = std::make_unique<sqlite::Connection>();
-    sqlite::OpenOptions options;
-    options.synchronousFull = false;
-    c->open(file, options);
+    if (!c) {
+      c = std::make_unique<sqlite::Connection>();
+      sqlite::OpenOptions options;
+      options.synchronousFull = false;
+      options.mmapBytes = mapBytes;
+      c->open(file, options);
+      was = mapBytes;
+    } else if (was != mapBytes) {
+      c->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(mapBytes));
+    }
+    std::lock_guard<std::mutex> lock(m);
+    mapped[c.get()] = mapBytes;
     return c;
+  }
+  void forget(const sqlite::Connection* c) {
+    std::lock_guard<std::mutex> lock(m);
+    mapped.erase(c);
   }
   void giveBack(std::unique_ptr<sqlite::Connection> c) {
     // Nothing of the read that used it stays on it.
@@ -343,7 +364,11 @@ struct LongJobs::Readers {
     sqlite3_busy_timeout(c->handle(), 10000);
     sqlite3_wal_hook(c->handle(), nullptr, nullptr);
     std::lock_guard<std::mutex> lock(m);
-    if (!closed) idle.push_back(std::move(c));
+    if (closed) {
+      mapped.erase(c.get());
+      return;
+    }
+    idle.push_back(std::move(c));
   }
   // UI thread, once no read runs: the database closes.
   void closeAll() {
@@ -352,26 +377,30 @@ struct LongJobs::Readers {
       std::lock_guard<std::mutex> lock(m);
       closed = true;
       gone.swap(idle);
+      mapped.clear();
     }
   }
 };
 
 namespace {
 
-LongJobs::Result readOnWorker(const QString& file, const LongJobWork& work, const std::shared_ptr<longjob::JobState>& state,
-                              const std::shared_ptr<LongJobs::Readers>& readers) {
+LongJobs::Result readOnWorker(const QString& file, qint64 mapBytes, const LongJobWork& work,
+                              const std::shared_ptr<longjob::JobState>& state, const std::shared_ptr<LongJobs::Readers>& readers) {
   LongJobs::Result out;
   std::unique_ptr<sqlite::Connection> c;
   try {
     if (state->isCancelled()) return LongJobs::Result{{}, cancelledError()};
-    c = readers->take(file);
+    c = readers->take(file, mapBytes);
     c->setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
     longjob::Attached attached(*state, *c);
     work(*c, LongJobControl(state, nullptr));
   } catch (...) {
     out.error = state->isCancelled() ? cancelledError() : std::current_exception();
     // A read that failed may have left its transaction open: its connection goes.
-    if (c && c->inTransaction()) c.reset();
+    if (c && c->inTransaction()) {
+      readers->forget(c.get());
+      c.reset();
+    }
   }
   if (c) readers->giveBack(std::move(c));
   return out;
@@ -385,8 +414,10 @@ QCoro::Task<> LongJobs::runRead(std::shared_ptr<LongJobs> jobs, QString file, Lo
   if (jobs->refusing_) throw AppError::withCode(QStringLiteral("cancelled"));
   auto state = std::make_shared<longjob::JobState>();
   auto readers = jobs->readers_;
-  QFuture<Result> future =
-      QtConcurrent::run(&longjob::readPool(), [file, work, state, readers]() { return readOnWorker(file, work, state, readers); });
+  const qint64 map = jobs->mapBytes();
+  QFuture<Result> future = QtConcurrent::run(&longjob::readPool(), [file, map, work, state, readers]() {
+    return readOnWorker(file, map, work, state, readers);
+  });
   jobs->add(future, state);
   Result result = co_await future;
   jobs->prune();
@@ -417,8 +448,9 @@ QCoro::Task<> LongJobs::run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> 
   auto state = std::make_shared<longjob::JobState>();
   auto turn = jobs->turn_;
   const bool flush = jobs->diskFlush_;
-  QFuture<Result> future = QtConcurrent::run(&longjob::writePool(), [file, flush, work, state, turn]() {
-    return runOnWorker(file, flush, work, state, turn);
+  const qint64 map = jobs->mapBytes();
+  QFuture<Result> future = QtConcurrent::run(&longjob::writePool(), [file, flush, map, work, state, turn]() {
+    return runOnWorker(file, flush, map, work, state, turn);
   });
   jobs->add(future, state);
   Result result = co_await future;
@@ -436,7 +468,7 @@ void LongJobs::startCheckpoint(const QString& file) {
   const bool flush = diskFlush_;
   checkpoint_ = QtConcurrent::run(&longjob::writePool(), [file, flush, state, checkpointed]() {
     return runOnWorker(
-        file, flush,
+        file, flush, 0,
         [checkpointed, file](sqlite::Connection& c, const LongJobControl&) {
           // The log as it stands before the copy: a copy that ran across its start again
           // is kept as the old log's (wal_log_count.h).

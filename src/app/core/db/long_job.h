@@ -171,6 +171,10 @@ class LongJobs {
   // database's owner turned the flush off; see AppDb::setDiskFlush). Taken when a job
   // or checkpoint starts.
   void setDiskFlush(bool on) { diskFlush_ = on; }
+  // How much of the file the jobs' and reads' connections map (0: none); taken when a
+  // job starts and before each read.
+  void setMapBytes(qint64 bytes) { mapBytes_->store(bytes); }
+  qint64 mapBytes() const { return mapBytes_->load(); }
 
   int running();
   // Cancels every running job; with refuseNew, later runs fail at once.
@@ -196,6 +200,7 @@ class LongJobs {
   bool diskFlush_ = true;
   QFuture<Result> checkpoint_;
   std::shared_ptr<std::atomic<int>> checkpointed_ = std::make_shared<std::atomic<int>>(-1);
+  std::shared_ptr<std::atomic<qint64>> mapBytes_ = std::make_shared<std::atomic<qint64>>(sqlite::OpenOptions{}.mmapBytes);
 };
 
 }  // namespace qirvane

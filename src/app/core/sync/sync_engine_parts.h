@@ -4,6 +4,7 @@
 // network guard), sync_push.cpp (the outbox push), sync_pull.cpp (the pull pass,
 // its one-off repairs, back-fill and reconciles) and sync_apply.cpp (a table's pages
 // fetched and stored, and the caches rebuilt after a pull).
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/db/app_db.h"
 #include "core/db/long_job.h"
 #include "core/db/pull_cursor.h"
 #include "core/sync/sync_engine.h"
@@ -112,6 +114,21 @@ struct ProgressReset {
   bool owns;
   ~ProgressReset() {
     if (owns) progress->set(std::nullopt);
+  }
+};
+
+// A first pull reads its file without the memory map (AppDb::setFileMapped) until the
+// pass ends, however it ends; not once the engine is gone with its database.
+struct UnmappedWhile {
+  QPointer<QObject> engine;
+  AppDb* db = nullptr;
+  ~UnmappedWhile() {
+    if (db && engine) db->setFileMapped(true);
+  }
+  void start(QObject* owner, AppDb& file) {
+    engine = owner;
+    db = &file;
+    file.setFileMapped(false);
   }
 };
 

@@ -108,7 +108,7 @@ QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
         c.exec(QStringLiteral("PRAGMA mmap_size = 0"));
         c.exec(QStringLiteral("PRAGMA cache_size = -1024"));
         c.exec(QStringLiteral("PRAGMA temp_store = FILE"));
-        c.exec(QStringLiteral("PRAGMA threads = 2"));
+        c.exec(QStringLiteral("PRAGMA threads = 4"));
         std::function<bool()> giveWay;
         if (!hold) {
           giveWay = [&control, &during, done] {

@@ -283,7 +283,7 @@ void Connection::open(const QString& path, const OpenOptions& options) {
     if (options.wal && !options.readOnly && options.journalSizeLimit >= 0)
       exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(options.journalSizeLimit));
     if (options.pageCacheKiB > 0) exec(QStringLiteral("PRAGMA cache_size=-%1").arg(options.pageCacheKiB));
-    if (options.mmapBytes > 0) exec(QStringLiteral("PRAGMA mmap_size=%1").arg(options.mmapBytes));
+    if (options.mmapBytes >= 0) exec(QStringLiteral("PRAGMA mmap_size=%1").arg(options.mmapBytes));
     // Statement journals and sort spills stay in memory: on a file, every upsert with a
     // trigger inside a long transaction copied its pages to a temporary file first (a
     // new device's first sync wrote 13 GB for a 120 MB database).
