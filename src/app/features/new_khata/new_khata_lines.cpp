@@ -65,7 +65,6 @@
 #include "features/common/stock/stock_in_picker.h"
 #include "features/common/stock/variant_picker.h"
 #include "features/new_khata/new_khata_screen_logic.h"
-#include "core/nav/page_in_focus.h"
 
 namespace qirvane {
 
@@ -193,8 +192,6 @@ void NewKhataScreen::addManualLine() {
   itemsError_.clear();
   rebuildLines();
   recalcLines();
-  // The keys go to the new line's name, which the user fills first.
-  focusWhenPageIn(findChild<QLineEdit*>(QStringLiteral("khLineName%1").arg(lines_.size() - 1)));
 }
 
 void NewKhataScreen::setLine(int i, const QString& name, const QString& qty, const QString& rate) {

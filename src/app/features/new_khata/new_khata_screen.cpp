@@ -76,6 +76,7 @@
 #include "features/new_khata/new_khata_screen_logic.h"
 #include "features/common/khata/back_mark.h"
 #include "features/common/kit/user_write.h"
+#include "core/nav/page_in_focus.h"
 
 namespace qirvane {
 
@@ -301,7 +302,11 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   doors_ = new ItemPickDoors(QStringLiteral("khPickProduct"), QStringLiteral("khScanProduct"), body);
   doors_->onAdd = [this] { spawn(pickProduct(), this); };
   doors_->onScan = [this] { spawn(scanProduct(), this); };
-  doors_->onNew = [this] { addManualLine(); };
+  doors_->onNew = [this] {
+    addManualLine();
+    // The keys go to the new line's name, which the user fills first.
+    focusWhenPageIn(findChild<QLineEdit*>(QStringLiteral("khLineName%1").arg(lines_.size() - 1)));
+  };
   pickProduct_ = doors_->addDoor();
   scanProduct_ = doors_->scanDoor();
   addLine_ = doors_->newDoor();
