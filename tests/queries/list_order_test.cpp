@@ -227,6 +227,9 @@ TEST_F(ListOrder, RowsOfOneSecondComeInTheOrderTheyWereMade) {
        "INSERT INTO supplier_corrections (id, business_id, supplier_party_id, corrected_on, created_at, updated_at) "
        "VALUES (?2, 'b1', ?1, 0, ?3, ?3)",
        [&](const QString& s) { return idsOf(readSupplierPage(d.connection(), QStringLiteral("b1"), s).corrections); }, true},
+      {"the shop's payment methods (by place; one place taken on two devices)",
+       "INSERT INTO payment_methods (id, business_id, label, position, created_at, updated_at) VALUES (?2, ?1, ?2, ?3, ?3, ?3)",
+       [&](const QString& s) { return idsOf(Phase2Queries(d).watchPaymentMethods(s)->value()); }, false},
       {"a payment's wallet legs (oldest first)",
        "INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, source, source_id, created_at, "
        "updated_at) VALUES (?2, 'b1', ?2, 'in', 100, ?3, 'entry', ?1, ?3, ?3)",

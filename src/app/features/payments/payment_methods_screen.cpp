@@ -426,7 +426,7 @@ void PaymentMethodsScreen::rebuildWatch() {
                  [](const QString& b) -> BusinessRowsWatch<db::PaymentMethod>::Query {
                    return [b](sqlite::Connection& c) {
                      return query::queryList<db::PaymentMethodsTable>(
-                         c, QStringLiteral("SELECT * FROM payment_methods WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC"), b);
+                         c, QStringLiteral("SELECT * FROM payment_methods WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, id ASC"), b);
                    };
                  },
                  [this] { scheduleRender(); });

@@ -692,7 +692,7 @@ std::shared_ptr<Watch<QList<db::PaymentSubmission>>> Phase2Queries::watchSubmiss
 std::shared_ptr<Watch<QList<db::PaymentMethod>>> Phase2Queries::watchPaymentMethods(const QString& businessId, bool visibleOnly) {
   return socWatchRows<db::PaymentMethodsTable>(db_,
                                             soq("SELECT * FROM payment_methods WHERE business_id = ? AND deleted_at IS NULL AND (? = 0 OR "
-                                                "is_visible = 1) ORDER BY position ASC"),
+                                                "is_visible = 1) ORDER BY position ASC, id ASC"),
                                             businessId, qint64(visibleOnly ? 1 : 0));
 }
 
