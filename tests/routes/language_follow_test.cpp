@@ -1,7 +1,7 @@
 // Open pages follow the language: every route opened in English, then the language
 // changed while it stands. Once the page has settled no visible text (a label, a
-// button, a field's hint, a tooltip) is still the English form of a text whose Roman
-// Urdu or Hinglish form differs.
+// button, a field's hint, a tooltip, words a tile or a card paints) is still the
+// English form of a text whose Roman Urdu or Hinglish form differs.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,6 +21,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::allShownTexts;
 using test::englishOnlyTexts;
+using test::paintedTexts;
 using test::isUnbuilt;
 using test::settle;
 
@@ -70,7 +71,7 @@ void LanguageFollow::followEach(const std::function<bool(const RouteDef&)>& want
       language.setValue(c.to);
       ASSERT_TRUE(open(location));
       QSet<QString> fresh;
-      for (const QString& text : allShownTexts(stack->top())) fresh.insert(text.trimmed());
+      for (const QString& text : allShownTexts(stack->top()) + paintedTexts(stack->top())) fresh.insert(text.trimmed());
       // The page opened in English, standing while the language changes.
       language.setValue(AppLanguage::en);
       ASSERT_TRUE(open(location));
@@ -78,7 +79,7 @@ void LanguageFollow::followEach(const std::function<bool(const RouteDef&)>& want
       ASSERT_TRUE(settle());
       QHash<QString, QString> where;
       QStringList left;
-      for (const QString& text : allShownTexts(stack->top(), &where)) {
+      for (const QString& text : paintedTexts(stack->top(), &where) + allShownTexts(stack->top(), &where)) {
         const QString t = text.trimmed();
         if (c.english.contains(t) && !fresh.contains(t)) left << t + u" @"_s + where.value(t);
       }

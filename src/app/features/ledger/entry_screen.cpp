@@ -157,6 +157,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
       isReceived(), [this](bool received) { setType(received ? kReceived : kGave); }, s0[Txt::received], s0[Txt::gave],
       money().positive, money().onPositive, column);
   switcher_->setObjectName(QStringLiteral("entrySwitcher"));
+  switcher_->followLabels(Txt::received, Txt::gave);
   col->addWidget(switcher_);
 
   dateTile_ = new QWidget(column);

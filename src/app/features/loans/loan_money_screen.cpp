@@ -59,6 +59,7 @@ LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs arg
   switch_ = new MoneyDirectionSwitch(false, [this](bool in) { setReceived(in); }, words[Txt::received], words[Txt::gave],
                                      money().negative, Qt::white, body_);
   switch_->setObjectName(QStringLiteral("loanMoneyDirection"));
+  switch_->followLabels(Txt::received, Txt::gave);
   bl->addWidget(switch_);
   const auto dateTap = [this](bool due) {
     const QDate today = Clock::current().now().toLocalTime().date();

@@ -81,6 +81,7 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
   switch_ = new MoneyDirectionSwitch(args_.receive, [this](bool in) { setDirection(in); }, words[Txt::received], words[Txt::gave],
                                      money().positive, Qt::white, body_);
   switch_->setObjectName(QStringLiteral("supPayDirection"));
+  switch_->followLabels(Txt::received, Txt::gave);
   bl->addWidget(switch_);
   amount_ = new WalletAmountField([this] {
     amountError_.reset();

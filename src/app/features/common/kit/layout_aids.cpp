@@ -23,6 +23,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -113,6 +114,10 @@ WideTableHeader::WideTableHeader(std::vector<WideTableCol> columns, QWidget* par
     : QWidget(parent), columns_(std::move(columns)) {
   setObjectName(QStringLiteral("wideTableHeader"));
   setFixedHeight(style_.headerHeight);
+  // The headings came read in the language of the moment; they follow a change.
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) {
+    for (WideTableCol& c : columns_) c.label = inNew(c.label);
+  });
 }
 
 QSize WideTableHeader::sizeHint() const { return {400, style_.headerHeight}; }

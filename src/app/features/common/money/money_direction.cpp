@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/l10n/language_notifier.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -61,6 +63,19 @@ MoneyDirectionSwitch::MoneyDirectionSwitch(bool received, std::function<void(boo
   inkAnim_ = new QVariantAnimation(this);
   connect(inkAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     ink_ = v.toReal();
+    update();
+  });
+  // The words came read in the language of the moment; they follow a change.
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) {
+    receivedLabel_ = inNew(receivedLabel_);
+    gaveLabel_ = inNew(gaveLabel_);
+  });
+}
+
+void MoneyDirectionSwitch::followLabels(Txt received, Txt gave) {
+  kit::followLanguage(this, [this, received, gave] {
+    receivedLabel_ = currentStrings()[received];
+    gaveLabel_ = currentStrings()[gave];
     update();
   });
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/l10n/strings.h"
+
 class QVariantAnimation;
 
 namespace qirvane {
@@ -54,6 +56,9 @@ class MoneyDirectionSwitch : public QWidget {
   void setReceived(bool received);
   bool received() const { return received_; }
   void setColors(QColor thumbColor, QColor thumbInk);
+  // The halves' words as two fields of the text table, read again in each new language
+  // (the labels handed in follow by their words alone, which may stand for two texts).
+  void followLabels(Txt received, Txt gave);
   void setFlingEnabled(bool on) { flingOn_ = on; }
   void setShape(const MoneyDirectionShape& shape);
   const MoneyDirectionShape& shape() const { return shape_; }
