@@ -5,6 +5,7 @@
 
 #include "core/pdf/pdf_stock.h"
 #include "doc_fixture.h"
+#include "support/printed_texts.h"
 
 using namespace qirvane;
 using namespace qirvane::pdf;
@@ -73,4 +74,24 @@ TEST(BuyListCases, WhatThePaperShows) {
       EXPECT_EQ(t.count(QStringLiteral("ZetaTraders")), c.supplierMentions) << c.what;
     }
   }
+}
+
+// The list as printed: the heading row, a supplier's band, the names, the quantities to
+// buy, the costs and the count under the list.
+TEST(BuyListCases, TextsPrintAtTheirSizes) {
+  BuyListInput in;
+  in.rows = {line("Cooking oil 5L", 2, 120000, QStringLiteral("Zeta Traders")), line("Sugar 50kg", 1, 9000)};
+  in.today = QDate(2026, 3, 5);
+  in.canViewCost = true;
+  PdfDocConfig cfg = PdfDocConfig::defaultsFor(QStringLiteral("buy_list"));
+  cfg.buyShowCost = true;
+  in.configOverride = cfg;
+  test::expectPrinted(buildBuyListPdfBytes(shopEnv().chrome, in),
+                      {{"Item", 10.5, true},
+                       {"Zeta Traders", 11.5, true},
+                       {"Cooking oil 5L", 10.5, true},
+                       {"2 piece", 10.5, true},
+                       {"Rs 2,400", 10, false},
+                       {"2 to buy", 10.5, true}},
+                      "buy list");
 }

@@ -7,6 +7,7 @@
 #include "core/pdf/pdf_stock.h"
 #include "core/util/clock.h"
 #include "doc_fixture.h"
+#include "support/printed_texts.h"
 
 using namespace qirvane;
 using namespace qirvane::pdf;
@@ -65,4 +66,22 @@ TEST(StockReportCases, StockAndBuyListsGivenNoDayAreDatedByTheProgramsClock) {
   EXPECT_EQ(out.fileName, QStringLiteral("stock-report-20260305.pdf"));
   EXPECT_TRUE(has(ReadPdf(out.bytes).text(0), QStringLiteral("As on 05/03/2026")));
   EXPECT_TRUE(has(ReadPdf(buildBuyListPdfBytes(shopEnv().chrome, BuyListInput{})).text(0), QStringLiteral("05/03/2026")));
+}
+
+// The report as printed: the title, the spaced label over the figure, the info line, the
+// summary's heading and its chips' spaced labels over their bold figures.
+TEST(StockReportCases, TextsPrintAtTheirSizes) {
+  StockReportInput in;
+  in.rows = {item("Fan", 5, 450000, 300000, 1500000), item("Iron", 2, 250000, std::nullopt, 0)};
+  in.canViewBuyRate = in.canViewCost = true;
+  in.today = QDate(2026, 3, 5);
+  test::expectPrinted(buildStockReportPdfBytes(shopEnv().chrome, in).bytes,
+                      {{"Stock Report", 15, true},
+                       {"TOTAL STOCK VALUE", 6.5, false, 0.4},
+                       {"Rs 15,000", 13, true},
+                       {"2 products", 8.5, false},
+                       {"Summary", 10.5, true},
+                       {"IN STOCK", 6.5, false, 0.4},
+                       {"ITEMS COUNTED", 6.5, false, 0.4}},
+                      "stock report");
 }
