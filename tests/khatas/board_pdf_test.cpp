@@ -19,6 +19,7 @@
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "support/await.h"
+#include "support/printed_texts.h"
 
 namespace qirvane {
 namespace {
@@ -145,6 +146,14 @@ TEST(KhataBoardPdf, HeadingsRepeatOnlyWhenAskedAndPagesArePictured) {
 
 // The list is printed on the business's completed page chrome (logo, promotional footer,
 // stored signature), as every other document is.
+// The list's first page as printed: the centre heading, the title and the subtitle.
+TEST(KhataBoardPdf, HeadingsPrintAtTheirSizes) {
+  pdf::KhataBoardTable t = boardPdfTable(3);
+  t.subtitle = QStringLiteral("All 3 khatas");
+  test::expectPrinted(pdf::khataBoardPdfBytes({}, t, pdf::PdfDocConfig::defaultsFor(QStringLiteral("khatas_export"))),
+                      {{"May recovery list", 16, true}, {"Khatas", 14, true}, {"All 3 khatas", 9, false}}, "khata list");
+}
+
 TEST(KhataBoardPdf, TheListIsPrintedOnTheCompletedChrome) {
   pdf::setChromeCompleter([](pdf::ChromeInputs c) -> QCoro::Task<pdf::ChromeInputs> {
     if (c.business) c.business->name = QStringLiteral("Filled In Traders");
