@@ -10,11 +10,17 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <QEasingCurve>
+
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "features/common/home/insight_widgets.h"
 #include "features/common/home/learn_controls.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/common/kit/tab_slide.h"
 #include "features/reminders/time_wheel.h"
 #include "support/live_animations.h"
@@ -34,7 +40,15 @@ struct Site {
   int ms;
   double end;
   std::function<Moving(QWidget& window)> build;
+  std::optional<QEasingCurve> curve = std::nullopt;  // read back where the look follows the animation's own curve
 };
+
+// Two curves are the same when they give the same progress along the way.
+bool sameCurve(const QEasingCurve& a, const QEasingCurve& b) {
+  for (double t : {0.1, 0.3, 0.5, 0.7, 0.9})
+    if (std::abs(a.valueForProgress(t) - b.valueForProgress(t)) > 1e-6) return false;
+  return true;
+}
 
 QVariantAnimation* runningIn(QWidget& window) {
   for (auto* a : window.findChildren<QVariantAnimation*>())
@@ -59,7 +73,8 @@ const Site kSites[] = {
        window.show();
        return Moving{[card] { QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 20)); },
                      [card] { return double(card->pressScale()); }};
-     }},
+     },
+     controls::easeOut()},
     {"tab body slides in, then the slide goes", TabSlide::kMs, 1.0,
      [](QWidget& window) {
        auto* body = new QWidget(&window);
@@ -77,7 +92,30 @@ const Site kSites[] = {
        auto* wheel = new TimeWheel(hours, true, 60, &window);
        window.show();
        return Moving{[wheel] { wheel->spinTo(5); }, [wheel] { return wheel->position(); }};
-     }},
+     },
+     controls::easeOut()},
+    {"amount counts up", 650, 5000,
+     [](QWidget& window) {
+       auto* amount = new AnimatedAmount(0, 17, Qt::black, &window);
+       window.show();
+       return Moving{[amount] { amount->setAmount(5000); }, [amount] { return double(amount->shown()); }};
+     },
+     QEasingCurve(QEasingCurve::OutCubic)},
+    {"sparkline draws itself in when first shown", 900, 1.0,
+     [](QWidget& window) {
+       auto* line = new InsightSparkline(&window);
+       line->resize(200, 42);
+       line->setValues({100, 500, 300}, Qt::blue);
+       return Moving{[&window] { window.show(); }, [line] { return double(line->reveal()); }};
+     },
+     QEasingCurve(QEasingCurve::OutCubic)},
+    {"filter tile blinks once", FilterPulse::kMs, 1.0,
+     [](QWidget& window) {
+       auto* pulse = new FilterPulse(0, new QWidget, &window);
+       window.show();
+       return Moving{[pulse] { pulse->setTrigger(1); }, [pulse] { return pulse->value(); }};
+     },
+     QEasingCurve(QEasingCurve::Linear)},
 };
 
 TEST(AnimationSpeed, AtOnceEachWidgetShowsItsEndAndAtSpeedItTakesItsOwnTime) {
@@ -99,6 +137,7 @@ TEST(AnimationSpeed, AtOnceEachWidgetShowsItsEndAndAtSpeedItTakesItsOwnTime) {
       QVariantAnimation* a = runningIn(window);
       ASSERT_TRUE(a);
       EXPECT_EQ(a->duration(), site.ms);
+      if (site.curve) EXPECT_TRUE(sameCurve(a->easingCurve(), *site.curve));
       EXPECT_NE(m.shown(), site.end);
       a->setCurrentTime(a->duration());
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -817,7 +817,7 @@ TimeWheel::TimeWheel(QStringList labels, bool loops, int width, QWidget* parent)
   setFixedSize(width_, kHeight);
   anim_ = new QVariantAnimation(this);
   anim_->setDuration(kSpinMs);
-  anim_->setEasingCurve(QEasingCurve::OutCubic);
+  anim_->setEasingCurve(controls::easeOut());
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPosition(v.toDouble()); });
 }
 

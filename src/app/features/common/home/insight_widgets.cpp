@@ -20,6 +20,7 @@
 #include "core/util/animation_speed.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
 
 namespace qirvane {
 
@@ -58,7 +59,7 @@ void shrinkToFit(QFont& f, const QString& text, qreal width, qreal minPx) {
     f.setPointSizeF(std::max(minPx * 0.75, f.pointSizeF() - 0.75));
 }
 
-QVariantAnimation* newAnim(QObject* parent, int ms, QEasingCurve::Type curve) {
+QVariantAnimation* newAnim(QObject* parent, int ms, const QEasingCurve& curve) {
   auto* a = new QVariantAnimation(parent);
   a->setStartValue(0.0);
   a->setEndValue(1.0);
@@ -554,7 +555,7 @@ InsightHeroCard::~InsightHeroCard() { setGraphicsEffect(nullptr); }
 
 InsightRowCard::InsightRowCard(const QString& icon, bool live, QWidget* parent)
     : QWidget(parent), icon_(icon), live_(live), amount_(new AnimatedAmount(0, 15, money().positive, this)),
-      press_(newAnim(this, 110, QEasingCurve::OutCubic)) {
+      press_(newAnim(this, 110, controls::easeOut())) {
   setFixedHeight(78);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
