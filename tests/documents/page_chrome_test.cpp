@@ -6,7 +6,9 @@
 #include "core/pdf/pdf_chrome.h"
 #include "core/pdf/pdf_doc_config.h"
 #include "core/pdf/pdf_images.h"
+#include "core/pdf/pdf_exports.h"
 #include "doc_fixture.h"
+#include "support/printed_texts.h"
 
 using namespace qirvane;
 using namespace qirvane::pdf;
@@ -248,4 +250,26 @@ TEST(PageChrome, BlocksLeaveOutLinesWithNothingToShow) {
   EXPECT_FALSE(has(t, QStringLiteral("Item")));
   EXPECT_GT(card(299.0)->heightFor(299), card(300.0)->heightFor(300) + 10) << "narrow at 299, wide at 300";
   EXPECT_NEAR(card(300.0)->heightFor(300), card(std::nullopt)->heightFor(300), 1e-9) << "wide without a width";
+}
+
+// The promotional footer as printed: the regular box on a sheet (title, tagline, link
+// line) and the compact one on a roll (smaller title, tagline and website), with the
+// generation line and the page number under a sheet.
+TEST(PageChrome, FooterTextsPrintAtTheirSizes) {
+  qirvane::pdf::TableReport t;
+  t.headings = {QStringLiteral("Date")};
+  t.title = QStringLiteral("Daily collection");
+  qirvane::test::expectPrinted(qirvane::pdf::buildTablePdfBytes(shopEnv().chrome, t),
+                               {{"Qirvane", 12, true},
+                                {"Khata, installments and stock in one app", 9, false},
+                                {"qirvane.app", 8.5, false}},
+                               "sheet");
+  qirvane::pdf::PdfDocConfig cfg = qirvane::pdf::PdfDocConfig::defaultsFor(QStringLiteral("entry_invoice"));
+  cfg.paperSize = QStringLiteral("80mm");
+  const qirvane::pdf::DocEntry e = entry(QStringLiteral("e1"), QStringLiteral("received"), 120000, day(2026, 3, 1));
+  qirvane::test::expectPrinted(qirvane::pdf::buildEntryInvoicePdfBytes(shopEnv(), 0, e, ledgerKhata(3), party(QStringLiteral("Ali")), {cfg, false}),
+                               {{"Qirvane", 7.5, true},
+                                {"Khata, installments and stock in one app", 6, false},
+                                {"qirvane.app", 6, false}},
+                               "roll");
 }
