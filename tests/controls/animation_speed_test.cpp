@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/common/home/home_charts.h"
 #include "features/common/home/insight_widgets.h"
 #include "features/common/home/learn_controls.h"
 #include "features/common/kit/control_support.h"
@@ -109,6 +110,14 @@ const Site kSites[] = {
        return Moving{[&window] { window.show(); }, [line] { return double(line->reveal()); }};
      },
      QEasingCurve(QEasingCurve::OutCubic)},
+    {"month bar grows to its new height", 250, 86,
+     [](QWidget& window) {
+       auto* bars = new MonthBars({{"Jan", QDate(2024, 1, 1), 100}, {"Feb", QDate(2024, 2, 1), 1000}}, &window);
+       window.show();
+       return Moving{[bars] { bars->setBars({{"Jan", QDate(2024, 1, 1), 1000}, {"Feb", QDate(2024, 2, 1), 100}}); },
+                     [bars] { return double(bars->drawnHeights().value(0)); }};
+     },
+     controls::easeOut()},
     {"filter tile blinks once", FilterPulse::kMs, 1.0,
      [](QWidget& window) {
        auto* pulse = new FilterPulse(0, new QWidget, &window);

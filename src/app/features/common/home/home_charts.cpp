@@ -90,13 +90,14 @@ bool chartFiguresMoved(const QList<T>& was, const QList<T>& now, Key key, Value 
 }
 
 // A chart's move from the old data to the new, eased out; repaints the chart.
-QVariantAnimation* chartMove(QWidget* chart, QVariantAnimation*& anim, int ms = 150) {
+QVariantAnimation* chartMove(QWidget* chart, QVariantAnimation*& anim, int ms = 150,
+                             const QEasingCurve& curve = QEasingCurve(QEasingCurve::OutCubic)) {
   if (!anim) {
     anim = new QVariantAnimation(chart);
     anim->setStartValue(0.0);
     anim->setEndValue(1.0);
     anim->setDuration(ms);
-    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEasingCurve(curve);
     QObject::connect(anim, &QVariantAnimation::valueChanged, chart, [chart] { chart->update(); });
   }
   return anim;
@@ -137,7 +138,7 @@ void MonthBars::setBars(QList<MonthBar> bars) {
       chartFiguresMoved(bars_, bars, [](const MonthBar& b) { return b.month; }, [](const MonthBar& b) { return b.paisa; });
   from_ = moves ? drawnHeights() : QList<qreal>{};
   bars_ = std::move(bars);
-  QVariantAnimation* a = chartMove(this, anim_, 250);
+  QVariantAnimation* a = chartMove(this, anim_, 250, controls::easeOut());
   a->stop();
   if (moves) AnimationSpeed::start(a);
   update();
