@@ -277,6 +277,9 @@ TEST(EntryReceipt, TextsPrintAtTheirSizes) {
                        {"Remaining", 9.5, true},
                        {"Khata closed", 8.5, false}},
                       "close receipt");
+  // On a sheet the title block is the large one.
+  test::expectPrinted(buildSaleInvoicePdfBytes(shopEnv(), ledgerKhata(3), party(QStringLiteral("Ali Raza"))),
+                      {{"INVOICE", 17, true}, {"# 101", 9.5, false}}, "sale invoice");
 }
 
 TEST(SaleInvoice, ItemAmountsShareTheBilledFigure) {
