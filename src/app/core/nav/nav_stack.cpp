@@ -234,6 +234,12 @@ QStringList NavStack::names() const {
 
 bool NavStack::isPanel(int i) const { return panelNow(pages_[size_t(i)]); }
 
+bool NavStack::focusNextPrevChild(bool next) {
+  if (pages_.size() < 2 || !pages_.back().widget || !panelNow(pages_.back())) return QWidget::focusNextPrevChild(next);
+  moveFocusWithin(pages_.back().widget, next);
+  return true;
+}
+
 bool NavStack::isInTopPage(QWidget* w) const {
   QWidget* t = top();
   for (QWidget* p = w; p; p = p->parentWidget())

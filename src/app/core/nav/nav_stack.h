@@ -114,6 +114,9 @@ class NavStack : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  // While the top page shows as a panel over the page beneath, Tab and Shift+Tab go
+  // round the panel's own controls.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Page {

@@ -64,4 +64,22 @@ bool keyboardHeldIn(const QWidget* w) {
   return false;
 }
 
+QList<QWidget*> tabStopsIn(QWidget* holder) {
+  QList<QWidget*> stops;
+  for (QWidget* w = holder->nextInFocusChain(); w && w != holder; w = w->nextInFocusChain())
+    if (holder->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+        w->isVisible() && w->isEnabled())
+      stops << w;
+  return stops;
+}
+
+void moveFocusWithin(QWidget* holder, bool next) {
+  const QList<QWidget*> stops = tabStopsIn(holder);
+  if (stops.isEmpty()) return;
+  const qsizetype at = stops.indexOf(QApplication::focusWidget());
+  const qsizetype n = stops.size();
+  const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+  stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
 }  // namespace qirvane

@@ -2,6 +2,8 @@
 // Forms that put the keyboard into their first field wait until their page or sheet
 // has finished sliding in, so the field does not jump and the page's arrival is not
 // fought. The stack and the sheets name the animation that brings a page in.
+#include <QList>
+
 class QWidget;
 
 namespace qirvane {
@@ -20,5 +22,12 @@ void holdKeyboard(QWidget* cover);
 // Whether a shown keyboard-holding layer covers the window of `w`: the window-wide
 // shortcuts then leave every key alone.
 bool keyboardHeldIn(const QWidget* w);
+
+// The controls inside `holder` that Tab stops at, in the window's focus order.
+QList<QWidget*> tabStopsIn(QWidget* holder);
+// Tab (next) or Shift+Tab inside `holder` alone: from the focused control to the next
+// or previous of its stops, round from the last to the first. An open sheet or panel
+// keeps the keys so; the page behind it never gets them.
+void moveFocusWithin(QWidget* holder, bool next);
 
 }  // namespace qirvane

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/nav/nav_stack.h"
+#include "core/nav/page_in_focus.h"
 #include "core/responsive/window_class.h"
 
 namespace qirvane {
@@ -107,18 +108,6 @@ void PanelCard::paintEvent(QPaintEvent*) {
 
 namespace qirvane {
 
-namespace {
-// The card's controls that Tab stops at, in the window's focus order.
-QList<QWidget*> tabStopsIn(QWidget* card) {
-  QList<QWidget*> stops;
-  for (QWidget* w = card->nextInFocusChain(); w && w != card; w = w->nextInFocusChain())
-    if (card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
-        w->isVisible() && w->isEnabled())
-      stops << w;
-  return stops;
-}
-}  // namespace
-
 void PanelCard::takeFocus() {
   // A control of the card keeps it; the page itself (given it as it was pushed) passes it on.
   if (QWidget* f = QApplication::focusWidget();
@@ -130,12 +119,7 @@ void PanelCard::takeFocus() {
 }
 
 bool PanelCard::focusNextPrevChild(bool next) {
-  const QList<QWidget*> stops = tabStopsIn(this);
-  if (stops.isEmpty()) return true;
-  const qsizetype at = stops.indexOf(QApplication::focusWidget());
-  const qsizetype n = stops.size();
-  const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-  stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  moveFocusWithin(this, next);
   return true;
 }
 
