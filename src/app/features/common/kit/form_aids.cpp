@@ -221,20 +221,31 @@ DiscardGuard::DiscardGuard(bool enabled, std::function<bool()> dirty, QWidget* c
 
 void DiscardGuard::resizeEvent(QResizeEvent*) { child_->setGeometry(rect()); }
 
-bool DiscardGuard::canPop() {
-  if (!enabled_ || !dirty_ || !dirty_()) return true;
-  if (!asking_) spawn(ask(this), this, QStringLiteral("discard question"));
-  return false;
+namespace {
+// `asking` is the page's own: it is touched only while the page stands.
+QCoro::Task<> askThenLeave(QPointer<QWidget> page, bool* asking, QString title, QString message, QString confirm,
+                           QString cancel) {
+  *asking = true;
+  auto question = confirmDialog(page, std::move(message), std::move(title), std::move(confirm), std::move(cancel));
+  const bool leave = co_await question;
+  if (!page) co_return;
+  *asking = false;
+  if (!leave) co_return;
+  if (NavStack* nav = NavStack::of(page)) nav->popPage(page);
+}
+}  // namespace
+
+void askBeforeLeaving(QWidget* page, bool& asking, QString title, QString message, QString confirmLabel,
+                      QString cancelLabel) {
+  if (asking) return;
+  spawn(askThenLeave(page, &asking, std::move(title), std::move(message), std::move(confirmLabel), std::move(cancelLabel)),
+        page, QStringLiteral("discard question"));
 }
 
-QCoro::Task<> DiscardGuard::ask(QPointer<DiscardGuard> self) {
-  self->asking_ = true;
-  auto question = confirmDialog(self, self->message_, self->title_, self->confirm_, self->cancel_);
-  const bool leave = co_await question;
-  if (!self) co_return;
-  self->asking_ = false;
-  if (!leave) co_return;
-  if (NavStack* nav = NavStack::of(self)) nav->popPage(self);
+bool DiscardGuard::canPop() {
+  if (!enabled_ || !dirty_ || !dirty_()) return true;
+  askBeforeLeaving(this, asking_, title_, message_, confirm_, cancel_);
+  return false;
 }
 
 // ---- Shrinking text --------------------------------------------------------------------

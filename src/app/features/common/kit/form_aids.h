@@ -86,6 +86,12 @@ class FieldTapArea : public QWidget {
 
 // ---- Leaving a half-filled form --------------------------------------------------------
 
+// The discard question of a page with unsaved input, asked over `page` unless `asking`
+// (the page's own flag, set while the question is open) says it is open already; on
+// the confirming answer the page is popped from its stack, only while it still exists.
+void askBeforeLeaving(QWidget* page, bool& asking, QString title, QString message, QString confirmLabel,
+                      QString cancelLabel);
+
 // A form page that asks before a back request leaves unsaved input. Enabled and
 // dirty, a back request (Escape, the back button, the app bar's arrow) opens the
 // discard question; leaving pops the page, and only while it still exists.
@@ -103,7 +109,6 @@ class DiscardGuard : public QWidget, public PopGuard {
   void resizeEvent(QResizeEvent*) override;
 
  private:
-  static QCoro::Task<> ask(QPointer<DiscardGuard> self);
   bool enabled_;
   std::function<bool()> dirty_;
   QWidget* child_;

@@ -29,6 +29,7 @@
 #include "core/util/log.h"
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/product_hooks.h"
 #include "features/common/kit/product_page_aids.h"
@@ -182,9 +183,22 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   // The buying rate follows the right to see costs, given or taken while the sheet is open.
   container_->listen(hasPermProvider(QStringLiteral("view_cost")), this, [this](bool&) { render(); });
   render();
+  openedWith_ = {name_->text(), rate_->text(), qty_->text(), kharid_->text()};
 }
 
 RapidAddSheet::~RapidAddSheet() = default;
+
+bool RapidAddSheet::holdsUnsavedInput() {
+  if (result_) return false;
+  return folderId_ || QStringList{name_->text(), rate_->text(), qty_->text(), kharid_->text()} != openedWith_;
+}
+
+bool RapidAddSheet::canPop() {
+  if (!holdsUnsavedInput()) return true;
+  const Strings& s = currentStrings();
+  askBeforeLeaving(this, asking_, s[Txt::discardQ], s[Txt::loseWhatEntered], s[Txt::discard], s[Txt::cancel]);
+  return false;
+}
 
 void RapidAddSheet::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);

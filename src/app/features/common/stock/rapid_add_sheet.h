@@ -3,6 +3,7 @@
 // caller already knows (a sold line's item, goods moving to another business) and hands
 // the new product back.
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/nav/nav_stack.h"
 #include "core/repos/product_save.h"
 #include "db/tables/product_folders.h"
 #include "db/tables/products.h"
@@ -35,7 +37,9 @@ struct RapidAddArgs {
 // The opening quantity a quantity text gives: a text that is not a number counts as 0.
 double rapidAddQuantity(const QString& text);
 
-class RapidAddSheet : public QWidget {
+// A back request (Escape, a click beside the sheet) with values changed from those it
+// opened with asks the discard question first.
+class RapidAddSheet : public QWidget, public PopGuard {
   Q_OBJECT
  public:
   RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QWidget* parent = nullptr);
@@ -58,6 +62,8 @@ class RapidAddSheet : public QWidget {
   // everything as typed and shows "Could not save. Please try again.".
   void save();
   QCoro::Task<> pickFolder();
+  bool canPop() override;
+  bool holdsUnsavedInput() override;
 
  signals:
   void saved();
@@ -75,6 +81,8 @@ class RapidAddSheet : public QWidget {
   bool saving_ = false;
   bool nameNeeded_ = false;
   bool focused_ = false;
+  bool asking_ = false;
+  QStringList openedWith_;  // the fields' texts as the sheet opened
   std::optional<db::Product> result_;
   ProductRepo* repo_ = nullptr;  // the boot's, with its approval queue
   std::unique_ptr<RapidAddSaver> saver_;
