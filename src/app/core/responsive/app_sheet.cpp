@@ -253,6 +253,23 @@ class SheetOverlay : public QWidget {
     exit->start(QAbstractAnimation::DeleteWhenStopped);
   }
 
+  // A page pushed on the window's page stack after the sheet opened (a form the sheet
+  // opens, through the router or as a desk panel) stands above the sheet: the sheet
+  // gives way while such a page is open and comes back, with the keys, once it is gone.
+  void giveWayToPagesOver(NavStack* pages) {
+    if (!pages || pages->window() != window()) return;
+    const int under = pages->count();
+    connect(pages, &NavStack::pagesChanged, this, [this, pages = QPointer<NavStack>(pages), under] {
+      if (!pages || leaving_) return;
+      const bool covered = pages->count() > under;
+      if (covered == isHidden()) return;
+      setVisible(!covered);
+      if (covered) return;
+      raise();
+      card_->takeFocus();
+    });
+  }
+
   void animateIn() {
     place();
     show();
@@ -367,6 +384,7 @@ std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder&
   QObject::connect(overlay->stack(), &NavStack::poppedToFirst, overlay, closeOverlay);
   // The sheet goes with the page that opened it.
   if (context != window) QObject::connect(context, &QObject::destroyed, overlay, closeOverlay);
+  overlay->giveWayToPagesOver(AppRouter::instance().view());
   overlay->animateIn();
   return slot;
 }
