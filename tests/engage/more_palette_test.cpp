@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVariantAnimation>
 
 #include "core/account/app_mode.h"
 #include "core/l10n/language_notifier.h"
@@ -17,6 +18,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/util/clock.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/more/palette_overlay.h"
 #include "support/live_animations.h"
@@ -211,6 +213,13 @@ TEST_F(MorePaletteTest, LongNamesAreCutAndThePaletteFadesIn) {
   container->read(partyRepoProvider).createParty("u1", "biz", "customer", f);
   CommandPalette* p = CommandPalette::open(&window, *container);
   EXPECT_TRUE(p->graphicsEffect());
+  // Its fade: 140 ms along the kit's ease-out curve.
+  const QVariantAnimation* fade = nullptr;
+  for (const QVariantAnimation* a : p->findChildren<QVariantAnimation*>())
+    if (a->state() == QAbstractAnimation::Running) fade = a;
+  ASSERT_TRUE(fade);
+  EXPECT_EQ(fade->duration(), 140);
+  for (double t : {0.2, 0.5, 0.8}) EXPECT_NEAR(fade->easingCurve().valueForProgress(t), controls::easeOut().valueForProgress(t), 1e-9) << t;
   type(p, f.name.left(12));
   clock.advance(140);
   settle();

@@ -158,7 +158,7 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   setGraphicsEffect(fade);
   auto* fadeIn = new QVariantAnimation(this);
   fadeIn->setDuration(kFadeMs);
-  fadeIn->setEasingCurve(QEasingCurve::OutCubic);
+  fadeIn->setEasingCurve(controls::easeOut());
   fadeIn->setStartValue(0.0);
   fadeIn->setEndValue(1.0);
   connect(fadeIn, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& v) { fade->setOpacity(v.toReal()); });
