@@ -66,8 +66,8 @@ TEST(LearnReferralRead, ToleratesWrongTypes) {
 TEST(LearnReferralRead, AgoTextsCodesAndBinds) {
   const auto english = [](const char*, const char* fallback) { return QString::fromUtf8(fallback); };
   const QDateTime t0(QDate(2026, 3, 5), QTime(10, 0));
-  const std::pair<qint64, const char*> agoCases[] = {{59, "just now"}, {-300, "just now"}, {60 * 60, "1 hours ago"},
-                                                     {23 * 3600 + 59 * 60, "23 hours ago"}, {24 * 3600, "1 days ago"}, {61, "1 min ago"}};
+  const std::pair<qint64, const char*> agoCases[] = {{59, "just now"}, {-300, "just now"}, {60 * 60, "1 hour ago"},
+                                                     {23 * 3600 + 59 * 60, "23 hours ago"}, {24 * 3600, "1 day ago"}, {61, "1 min ago"}};
   for (const auto& [secs, text] : agoCases) EXPECT_EQ(referralAgoText(t0, t0.addSecs(secs), english), QString::fromUtf8(text)) << secs;
   const std::pair<const char*, const char*> codes[] = {{" ab-12 cd ", "AB12CD"}, {"ab1", ""}, {"abcdefghijklm", ""},
                                                         {"abcdefghijkl", "ABCDEFGHIJKL"}, {"Ä-b c-d-1", "BCD1"}};

@@ -117,7 +117,7 @@ TEST_F(ExpenseFilterPageTest, EveryEditGoesOutAtOnce) {
   page.pickedCategories({"food", "tea", "milk"});
   ASSERT_EQ(seen.size(), 1);
   EXPECT_EQ(seen.last().categoryIds, (QStringList{"food", "milk", "tea"}));
-  EXPECT_EQ(page.footerText(), "1 filters");
+  EXPECT_EQ(page.footerText(), "1 filter");
   page.pickedCategories({});
   EXPECT_TRUE(seen.last().categoryIds.isEmpty());
 

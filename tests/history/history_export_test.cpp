@@ -194,9 +194,9 @@ TEST_F(HistoryExportTest, SummaryLines) {
     std::optional<QDate> from, to;
     QString subtitle;
   } cases[] = {
-      {u"Corner Shop"_s, 7, std::nullopt, std::nullopt, u"Corner Shop   ·   #7   ·   1 actions"_s},
-      {u"Corner Shop"_s, 0, QDate(2025, 6, 1), std::nullopt, u"Corner Shop   ·   1 actions   ·   01/06/2025 to ..."_s},
-      {QString(), std::nullopt, std::nullopt, QDate(2025, 6, 9), u"1 actions   ·   ... to 09/06/2025"_s},
+      {u"Corner Shop"_s, 7, std::nullopt, std::nullopt, u"Corner Shop   ·   #7   ·   1 action"_s},
+      {u"Corner Shop"_s, 0, QDate(2025, 6, 1), std::nullopt, u"Corner Shop   ·   1 action   ·   01/06/2025 to ..."_s},
+      {QString(), std::nullopt, std::nullopt, QDate(2025, 6, 9), u"1 action   ·   ... to 09/06/2025"_s},
   };
   for (const auto& c : cases) {
     KhataHistoryExportInput k;

@@ -178,7 +178,7 @@ TEST_F(BackupJobTest, PhotoRestoreTakesOnlyTheBackupsOwnBusinesses) {
                                  archive, {QStringLiteral("biz-1")}));
   EXPECT_EQ(uploaded.keys(), (QStringList{"biz/biz-1/party_photo/a1.jpg"}));
   EXPECT_EQ(uploaded.value("biz/biz-1/party_photo/a1.jpg"), "one");
-  EXPECT_EQ(jobs->state()->note, "1 photos could not be restored");
+  EXPECT_EQ(jobs->state()->note, "1 photo could not be restored");
   EXPECT_FALSE(QFile::exists(archive));
 }
 

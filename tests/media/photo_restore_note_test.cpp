@@ -44,7 +44,7 @@ TEST(PhotoRestoreNoteTest, PhotosStillWaitingInTheQueueAreNotCalledRestored) {
   // One entry missing from the archive: its failure and the waiting photo both show.
   await(jobs.startRestorePhotos({a, QStringLiteral("biz/biz-a/party_photo/gone.jpg")}, archive({a}),
                                 {QStringLiteral("biz-a")}));
-  EXPECT_EQ(jobs.state()->note, "1 photos could not be restored · 1 photos saved on this device, uploading");
+  EXPECT_EQ(jobs.state()->note, "1 photo could not be restored · 1 photo saved on this device, uploading");
 
   container->read(uploadServiceProvider).clearAll();
   container.reset();

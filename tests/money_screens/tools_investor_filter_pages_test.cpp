@@ -72,7 +72,7 @@ TEST_F(InvestorFilterPages, LineAmountsAsTypedChipsAndReset) {
     type(from, "500");
     settle();
     ASSERT_TRUE(body.shell()->resetButton());
-    EXPECT_EQ(body.shell()->countText(), "1 filters");
+    EXPECT_EQ(body.shell()->countText(), "1 filter");
     EXPECT_EQ(body.minField(), from);
     EXPECT_EQ(from->text(), "500");
     EXPECT_TRUE(from->isVisibleTo(&body));
@@ -108,7 +108,7 @@ TEST_F(InvestorFilterPages, LineAmountsAsTypedChipsAndReset) {
   tap(fpChip(body.shell(), "Oldest first"));
   EXPECT_EQ(seen.sort, "oldest");
   EXPECT_TRUE(seen.active());
-  EXPECT_EQ(body.shell()->countText(), "1 filters");
+  EXPECT_EQ(body.shell()->countText(), "1 filter");
   ASSERT_TRUE(body.shell()->resetButton());
   tap(fpChip(body.shell(), "Profit"));
   EXPECT_EQ(seen.group, InvestorKindGroup::profit);

@@ -267,7 +267,7 @@ TEST(PortalTexts, HomeChipsCountWholeDaysLate) {
   CustomerKhataCard card{khataRow(u"Fridge"_s, 1)};
   card.effectiveDue = QDateTime(QDate(2025, 6, 10), QTime(9, 0));
   card.overduePaisa = 300000;
-  EXPECT_EQ(customerKhataChipLabel(card, false, u"PKR"_s, s, now), u"1 days late  ·  Rs 3,000"_s);
+  EXPECT_EQ(customerKhataChipLabel(card, false, u"PKR"_s, s, now), u"1 day late  ·  Rs 3,000"_s);
   EXPECT_EQ(customerKhataChipLabel(card, true, u"PKR"_s, s, now), u"Settled"_s);
   card.overduePaisa = 0;
   card.nextDuePaisa = 50000;

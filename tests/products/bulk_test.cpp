@@ -337,7 +337,7 @@ TEST(ProductsBulk, MoveToFolderThroughThePickerCountsOnlyWhatMoved) {
   waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* bar = qobject_cast<SnackBar*>(w)) {
-        if (bar->message() == "1 products moved") snackSeen = true;
+        if (bar->message() == "1 product moved") snackSeen = true;
         else ADD_FAILURE() << bar->message().toStdString();
       }
     return snackSeen;

@@ -44,7 +44,7 @@ TEST(ProductFilterPage, EveryTapReachesTheCallerAtOnce) {
   test::tapFilterChip(page, QStringLiteral("pfStock_low"));
   ASSERT_EQ(seen.size(), 1);
   EXPECT_EQ(seen.last().stockStatus, "low");
-  EXPECT_EQ(page.footerText(), "1 filters");
+  EXPECT_EQ(page.footerText(), "1 filter");
   EXPECT_TRUE(page.clearShown());
 
   QCoreApplication::processEvents();  // the old chips go

@@ -79,7 +79,7 @@ TEST(PendingFilterPage, SupplierChipsToggleAndTheMarketChipStays) {
   test::tapFilterChip(page, QStringLiteral("pendSupplier_Ali Traders"));
   ASSERT_EQ(seen.size(), 1);
   EXPECT_EQ(seen.last().supplier, "Ali Traders");
-  EXPECT_EQ(page.footerText(), "1 filters");
+  EXPECT_EQ(page.footerText(), "1 filter");
   test::tapFilterChip(page, QStringLiteral("pendSupplier_Ali Traders"));
   EXPECT_EQ(seen.last().supplier, std::nullopt) << "the selected chip again clears";
   EXPECT_TRUE(page.footerText().isEmpty());

@@ -116,7 +116,7 @@ TEST_F(SettingsScreenTest, PinIsSetOnlyWhenBothEntriesMatchAndClearedOnlyWithThe
 TEST_F(SettingsScreenTest, LockDelayLabelsAndPicker) {
   const Strings& en = stringsFor(AppLanguage::en);
   const std::pair<int, const char*> labels[] = {{-5, "Immediately"}, {0, "Immediately"}, {15, "15 seconds"}, {59, "59 seconds"},
-                                                 {60, "1 minutes"},   {90, "1 minutes"},   {900, "15 minutes"}};
+                                                 {60, "1 minute"},    {90, "1 minute"},   {900, "15 minutes"}};
   for (const auto& [seconds, label] : labels) EXPECT_EQ(lockAfterLabel(en, seconds), QString::fromLatin1(label)) << seconds;
   EXPECT_EQ(lockAfterChoices(), (QList<int>{0, 15, 30, 60, 300, 900}));
 

@@ -1,4 +1,5 @@
 #include "core/backup/media_job.h"
+#include "core/l10n/count_text.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -426,13 +427,15 @@ QCoro::Task<> MediaJobController::startRestorePhotos(QStringList keys, QString z
   const auto waiting = int(std::count_if(parked.cbegin(), parked.cend(), [this](const QString& key) {
     return hooks_.waitsForUpload && hooks_.waitsForUpload(key);
   }));
-  const QString uploading = QStringLiteral("%1 photos saved on this device, uploading").arg(waiting);
+  const QString uploading = countText(waiting, QStringLiteral("{n} photo saved on this device, uploading"),
+                                      QStringLiteral("{n} photos saved on this device, uploading"));
   update([&](MediaJobState& st) {
     st.running = false;
     if (!error.isEmpty()) st.error = error;
     else if (stopped) st.note = QStringLiteral("Stopped");
     else if (failed > 0)
-      st.note = QStringLiteral("%1 photos could not be restored").arg(failed) +
+      st.note = countText(failed, QStringLiteral("{n} photo could not be restored"),
+                          QStringLiteral("{n} photos could not be restored")) +
                 (waiting > 0 ? QStringLiteral(" · ") + uploading : QString());
     else st.note = waiting > 0 ? uploading : QStringLiteral("All photos restored");
   });

@@ -1,4 +1,5 @@
 #include "core/engage/referral_status.h"
+#include "core/l10n/count_text.h"
 
 #include <cmath>
 #include <limits>
@@ -128,20 +129,11 @@ QString referralAgoText(const QDateTime& from, const QDateTime& to,
                         const std::function<QString(const char*, const char*)>& lookup) {
   const qint64 secs = from.secsTo(to);
   const qint64 m = secs / 60;
-  QString text;
-  qint64 n = 0;
   if (m < 1) return lookup("refAgoNow", "just now");
-  if (m < 60) {
-    text = lookup("refAgoMin", "{n} min ago");
-    n = m;
-  } else if (secs / 3600 < 24) {
-    text = lookup("refAgoHour", "{n} hours ago");
-    n = secs / 3600;
-  } else {
-    text = lookup("refAgoDay", "{n} days ago");
-    n = secs / 86400;
-  }
-  return text.replace(QStringLiteral("{n}"), QString::number(n));
+  if (m < 60) return countText(m, lookup("refAgoMin", "{n} min ago"), lookup("refAgoMin", "{n} min ago"));
+  if (secs / 3600 < 24)
+    return countText(secs / 3600, lookup("refAgoHourOne", "{n} hour ago"), lookup("refAgoHour", "{n} hours ago"));
+  return countText(secs / 86400, lookup("refAgoDayOne", "{n} day ago"), lookup("refAgoDay", "{n} days ago"));
 }
 
 }  // namespace qirvane

@@ -1,4 +1,5 @@
 #include "features/employees/attendance_screen.h"
+#include "core/l10n/count_text.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -493,8 +494,8 @@ QCoro::Task<> AttendanceScreen::clearEveryone() {
     if (storedRowOf(e.id())) targets << e;
   if (targets.isEmpty()) co_return;
   auto asking = confirmDialog(this,
-                              keyedText(s, "empClearDayBody", "{n} marks for this day go. Nothing else changes.")
-                                  .replace(QStringLiteral("{n}"), QString::number(targets.size())),
+                              countKeyed(s, targets.size(), "empClearDayBody", "{n} mark for this day goes. Nothing else changes.",
+                                         "{n} marks for this day go. Nothing else changes."),
                               keyedText(s, "empClearDay", "Clear the whole day"), s[Txt::deleteAction]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
@@ -745,8 +746,8 @@ QCoro::Task<> AttendanceScreen::copyYesterday(QString employeeId) {
   const int now = sessionsOf(employeeId).size();
   if (now > 0) {
     auto asking = confirmDialog(this,
-                                keyedText(s, "empSameAsYesterdayQ", "Today's {n} times go, and yesterday's come in their place.")
-                                    .replace(QStringLiteral("{n}"), QString::number(now)),
+                                countKeyed(s, now, "empSameAsYesterdayQ", "Today's {n} time goes, and yesterday's comes in its place.",
+                                           "Today's {n} times go, and yesterday's come in their place."),
                                 keyedText(s, "empSameAsYesterday", "Same as yesterday"), s[Txt::ok], s[Txt::cancel]);
     const bool yes = co_await asking;
     if (!yes || !self) co_return;

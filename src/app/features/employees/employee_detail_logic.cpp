@@ -1,4 +1,5 @@
 #include "features/employees/employee_detail_logic.h"
+#include "core/l10n/count_text.h"
 
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
@@ -94,8 +95,7 @@ EmployeeDetails employeeDetails(const Strings& s, const db::Employee& e, const Q
                    QStringLiteral("outlined/event_repeat")});
     if (e.attendanceBased())
       rows.append({QStringLiteral("attendance"), keyedText(s, "empAttBased", "Salary from attendance"),
-                   e.absentDeduct() ? fill(keyedText(s, "empLeavesAllowed", "{n} leaves free, then cut"),
-                                           {{QStringLiteral("{n}"), QString::number(e.freeLeaves())}})
+                   e.absentDeduct() ? countKeyed(s, e.freeLeaves(), "empLeavesAllowed", "{n} leave free, then cut", "{n} leaves free, then cut")
                                     : keyedText(s, "empNoCut", "No cut for absent days"),
                    QStringLiteral("outlined/event_available")});
   }

@@ -1,4 +1,5 @@
 #include "features/employees/employee_month_grid.h"
+#include "core/l10n/count_text.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -238,7 +239,7 @@ QList<EmployeeMonthGrid::CardLine> EmployeeMonthGrid::cardLines() const {
                           .replace(QLatin1String("{o}"), employeeHoursWord(s, tally.overtimeMinutes)),
                       {}, t.muted, t.muted, 400, 400, 12};
     if (hourly && tally.daysWithHours > 0)
-      out << CardLine{keyedText(s, "empMonthHoursDays", "over {n} days").replace(QLatin1String("{n}"), QString::number(tally.daysWithHours)),
+      out << CardLine{countKeyed(s, tally.daysWithHours, "empMonthHoursDays", "over {n} day", "over {n} days"),
                       {}, t.muted, t.muted, 400, 400, 12};
   }
   if (!container_->read(canSeeEmployeeMoneyProvider)) return out;
@@ -251,8 +252,7 @@ QList<EmployeeMonthGrid::CardLine> EmployeeMonthGrid::cardLines() const {
   out << rule;
   out << CardLine{keyedText(s, "empMonthWorth", "This month comes to"), money(worth->amountPaisa), t.ink, gridAccent(), 700, 800, 14};
   if (worth->deductedPaisa >= 1)
-    out << CardLine{keyedText(s, "empMonthCut", "Cut for {n} days: {a}")
-                        .replace(QLatin1String("{n}"), QString::number(worth->unpaidDays))
+    out << CardLine{countKeyed(s, worth->unpaidDays, "empMonthCut", "Cut for {n} day: {a}", "Cut for {n} days: {a}")
                         .replace(QLatin1String("{a}"), money(worth->deductedPaisa)),
                     {}, sky().bad, t.muted, 500, 400, 12};
   if (worth->overtimePaisa > 0)

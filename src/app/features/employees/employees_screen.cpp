@@ -1,4 +1,5 @@
 #include "features/employees/employees_screen.h"
+#include "core/l10n/count_text.h"
 
 #include "features/employees/employee_month_grid.h"
 #include "features/employees/salary_slip_pdf.h"
@@ -539,7 +540,7 @@ void EmployeesScreen::render() {
     if (e.status() == u"left") ++leftCount;
   header_->setVisible(rows > 0);
   count_->setFont(walletFont(13, 600));
-  count_->setText(fill(keyedText(s, "empCount", "{n} employees"), {{QStringLiteral("{n}"), QString::number(rows)}}));
+  count_->setText(countKeyed(s, rows, "empCount", "{n} employee", "{n} employees"));
   leftToggle_->setVisible(leftCount > 0);
   leftToggle_->setText(filter_.who == EmployeeWho::working
                            ? fill(keyedText(s, "empShowLeft", "Show left ({n})"), {{QStringLiteral("{n}"), QString::number(leftCount)}})

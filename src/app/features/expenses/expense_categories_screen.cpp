@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/l10n/count_text.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -311,7 +312,7 @@ QCoro::Task<> ExpenseCategoriesScreen::deleteTask(QPointer<ExpenseCategoriesScre
   const qint64 uses = self->container_->read(expenseCategoryRepoProvider).countUsers(c.id());
   QString text = expCatLabel(s, c);
   if (uses >= 1)
-    text += QStringLiteral("\n\n") + fill(s[Txt::nExpensesUseKeep], {{QStringLiteral("{n}"), QString::number(uses)}});
+    text += QStringLiteral("\n\n") + countText(s, uses, Txt::nExpensesUseKeepOne, Txt::nExpensesUseKeep);
   auto asking = confirmDialog(self, text, s[Txt::deleteCategoryQ], s[Txt::deleteAction]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;

@@ -1,4 +1,5 @@
 #include "features/expenses/expense_filter_page.h"
+#include "core/l10n/count_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -179,7 +180,9 @@ ExpenseFilterPage::ExpenseFilterPage(ExpenseFilterInputs inputs, QWidget* parent
 
 QString ExpenseFilterPage::footerText() const {
   if (!in_.filter.active()) return {};
-  return QString::number(in_.filter.activeCount()) + QLatin1Char(' ') + currentStrings()[Txt::expFilters].toLower();
+  const Strings& s = currentStrings();
+  return countText(in_.filter.activeCount(), QStringLiteral("{n} ") + keyedText(s, "expFilterOne", "Filter").toLower(),
+                   QStringLiteral("{n} ") + s[Txt::expFilters].toLower());
 }
 
 bool ExpenseFilterPage::clearShown() const { return in_.filter.active(); }

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/l10n/count_text.h"
 #include "core/sync/request_sync.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"
@@ -211,7 +212,7 @@ void ExpenseSummaryCard::paintEvent(QPaintEvent*) {
   const QRect in = card.adjusted(18, 12, -18, -12);
   p.setFont(walletFont(14, 600));
   p.setPen(t.ink);
-  const QString count = fill(s[Txt::nExpenses], {{QStringLiteral("{n}"), QString::number(totals_.count)}});
+  const QString count = countText(s, totals_.count, Txt::nExpensesOne, Txt::nExpenses);
   p.setFont(walletFont(13, 500));
   const int countW = p.fontMetrics().horizontalAdvance(count) + 8;
   p.setPen(t.muted);

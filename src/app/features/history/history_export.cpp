@@ -1,4 +1,5 @@
 #include "features/history/history_export.h"
+#include "core/l10n/count_text.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -152,8 +153,9 @@ pdf::TableReport historyExportTable(sqlite::Connection& c, const QList<db::EditL
   const DayCloseTotals& tot = in.totals;
   t.subtitle = s[Txt::totalReceived] + QStringLiteral(": ") + formatPaisaAscii(tot.receivedPaisa, in.currency) + kSubtitleGap +
                s[Txt::totalSales] + QStringLiteral(": ") + formatPaisaAscii(tot.givenPaisa, in.currency) + kSubtitleGap + s[Txt::net] +
-               QStringLiteral(": ") + formatPaisaAscii(tot.netPaisa(), in.currency) + kSubtitleGap + QString::number(visible.size()) +
-               QLatin1Char(' ') + s[Txt::actions];
+               QStringLiteral(": ") + formatPaisaAscii(tot.netPaisa(), in.currency) + kSubtitleGap +
+               countText(visible.size(), QStringLiteral("{n} ") + keyedText(s, "actionOne", "action"),
+                         QStringLiteral("{n} ") + s[Txt::actions]);
   return t;
 }
 
@@ -186,7 +188,8 @@ pdf::TableReport khataHistoryExportTable(const QList<db::EditLog>& rows, const K
   QStringList parts;
   if (!in.customerName.isEmpty()) parts << in.customerName;
   if (in.khataNo && *in.khataNo != 0) parts << QStringLiteral("#") + QString::number(*in.khataNo);
-  parts << QString::number(rows.size()) + QLatin1Char(' ') + s[Txt::actions];
+  parts << countText(rows.size(), QStringLiteral("{n} ") + keyedText(s, "actionOne", "action"),
+                     QStringLiteral("{n} ") + s[Txt::actions]);
   if (in.from || in.to) {
     const auto day = [](const std::optional<QDate>& d) {
       return d ? d->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("...");

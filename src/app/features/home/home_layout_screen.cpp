@@ -1,6 +1,7 @@
 // The home layout editor: the blocks of the active business's home in order, dragged
 // by their grips, with their doors dragged between groups, the presets, the look, and
 // the shops the layout goes to; every change is stored shortly after.
+#include "core/l10n/count_text.h"
 #include "features/home/home_editor_screens.h"
 
 #include <QApplication>
@@ -230,7 +231,7 @@ void HomeLayoutScreen::toggleAllShops(bool on) {
     }
   };
   spawn(Ask::run(QPointer<HomeLayoutScreen>(this),
-                 fill(keyedText(s, "hlAllShopsAsk", ""), {{QStringLiteral("{n}"), QString::number(shopIds_.size() - 1)}}),
+                 countKeyed(s, shopIds_.size() - 1, "hlAllShopsAsk", "", ""),
                  keyedText(s, "hlAllShops", "Same design in all shops")),
         this, QStringLiteral("home design for all shops"));
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/l10n/count_text.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
@@ -140,7 +141,7 @@ void OutboxWarningBanner::rebuild() {
   setVisible(shown_);
   if (!shown_) return;
   const Strings& s = *container_->read(stringsProvider);
-  title_->setText(fill(s[Txt::nChangesNotUploaded], {{QStringLiteral("{n}"), QString::number(pending_)}}));
+  title_->setText(countText(s, pending_, Txt::nChangesNotUploadedOne, Txt::nChangesNotUploaded));
   age_->setText(fill(s[Txt::waitingForTime], {{QStringLiteral("{time}"), outboxAgeText(oldest_->msecsTo(current))}}));
   update();
 }

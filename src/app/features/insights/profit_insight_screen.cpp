@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "core/l10n/count_text.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -506,8 +507,7 @@ void ProfitInsightScreen::render() {
   const bool uncosted = state_.now.rollup && state_.now.rollup->uncostedCount > 0;
   uncosted_->setVisible(uncosted);
   if (uncosted)
-    uncosted_->setText(QString(s[Txt::nSalesNotCounted])
-                           .replace(QStringLiteral("{n}"), QString::number(state_.now.rollup->uncostedCount))
+    uncosted_->setText(countText(s, state_.now.rollup->uncostedCount, Txt::nSalesNotCountedOne, Txt::nSalesNotCounted)
                            .replace(QStringLiteral("{amount}"), formatPaisa(state_.now.rollup->uncostedPaisa, state_.currency)));
   const bool counting = state_.countingFrom && state_.countingFrom->from && state_.countingFrom->olderExists;
   counting_->setVisible(counting);

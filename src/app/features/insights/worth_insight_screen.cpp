@@ -1,4 +1,5 @@
 #include "features/insights/worth_insight_screen.h"
+#include "core/l10n/count_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -825,7 +826,8 @@ void WorthInsightScreen::render() {
 
   const bool noRate = state_.snapshot && state_.snapshot->stockNoRateCount > 0;
   noRate_->setVisible(noRate);
-  if (noRate) noRate_->setText(insightKeyed(s, "nwNoBuyRate").replace(QStringLiteral("{n}"), QString::number(state_.snapshot->stockNoRateCount)));
+  if (noRate) noRate_->setText(countKeyed(s, state_.snapshot->stockNoRateCount, "nwNoBuyRate", "{n} item has no buy rate — counted as 0",
+                                      "{n} items have no buy rate — counted as 0"));
   oldDay_->setVisible(!today);
   oldDay_->setText(insightKeyed(s, "nwOldDayStock"));
   downloading_->setVisible(!state_.agrees);

@@ -1,4 +1,5 @@
 #include "features/khatas/balances_card.h"
+#include "core/l10n/count_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -422,8 +423,7 @@ QRectF BalancesCard::infoRect(CardInfo which) const {
 QString cardCountText(const Strings& s, qint64 count) {
   // The count and the tab's "Khatas" in lower case; one khata reads in the singular, the
   // same word in every language.
-  if (count == 1) return QStringLiteral("1 khata");
-  return QString::number(count) + u' ' + s[Txt::khatas].toLower();
+  return countText(count, s[Txt::nKhatasOne], QStringLiteral("{n} ") + s[Txt::khatas].toLower());
 }
 
 qreal recoveryShare(qint64 onTimePaisa, qint64 wasDuePaisa) {

@@ -1,4 +1,5 @@
 #include "features/khatas/khata_export.h"
+#include "core/l10n/count_text.h"
 
 #include <algorithm>
 
@@ -308,7 +309,8 @@ std::optional<KbExportBuild> kbBuildExport(const Strings& s, QList<KhataBoardIte
   const QDateTime now = inputs.now.isValid() ? inputs.now : QDateTime::currentDateTime();
   if (o.filterSummary) summary << kbFilterSummary(s, st, now);
   if (o.khataCount)
-    summary << s[Txt::expTotal] + QStringLiteral(": ") + QString::number(items.size()) + u' ' + s[Txt::khatas].toLower();
+    summary << s[Txt::expTotal] + QStringLiteral(": ") +
+                   countText(items.size(), s[Txt::nKhatasOne], QStringLiteral("{n} ") + s[Txt::khatas].toLower());
   summary.removeAll(QString());
   if (!summary.isEmpty()) b.subtitle = summary.join(QStringLiteral(" · "));
   b.chrome = inputs.chrome;

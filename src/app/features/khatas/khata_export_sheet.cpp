@@ -1,4 +1,5 @@
 #include "features/khatas/khata_export_sheet.h"
+#include "core/l10n/count_text.h"
 #include "core/util/animation_speed.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/widget_tint.h"
@@ -430,8 +431,9 @@ void KhataExportSheet::rebuild() {
   }
   const auto shown = board_->summary();
   // "12 khatas · PDF": what the export holds and in which form.
-  auto* count = new QLabel((shown ? QString::number(shown->khataCount) : QStringLiteral("—")) + u' ' +
-                               s[Txt::khatas].toLower() + QStringLiteral(" \u00B7 ") + setup.format.toUpper(),
+  auto* count = new QLabel((shown ? countText(shown->khataCount, s[Txt::nKhatasOne], QStringLiteral("{n} ") + s[Txt::khatas].toLower())
+                                     : QStringLiteral("— ") + s[Txt::khatas].toLower()) +
+                                  QStringLiteral(" \u00B7 ") + setup.format.toUpper(),
                            body);
   count->setObjectName(QStringLiteral("exportCount"));
   tint(count, QPalette::WindowText, t.muted);
@@ -561,8 +563,7 @@ void KhataExportSheet::rebuild() {
   const int count0 = shown ? shown->khataCount : 0;
   QPushButton* filters = card("exportFilters", QStringLiteral("round/filter_list"),
                               kbSheetText(s, "khExpFiltersApply", "Filters apply"),
-                              fill(kbSheetText(s, "khExpShownNow", "Exporting the {n} khatas shown now"),
-                                   {{QStringLiteral("{n}"), QString::number(count0)}}),
+                              countKeyed(s, count0, "khExpShownNow", "Exporting the {n} khata shown now", "Exporting the {n} khatas shown now"),
                               s[Txt::change], true);
   connect(filters, &QPushButton::clicked, this, [self, board] {
     if (!self || !board) return;

@@ -1,4 +1,5 @@
 #include "features/khatas/khata_filter_page.h"
+#include "core/l10n/count_text.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -891,7 +892,8 @@ void KhataFilterPage::refreshSummary() {
   if (!board_) return;
   const Strings& s = currentStrings();
   const auto sum = board_->summary();
-  count_->setText((sum ? QString::number(sum->khataCount) : QStringLiteral("—")) + u' ' + s[Txt::khatas].toLower());
+  count_->setText(sum ? countText(sum->khataCount, s[Txt::nKhatasOne], QStringLiteral("{n} ") + s[Txt::khatas].toLower())
+                      : QStringLiteral("— ") + s[Txt::khatas].toLower());
   owed_->setVisible(bool(sum));
   if (sum) owed_->setText(formatPaisa(sum->owedPaisa, board_->currency()));
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <QVBoxLayout>
 
+#include "core/l10n/count_text.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/redesign_home_queries.h"
@@ -149,7 +150,7 @@ class GroupRow : public QWidget {
     const qreal w = end - x - 80;
     if (showCount_) {
       drawText(&p, QRectF(x, r.top() + 10, w, 24), g_.name(), fontPx(15, 700), t.ink);
-      drawText(&p, QRectF(x, r.top() + 34, w, 20), fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(count_)}}),
+      drawText(&p, QRectF(x, r.top() + 34, w, 20), countText(s, count_, Txt::nKhatasOne, Txt::nKhatas),
                fontPx(12.5), t.muted);
     } else {
       drawText(&p, QRectF(x, r.top(), w, r.height()), g_.name(), fontPx(15, 700), t.ink);
@@ -698,7 +699,7 @@ QCoro::Task<> KhataGroupDetailScreen::changeMembers(bool adding) {
   if (!self || !ids || ids->isEmpty() || !self->container_) co_return;
   if (!adding) {
     const Strings& s = currentStrings();
-    auto asked = confirmDialog(self, fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(ids->size())}}),
+    auto asked = confirmDialog(self, countText(s, ids->size(), Txt::nKhatasOne, Txt::nKhatas),
                                s[Txt::remove], s[Txt::remove], QStringLiteral("Cancel"));
     const bool ok = co_await asked;
     if (!ok || !self || !self->container_) co_return;
@@ -974,7 +975,7 @@ void KhataGroupDetailScreen::render() {
     pal.setColor(QPalette::WindowText, t > 0 ? money().positive : t < 0 ? money().negative : money().zero);
     totalAmount_->setPalette(pal);
     totalCount_->setVisible(permOf(container_, "view_khata_count"));
-    totalCount_->setText(fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(*count_)}}));
+    totalCount_->setText(countText(s, *count_, Txt::nKhatasOne, Txt::nKhatas));
   }
   applyGroupRowRights(delegate_, container_);
   list_->viewport()->update();

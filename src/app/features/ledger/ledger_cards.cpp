@@ -11,6 +11,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+#include "core/l10n/count_text.h"
 #include "core/db/app_db.h"
 #include "core/format/date_format.h"
 #include "core/format/khata_phone.h"
@@ -29,8 +30,7 @@ QString khataAgeLabel(const QDateTime& openedAt, const Strings& s, const QDate& 
   const QDate day = today.isValid() ? today : now().toLocalTime().date();
   const qint64 n = openedAt.toLocalTime().date().daysTo(day);
   if (n < 1) return s[Txt::openedToday];
-  if (n == 1) return s[Txt::oneDay];
-  return fill(s[Txt::nDays], {{QStringLiteral("{n}"), QString::number(n)}});
+  return countText(s, n, Txt::oneDay, Txt::nDays);
 }
 
 const Family<AsyncCell<KhataCostProfit>, QString> khataCostProfitProvider{

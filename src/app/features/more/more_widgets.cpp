@@ -16,6 +16,7 @@
 
 #include <qcorotask.h>
 
+#include "core/l10n/count_text.h"
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -582,10 +583,10 @@ void MoreSyncRows::render() {
   d_->statusCaption->setText(caption);
   if (d_->statusWhy) d_->statusWhy->setVisible(n > 0);
   d_->door->setToolTip(keyedText(s, "poTitle", "Waiting to upload"));
-  d_->stuckTitle->setText(fill(s[Txt::nChangesCouldNotUpload], {{QStringLiteral("{n}"), QString::number(d_->stuckCount)}}));
+  d_->stuckTitle->setText(countText(s, d_->stuckCount, Txt::nChangesCouldNotUploadOne, Txt::nChangesCouldNotUpload));
   d_->stuckCaption->setText(s[Txt::savedSafelyRetry]);
   d_->retry->setText(s[Txt::retry]);
-  d_->photoTitle->setText(fill(s[Txt::nPhotosWaiting], {{QStringLiteral("{n}"), QString::number(d_->photos)}}));
+  d_->photoTitle->setText(countText(s, d_->photos, Txt::nPhotosWaitingOne, Txt::nPhotosWaiting));
   d_->photoCaption->setText(s[Txt::cuWaitingToUpload]);
 }
 

@@ -1,4 +1,5 @@
 #include "features/parties/party_filter_page.h"
+#include "core/l10n/count_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -282,8 +283,8 @@ void PartyFilterBody::rebuild() {
     }
     const QString badge =
         ctl->notBoughtDays
-            ? fill(textOr(x, QStringLiteral("notBoughtDays"), QStringLiteral("{n} ") + s[Txt::daysLower]),
-                   {{QStringLiteral("{n}"), QString::number(*ctl->notBoughtDays)}})
+            ? countText(*ctl->notBoughtDays, textOr(x, QStringLiteral("notBoughtDaysOne"), QStringLiteral("{n} ") + s[Txt::daysLower]),
+                        textOr(x, QStringLiteral("notBoughtDays"), QStringLiteral("{n} ") + s[Txt::daysLower]))
             : QString();
     tiles_->addWidget(new FilterTile(QStringLiteral("outlined/calendar_month"), textOr(x, QStringLiteral("notBoughtOn"), QString()),
                                      textOr(x, QStringLiteral("notBoughtSub"), QString()), ctl->notBoughtDays.has_value(),

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/l10n/count_text.h"
 #include "core/format/date_format.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
@@ -87,7 +88,9 @@ std::optional<QString> customerKhataChipLabel(const CustomerKhataCard& card, boo
   if (closed) return s[Txt::navSettled];
   if (card.overduePaisa > 0) {
     const int d = card.effectiveDue ? customerDaysLate(*card.effectiveDue, now) : 0;
-    const QString late = d < 1 ? s[Txt::homeLate] : QString::number(d) + u' ' + s[Txt::daysLateLower];
+    const QString late = d < 1 ? s[Txt::homeLate]
+                               : countText(d, QStringLiteral("{n} ") + keyedText(s, "dayLateLower", "day late"),
+                                           QStringLiteral("{n} ") + s[Txt::daysLateLower]);
     return late + sep + formatPaisa(card.overduePaisa, currency);
   }
   if (card.nextDuePaisa > 0 && card.effectiveDue)
@@ -115,14 +118,14 @@ CustomerPlanFacts customerPlanFacts(const Strings& s, const db::InstallmentPlan&
       facts.installmentPaisa = i.amountPaisa();
     }
   }
-  const QString n = QString::number(installments.size());
+  const qint64 n = installments.size();
   const QDateTime first = installments.first().dueDate();
   if (plan.frequency() == u"monthly") {
     facts.dateText = fill(s[Txt::everyMonthDayN], {{QStringLiteral("{n}"), QString::number(first.toLocalTime().date().day())}});
-    facts.durationText = fill(s[Txt::nMonths], {{QStringLiteral("{n}"), n}});
+    facts.durationText = countText(s, n, Txt::nMonthsOne, Txt::nMonths);
   } else {
     facts.dateText = plan.frequency() == u"weekly" ? s[Txt::weekly] : formatDate(first);
-    facts.durationText = fill(s[Txt::nPayments], {{QStringLiteral("{n}"), n}});
+    facts.durationText = countText(s, n, Txt::nPaymentsOne, Txt::nPayments);
   }
   return facts;
 }

@@ -1,4 +1,5 @@
 #include "features/products/product_folder_convert_banner.h"
+#include "core/l10n/count_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -130,9 +131,7 @@ bool ProductFolderConvertBanner::offered() const {
 }
 
 QString ProductFolderConvertBanner::titleText() const {
-  const QString n = QString::number(categories_.size());
-  const QString text = bannerText("folderConvertTitle");
-  return text.isEmpty() ? n : fill(text, {{QStringLiteral("{n}"), n}});
+  return countKeyed(currentStrings(), categories_.size(), "folderConvertTitle", "{n}", "{n}");
 }
 
 void ProductFolderConvertBanner::paintEvent(QPaintEvent*) {

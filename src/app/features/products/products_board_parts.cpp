@@ -1,5 +1,6 @@
 // The products board's shared words and access keys, and the painting of its table
 // header and its summary card.
+#include "core/l10n/count_text.h"
 #include "features/products/products_screen.h"
 
 #include "features/products/products_board_parts.h"
@@ -127,7 +128,7 @@ ProductsSummaryCard::ProductsSummaryCard(QWidget* parent) : QWidget(parent) {
 
 void ProductsSummaryCard::setFigures(const ProductBoardSummary& sum, const std::optional<QString>& valueText) {
   head_ = boardText("boardShown", "What you are seeing");
-  count_ = fill(boardText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(sum.products)}});
+  count_ = countKeyed(currentStrings(), sum.products, "itemsCount", "{n} item", "{n} items");
   cells_ = {{boardText("inStock", "In stock"), QString::number(sum.inStock)},
             {boardText("lowStock", "Low stock"), QString::number(sum.low), sum.low >= 1},
             {boardText("outOfStock", "Out of stock"), QString::number(sum.out), sum.out >= 1}};

@@ -1,4 +1,5 @@
 #include "features/products/variation_stage_section.h"
+#include "core/l10n/count_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -127,8 +128,7 @@ void VariationStageSection::refresh() {
   const SkyTokens& t = sky();
   const bool hasAxis = !stage_->axes().isEmpty();
   if (hasAxis) {
-    title_->setText(stage_->hasStaged() ? vsText("varStagedSummary", "")
-                                              .replace(QStringLiteral("{n}"), QString::number(stage_->staged().size()))
+    title_->setText(stage_->hasStaged() ? countKeyed(currentStrings(), stage_->staged().size(), "varStagedSummary", "", "")
                                         : vsText("varEditRow", ""));
     subtitle_->setText(variationStagePreview(*stage_));
   } else {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/l10n/count_text.h"
 #include "core/account/app_mode.h"
 #include "core/account/resume_session.h"
 #include "core/db/app_db.h"
@@ -45,8 +46,8 @@ namespace qirvane {
 
 QString lockAfterLabel(const Strings& s, int seconds) {
   if (seconds <= 0) return s[Txt::immediately];
-  if (seconds < 60) return QString(s[Txt::nSeconds]).replace(QStringLiteral("{n}"), QString::number(seconds));
-  return QString(s[Txt::nMinutes]).replace(QStringLiteral("{n}"), QString::number(seconds / 60));
+  if (seconds < 60) return countText(s, seconds, Txt::nSecondsOne, Txt::nSeconds);
+  return countText(s, seconds / 60, Txt::nMinutesOne, Txt::nMinutes);
 }
 
 const QList<int>& lockAfterChoices() {

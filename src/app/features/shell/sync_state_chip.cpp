@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/l10n/count_text.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
@@ -80,7 +81,7 @@ void SyncStateChip::refresh() {
   const bool away = offline_ || networkDown_;
   QStringList parts;
   if (away) parts << s.extraTexts().value(QStringLiteral("shellOffline"), QStringLiteral("Offline"));
-  if (waiting_ > 0) parts << fill(s[Txt::nChangesNotUploaded], {{QStringLiteral("{n}"), QString::number(waiting_)}});
+  if (waiting_ > 0) parts << countText(s, waiting_, Txt::nChangesNotUploadedOne, Txt::nChangesNotUploaded);
   label_->setText(parts.join(QStringLiteral(" \u00b7 ")));
   setToolTip(s[Txt::syncNow]);
   QPalette pal = label_->palette();

@@ -1,4 +1,5 @@
 #include "features/stock/low_stock_screen.h"
+#include "core/l10n/count_text.h"
 
 #include "features/common/stock/item_pick_doors.h"
 
@@ -108,7 +109,7 @@ HeaderZones headerZones(const QRect& r, bool select, bool whatsapp, bool share) 
 }
 
 QString stockInLabel(int n) {
-  return fill(blText("siFooterStockIn", "Stock in {n} items"), {{QStringLiteral("{n}"), QString::number(n)}});
+  return countKeyed(currentStrings(), n, "siFooterStockIn", "Stock in {n} item", "Stock in {n} items");
 }
 }  // namespace
 
@@ -190,7 +191,7 @@ void BuyListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
       p->setPen(t.ink);
       const QString title = p->fontMetrics().elidedText(g.title, Qt::ElideRight, r.width() - 40);
       p->drawText(QRect(r.left() + 30, r.top() + 8, r.width() - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, title);
-      QString sub = fill(blText("blGroupCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(g.rows.size())}});
+      QString sub = countKeyed(currentStrings(), g.rows.size(), "blGroupCount", "{n} item", "{n} items");
       const qint64 cost = buyRowsCost(g.rows, overrides);
       if (screen_->costShown() && cost > 0) sub += QStringLiteral(" \u00b7 ") + formatPaisa(cost, screen_->currency());
       p->setFont(walletFont(12, 500));

@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "core/l10n/count_text.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/format/date_format.h"
@@ -92,8 +93,8 @@ SupplierRowTexts supplierRowTexts(const Strings& s, const SupplierListItem& row,
   SupplierRowTexts t;
   t.name = row.party.name();
   t.shop = row.party.shopName().value_or(QString()).trimmed();
-  t.last = row.lastPurchaseDate ? fill(s[Txt::lastPurchaseNDaysAgo],
-                                       {{QStringLiteral("{n}"), QString::number(daysSincePurchase(*row.lastPurchaseDate, now))}})
+  t.last = row.lastPurchaseDate ? countText(s, daysSincePurchase(*row.lastPurchaseDate, now), Txt::lastPurchaseNDaysAgoOne,
+                                            Txt::lastPurchaseNDaysAgo)
                                 : s[Txt::noPurchaseYet];
   t.tone = row.owedPaisa > 0 ? 1 : row.owedPaisa < 0 ? -1 : 0;
   if (showBalances) {
@@ -729,7 +730,7 @@ void SuppliersScreen::render() {
   const int n = bonus ? bonusRows_->rowCount() : rows_->rowCount();
   const bool answered = bonus ? bonusWatch_ && bonusWatch_->lastValue().has_value() : listAnswered_;
   setMutedLabel(count_, 12.5);
-  count_->setText(fill(s[Txt::nSuppliers], {{QStringLiteral("{n}"), QString::number(n)}}));
+  count_->setText(countText(s, n, Txt::nSuppliersOne, Txt::nSuppliers));
   count_->setVisible(n > 0);
   listsStage_->setVisible(n > 0);
   empty_->setVisible(n == 0);

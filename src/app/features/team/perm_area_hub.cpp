@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "core/l10n/count_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/team/perm_check_grid.h"
@@ -335,7 +336,7 @@ void PermAreaHub::showResults() {
     resultRows_->addWidget(none);
     return;
   }
-  auto* caption = new QLabel(QString(s[Txt::nMatches]).replace(QStringLiteral("{n}"), QString::number(keys.size())), results_);
+  auto* caption = new QLabel(countText(s, keys.size(), Txt::nMatchesOne, Txt::nMatches), results_);
   caption->setObjectName(QStringLiteral("hubMatches"));
   QPalette muted = caption->palette();
   muted.setColor(QPalette::WindowText, sky().muted);

@@ -1,4 +1,5 @@
 #include "features/tools/investors_screen.h"
+#include "core/l10n/count_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -399,7 +400,7 @@ void InvestorsScreen::render() {
   count_->setPalette(cp);
   message_->setPalette(cp);
   count_->setVisible(rows > 0);
-  QString countText = fill(keyedText(s, "invCount", "{n} investors"), {{QStringLiteral("{n}"), QString::number(rows)}});
+  QString countText = countKeyed(s, rows, "invCount", "{n} investor", "{n} investors");
   if (windowed) countText += QStringLiteral(" \u00b7 ") + investorDateSummary(s, filter_.from, filter_.to);
   count_->setToolTip(countText);
   elideCount();

@@ -1,4 +1,5 @@
 #include "features/tools/profit_post_sheet.h"
+#include "core/l10n/count_text.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -133,8 +134,7 @@ QCoro::Task<> showPostProfitSheet(QPointer<QWidget> context, QPointer<ProviderCo
       options);
   const NavResult r = co_await opening;
   if (r.cancelled || !r.value || !context) co_return;
-  showSnack(context, fill(keyedText(s, "invPostedCount", "Profit added to {n} profiles"),
-                          {{QStringLiteral("{n}"), QString::number(r.value->toInt())}}));
+  showSnack(context, countKeyed(s, r.value->toInt(), "invPostedCount", "Profit added to {n} profile", "Profit added to {n} profiles"));
 }
 
 }  // namespace qirvane

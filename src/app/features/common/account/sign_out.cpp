@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/l10n/count_text.h"
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
@@ -101,8 +102,7 @@ QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> 
   if (!skipPendingWarn) {
     const qint64 n = pendingActions(container->read(dbProvider));
     if (n > 0) {
-      QString message = s[Txt::signOutPendingWarn];
-      message.replace(QStringLiteral("{n}"), QString::number(n));
+      const QString message = countText(s, n, Txt::signOutPendingWarnOne, Txt::signOutPendingWarn);
       auto asking = confirmDialog(context, message, s[Txt::signOut], s[Txt::signOut]);
       const bool yes = co_await asking;
       if (!yes) co_return;

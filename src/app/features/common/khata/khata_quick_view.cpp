@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/l10n/count_text.h"
 #include "core/account/app_mode.h"
 #include "core/account/resume_session.h"
 #include "core/auth/permission_providers.h"
@@ -705,7 +706,7 @@ QString quickViewGuaranteesLine(const Strings& s, const QList<GuaranteedKhata>& 
   for (const GuaranteedKhata& g : list)
     if (!owners.contains(g.ownerName)) owners << g.ownerName;
   const QString who = owners.size() == 1 ? owners.first() : owners.first() + QStringLiteral(" +") + QString::number(owners.size() - 1);
-  return fill(s[Txt::guaranteesNKhatasOf], {{QStringLiteral("{n}"), QString::number(list.size())}, {QStringLiteral("{name}"), who}});
+  return fill(countText(s, list.size(), Txt::guaranteesNKhatasOfOne, Txt::guaranteesNKhatasOf), {{QStringLiteral("{name}"), who}});
 }
 
 QString quickViewLastCallLine(const Strings& s, const std::optional<db::CallLog>& call) {

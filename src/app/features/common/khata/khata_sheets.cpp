@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/l10n/count_text.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
@@ -258,7 +259,7 @@ QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::
     for (const auto& [g, count] : groups) {
       const QString id = g.id();
       auto* row = new SheetRow(QStringLiteral("outlined/menu_book"), g.name(),
-                               fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(count)}}), false,
+                               countText(s, count, Txt::nKhatasOne, Txt::nKhatas), false,
                                [content, id] { popWith(content, id); }, content);
       row->setObjectName(QStringLiteral("group:") + id);
       col->addWidget(row);

@@ -1,4 +1,5 @@
 #include "features/common/kit/filter_kit.h"
+#include "core/l10n/count_text.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -877,7 +878,8 @@ FilterShell::FilterShell(const Strings& strings, QList<QWidget*> children, int a
 }
 
 QString FilterShell::countText() const {
-  return activeCount_ == 0 ? QString() : QString::number(activeCount_) + QStringLiteral(" filters");
+  // English in every language.
+  return activeCount_ == 0 ? QString() : qirvane::countText(activeCount_, QStringLiteral("{n} filter"), QStringLiteral("{n} filters"));
 }
 
 void FilterShell::showEvent(QShowEvent*) {

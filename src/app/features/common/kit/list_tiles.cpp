@@ -1,4 +1,5 @@
 #include "features/common/kit/list_tiles.h"
+#include "core/l10n/count_text.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -103,8 +104,7 @@ QString khataTileSubtitle(const KhataBoardItem& item) {
 
 QString partyTileSubtitle(const Strings& s, qint64 khataCount, const std::optional<QString>& khataLabels) {
   // "Khata" for one is the same word in every language.
-  QString out = QString::number(khataCount) + QLatin1Char(' ') +
-                (khataCount == 1 ? QStringLiteral("khata") : s[Txt::khatas].toLower());
+  QString out = countText(khataCount, s[Txt::nKhatasOne], QStringLiteral("{n} ") + s[Txt::khatas].toLower());
   QStringList labels;
   for (const QString& raw : khataLabels.value_or(QString()).split(QChar(0x1F))) {
     const QString l = raw.trimmed();
@@ -165,8 +165,8 @@ KhataPill khataTilePill(const Strings& s, const KhataBoardItem& item, bool canSe
 }
 
 QString notBoughtChipText(const Strings& s, qint64 days) {
-  QString t = tilesKeyed(s, QStringLiteral("notBoughtChip"), QStringLiteral("{n}"));
-  return t.replace(QStringLiteral("{n}"), QString::number(days));
+  return countText(days, tilesKeyed(s, QStringLiteral("notBoughtChipOne"), QStringLiteral("{n}")),
+                   tilesKeyed(s, QStringLiteral("notBoughtChip"), QStringLiteral("{n}")));
 }
 
 TileView khataTileView(const Strings& s, const KhataBoardItem& item, const QString& currency, bool canSeeBalances,

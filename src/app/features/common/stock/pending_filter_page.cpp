@@ -1,4 +1,5 @@
 #include "features/common/stock/pending_filter_page.h"
+#include "core/l10n/count_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +40,7 @@ PendingFilterPage::PendingFilterPage(PendingFilter filter, bool hasBazaar, std::
 }
 
 QString PendingFilterPage::footerText() const {
-  return filter_.isDefault() ? QString() : QString::number(filter_.activeCount()) + QStringLiteral(" filters");
+  return filter_.isDefault() ? QString() : countText(filter_.activeCount(), QStringLiteral("{n} filter"), QStringLiteral("{n} filters"));
 }
 
 void PendingFilterPage::set(const PendingFilter& f) {

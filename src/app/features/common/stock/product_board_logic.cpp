@@ -1,4 +1,5 @@
 #include "features/common/stock/product_board_logic.h"
+#include "core/l10n/count_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,7 +88,7 @@ ProductBoardScope productBoardScope(const QList<db::ProductFolder>& folders, con
 }
 
 QString productsHeaderSubtitle(bool showValue, qint64 count, const Strings& s, const std::optional<QString>& valueText) {
-  const QString items = fill(keyedText(s, "itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(count)}});
+  const QString items = countKeyed(s, count, "itemsCount", "{n} item", "{n} items");
   if (!showValue) return items;
   return items + QStringLiteral(" · ") + keyedText(s, "stockValue", "Stock value") + QLatin1Char(' ') +
          valueText.value_or(QStringLiteral("—"));

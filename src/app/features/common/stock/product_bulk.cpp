@@ -1,4 +1,5 @@
 #include "features/common/stock/product_bulk.h"
+#include "core/l10n/count_text.h"
 
 
 namespace qirvane {
@@ -57,8 +58,7 @@ QString bulkTrashMessage(const Strings& s, int folders) {
 }
 
 QString bulkMovedText(const Strings& s, int moved) {
-  const QString text = keyedText(s, "movedToFolder", "{n}");
-  return QString(text.isEmpty() ? QStringLiteral("{n}") : text).replace(QStringLiteral("{n}"), QString::number(moved));
+  return countKeyed(s, moved, "movedToFolder", "{n}", "{n}");
 }
 
 }  // namespace qirvane

@@ -1,4 +1,5 @@
 #include "features/common/stock/product_filter_page.h"
+#include "core/l10n/count_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +68,7 @@ QSize ProductFilterPage::sizeHint() const {
 int ProductFilterPage::heightForWidth(int width) const { return std::min(QWidget::heightForWidth(width), tallest()); }
 
 QString ProductFilterPage::footerText() const {
-  return filter_.active() ? QString::number(filter_.activeCount()) + QStringLiteral(" filters") : QString();
+  return filter_.active() ? countText(filter_.activeCount(), QStringLiteral("{n} filter"), QStringLiteral("{n} filters")) : QString();
 }
 
 bool ProductFilterPage::clearShown() const { return filter_.active(); }

@@ -1,4 +1,5 @@
 #include "features/common/stock/product_folder_section.h"
+#include "core/l10n/count_text.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -206,7 +207,7 @@ ProductFolderSection::Layout ProductFolderSection::layoutFor(int width) const {
 
 QString folderRowSubline(qint64 count, double stockQty, const FolderSectionLook& look) {
   QStringList parts;
-  if (look.showCount) parts << fill(secText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(count)}});
+  if (look.showCount) parts << countKeyed(currentStrings(), count, "itemsCount", "{n} item", "{n} items");
   if (look.showStock && stockQty > 0) parts << stockText(stockQty);
   return parts.join(QStringLiteral(" \u00B7 "));
 }

@@ -1,4 +1,5 @@
 #include "features/common/stock/variation_picker_sheet.h"
+#include "core/l10n/count_text.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -296,7 +297,7 @@ bool VariationPickerSheet::chipSelected(const QString& typeId, const QString& te
 
 QString VariationPickerSheet::summary() const {
   return stage_ && stage_->hasStaged()
-             ? pickSheetText("varStagedSummary", "{n} variations ready").replace(QStringLiteral("{n}"), QString::number(stage_->staged().size()))
+             ? countKeyed(currentStrings(), stage_->staged().size(), "varStagedSummary", "{n} variation ready", "{n} variations ready")
              : QString();
 }
 
