@@ -77,7 +77,7 @@ class PrintedTexts {
 
  private:
   static constexpr double kRefSize = 40;
-  static constexpr double kPixelsPerPoint = 8;
+  static constexpr double kPixelsPerPoint = 4;
 
   struct Reference {
     QRectF box;
