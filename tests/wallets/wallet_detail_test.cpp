@@ -22,6 +22,7 @@
 #include "core/util/clock.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "features/common/khata/khata_filter_chips.h"
@@ -549,7 +550,7 @@ TEST_F(WalletDetailTest, TheDetailsStripAndCardSwitchByMovingTheirHeight) {
     QVariantAnimation* a = move();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->startValue().toInt(), from);
-    EXPECT_EQ(a->easingCurve().type(), QEasingCurve::OutCubic);
+    for (double t : {0.2, 0.5, 0.8}) EXPECT_NEAR(a->easingCurve().valueForProgress(t), controls::easeOut().valueForProgress(t), 1e-9) << t;
     a->setCurrentTime(a->duration());
     show(screen);
     EXPECT_TRUE(step.shown->isVisible());
@@ -558,6 +559,16 @@ TEST_F(WalletDetailTest, TheDetailsStripAndCardSwitchByMovingTheirHeight) {
     EXPECT_EQ(step.shown->maximumHeight(), QWIDGETSIZE_MAX);
   }
   EXPECT_EQ(strip->height(), stripHeight);
+  // The small to-top button goes back up in 300 ms, easing out the same way.
+  auto* top = screen.findChild<QToolButton*>("wallet_top");
+  ASSERT_TRUE(top);
+  top->click();
+  const QVariantAnimation* up = nullptr;
+  for (QVariantAnimation* a : screen.findChildren<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+    if (a->state() == QAbstractAnimation::Running) up = a;
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->duration(), 300);
+  for (double t : {0.2, 0.5, 0.8}) EXPECT_NEAR(up->easingCurve().valueForProgress(t), controls::easeOut().valueForProgress(t), 1e-9) << t;
 }
 
 TEST_F(WalletDetailTest, TheOpenDetailsCopyEachValueAndShowThePhotos) {

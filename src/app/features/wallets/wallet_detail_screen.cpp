@@ -219,7 +219,7 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   connect(toTop_, &QToolButton::clicked, this, [this] {
     auto* anim = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
     anim->setDuration(AnimationSpeed::instant() ? 0 : 300);
-    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEasingCurve(controls::easeOut());
     anim->setEndValue(0);
     anim->start(QAbstractAnimation::DeleteWhenStopped);
   });
@@ -773,7 +773,7 @@ void WalletDetailScreen::animateDetailsSwitch(QWidget* shown) {
   if (!switchAnim_) {
     switchAnim_ = new QVariantAnimation(this);
     switchAnim_->setDuration(260);
-    switchAnim_->setEasingCurve(QEasingCurve::OutCubic);
+    switchAnim_->setEasingCurve(controls::easeOut());
   }
   switchAnim_->stop();
   switchAnim_->disconnect(this);
