@@ -78,6 +78,18 @@ inline QStringList visibleTexts(QWidget* page) {
   return out;
 }
 
+// A shown widget of that name (and class) on a shown window: the page, or a dialog
+// or sheet over it.
+template <class T = QWidget>
+T* findShown(const QString& name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (T* w : top->findChildren<T*>(name))
+      if (w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
 class RouteFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -32,15 +32,9 @@ class SheetsOverPages : public test::RouteFixture {
   QWidget* home() { return AppRouter::instance().view()->top(); }
   ProviderContainer* shop() { return container.get(); }
   QString shopId() const { return biz.businessId; }
-  // A shown widget of that name on the page or on any window over it.
   template <class T = QWidget>
   T* find(const QString& name) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible()) continue;
-      for (T* w : top->findChildren<T*>(name))
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
+    return test::findShown<T>(name);
   }
   // Whether `w` is what a click at its centre reaches: nothing stands over it.
   bool onTop(QWidget* w) {
@@ -51,6 +45,12 @@ class SheetsOverPages : public test::RouteFixture {
   static QString nameOf(const QWidget* w) {
     return w ? w->objectName() + u" ("_s + QString::fromLatin1(w->metaObject()->className()) + u')' : u"nothing"_s;
   }
+  // The new product form, opened with a click from the item picker of a sale.
+  QWidget* openProductForm();
+  // The customer picker as a new khata opens it.
+  QWidget* openCustomerPicker();
+  // The quick product sheet as a sold line opens it (its name, rate and quantity given).
+  QWidget* openQuickProduct(std::shared_ptr<std::optional<std::optional<db::Product>>> out = {});
 };
 
 QCoro::Task<> pickItems(QPointer<QWidget> context, ProviderContainer* c, QString businessId) {
@@ -73,50 +73,49 @@ QCoro::Task<> quickAdd(QPointer<QWidget> context, ProviderContainer* c, RapidAdd
   *out = co_await adding;
 }
 
+QWidget* SheetsOverPages::openProductForm() {
+  spawn(pickItems(home(), shop(), shopId()), home(), u"items"_s);
+  EXPECT_TRUE(settle());
+  auto* fab = find<QPushButton>(u"pickNewProductFab"_s);
+  if (!fab) return nullptr;
+  QTest::mouseClick(fab, Qt::LeftButton);
+  EXPECT_TRUE(settle());
+  return find(u"ProductFormGuard"_s);
+}
+
+QWidget* SheetsOverPages::openCustomerPicker() {
+  auto out = std::make_shared<std::optional<std::optional<db::Party>>>();
+  spawn(pickCustomer(home(), shop(), shopId(), out), home(), u"customer"_s);
+  EXPECT_TRUE(settle());
+  return find(u"richPartyPicker"_s);
+}
+
+QWidget* SheetsOverPages::openQuickProduct(std::shared_ptr<std::optional<std::optional<db::Product>>> out) {
+  if (!out) out = std::make_shared<std::optional<std::optional<db::Product>>>();
+  RapidAddArgs args;
+  args.businessId = shopId();
+  args.name = u"Sugar"_s;
+  args.pricePaisa = 12000;
+  args.qty = 2;
+  spawn(quickAdd(home(), shop(), args, out), home(), u"quick add"_s);
+  EXPECT_TRUE(settle());
+  return find<RapidAddSheet>(u"RapidAddSheet"_s);
+}
+
 // Each kind of sheet, opened as its callers open it: Tab and Shift+Tab, many times over
 // from its first control, keep the keys inside it.
 TEST_F(SheetsOverPages, TabGoesRoundTheOpenSheetOnly) {
   struct Case {
     const char* name;
     QSize size;
-    // Opens the sheet and answers the widget that holds it.
-    std::function<QWidget*(SheetsOverPages&)> openSheet;
+    std::function<QWidget*(SheetsOverPages&)> openSheet;  // opens it; the widget that holds it
   };
   const Case cases[] = {
-      {"product form over the item picker (panel)", {1280, 800},
-       [](SheetsOverPages& t) -> QWidget* {
-         spawn(pickItems(t.home(), t.shop(), t.shopId()), t.home(), u"items"_s);
-         EXPECT_TRUE(settle());
-         auto* fab = t.find<QPushButton>(u"pickNewProductFab"_s);
-         if (!fab) return nullptr;
-         QTest::mouseClick(fab, Qt::LeftButton);
-         EXPECT_TRUE(settle());
-         return t.find(u"ProductFormGuard"_s);
-       }},
-      {"product form over the item picker (narrow)", {390, 844},
-       [](SheetsOverPages& t) -> QWidget* {
-         spawn(pickItems(t.home(), t.shop(), t.shopId()), t.home(), u"items"_s);
-         EXPECT_TRUE(settle());
-         auto* fab = t.find<QPushButton>(u"pickNewProductFab"_s);
-         if (!fab) return nullptr;
-         QTest::mouseClick(fab, Qt::LeftButton);
-         EXPECT_TRUE(settle());
-         return t.find(u"ProductFormGuard"_s);
-       }},
-      {"customer picker (floating)", {1280, 800},
-       [](SheetsOverPages& t) -> QWidget* {
-         auto out = std::make_shared<std::optional<std::optional<db::Party>>>();
-         spawn(pickCustomer(t.home(), t.shop(), t.shopId(), out), t.home(), u"customer"_s);
-         EXPECT_TRUE(settle());
-         return t.find(u"richPartyPicker"_s);
-       }},
-      {"customer picker (bottom sheet)", {390, 844},
-       [](SheetsOverPages& t) -> QWidget* {
-         auto out = std::make_shared<std::optional<std::optional<db::Party>>>();
-         spawn(pickCustomer(t.home(), t.shop(), t.shopId(), out), t.home(), u"customer"_s);
-         EXPECT_TRUE(settle());
-         return t.find(u"richPartyPicker"_s);
-       }},
+      {"product form over the item picker (panel)", {1280, 800}, [](SheetsOverPages& t) { return t.openProductForm(); }},
+      {"product form over the item picker (page)", {390, 844}, [](SheetsOverPages& t) { return t.openProductForm(); }},
+      {"customer picker (floating)", {1280, 800}, [](SheetsOverPages& t) { return t.openCustomerPicker(); }},
+      {"customer picker (bottom sheet)", {390, 844}, [](SheetsOverPages& t) { return t.openCustomerPicker(); }},
+      {"quick product (floating)", {1280, 800}, [](SheetsOverPages& t) { return t.openQuickProduct(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,15 +158,8 @@ TEST_F(SheetsOverPages, TheQuickProductSheetAsksBeforeTypedValuesGo) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << size.width());
       open(size);
-      RapidAddArgs args;
-      args.businessId = shopId();
-      args.name = u"Sugar"_s;
-      args.pricePaisa = 12000;
-      args.qty = 2;
       auto out = std::make_shared<std::optional<std::optional<db::Product>>>();
-      spawn(quickAdd(home(), shop(), args, out), home(), u"quick add"_s);
-      ASSERT_TRUE(settle());
-      auto* sheet = find<RapidAddSheet>(u"RapidAddSheet"_s);
+      auto* sheet = qobject_cast<RapidAddSheet*>(openQuickProduct(out));
       ASSERT_TRUE(sheet);
       sheet->nameField()->setFocus(Qt::TabFocusReason);
       sheet->nameField()->end(false);
