@@ -35,7 +35,7 @@ struct BusyScope {
   ~BusyScope() { gQuickBusy = false; }
 };
 
-QString fill(QString text, const QString& name) { return text.replace(QStringLiteral("{name}"), name); }
+QString withName(QString text, const QString& name) { return text.replace(QStringLiteral("{name}"), name); }
 }  // namespace
 
 bool quickAddEmployeeBusy() { return gQuickBusy; }
@@ -107,13 +107,13 @@ QCoro::Task<> offerEmployeeLogin(QPointer<QWidget> context, QPointer<ProviderCon
   if (!context || !container) co_return;
   const Strings& s = currentStrings();
   if (employee.status() == u"left") {
-    showSnack(context, fill(teamText(s, QStringLiteral("empLeftNoLogin"), QStringLiteral("{name} has left the job. Bring him back first.")),
+    showSnack(context, withName(teamText(s, QStringLiteral("empLeftNoLogin"), QStringLiteral("{name} has left the job. Bring him back first.")),
                             employee.name()));
     co_return;
   }
   auto ask = confirmDialog(
       context,
-      fill(teamText(s, QStringLiteral("empMakeLoginBody"),
+      withName(teamText(s, QStringLiteral("empMakeLoginBody"),
                     QStringLiteral("{name} has no login yet. Make one and he can sign in to the app — you decide what he may do "
                                    "afterwards.")),
            employee.name()),
