@@ -40,15 +40,9 @@ class KeyboardForms : public test::RouteFixture {
     return AppRouter::instance().view()->top();
   }
 
-  // A shown widget of that name on the page or on any window over it.
   template <class T = QWidget>
   T* find(const QString& name) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible()) continue;
-      for (T* w : top->findChildren<T*>(name))
-        if (w->isVisible()) return w;
-    }
-    return nullptr;
+    return test::findShown<T>(name);
   }
   template <class T>
   T* findAny() {
