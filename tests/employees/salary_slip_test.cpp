@@ -2,6 +2,10 @@
 // name, the roll width from the person statement's paper size, and the rows it prints.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <utility>
+
 #include "documents/doc_fixture.h"
 #include "core/pdf/pdf_png.h"
 #include "features/employees/salary_slip_pdf.h"
