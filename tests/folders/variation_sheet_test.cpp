@@ -172,10 +172,12 @@ TEST_F(VariationSheet, TheOpenedSheetStopsShortOfTheTop) {
 }
 
 // The tile is reached by Tab from the field before it, and Space, Return or Enter on it
-// opens the picker as a click does.
+// (the keypad's Enter comes with the keypad's mark) opens the picker as a click does.
 TEST_F(VariationSheet, TheTileIsReachedAndOpenedByKeyboard) {
-  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
-    SCOPED_TRACE(int(key));
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_Space, {}}, {Qt::Key_Return, {}}, {Qt::Key_Enter, {}}, {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& [key, modifiers] : keys) {
+    SCOPED_TRACE(int(key) + int(modifiers));
     NavStack stack;
     stack.resize(1280, 800);
     auto* page = new QWidget;
@@ -191,7 +193,7 @@ TEST_F(VariationSheet, TheTileIsReachedAndOpenedByKeyboard) {
     before->setFocus();
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_TRUE(tile->hasFocus());
-    QTest::keyClick(tile, key);
+    QTest::keyClick(tile, key, modifiers);
     EXPECT_TRUE(QTest::qWaitFor([&] { return stack.window()->findChild<VariationPickerSheet*>() != nullptr; }, 3000));
   }
 }
