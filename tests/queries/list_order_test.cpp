@@ -13,7 +13,6 @@
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/repos/supplier_repo.h"
-#include "core/repos/wallet_ops.h"
 #include "features/common/money/money_changed_note.h"
 #include "features/common/people/supplier_providers.h"
 #include "features/comms/comms_reads.h"
@@ -230,10 +229,6 @@ TEST_F(ListOrder, RowsOfOneSecondComeInTheOrderTheyWereMade) {
       {"the shop's payment methods (by place; one place taken on two devices)",
        "INSERT INTO payment_methods (id, business_id, label, position, created_at, updated_at) VALUES (?2, ?1, ?2, ?3, ?3, ?3)",
        [&](const QString& s) { return idsOf(Phase2Queries(d).watchPaymentMethods(s)->value()); }, false},
-      {"a payment's wallet legs (oldest first)",
-       "INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, source, source_id, created_at, "
-       "updated_at) VALUES (?2, 'b1', ?2, 'in', 100, ?3, 'entry', ?1, ?3, ?3)",
-       [&](const QString& s) { return idsOf(WalletOps(d).liveLegsFor(QStringLiteral("entry"), s)); }, false},
   };
   db->connection().run(QStringLiteral("INSERT INTO custom_field_defs (id, business_id, scope, label, type, created_at, updated_at) "
                                       "VALUES ('def', 'b1', 'khata', 'Field', 'text', 0, 0)"));

@@ -44,10 +44,12 @@ bool WalletOps::walletUsable(const QString& walletId) {
 }
 
 QList<WalletTransaction> WalletOps::liveLegsFor(const QString& source, const QString& sourceId) {
+  // The legs of one payment share their second and their ids are derived (they tell
+  // nothing of order): they come in the order they were written, the split's own.
   return query::queryList<WalletTransactionsTable>(
       db_.connection(),
       QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ? AND deleted_at IS NULL "
-                     "ORDER BY created_at, id"),
+                     "ORDER BY created_at, rowid"),
       source, sourceId);
 }
 
