@@ -28,6 +28,7 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "core/text/decimal_cap_formatter.h"
+#include "features/common/kit/calc_kit.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
@@ -149,7 +150,8 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   connect(folderBtn_, &QPushButton::clicked, this, [this] { spawn(pickFolder(), this, QStringLiteral("rapid folder")); });
   col->addWidget(folderBtn_);
 
-  saveBtn_ = new QPushButton(body);
+  // Save stands in a bar under the scrolled body, in the sheet at any height of the window.
+  saveBtn_ = new QPushButton(this);
   saveBtn_->setObjectName(QStringLiteral("rapidAddSave"));
   saveBtn_->setProperty("qirvaneButton", QStringLiteral("filled"));
   saveBtn_->setMinimumHeight(50);
@@ -157,7 +159,7 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   // A button reads "&" as a shortcut mark: doubled it shows as written.
   saveBtn_->setText(raText("rapidAddSaveNext", "Save & next").replace(u'&', QStringLiteral("&&")));
   connect(saveBtn_, &QPushButton::clicked, this, [this] { save(); });
-  col->addWidget(saveBtn_);
+  outer->addWidget(calcBottomBar({saveBtn_}, this));
   auto* sub = new QLabel(raText("rapidAddSub", "Saved — the camera is ready for the next one."), body);
   sub->setAlignment(Qt::AlignCenter);
   sub->setWordWrap(true);
