@@ -40,6 +40,7 @@
 #include "features/expenses/expense_report_screen.h"
 #include "features/expenses/expenses_screen.h"
 #include "support/background_reads.h"
+#include "support/painted_texts.h"
 
 namespace qirvane {
 namespace {
@@ -669,6 +670,22 @@ TEST_F(ExpensesScreenTest, Looks) {
     }
   }
   ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+// The summary card's counted total as painted: 26 pixels in the heaviest weight.
+TEST(ExpenseSummaryLooks, TheTotalIsLargeAndHeaviest) {
+  ExpenseSummaryCard card;
+  ExpenseTotals totals;
+  totals.count = 3;
+  totals.paidPaisa = 540000;
+  card.setValues(totals, QStringLiteral("PKR"), false);
+  card.resize(400, card.sizeHint().height());
+  test::PaintedTexts device(card.size());
+  device.record(&card);
+  const QString amount = formatPaisa(540000, QStringLiteral("PKR"));
+  ASSERT_TRUE(device.painted(amount)) << device.texts().join(u'|').toStdString();
+  EXPECT_NEAR(test::PaintedTexts::pxOf(device.fontOf(amount)), 26, 0.01);
+  EXPECT_EQ(device.fontOf(amount).weight(), 900);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "features/suppliers/bazaar_purchases_screen.h"
 #include "features/suppliers/supplier_detail_screen.h"
 #include "suppliers/supplier_shop.h"
+#include "support/painted_texts.h"
 
 namespace qirvane {
 namespace {
@@ -82,6 +83,35 @@ TEST(SupplierDetailTest, BalanceAndTimeline) {
 
 // The shop's currency changed elsewhere while a supplier's page or the open market's
 // is open shows on the balance card and the cards' amounts at once.
+// The balance card as painted: the small title, the amount still to pay large and extra
+// bold, the stats' muted labels over their bold figures.
+TEST(SupplierDetailTest, TheBalanceCardPaintsItsTextsAtTheirSizes) {
+  SupplierBalanceCard card;
+  SupplierTotals totals;
+  totals.purchasedPaisa = 500000;
+  totals.paidPaisa = 200000;
+  totals.owedPaisa = 300000;
+  card.setValues(totals, 0, 0, QStringLiteral("PKR"));
+  card.resize(400, card.heightForWidth(400));
+  test::PaintedTexts device(card.size());
+  device.record(&card);
+  const Strings& s = stringsFor(AppLanguage::en);
+  struct Case {
+    QString text;
+    qreal px;
+    int weight;
+  };
+  const Case cases[] = {{s[Txt::stillToPay] + QLatin1Char(' ') + s[Txt::tillToday], 12.5, 600},
+                        {card.amountText(), 26, 800},
+                        {s[Txt::totalPurchased], 11.5, 500},
+                        {formatPaisa(500000, QStringLiteral("PKR")), 15, 700}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(device.painted(c.text)) << c.text.toStdString() << " among " << device.texts().join(u'|').toStdString();
+    EXPECT_NEAR(test::PaintedTexts::pxOf(device.fontOf(c.text)), c.px, 0.01) << c.text.toStdString();
+    EXPECT_EQ(device.fontOf(c.text).weight(), c.weight) << c.text.toStdString();
+  }
+}
+
 TEST(SupplierDetailTest, AmountsFollowTheShopsCurrencyWhileOpen) {
   const struct {
     const char* location;
