@@ -117,6 +117,14 @@ TEST_F(KeyboardForms, ThePaymentsAccountIsChosenByKeyboardWhereItStands) {
          f.type(u"purAmount"_s, u"500"_s);
          f.tap(u"purPaidNow"_s);
        }},
+      {"advance of a new khata", u"/new-khata?party=%2"_s, u"khAdvance"_s, u"khAdvance"_s, u"khSave"_s, kNewLeg,
+       [](KeyboardForms& f, QWidget*) {
+         f.tap(u"khTypeCredit"_s);
+         f.tap(u"khAddLine"_s);
+         ASSERT_TRUE(settle());
+         f.type(u"khLineName0"_s, u"Fan"_s);
+         f.type(u"khLineRate0"_s, u"1000"_s);
+       }},
       {"staff money", u"/employee/emp-1"_s, u"empMoneyAmount"_s, u"empMoneyAmount"_s, u"empMoneySave"_s, kNewLeg,
        [](KeyboardForms& f, QWidget* page) { f.openStaffMoney(page); }},
   };
@@ -125,7 +133,7 @@ TEST_F(KeyboardForms, ThePaymentsAccountIsChosenByKeyboardWhereItStands) {
     // The category the expense forms need is the one they remember.
     db->setSetting(u"expense.lastCategoryId"_s, u"ecat-1"_s);
     const qint64 lastLeg = query::scalar<qint64>(db->connection(), u"SELECT COALESCE(MAX(rowid), 0) FROM wallet_transactions"_s);
-    QWidget* page = open(c.location.contains(u"%1") ? c.location.arg(supplierId) : c.location);
+    QWidget* page = open(QString(c.location).replace(u"%1"_s, supplierId).replace(u"%2"_s, customerParty));
     ASSERT_TRUE(page);
     if (c.prepare) c.prepare(*this, page);
     ASSERT_TRUE(settle());
