@@ -14,6 +14,7 @@
 #include "features/common/kit/confirm_danger.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
+#include "features/common/stock/post_stock_question.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -225,7 +226,7 @@ TEST_F(ConfirmTest, DefaultsAndEmptyNoAndOwnerGoingAway) {
 }
 
 // Every question of the program goes through one of these builders; each row asks as
-// its callers do. Enter, as the dialog opens, answers with its main button (the filled
+// its callers do (the last through the dialog runner of the questions built apart). Enter, as the dialog opens, answers with its main button (the filled
 // confirm, or the refusing one when the confirm is the red button of an act that
 // destroys); Tab then Enter answers with the other button; Escape dismisses.
 QCoro::Task<std::optional<bool>> answerOf(QCoro::Task<bool> asking) {
@@ -278,12 +279,14 @@ TEST_F(ConfirmTest, EnterAnswersWithTheMainButtonAndEscapeDismisses) {
                                              QStringLiteral("Cancel")));
        },
        false, true, false},
+      // A question of its own build, run as a dialog, whose main button is its filled one.
+      {"post the stock of an edited bill", [](QWidget* w) { return askPostStock(w); }, true, false, std::nullopt},
   };
   for (const Case& c : cases) {
     for (const char* how : {"enter", "tab enter", "escape"}) {
       auto run = test::start(c.ask(window));
       settle();
-      QDialog* d = dialog();
+      QDialog* d = window->findChild<QDialog*>();
       ASSERT_NE(d, nullptr) << c.name;
       const std::string keys = how;
       if (keys == "tab enter") {
