@@ -27,7 +27,9 @@ bool PressedByKeys::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-      if (redraw_) redraw_();
+      // A control of its own is drawn again on the next turn: the keys also leave a control
+      // that is being destroyed, whose own part is gone by then (and this piece with it).
+      if (redraw_) QMetaObject::invokeMethod(this, [this] { redraw_(); }, Qt::QueuedConnection);
       else if (auto* w = qobject_cast<QWidget*>(watched)) w->update();
       break;
     default:

@@ -14,8 +14,9 @@ namespace qirvane {
 
 class PressedByKeys : public QObject {
  public:
-  // `press` runs on the keys (the control's click); `redraw` when the control takes or
-  // loses the keys (an update of the control when none is given). Owned by the control.
+  // `press` runs on the keys (the control's click); `redraw` on the turn after the control
+  // takes or loses the keys (an update of the control when none is given). Owned by the
+  // control.
   PressedByKeys(QWidget* control, std::function<void()> press, std::function<void()> redraw = {});
 
  protected:
