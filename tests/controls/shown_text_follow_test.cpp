@@ -29,6 +29,8 @@ TEST(TableTextIn, ReadsATableTextInTheOtherLanguageAndLeavesAnythingElse) {
       {"a table text", en[Txt::cancelPlan], AppLanguage::en, AppLanguage::ur, ur[Txt::cancelPlan]},
       {"back again", ur[Txt::cancelPlan], AppLanguage::ur, AppLanguage::en, en[Txt::cancelPlan]},
       {"between the other two", ur[Txt::shareDetails], AppLanguage::ur, AppLanguage::hi, hi[Txt::shareDetails]},
+      {"a keyed text", keyedText(en, "empWeOweLong", ""), AppLanguage::en, AppLanguage::ur,
+       keyedText(ur, "empWeOweLong", "")},
       // "To receive" is two texts in English that read otherwise in Roman Urdu.
       {"alike in English only", en[Txt::toReceive], AppLanguage::en, AppLanguage::ur, en[Txt::toReceive]},
       {"a name", u"Hamid Traders"_s, AppLanguage::en, AppLanguage::ur, u"Hamid Traders"_s},
@@ -36,6 +38,7 @@ TEST(TableTextIn, ReadsATableTextInTheOtherLanguageAndLeavesAnythingElse) {
       {"the same language", en[Txt::cancelPlan], AppLanguage::en, AppLanguage::en, en[Txt::cancelPlan]},
   };
   ASSERT_EQ(en[Txt::toReceive], en[Txt::dueToReceive]);
+  ASSERT_NE(keyedText(en, "empWeOweLong", ""), keyedText(ur, "empWeOweLong", ""));
   ASSERT_NE(ur[Txt::toReceive], ur[Txt::dueToReceive]);
   for (const Case& c : cases) EXPECT_EQ(kit::tableTextIn(c.shown, c.from, c.to), c.expected) << c.why;
 }

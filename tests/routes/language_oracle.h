@@ -18,17 +18,29 @@
 
 namespace qirvane::test {
 
-// English texts of the table that read otherwise in `language` (and are not also one
-// of that language's own texts), long enough to tell a stale widget from a shared word.
+// English texts of the table, its fields and its keyed texts, that read otherwise in
+// `language` (and are not also one of that language's own texts), long enough to tell a
+// stale widget from a shared word.
 inline QSet<QString> englishOnlyTexts(AppLanguage language) {
   const Strings& en = Strings::english();
   const Strings& other = stringsFor(language);
+  const auto maps = [](const Strings& s) {
+    return std::vector<const Strings::TextMap*>{&s.activityKindLabels(), &s.extraTexts(), &s.customerSettingsTexts()};
+  };
   QSet<QString> theirs;
   for (int i = 0; i < other.textCount(); ++i) theirs.insert(other.textAt(i));
+  for (const Strings::TextMap* m : maps(other))
+    for (const QString& t : *m) theirs.insert(t);
+  QList<std::pair<QString, QString>> pairs;  // English, the other language
+  for (int i = 0; i < en.textCount(); ++i) pairs.append({en.textAt(i), other.textAt(i)});
+  const auto theirMaps = maps(other);
+  const auto ourMaps = maps(en);
+  for (std::size_t m = 0; m < ourMaps.size(); ++m)
+    for (auto it = ourMaps[m]->cbegin(); it != ourMaps[m]->cend(); ++it)
+      pairs.append({it.value(), theirMaps[m]->value(it.key(), it.value())});
   QSet<QString> out;
-  for (int i = 0; i < en.textCount(); ++i) {
-    const QString& e = en.textAt(i);
-    if (e.size() < 4 || e == other.textAt(i) || theirs.contains(e)) continue;
+  for (const auto& [e, o] : pairs) {
+    if (e.size() < 4 || e == o || theirs.contains(e)) continue;
     if (e.contains(u'%') || e.contains(u'{')) continue;  // filled in before it is shown
     bool letters = false;
     for (QChar c : e) letters = letters || c.isLetter();

@@ -18,6 +18,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/kit/language_follow.h"
 
 namespace qirvane {
 
@@ -47,6 +48,10 @@ EmployeeWeekdayRow::EmployeeWeekdayRow(QString label, bool selected, bool many, 
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(label_);
   setMinimumHeight(48);
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) {
+    label_ = inNew(label_);
+    setAccessibleName(label_);
+  });
 }
 
 void EmployeeWeekdayRow::setSelected(bool on) {
@@ -116,13 +121,16 @@ QWidget* sheetTitle(const QString& text, QWidget* parent) {
   c.align = Qt::AlignCenter;
   auto* t = new AutoText(c, parent);
   t->setObjectName(QStringLiteral("empSheetTitle"));
+  kit::followShownText(t);
   return t;
 }
 
 QWidget* sheetSub(const QString& text, QWidget* parent) {
   auto c = controls::labelContent(text, controls::fontPx(12.5), sky().muted, 3);
   c.align = Qt::AlignCenter;
-  return new AutoText(c, parent);
+  auto* t = new AutoText(c, parent);
+  kit::followShownText(t);
+  return t;
 }
 
 void popSheet(QWidget* from, std::optional<QVariant> value) {
@@ -254,6 +262,7 @@ QCoro::Task<std::optional<int>> showEmployeeWeekdaySheet(QWidget* context, const
     }
     auto* noneBtn = new QPushButton(none, sheet);
     noneBtn->setObjectName(QStringLiteral("empWeekdayNone"));
+    kit::followShownText(noneBtn);
     noneBtn->setFlat(true);
     noneBtn->setMinimumHeight(40);
     QPalette p = noneBtn->palette();

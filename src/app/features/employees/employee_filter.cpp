@@ -9,6 +9,7 @@
 #include "core/util/clock.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/language_follow.h"
 #include "features/common/people/people_filter_kit.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "core/l10n/language_notifier.h"
@@ -143,7 +144,9 @@ EmployeeFilterBody::EmployeeFilterBody(EmployeeListFilter filter, std::function<
   setObjectName(QStringLiteral("employeeFilterPage"));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
-  rebuild();
+  // Built again in a new language while it stands (some of its words are alike in
+  // English for two texts, which only their keys tell apart).
+  kit::followLanguage(this, [this] { rebuild(); });
 }
 
 FilterShell* EmployeeFilterBody::shell() const { return shell_; }

@@ -899,7 +899,7 @@ void ProductDetailScreen::render() {
   scroll_->parentWidget()->show();
   // The blocks are built again only when what they show changed.
   QStringList sig{QString::fromStdString(product_->toJson().dump()), currency_, QString::number(unitsHidden_),
-                  keyedText(s, "rateSale", ""), t.card.name(), QString::number(hasAccess())};
+                  appLanguageName(s.language()), t.card.name(), QString::number(hasAccess())};
   for (const char* k : {"view_buy_rate", "view_profit", "view_supplier_name", "manage_stock"})
     sig << QString::number(perm(QString::fromLatin1(k)));
   if (facts_) sig << QString::number(facts_->onHandValuePaisa) << QString::number(facts_->avgCostPaisa.value_or(-1))

@@ -567,7 +567,7 @@ void ProductsViewSettingsScreen::render() {
   lockIcon_->hide();
   scroll_->show();
   const ProductsViewLook l = look();
-  QStringList sig{QString::number(isWide(this)), pvText("viewSettings", ""), t.card.name(), QString::number(l.grid), QString::number(l.columns),
+  QStringList sig{QString::number(isWide(this)), appLanguageName(currentStrings().language()), t.card.name(), QString::number(l.grid), QString::number(l.columns),
                   l.listSize, QString::number(l.showBuy), QString::number(l.showSale), QString::number(l.showStock),
                   QString::number(l.showWorth), QString::number(l.showFolderStock), QString::number(l.showFolderCount),
                   QString::number(l.showCode), productsOrderText(l.order), QString::number(perm(QStringLiteral("view_buy_rate"))),

@@ -665,6 +665,7 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
                                std::tuple{"rmEvening", "Evening", 18}, std::tuple{"rmNight", "Night", 21}}) {
     auto* b = new QPushButton(keyedText(s, key, en), this);
     b->setObjectName(QStringLiteral("whenQuick%1").arg(hour));
+    kit::followShownText(b);
     b->setCheckable(true);
     b->setMinimumHeight(36);
     const int h = hour;
@@ -745,6 +746,8 @@ void ReminderWhenSheet::setTwentyFourHour(bool on) {
 void ReminderWhenSheet::changeEvent(QEvent* e) {
   // The wheels and the header follow the computer's 24-hour setting while the sheet is open.
   if (e->type() == QEvent::LocaleChange) setTwentyFourHour(systemUses24HourClock());
+  // The line under the wheels reads its words at every sync.
+  if (e->type() == QEvent::LanguageChange) sync();
   QWidget::changeEvent(e);
 }
 

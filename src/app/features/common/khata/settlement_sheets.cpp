@@ -338,7 +338,8 @@ CloseKhataSheet::CloseKhataSheet(ProviderContainer& container, QString khataId, 
     currency_ = currency;
     render();
   });
-  render();
+  // Drawn again in a new language while it stands.
+  kit::followLanguage(this, [this] { render(); });
 }
 
 void CloseKhataSheet::choose(Choice c) {

@@ -532,6 +532,11 @@ CalcDashedAdd::CalcDashedAdd(QString label, std::function<void()> onTap, QString
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(label_);
+  kit::followHeldTexts(this, [this](const kit::ReadInNew& inNew) {
+    label_ = inNew(label_);
+    hint_ = inNew(hint_);
+    setAccessibleName(label_);
+  });
 }
 
 QList<QLineF> CalcDashedAdd::dashesAlong(const QPainterPath& outline, qreal dash, qreal period) {

@@ -70,11 +70,24 @@ QString tableTextIn(const QString& shown, AppLanguage from, AppLanguage to) {
   const Strings& was = stringsFor(from);
   const Strings& now = stringsFor(to);
   std::optional<QString> found;
-  for (int i = 0; i < was.textCount(); ++i) {
-    if (was.textAt(i) != shown) continue;
-    if (found && *found != now.textAt(i)) return shown;  // two texts alike in one language only
-    found = now.textAt(i);
-  }
+  // False when the text is two texts alike in one language only.
+  const auto take = [&found](const QString& next) {
+    if (found && *found != next) return false;
+    found = next;
+    return true;
+  };
+  for (int i = 0; i < was.textCount(); ++i)
+    if (was.textAt(i) == shown && !take(now.textAt(i))) return shown;
+  if (found) return *found;
+  // Not a field: one of the keyed texts (activity kinds, the extra texts, the customer
+  // settings' texts).
+  const std::pair<const Strings::TextMap*, const Strings::TextMap*> maps[] = {
+      {&was.activityKindLabels(), &now.activityKindLabels()},
+      {&was.extraTexts(), &now.extraTexts()},
+      {&was.customerSettingsTexts(), &now.customerSettingsTexts()}};
+  for (const auto& [wasMap, nowMap] : maps)
+    for (auto it = wasMap->cbegin(); it != wasMap->cend(); ++it)
+      if (it.value() == shown && !take(nowMap->value(it.key(), shown))) return shown;
   return found.value_or(shown);
 }
 

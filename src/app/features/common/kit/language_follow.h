@@ -20,9 +20,9 @@ void setTextFollowing(QWidget* widget, Txt text);
 void setPlaceholderFollowing(QWidget* widget, Txt text);
 void setToolTipFollowing(QWidget* widget, Txt text);
 
-// A text of the table as it reads in `from`, read in `to`. Anything else comes back as
-// it is: a text the table does not hold (a name, a text filled in), or one it holds for
-// several texts that read otherwise in `to`.
+// A text of the table as it reads in `from`, read in `to`: a field, or else a keyed text.
+// Anything else comes back as it is: a text the table does not hold (a name, a text
+// filled in), or one it holds for several texts that read otherwise in `to`.
 QString tableTextIn(const QString& shown, AppLanguage from, AppLanguage to);
 
 // For widgets handed words already read in the language of the moment (a dialog's

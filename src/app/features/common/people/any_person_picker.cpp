@@ -66,6 +66,8 @@ class LoanPersonRow : public QWidget {
     if (row.pick.phone) second += QStringLiteral(" \u00B7 ") + *row.pick.phone;
     auto* sub = new AutoText(controls::labelContent(second, font(), t.muted), this);
     sub->setObjectName(QStringLiteral("anyPersonLoanSub"));
+    // The kind word follows a change of language (a phone behind it stays as it is).
+    if (!row.pick.phone) kit::followShownText(sub);
     texts->addWidget(name);
     texts->addWidget(sub);
     l->addLayout(texts, 1);
@@ -140,6 +142,7 @@ AnyPersonPicker::AnyPersonPicker(ProviderContainer& container, QString businessI
   l->setSpacing(8);
   title_ = new QLabel(options_.title.value_or(keyedText(s, "loanPickAnyTitle", "Pick anybody")), this);
   title_->setObjectName(QStringLiteral("anyPersonTitle"));
+  kit::followShownText(title_);
   QFont tf = title_->font();
   tf.setPixelSize(17);
   tf.setWeight(QFont::Bold);

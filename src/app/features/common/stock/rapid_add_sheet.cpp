@@ -93,6 +93,7 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   head->addWidget(bolt);
   auto* title = new QLabel(raText("rapidAddTitle", "New product — quick add"), body);
   title->setObjectName(QStringLiteral("rapidAddTitle"));
+  kit::followShownText(title);
   title->setFont(fontPx(18, 800));
   title->setWordWrap(true);
   head->addWidget(title, 1);
@@ -135,6 +136,7 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   capMoneyInput(kharid_);
   if (args_.kharidPaisa && *args_.kharidPaisa > 0) kharid_->setText(rupeesFromPaisa(*args_.kharidPaisa));
   auto* hint = new QLabel(raText("rapidAddKharidHint", "Empty = profit will not be counted"), kharidBox_);
+  kit::followShownText(hint);
   hint->setFont(fontPx(12, 500));
   QPalette hp = hint->palette();
   hp.setColor(QPalette::WindowText, t.muted);
@@ -157,10 +159,13 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   saveBtn_->setMinimumHeight(50);
   saveBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, QColor(Qt::white))));
   // A button reads "&" as a shortcut mark: doubled it shows as written.
-  saveBtn_->setText(raText("rapidAddSaveNext", "Save & next").replace(u'&', QStringLiteral("&&")));
+  kit::followLanguage(saveBtn_, [this] {
+    saveBtn_->setText(raText("rapidAddSaveNext", "Save & next").replace(u'&', QStringLiteral("&&")));
+  });
   connect(saveBtn_, &QPushButton::clicked, this, [this] { save(); });
   outer->addWidget(calcBottomBar({saveBtn_}, this));
   auto* sub = new QLabel(raText("rapidAddSub", "Saved — the camera is ready for the next one."), body);
+  kit::followShownText(sub);
   sub->setAlignment(Qt::AlignCenter);
   sub->setWordWrap(true);
   sub->setFont(fontPx(12, 500));
