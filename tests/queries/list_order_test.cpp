@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/db/queries/customer_home_queries.h"
+#include "core/db/queries/insight_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/social_queries.h"
@@ -186,6 +187,9 @@ TEST_F(ListOrder, RowsOfOneSecondComeInTheOrderTheyWereMade) {
          return idsOf(reminderListAnswerOn(d.connection(), s, QStringLiteral("u"), {}, QDateTime::currentDateTime()).shown);
        },
        false},
+      {"the own reminders, watched (soonest due first)",
+       "INSERT INTO reminders (id, business_id, created_by, kind, due_at, created_at, updated_at) VALUES (?2, ?1, 'u', 'self', ?3, 0, 0)",
+       [&](const QString& s) { return idsOf(ReminderQueries(d).watchMyReminders(s, QStringLiteral("u"))->value()); }, false},
       {"a customer's last call",
        "INSERT INTO call_logs (id, business_id, party_id, outcome, called_at, created_at, updated_at) VALUES (?2, 'b1', ?1, 'talked', ?3, ?3, ?3)",
        [&](const QString& s) {

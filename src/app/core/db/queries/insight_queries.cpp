@@ -778,7 +778,7 @@ std::shared_ptr<Watch<QList<db::Reminder>>> ReminderQueries::watchMyReminders(co
   return db_.watch<QList<db::Reminder>>([db = &db_, businessId, userId] {
     return query::queryList<db::RemindersTable>(db->connection(),
                                                 insq("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
-                                                   "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC"),
+                                                   "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC, id ASC"),
                                                 businessId, userId);
   });
 }
