@@ -1,3 +1,4 @@
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -15,6 +16,15 @@ namespace qirvane {
 namespace {
 
 using test::settle;
+
+// Takes the web addresses the program hands to the desktop, in place of a browser.
+class BrowserStandIn : public QObject {
+  Q_OBJECT
+ public:
+  QStringList opened;
+ public slots:
+  void open(const QUrl& url) { opened << url.toString(); }
+};
 
 TEST(UpdateVersions, PartsAfterDotsAndPlusCount) {
   struct Case {
@@ -35,8 +45,9 @@ TEST(UpdateVersions, PartsAfterDotsAndPlusCount) {
 }
 
 TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
-  QStringList opened;
-  DesktopUpdatePopup::setOpener([&opened](const QString& u) { opened << u; });
+  BrowserStandIn browser;
+  QStringList& opened = browser.opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
   DesktopUpdatePopup::resetForTests();
   for (bool dark : {false, true}) {
     test::ThemeScope theme(dark);
@@ -96,7 +107,7 @@ TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
     settle();
     EXPECT_FALSE(fresh->isVisible());
   }
-  DesktopUpdatePopup::setOpener({});
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
   DesktopUpdatePopup::resetForTests();
 }
 
@@ -181,3 +192,5 @@ TEST(UpdateNotices, TheirWordsFollowTheLanguageChosenWhileTheyWait) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include "update_notices_test.moc"

@@ -30,10 +30,6 @@ void openExternally(const QString& url) {
   const QUrl u(url);
   if (u.isValid() && !url.isEmpty()) QDesktopServices::openUrl(u);
 }
-std::function<void(const QString&)>& opener() {
-  static std::function<void(const QString&)> fn = openExternally;
-  return fn;
-}
 
 QList<qint64> versionParts(const QString& v) {
   QList<qint64> out;
@@ -99,9 +95,6 @@ QString desktopUpdateMessage(const DesktopUpdateSwitch& s) {
 
 bool DesktopUpdatePopup::dismissedThisRun() { return popupDismissed; }
 void DesktopUpdatePopup::resetForTests() { popupDismissed = false; }
-void DesktopUpdatePopup::setOpener(std::function<void(const QString&)> open) {
-  opener() = open ? std::move(open) : std::function<void(const QString&)>(openExternally);
-}
 
 DesktopUpdatePopup::DesktopUpdatePopup(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), switch_(&container.read(desktopUpdateSwitchProvider)) {
@@ -152,7 +145,7 @@ DesktopUpdatePopup::DesktopUpdatePopup(ProviderContainer& container, QWidget* pa
   connect(now, &QPushButton::clicked, this, [this] {
     popupDismissed = true;
     render();
-    opener()(switch_->downloadUrl().isEmpty() ? defaultDownloadPage() : switch_->downloadUrl());
+    openExternally(switch_->downloadUrl().isEmpty() ? defaultDownloadPage() : switch_->downloadUrl());
   });
   connect(later, &QPushButton::clicked, this, [this] {
     popupDismissed = true;
@@ -242,7 +235,7 @@ DesktopUpdateBanner::DesktopUpdateBanner(ProviderContainer& container, QWidget* 
   row->addWidget(close);
   connect(download, &QPushButton::clicked, this, [this] {
     // Without an address there is nothing to open.
-    if (!switch_->downloadUrl().isEmpty()) opener()(switch_->downloadUrl());
+    if (!switch_->downloadUrl().isEmpty()) openExternally(switch_->downloadUrl());
   });
   connect(close, &QToolButton::clicked, this, [this] {
     dismissed_ = true;

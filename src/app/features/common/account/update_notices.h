@@ -54,8 +54,6 @@ class DesktopUpdatePopup : public QWidget {
   DesktopUpdatePopup(ProviderContainer& container, QWidget* parent);
   static bool dismissedThisRun();
   static void resetForTests();
-  // How the notices open a web address (tests replace it; empty restores the default).
-  static void setOpener(std::function<void(const QString&)> open);
 
  protected:
   void paintEvent(QPaintEvent*) override;
