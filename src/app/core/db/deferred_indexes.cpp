@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/db/long_job.h"
 #include "core/db/transaction.h"
 
 namespace qirvane::deferred {
@@ -44,47 +45,10 @@ qint64 steadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The log's frames a build writes, taken to the disk from the build's own thread every few
-// megabytes. A build's connection does not sync its commits, and its page cache is small,
-// so the statement spills the index to the log as it goes: tens to hundreds of megabytes
-// in the system's cache that the next commit of a user's write (which syncs the log)
-// would otherwise have to write out, however early the build gave way to it.
-class LogSync {
- public:
-  // Nothing is synced on a connection whose commits never wait for the disk.
-  LogSync(sqlite3* db, bool on) : db_(db) {
-    if (!on) return;
-    sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log_);
-    if (log_ && !log_->pMethods) log_ = nullptr;
-    written_ = writtenPages();
-  }
-  // Syncs once the statement has written a step's pages since the last sync (with
-  // `always`, whatever it wrote).
-  void step(bool always = false) {
-    if (!log_) return;
-    const int now = writtenPages();
-    if (now - written_ < kStepPages && !(always && now != written_)) return;
-    written_ = now;
-    log_->pMethods->xSync(log_, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
-  }
-
- private:
-  static constexpr int kStepPages = 1024;  // 4 MB of 4 KB pages
-  int writtenPages() const {
-    int spilled = 0, committed = 0, high = 0;
-    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &high, 0);
-    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &committed, &high, 0);
-    return spilled + committed;
-  }
-  sqlite3* db_;
-  sqlite3_file* log_ = nullptr;
-  int written_ = 0;
-};
-
 // Stops the statement running on the connection once giveWay answers true.
 struct GiveWay {
   const std::function<bool()>* ask;
-  LogSync* log;
+  longjob::LogSync* log;
   bool gave = false;
   qint64 lastNs = 0, longestQuietNs = 0, gaveNs = 0;
   static int handler(void* p) {
@@ -153,7 +117,7 @@ Built buildOne(sqlite::Connection& c, const PendingIndex& index, const std::func
   }();
   // Without giveWay (the input held) only the end of each build syncs: the user's first
   // commits after the notice would otherwise write out every build's log.
-  LogSync log(c.handle(), syncs);
+  longjob::LogSync log(c.handle(), syncs);
   GiveWay state{&giveWay, &log};
   qint64 bodyEndNs = 0;
   if (giveWay) sqlite3_progress_handler(c.handle(), 2000, &GiveWay::handler, &state);

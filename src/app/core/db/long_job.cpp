@@ -46,18 +46,32 @@ int workerBusy(void* p, int count) {
   return 1;
 }
 
+// What a job's commit hook needs: its state, and its log's syncs.
+struct Committing {
+  JobState* state;
+  LogSync log;
+};
+
 int workerWal(void* p, sqlite3*, const char*, int pages) {
-  static_cast<JobState*>(p)->noteWalPages(pages);
+  auto* c = static_cast<Committing*>(p);
+  c->state->noteWalPages(pages);
+  c->log.step();
   return SQLITE_OK;
 }
 
+bool syncsCommits(sqlite::Connection& c) {
+  auto s = c.prepareUncached(QStringLiteral("PRAGMA synchronous"));
+  return s.step() && s.i64(0) > 0;
+}
+
 // Ties the connection's handle to the job while it is open, so that cancel() can
-// interrupt it, and unties it before the connection closes.
+// interrupt it, and unties it before the connection closes. The job's commits do not
+// wait for the disk; what they write to the log is synced every few megabytes.
 class Attached {
  public:
-  Attached(JobState& s, sqlite::Connection& c) : s_(s) {
+  Attached(JobState& s, sqlite::Connection& c) : s_(s), committing_{&s, LogSync(c.handle(), syncsCommits(c))} {
     sqlite3_busy_handler(c.handle(), &workerBusy, &s);
-    sqlite3_wal_hook(c.handle(), &workerWal, &s);
+    sqlite3_wal_hook(c.handle(), &workerWal, &committing_);
     s_.attach(c.handle());
   }
   ~Attached() {
@@ -72,9 +86,35 @@ class Attached {
 
  private:
   JobState& s_;
+  Committing committing_;
 };
 
 }  // namespace
+
+LogSync::LogSync(sqlite3* db, bool on) : db_(db), on_(on) {
+  if (on_) written_ = writtenPages();
+}
+
+void LogSync::step(bool always) {
+  if (!on_) return;
+  if (!log_) {
+    // The log's file, once the connection has opened it.
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log_);
+    if (log_ && !log_->pMethods) log_ = nullptr;
+    if (!log_) return;
+  }
+  const int now = writtenPages();
+  if (now - written_ < kStepPages && !(always && now != written_)) return;
+  written_ = now;
+  log_->pMethods->xSync(log_, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
+}
+
+int LogSync::writtenPages() const {
+  int spilled = 0, committed = 0, high = 0;
+  sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &high, 0);
+  sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &committed, &high, 0);
+  return spilled + committed;
+}
 
 void installUiBusyHandler(sqlite3* handle, WriterTurn* turn) { sqlite3_busy_handler(handle, &uiBusy, turn); }
 

@@ -24,6 +24,7 @@
 #include "core/db/sqlite/sqlite.h"
 
 struct sqlite3;
+struct sqlite3_file;
 
 namespace qirvane {
 
@@ -36,6 +37,28 @@ namespace longjob {
 // work uses: however many long jobs run, the board's and the home's reads go on.
 QThreadPool& writePool();
 QThreadPool& readPool();
+
+// The log's frames a connection that does not sync its commits writes, taken to the disk
+// from its own thread every few megabytes. A build's statement spills its index to the log
+// as it goes, and a long job's short transactions (the rebuilds and fills after a first
+// pull) write hundreds of megabytes of it: left in the system's cache, the next commit of
+// a user's write (which syncs the log) would have to write them out first.
+class LogSync {
+ public:
+  // Nothing is synced when `on` is false (a connection whose commits never wait for the disk).
+  LogSync(sqlite3* db, bool on);
+  // Syncs once the connection has written a step's pages since the last sync (with
+  // `always`, whatever it wrote since).
+  void step(bool always = false);
+
+ private:
+  static constexpr int kStepPages = 1024;  // 4 MB of 4 KB pages
+  int writtenPages() const;
+  sqlite3* db_;
+  bool on_;
+  sqlite3_file* log_ = nullptr;
+  int written_ = 0;
+};
 
 // Whose turn it is to write. The UI connection raises `writerWaiting` while its write
 // waits for a job's transaction and lowers it when it commits; a job that finds it
