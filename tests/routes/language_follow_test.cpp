@@ -51,9 +51,10 @@ void LanguageFollow::followEach(const std::function<bool(const RouteDef&)>& want
   struct Case {
     AppLanguage to;
     QSet<QString> english;
+    test::EnglishFilledTexts filled;
   };
-  std::vector<Case> cases{{AppLanguage::ur, englishOnlyTexts(AppLanguage::ur)},
-                          {AppLanguage::hi, englishOnlyTexts(AppLanguage::hi)}};
+  std::vector<Case> cases{{AppLanguage::ur, englishOnlyTexts(AppLanguage::ur), test::EnglishFilledTexts(AppLanguage::ur)},
+                          {AppLanguage::hi, englishOnlyTexts(AppLanguage::hi), test::EnglishFilledTexts(AppLanguage::hi)}};
   const auto open = [&](const QString& location) {
     AppRouter::instance().go(home);
     if (location != home) AppRouter::instance().pushLocation(location);
@@ -81,7 +82,7 @@ void LanguageFollow::followEach(const std::function<bool(const RouteDef&)>& want
       QStringList left;
       for (const QString& text : paintedTexts(stack->top(), &where) + allShownTexts(stack->top(), &where)) {
         const QString t = text.trimmed();
-        if (c.english.contains(t) && !fresh.contains(t)) left << t + u" @"_s + where.value(t);
+        if ((c.english.contains(t) || c.filled.contains(t)) && !fresh.contains(t)) left << t + u" @"_s + where.value(t);
       }
       left.removeDuplicates();
       if (!left.isEmpty()) faults << u"%1 (%2): %3"_s.arg(location, appLanguageName(c.to), left.join(u" | "_s));

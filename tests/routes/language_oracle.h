@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextEdit>
 
@@ -48,6 +49,52 @@ inline QSet<QString> englishOnlyTexts(AppLanguage language) {
   }
   return out;
 }
+
+// English texts of the table that are filled in before they are shown ("{n} people")
+// and read otherwise in `language`: a shown text matches one when it is the English
+// with its blanks filled.
+class EnglishFilledTexts {
+ public:
+  explicit EnglishFilledTexts(AppLanguage language) {
+    const Strings& en = Strings::english();
+    const Strings& other = stringsFor(language);
+    const auto maps = [](const Strings& s) {
+      return std::vector<const Strings::TextMap*>{&s.activityKindLabels(), &s.extraTexts(), &s.customerSettingsTexts()};
+    };
+    QList<std::pair<QString, QString>> pairs;
+    for (int i = 0; i < en.textCount(); ++i) pairs.append({en.textAt(i), other.textAt(i)});
+    const auto ours = maps(en);
+    const auto theirs = maps(other);
+    for (std::size_t m = 0; m < ours.size(); ++m)
+      for (auto it = ours[m]->cbegin(); it != ours[m]->cend(); ++it)
+        pairs.append({it.value(), theirs[m]->value(it.key(), it.value())});
+    static const QRegularExpression blank(QStringLiteral("\\{[A-Za-z0-9_]+\\}"));
+    for (const auto& [e, o] : pairs) {
+      if (e == o || !e.contains(blank)) continue;
+      // The words around the blanks: the longest tells where to look first.
+      const QStringList parts = e.split(blank);
+      QString longest;
+      int letters = 0;
+      for (const QString& p : parts) {
+        for (QChar c : p) letters += c.isLetter() ? 1 : 0;
+        if (p.trimmed().size() > longest.size()) longest = p.trimmed();
+      }
+      if (letters < 6 || longest.size() < 4) continue;
+      QStringList escaped;
+      for (const QString& p : parts) escaped << QRegularExpression::escape(p);
+      templates_.append({longest, QRegularExpression(QStringLiteral("^") + escaped.join(QStringLiteral("(.+?)")) +
+                                                     QStringLiteral("$"))});
+    }
+  }
+  bool contains(const QString& shown) const {
+    for (const auto& [cue, re] : templates_)
+      if (shown.contains(cue) && re.match(shown).hasMatch()) return true;
+    return false;
+  }
+
+ private:
+  QList<std::pair<QString, QRegularExpression>> templates_;
+};
 
 // Where a widget stands under `page`: the class and object name of each parent.
 inline QString pathIn(QWidget* page, QWidget* w) {

@@ -295,9 +295,10 @@ void SheetLanguage::everySheetFollows(QSize window) {
   struct Case {
     AppLanguage to;
     QSet<QString> english;
+    test::EnglishFilledTexts filled;
   };
-  const std::vector<Case> cases{{AppLanguage::ur, englishOnlyTexts(AppLanguage::ur)},
-                                {AppLanguage::hi, englishOnlyTexts(AppLanguage::hi)}};
+  const std::vector<Case> cases{{AppLanguage::ur, englishOnlyTexts(AppLanguage::ur), test::EnglishFilledTexts(AppLanguage::ur)},
+                                {AppLanguage::hi, englishOnlyTexts(AppLanguage::hi), test::EnglishFilledTexts(AppLanguage::hi)}};
   QStringList faults;
   for (const Row& row : rows) {
     for (const Case& k : cases) {
@@ -322,7 +323,7 @@ void SheetLanguage::everySheetFollows(QSize window) {
       QHash<QString, QString> where;
       QStringList left;
       for (const QString& t : windowTexts(&where))
-        if (k.english.contains(t) && !fresh.contains(t)) left << t + u" @"_s + where.value(t);
+        if ((k.english.contains(t) || k.filled.contains(t)) && !fresh.contains(t)) left << t + u" @"_s + where.value(t);
       closeAll();
       if (!left.isEmpty()) faults << u"%1 (%2): %3"_s.arg(QString::fromLatin1(row.name), appLanguageName(k.to), left.join(u" | "_s));
     }

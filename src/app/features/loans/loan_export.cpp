@@ -118,9 +118,12 @@ QCoro::Task<> showLoanExportSheet(QWidget* screen, ProviderContainer& container,
   };
   SheetAction row;
   row.icon = QStringLiteral("outlined/description");
-  row.label = loanText(s, "loanExportList", "Export this list");
-  row.subtitle = n == 1 ? loanText(s, "loanCountOne", "1 person")
-                        : fill(loanText(s, "loanCount", "{n} people"), {{QStringLiteral("{n}"), QString::number(n)}});
+  row.reword = [n](SheetAction& a, const Strings& w) {
+    a.label = loanText(w, "loanExportList", "Export this list");
+    a.subtitle = n == 1 ? loanText(w, "loanCountOne", "1 person")
+                        : fill(loanText(w, "loanCount", "{n} people"), {{QStringLiteral("{n}"), QString::number(n)}});
+  };
+  row.reword(row, s);
   row.onSelect = [run] { run(false); };
   row.key = QStringLiteral("loanExportRow");
   row.trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"), [run] { run(false); }, s[Txt::sendAsPdf]};

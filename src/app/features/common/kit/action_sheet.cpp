@@ -43,6 +43,7 @@ bool actionInLanguage(SheetAction& action, AppLanguage& shownIn) {
   action.label = kit::tableTextIn(action.label, from, to);
   if (action.subtitle) action.subtitle = kit::tableTextIn(*action.subtitle, from, to);
   for (SheetTrailing& t : action.trailing) t.tooltip = kit::tableTextIn(t.tooltip, from, to);
+  if (action.reword) action.reword(action, currentStrings());
   return true;
 }
 

@@ -9,6 +9,8 @@
 
 namespace qirvane {
 
+class Strings;
+
 // An extra button at the end of an action row (for example a second format).
 struct SheetTrailing {
   QString icon;  // "style/name"
@@ -27,6 +29,9 @@ struct SheetAction {
   QString key;          // the row's object name when given
   bool dividerAbove = false;  // a thin line parts it from the rows before
   bool current = false;  // the current choice of a picker: a check mark at the row's end
+  // Puts the row's words into a new language while it stands, for words filled in (a
+  // count) that the text table cannot read back; other words are read back through it.
+  std::function<void(SheetAction& action, const Strings& s)> reword;
 };
 
 // What a sheet may start with: an icon and a title above its rows.
