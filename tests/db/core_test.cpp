@@ -339,14 +339,12 @@ TEST_F(DbCore, ListenerEndsWithItsContext) {
 }
 
 #ifndef NDEBUG
-TEST_F(DbCore, EventLoopInsideATransactionIsCaught) {
-  int hits = 0;
-  TxUnit::setNestedLoopHandler([&] { ++hits; });
+// A debug build stops when an event loop turns inside a transaction, and only then.
+TEST_F(DbCore, EventLoopInsideATransactionStopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   QCoreApplication::processEvents();
-  EXPECT_EQ(hits, 0);
-  db->transaction([&] { QCoreApplication::processEvents(); });
-  EXPECT_GE(hits, 1);
-  TxUnit::setNestedLoopHandler({});
+  EXPECT_DEATH({ db->transaction([&] { QCoreApplication::processEvents(); }); },
+               "an event loop turned while a database transaction was open");
 }
 #endif
 

@@ -17,10 +17,6 @@ thread_local int t_txDepth = 0;
 #ifndef NDEBUG
 thread_local bool t_loopWatched = false;
 #endif
-std::function<void()>& nestedLoopHandler() {
-  static std::function<void()> h;
-  return h;
-}
 }  // namespace
 
 OpGroupScope::OpGroupScope() {
@@ -110,8 +106,6 @@ void TxUnit::rollback() noexcept {
 
 int TxUnit::depthOnThisThread() { return t_txDepth; }
 
-void TxUnit::setNestedLoopHandler(std::function<void()> handler) { nestedLoopHandler() = std::move(handler); }
-
 void TxUnit::watchEventLoopOfThisThread() {
 #ifndef NDEBUG
   if (t_loopWatched) return;
@@ -120,10 +114,6 @@ void TxUnit::watchEventLoopOfThisThread() {
   t_loopWatched = true;
   QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] {
     if (t_txDepth == 0) return;
-    if (auto& h = nestedLoopHandler()) {
-      h();
-      return;
-    }
     qFatal("an event loop turned while a database transaction was open");
   }, Qt::DirectConnection);
 #endif

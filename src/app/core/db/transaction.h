@@ -42,11 +42,9 @@ class TxUnit {
   // The depth of open units on this thread (0 outside any).
   static int depthOnThisThread();
 
-  // What happens when an event loop turns while a unit is open on its thread (a
-  // nested exec(), processEvents(), a coroutine waiting): by default a debug build
-  // aborts. Tests install a handler to observe it.
-  static void setNestedLoopHandler(std::function<void()> handler);
-  // Installs the event-loop check on the calling thread's dispatcher (debug builds).
+  // Installs the event-loop check on the calling thread's dispatcher: in a debug build,
+  // an event loop that turns while a unit is open on the thread (a nested exec(),
+  // processEvents(), a coroutine waiting) aborts the program.
   static void watchEventLoopOfThisThread();
 
  private:
