@@ -754,7 +754,6 @@ QString kbExportOrderLine(const Strings& s, const KbExportOptions& o) {
 KhataExportOptionsSheet::KhataExportOptionsSheet(KhatasScreen* board, QWidget* parent)
     : QWidget(parent), board_(board) {
   setObjectName(QStringLiteral("khataExportOptions"));
-  const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 16, 16, 16);
