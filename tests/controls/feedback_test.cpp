@@ -1,4 +1,9 @@
+#include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
 #include <functional>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -12,9 +17,12 @@
 #include "core/l10n/strings.h"
 #include "features/common/kit/confirm_choice.h"
 #include "features/common/kit/confirm_danger.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/kit/signature_pad.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/stock/post_stock_question.h"
+#include "features/wallets/wallet_form_screen.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -234,12 +242,43 @@ QCoro::Task<std::optional<bool>> answerOf(QCoro::Task<bool> asking) {
   co_return yes;
 }
 
+// The dialogs that answer with what was typed, picked or drawn: each is filled as soon as
+// it opens, and its answer reads true when it is what was filled in.
+QCoro::Task<std::optional<bool>> newWalletFieldAnswer(QWidget* w) {
+  auto asking = askNewWalletField(w);
+  w->findChild<QLineEdit*>(QStringLiteral("walletFieldName"))->setText(QStringLiteral("  IBAN "));
+  const std::optional<NewFieldChoice> choice = co_await asking;
+  if (!choice) co_return std::nullopt;
+  co_return choice->name == QLatin1String("IBAN") && choice->type == QLatin1String("text");
+}
+
+QCoro::Task<std::optional<bool>> pickedDateAnswer(QWidget* w) {
+  const std::optional<QDate> day = co_await pickDate(w, QDate(2026, 5, 14), QDate(2020, 1, 1), QDate(2030, 1, 1));
+  if (!day) co_return std::nullopt;
+  co_return *day == QDate(2026, 5, 14);
+}
+
+QCoro::Task<std::optional<bool>> drawnSignatureAnswer(QWidget* w) {
+  auto asking = drawSignature(w, QStringLiteral("Clear"), QStringLiteral("Save"), QStringLiteral("Signature"));
+  SignatureCanvas* pad = w->findChild<SignatureDialog*>()->canvas();
+  const QPoint from(20, 40), to(150, 70);
+  QTest::mousePress(pad, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), pad->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(pad, &move);
+  QTest::mouseRelease(pad, Qt::LeftButton, {}, to);
+  const std::optional<QByteArray> png = co_await asking;
+  if (!png) co_return std::nullopt;
+  co_return QImage::fromData(*png, "PNG").width() > 0;
+}
+
 TEST_F(ConfirmTest, EnterAnswersWithTheMainButtonAndEscapeDismisses) {
   const Strings& s = currentStrings();
   struct Case {
     const char* name;
     std::function<QCoro::Task<std::optional<bool>>(QWidget*)> ask;
     std::optional<bool> onEnter, onTabEnter, onEscape;
+    // A dialog that opens on a field leaves the Tab step out: Tab walks its fields.
+    bool tabs = true;
   };
   const Case cases[] = {
       {"app access after a new customer",
@@ -281,9 +320,14 @@ TEST_F(ConfirmTest, EnterAnswersWithTheMainButtonAndEscapeDismisses) {
        false, true, false},
       // A question of its own build, run as a dialog, whose main button is its filled one.
       {"post the stock of an edited bill", [](QWidget* w) { return askPostStock(w); }, true, false, std::nullopt},
+      // Dialogs their callers open themselves.
+      {"add an extra field to an account", newWalletFieldAnswer, true, std::nullopt, std::nullopt, false},
+      {"pick a date", pickedDateAnswer, true, std::nullopt, std::nullopt, false},
+      {"draw a signature", drawnSignatureAnswer, true, std::nullopt, std::nullopt, false},
   };
   for (const Case& c : cases) {
     for (const char* how : {"enter", "tab enter", "escape"}) {
+      if (!c.tabs && std::string(how) == "tab enter") continue;
       auto run = test::start(c.ask(window));
       settle();
       QDialog* d = window->findChild<QDialog*>();

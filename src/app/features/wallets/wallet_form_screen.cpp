@@ -1,5 +1,6 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/kit/date_pick.h"
+#include "features/common/money/dialog_run.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/stored_image.h"
@@ -882,6 +883,7 @@ QCoro::Task<std::optional<NewFieldChoice>> askNewWalletField(QWidget* context) {
   QObject::connect(context, &QObject::destroyed, dialog, [guard] {
     if (guard) guard->deleteLater();
   });
+  defaultToFilledButton(dialog);
   dialog->open();
   name->setFocus();
   auto waiting = awaitNavResult(slot);

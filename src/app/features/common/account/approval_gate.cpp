@@ -20,6 +20,7 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "features/common/account/control_seams.h"
+#include "features/common/money/dialog_run.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/account/email_code_confirm.h"
 #include "features/common/kit/snack_bar.h"
@@ -75,6 +76,7 @@ QCoro::Task<> showGateNotice(QWidget* context, QString title, QString message) {
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   auto slot = std::make_shared<NavResultSlot>();
   QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
+  defaultToFilledButton(dialog);
   dialog->show();
   auto waiting = awaitNavResult(slot);
   co_await waiting;

@@ -14,6 +14,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/language_follow.h"
+#include "features/common/money/dialog_run.h"
 
 namespace qirvane {
 
@@ -102,6 +103,9 @@ SignatureDialog::SignatureDialog(QWidget* parent, const QString& title, const QS
   setWindowTitle(title);
   auto* layout = new QVBoxLayout(this);
   canvas_ = new SignatureCanvas(this);
+  // The pad holds the keys while it is drawn on (and first, as the dialog opens), so that
+  // Enter reaches the dialog's main button rather than a button that took the focus.
+  canvas_->setFocusPolicy(Qt::StrongFocus);
   layout->addWidget(canvas_);
   auto* row = new QHBoxLayout;
   auto* clear = new QPushButton(clearLabel, this);
@@ -152,6 +156,8 @@ QCoro::Task<std::optional<QByteArray>> drawSignature(QWidget* context, QString c
   QObject::connect(context, &QObject::destroyed, dialog, [guard] {
     if (guard) guard->deleteLater();
   });
+  // Enter saves what was drawn (nothing while the pad is empty), never the cancel.
+  defaultToFilledButton(dialog);
   dialog->open();
   auto waiting = awaitNavResult(slot);
   const NavResult r = co_await waiting;

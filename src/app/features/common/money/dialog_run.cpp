@@ -18,7 +18,6 @@
 
 namespace qirvane {
 
-namespace {
 // Enter presses the dialog's main button: its one filled button, unless the dialog
 // named a default itself (a button that holds the keys takes Enter while it has them).
 void defaultToFilledButton(QDialog* dialog) {
@@ -31,7 +30,6 @@ void defaultToFilledButton(QDialog* dialog) {
   }
   if (filled) filled->setDefault(true);
 }
-}  // namespace
 
 QCoro::Task<int> runDialog(QDialog* dialog) {
   defaultToFilledButton(dialog);

@@ -11,6 +11,11 @@ namespace qirvane {
 
 QCoro::Task<int> runDialog(QDialog* dialog);
 
+// What runDialog does to every dialog before showing it, for a dialog its caller opens
+// itself: Enter presses the one filled button (never a red one) unless the dialog named
+// a default of its own. Escape dismisses every dialog already.
+void defaultToFilledButton(QDialog* dialog);
+
 // Object names of the reason dialog's parts, so each screen's tests find its own.
 struct ReasonDialogNames {
   QString dialog;

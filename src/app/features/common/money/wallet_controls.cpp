@@ -1,5 +1,6 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/money/wallet_controls.h"
+#include "features/common/money/dialog_run.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -471,6 +472,7 @@ QCoro::Task<bool> awaitWalletDialog(QWidget* context, QDialog* dialog) {
   QObject::connect(context, &QObject::destroyed, dialog, [guard] {
     if (guard) guard->deleteLater();
   });
+  defaultToFilledButton(dialog);
   dialog->open();
   auto waiting = awaitNavResult(slot);
   const NavResult r = co_await waiting;
