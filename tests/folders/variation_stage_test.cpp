@@ -17,6 +17,7 @@
 #include "features/common/stock/variant_providers.h"
 #include "features/common/stock/variation_stage.h"
 #include "products/shop_fixture.h"
+#include "support/log_lines.h"
 
 namespace qirvane {
 namespace {
@@ -288,11 +289,12 @@ TEST_F(VariationWrites, AutomaticBarcodes) {
   EXPECT_EQ(full[0].barcode, std::nullopt);
 
   // A failed preference read leaves every draft as given and says so.
-  QStringList lines;
-  setLogSink([&lines](const QString& l) { lines << l; });
+  std::optional<test::LogLines> log;
+  log.emplace();
   db->connection().run("DROP TABLE user_settings");
   const auto failed = withAutoVariantBarcodes(*container, "biz", drafts);
-  setLogSink({});
+  const QStringList lines = log->lines();
+  log.reset();
   EXPECT_EQ(failed[1].barcode, std::nullopt);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_TRUE(lines.join('\n').contains("variant auto-barcode failed: "));

@@ -26,6 +26,7 @@
 #include "loopback_peer.h"
 #include "support/await.h"
 #include "support/event_wait.h"
+#include "support/log_lines.h"
 
 namespace qirvane {
 namespace {
@@ -223,9 +224,8 @@ TEST_F(HostBackendBeside, ABackendWhoseProgramIsRemovedStartsAgainOnceItIsBack) 
   QTemporaryDir bin;
   const QString program = bin.filePath(QStringLiteral("qirvane-backend"));
   ASSERT_TRUE(QFile::link(QStringLiteral(QIRVANE_BACKEND_BINARY), program));
-  QStringList log;
-  setLogSink([&](const QString& line) { log << line; });
-  const auto logged = [&](const char* text) { return log.join(QLatin1Char('\n')).contains(QLatin1String(text)); };
+  test::LogLines lines;
+  const auto logged = [&](const char* text) { return lines.contains(QLatin1String(text)); };
   LocalBackendLauncher launcher({program, QString()});
   ASSERT_TRUE(launcher.startIfNeeded());
   ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }));
@@ -239,23 +239,22 @@ TEST_F(HostBackendBeside, ABackendWhoseProgramIsRemovedStartsAgainOnceItIsBack) 
   }
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   ::kill(pid_t(launcher.processId()), SIGKILL);
-  ASSERT_TRUE(eventually([&] { return logged("did not start"); })) << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(logged("ended on signal 9; starting it again")) << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_FALSE(logged("exit code 0")) << log.join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(eventually([&] { return logged("did not start"); })) << lines.joined().toStdString();
+  EXPECT_TRUE(logged("ended on signal 9; starting it again")) << lines.joined().toStdString();
+  EXPECT_FALSE(logged("exit code 0")) << lines.joined().toStdString();
 
   ASSERT_TRUE(QFile::remove(program));
   ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::gone; }));
-  EXPECT_TRUE(logged("is no longer installed")) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(logged("is no longer installed")) << lines.joined().toStdString();
   EXPECT_EQ(launcher.processId(), 0);
   EXPECT_EQ(LocalBackendNotice::textFor(LocalBackendLauncher::State::gone), currentStrings()[Txt::localBackendRemoved]);
 
   // Installed again.
   ASSERT_TRUE(QFile::link(QStringLiteral(QIRVANE_BACKEND_BINARY), program));
   ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }))
-      << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(logged("is installed again")) << log.join(QLatin1Char('\n')).toStdString();
+      << lines.joined().toStdString();
+  EXPECT_TRUE(logged("is installed again")) << lines.joined().toStdString();
   EXPECT_NE(launcher.processId(), 0);
-  setLogSink({});
 }
 
 // The program is installed again and the user asks for a sync at once: the request

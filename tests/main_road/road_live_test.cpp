@@ -15,6 +15,7 @@
 
 #include "core/util/log.h"
 #include "road_support.h"
+#include "support/log_lines.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -34,7 +35,7 @@ bool& joinedFlag() {
 }
 bool joined(RoadDevice&) { return joinedFlag(); }
 void followChannel() {
-  setLogSink([](const QString& line) {
+  static test::LogLines follow([](const QString& line) {
     std::fprintf(stderr, "%s\n", qPrintable(line));
     if (line.startsWith(QLatin1String("[realtime] ")) && line.contains(QLatin1String(" status=")))
       joinedFlag() = line.endsWith(QLatin1String("status=SUBSCRIBED"));

@@ -23,6 +23,7 @@
 #include "support/fake_backend_client.h"
 #include "sync/two_devices.h"
 #include "support/event_wait.h"
+#include "support/log_lines.h"
 
 namespace qirvane::test {
 namespace {
@@ -320,10 +321,12 @@ TEST_F(UploadServiceTest, RestoredKeysOfEveryPhotoFormAreAcceptedAndOldPlacehold
   EXPECT_TRUE(await(down->imageBytes(cases[1].key), 30000));
 
   QStringList lines;
-  setLogSink([&lines](const QString& line) { lines << line; });
-  EXPECT_EQ(svc->resolve(cases[0].key), cases[0].key);
-  EXPECT_FALSE(svc->resolve(QStringLiteral("local://photo-7")));
-  setLogSink({});
+  {
+    test::LogLines log;
+    EXPECT_EQ(svc->resolve(cases[0].key), cases[0].key);
+    EXPECT_FALSE(svc->resolve(QStringLiteral("local://photo-7")));
+    lines = log.lines();
+  }
   EXPECT_EQ(lines, QStringList{QStringLiteral("[upload] resolve: DEAD token local://photo-7 (0 pending)")});
 }
 

@@ -15,6 +15,7 @@
 #include "support/event_wait.h"
 #include "support/fake_backend_client.h"
 #include "support/fresh_db.h"
+#include "support/log_lines.h"
 
 namespace qirvane {
 namespace {
@@ -212,7 +213,7 @@ class RealtimeTest : public TwoDevicesTest {
     TwoDevicesTest::SetUp();
     // The channel's status as the service logs it ("[realtime] biz:... status=..."),
     // with the reason the channel gave after " err=".
-    setLogSink([this](const QString& line) {
+    log_.emplace([this](const QString& line) {
       const qsizetype at = line.indexOf(QLatin1String(" status="));
       if (!line.startsWith(QLatin1String("[realtime] ")) || at < 0) return;
       status = line.mid(at + 8);
@@ -221,7 +222,7 @@ class RealtimeTest : public TwoDevicesTest {
       if (err >= 0) status.truncate(err);
     });
   }
-  void TearDown() override { setLogSink({}); }
+  void TearDown() override { log_.reset(); }
   static bool within(int ms, const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
@@ -233,6 +234,7 @@ class RealtimeTest : public TwoDevicesTest {
   }
   QString status;  // the last status of a channel
   QString error;   // and the reason it gave, if any
+  std::optional<test::LogLines> log_;
 };
 
 // The device that made the business joins its channel before the business reaches the

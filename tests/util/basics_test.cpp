@@ -21,6 +21,7 @@
 #include "core/util/uuid.h"
 #include "support/await.h"
 #include "support/time_zone.h"
+#include "support/log_lines.h"
 
 using namespace qirvane;
 
@@ -296,14 +297,13 @@ QCoro::Task<> failing() {
 }  // namespace
 
 TEST(Spawn, LogsAndReportsAnEscapedException) {
-  QStringList lines;
-  setLogSink([&](const QString& l) { lines << l; });
+  test::LogLines log;
   QString reported;
   setSpawnErrorReporter([&](const QString& what, const std::exception& e) { reported = what + "|" + errorCode(e); });
   QObject ctx;
   spawn(failing(), &ctx, "refresh");
-  setLogSink({});
   setSpawnErrorReporter({});
+  const QStringList lines = log.lines();
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].startsWith("[async] refresh failed")) << lines[0].toStdString();
   EXPECT_EQ(reported, QStringLiteral("refresh|server_error"));
