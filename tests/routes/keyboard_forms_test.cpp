@@ -46,10 +46,7 @@ class KeyboardForms : public test::RouteFixture {
   }
   template <class T>
   T* findAny() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      for (T* w : top->findChildren<T*>())
-        if (w->isVisible()) return w;
-    return nullptr;
+    return test::findShown<T>(QString());
   }
   // The text box of a field (an amount field's own line) or the widget itself.
   static QWidget* keysOf(QWidget* w) {

@@ -59,10 +59,7 @@ class TypedThenActed : public test::RouteFixture {
   }
   template <class T>
   T* findAny() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      for (T* w : top->findChildren<T*>())
-        if (w->isVisible()) return w;
-    return nullptr;
+    return test::findShown<T>(QString());
   }
 
   // Key by key, as a user types; the timers do not move.

@@ -32,6 +32,7 @@
 #include "features/common/stock/stock_labels.h"
 #include "stock_screens/stock_shop.h"
 #include "support/test_env.h"
+#include "support/keyboard.h"
 
 namespace qirvane {
 namespace {
@@ -595,12 +596,7 @@ TEST(StockInItemLayout, EveryNumberBoxKeepsEachKeyTyped) {
     ASSERT_TRUE(field);
     field->setFocus();
     field->selectAll();
-    for (const char key : std::string("1234")) {
-      QWidget* focus = QApplication::focusWidget();
-      ASSERT_TRUE(focus);
-      QTest::keyClick(focus, key);
-      shop.settle();
-    }
+    test::typeAsKeyboard(field, QStringLiteral("1234"));
     EXPECT_EQ(field->text(), "1234");
     EXPECT_EQ(QApplication::focusWidget(), field) << "the keys went elsewhere";
     QTest::keyClick(field, Qt::Key_Tab);

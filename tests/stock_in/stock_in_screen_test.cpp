@@ -37,6 +37,7 @@
 #include "features/common/stock/stock_labels.h"
 #include "features/common/money/payment_split_card.h"
 #include "stock_screens/stock_shop.h"
+#include "support/keyboard.h"
 
 namespace qirvane {
 namespace {
@@ -585,12 +586,7 @@ TEST(StockInScreen, TheBillsBoxesStoreWhatWasTyped) {
     ASSERT_TRUE(field && field->isVisible());
     field->setFocus();
     field->selectAll();
-    for (const char key : std::string("1234")) {
-      QWidget* focus = QApplication::focusWidget();
-      ASSERT_TRUE(focus);
-      QTest::keyClick(focus, key);
-      shop.settle();
-    }
+    test::typeAsKeyboard(field, QStringLiteral("1234"));
     EXPECT_EQ(QApplication::focusWidget(), field) << "the keys went elsewhere";
     QTest::keyClick(field, Qt::Key_Tab);
     shop.settle();

@@ -36,6 +36,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 #include "stock_screens/stock_shop.h"
+#include "support/keyboard.h"
 
 namespace qirvane {
 namespace {
@@ -1130,12 +1131,7 @@ TEST(StockMoveSheets, EveryNumberBoxStoresWhatWasTyped) {
     ASSERT_TRUE(field && field->isVisible());
     if (field != loose) QTest::keyClicks(loose, "1");
     field->setFocus();
-    for (const char key : std::string("1234")) {
-      QWidget* focus = QApplication::focusWidget();
-      ASSERT_TRUE(focus);
-      QTest::keyClick(focus, key);
-      shop.settle();
-    }
+    test::typeAsKeyboard(field, QStringLiteral("1234"));
     EXPECT_EQ(QApplication::focusWidget(), field) << "the keys went elsewhere";
     QTest::keyClick(field, Qt::Key_Tab);
     shop.settle();
