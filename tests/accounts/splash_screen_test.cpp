@@ -195,7 +195,7 @@ TEST(SplashScreenTest, ARefusedPurgeDayNeverReachesTheSplash) {
       "CREATE TRIGGER refuse_day BEFORE INSERT ON app_settings WHEN NEW.key = 'last_trash_purge_day' "
       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   QStringList escaped;
-  setSpawnErrorReporter([&](const QString& what, const std::exception&) { escaped << what; });
+  setSpawnFailureHandler([&](QObject*, const QString& what, const std::exception&) { escaped << what; });
   test::FakeBackendClient backend;
   setBackendClient(&backend);
   ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
@@ -211,7 +211,7 @@ TEST(SplashScreenTest, ARefusedPurgeDayNeverReachesTheSplash) {
     EXPECT_EQ(escaped, QStringList());
     EXPECT_FALSE(db->getSetting(QStringLiteral("last_trash_purge_day")));
   }
-  setSpawnErrorReporter({});
+  setSpawnFailureHandler({});
   setBackendClient(nullptr);
   AccountStore::resetProcessStore();
   RefreshTokenStore::setCurrent(nullptr);

@@ -299,12 +299,14 @@ QCoro::Task<> failing() {
 TEST(Spawn, LogsAndReportsAnEscapedException) {
   test::LogLines log;
   QString reported;
-  setSpawnErrorReporter([&](const QString& what, const std::exception& e) { reported = what + "|" + errorCode(e); });
   QObject ctx;
+  setSpawnFailureHandler([&](QObject* context, const QString& what, const std::exception& e) {
+    reported = what + "|" + errorCode(e) + (context == &ctx ? "|ctx" : "");
+  });
   spawn(failing(), &ctx, "refresh");
-  setSpawnErrorReporter({});
+  setSpawnFailureHandler({});
   const QStringList lines = log.lines();
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].startsWith("[async] refresh failed")) << lines[0].toStdString();
-  EXPECT_EQ(reported, QStringLiteral("refresh|server_error"));
+  EXPECT_EQ(reported, QStringLiteral("refresh|server_error|ctx"));
 }

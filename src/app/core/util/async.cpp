@@ -7,11 +7,6 @@
 namespace qirvane {
 
 namespace {
-std::function<void(const QString&, const std::exception&)>& reporter() {
-  static std::function<void(const QString&, const std::exception&)> r;
-  return r;
-}
-
 std::function<void(QObject*, const QString&, const std::exception&)>& failureHandler() {
   static std::function<void(QObject*, const QString&, const std::exception&)> h;
   return h;
@@ -23,7 +18,6 @@ QCoro::Task<> guarded(QCoro::Task<> task, QPointer<QObject> context, bool hadCon
   } catch (const std::exception& e) {
     logLine("[async] ", (what.isEmpty() ? QStringLiteral("background work") : what) + QStringLiteral(" failed: ") +
                             QString::fromUtf8(e.what()));
-    if ((!hadContext || context) && reporter()) reporter()(what, e);
     if ((!hadContext || context) && failureHandler()) failureHandler()(context.data(), what, e);
   } catch (...) {
     logLine("[async] ", (what.isEmpty() ? QStringLiteral("background work") : what) + QStringLiteral(" failed"));
@@ -35,8 +29,6 @@ void spawn(QCoro::Task<> task, QObject* context, const QString& what) {
   // Dropping the wrapper task is safe: its frame lives until the work finishes.
   guarded(std::move(task), QPointer<QObject>(context), context != nullptr, what);
 }
-
-void setSpawnErrorReporter(std::function<void(const QString&, const std::exception&)> r) { reporter() = std::move(r); }
 
 void setSpawnFailureHandler(std::function<void(QObject*, const QString&, const std::exception&)> h) {
   failureHandler() = std::move(h);

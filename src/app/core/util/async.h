@@ -15,17 +15,14 @@
 namespace qirvane {
 
 // Starts fire-and-forget work. The task runs to its end even if nobody awaits it; an
-// exception it throws is logged with `what` and handed to the error reporter while
+// exception it throws is logged with `what` and handed to the failure handler while
 // the context object is alive. Code that resumes after an await checks its own
 // QPointer before touching widgets.
 void spawn(QCoro::Task<> task, QObject* context, const QString& what = {});
 
-// Called for an exception that escaped spawned work, after it is logged; only tests set
-// it.
-void setSpawnErrorReporter(std::function<void(const QString& what, const std::exception& e)> reporter);
-
-// Called like the reporter, with the object the work was spawned for (null when none
-// was given). The program sets it to show such a failure to the user.
+// Called for an exception that escaped spawned work, after it is logged, with the object
+// the work was spawned for (null when none was given). The program sets it to show such
+// a failure to the user.
 void setSpawnFailureHandler(std::function<void(QObject* context, const QString& what, const std::exception& e)> handler);
 
 // Cancellation shared between the one who limits work and the work itself. The work
