@@ -15,13 +15,16 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
 #include "features/common/kit/confirm_choice.h"
 #include "features/common/kit/confirm_danger.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/signature_pad.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
+#include "features/common/documents/doc_ready_dialog.h"
 #include "features/common/stock/post_stock_question.h"
+#include "features/home/home_balances.h"
 #include "features/wallets/wallet_form_screen.h"
 #include "support/test_env.h"
 
@@ -258,6 +261,27 @@ QCoro::Task<std::optional<bool>> pickedDateAnswer(QWidget* w) {
   co_return *day == QDate(2026, 5, 14);
 }
 
+// Its two dates as they stand: Enter takes them.
+QCoro::Task<std::optional<bool>> homeDayRangeAnswer(QWidget* w) {
+  const HomeDayRange shown{QDate(2026, 4, 1), QDate(2026, 4, 30)};
+  auto picked = std::make_shared<std::optional<HomeDayRange>>();
+  QDialog* d = pickHomeDayRange(w, shown, [picked](const HomeDayRange& r) { *picked = r; });
+  auto closed = std::make_shared<NavResultSlot>();
+  QObject::connect(d, &QObject::destroyed, closed.get(), [closed] { closed->complete(NavResult{true, std::nullopt}); });
+  auto waiting = awaitNavResult(closed);
+  co_await waiting;
+  if (!*picked) co_return std::nullopt;
+  co_return **picked == shown;
+}
+
+// Two equal choices, no main one: Enter takes the first, Download (a popup, it opens
+// with no control holding the keys).
+QCoro::Task<std::optional<bool>> docReadyAnswer(QWidget* w) {
+  const pdf::DocChoice choice = co_await docReadyDialog(w, QStringLiteral("khata.pdf"), currentStrings());
+  if (choice == pdf::DocChoice::Dismissed) co_return std::nullopt;
+  co_return choice == pdf::DocChoice::Download;
+}
+
 QCoro::Task<std::optional<bool>> drawnSignatureAnswer(QWidget* w) {
   auto asking = drawSignature(w, QStringLiteral("Clear"), QStringLiteral("Save"), QStringLiteral("Signature"));
   SignatureCanvas* pad = w->findChild<SignatureDialog*>()->canvas();
@@ -324,13 +348,17 @@ TEST_F(ConfirmTest, EnterAnswersWithTheMainButtonAndEscapeDismisses) {
       {"add an extra field to an account", newWalletFieldAnswer, true, std::nullopt, std::nullopt, false},
       {"pick a date", pickedDateAnswer, true, std::nullopt, std::nullopt, false},
       {"draw a signature", drawnSignatureAnswer, true, std::nullopt, std::nullopt, false},
+      {"pick the home's own day range", homeDayRangeAnswer, true, std::nullopt, std::nullopt, false},
+      {"document ready: download or print", docReadyAnswer, true, std::nullopt, std::nullopt, false},
   };
   for (const Case& c : cases) {
     for (const char* how : {"enter", "tab enter", "escape"}) {
       if (!c.tabs && std::string(how) == "tab enter") continue;
       auto run = test::start(c.ask(window));
       settle();
-      QDialog* d = window->findChild<QDialog*>();
+      QDialog* d = nullptr;  // the one showing: an answered one may wait for its deletion
+      for (QDialog* shown : window->findChildren<QDialog*>())
+        if (shown->isVisible()) d = shown;
       ASSERT_NE(d, nullptr) << c.name;
       const std::string keys = how;
       if (keys == "tab enter") {

@@ -127,25 +127,28 @@ QCoro::Task<> moreStorageUsage(QPointer<MoreScreen> screen, QString businessId,
 
 void moreShowStorageDialog(QWidget* context, const StorageUsage& usage) {
   const StorageLines lines = storageLines(usage);
-  QDialog dialog(context->window());
-  dialog.setObjectName(QStringLiteral("moreStorageDialog"));
-  dialog.setWindowTitle(QStringLiteral("Storage"));
-  auto* column = new QVBoxLayout(&dialog);
-  auto* title = new QLabel(QStringLiteral("Storage"), &dialog);
+  // Opened rather than run in a loop of its own: the window may go (a sign-out from
+  // elsewhere) while it shows, and takes the dialog with it.
+  auto* dialog = new QDialog(context->window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("moreStorageDialog"));
+  dialog->setWindowTitle(QStringLiteral("Storage"));
+  auto* column = new QVBoxLayout(dialog);
+  auto* title = new QLabel(QStringLiteral("Storage"), dialog);
   title->setFont(fontPx(18, 700));
   column->addWidget(title);
-  column->addWidget(new QLabel(lines.amount, &dialog));
-  auto* bar = new QProgressBar(&dialog);
+  column->addWidget(new QLabel(lines.amount, dialog));
+  auto* bar = new QProgressBar(dialog);
   bar->setRange(0, 1000);
   bar->setValue(int(storageFill(usage) * 1000));
   bar->setObjectName(QStringLiteral("moreStorageBar"));
   setFlatBarInk(bar, [warn = lines.warn] { return warn ? sky().bad : sky().primary; });
   column->addWidget(bar);
-  column->addWidget(new QLabel(lines.photos, &dialog));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  column->addWidget(new QLabel(lines.photos, dialog));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   column->addWidget(buttons);
-  dialog.exec();
+  dialog->open();
 }
 
 }  // namespace
