@@ -162,6 +162,62 @@ TEST(SupplierDetailTest, LensesNarrowTheTimeline) {
   EXPECT_FALSE(t->findChild<QWidget*>(QStringLiteral("supLenses"))->isVisible());
 }
 
+// The lens bar stays one row of chips at any width; a narrow page scrolls it sideways,
+// and the chip chosen last (reached by Tab and pressed, or clicked) is brought into view.
+TEST(SupplierDetailTest, TheLensBarIsOneRowThatScrollsToTheChosenChip) {
+  const struct {
+    int width;
+    bool keyboard, scrolls;
+  } cases[] = {{300, true, true}, {300, false, true}, {1100, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(c.keyboard);
+    SupplierShop shop;
+    seedPage(shop);
+    shop.payment(QStringLiteral("p16"), QStringLiteral("s1"), shopSecs(2024, 3, 16), 1000, QStringLiteral("in"));
+    shop.payment(QStringLiteral("p17"), QStringLiteral("s1"), shopSecs(2024, 3, 17), 1000, QStringLiteral("in"), QStringLiteral("bonus"));
+    shop.window->resize(c.width, 900);
+    SupplierDetailScreen* s = pageOf(shop);
+    ASSERT_TRUE(s);
+    auto* bar = s->findChild<QWidget*>(QStringLiteral("supLenses"));
+    ASSERT_TRUE(bar);
+    QList<FilterChip*> chips = bar->findChildren<FilterChip*>();
+    ASSERT_EQ(chips.size(), 6);
+    for (FilterChip* chip : chips) {
+      EXPECT_EQ(chip->mapTo(bar, QPoint()).y(), chips.first()->mapTo(bar, QPoint()).y()) << chip->label().toStdString();
+      EXPECT_GE(chip->width(), 60);
+      EXPECT_GE(chip->height(), 44);
+    }
+    EXPECT_LT(bar->height(), 2 * chips.first()->height());
+    auto* area = qobject_cast<QScrollArea*>(bar);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum() > 0, c.scrolls);
+    FilterChip* last = chips.last();
+    const auto inView = [&] {
+      const QRect r(last->mapTo(area->viewport(), QPoint()), last->size());
+      return area->viewport()->rect().contains(r);
+    };
+    EXPECT_EQ(inView(), !c.scrolls);
+    if (c.keyboard) {
+      shop.window->activateWindow();
+      chips.first()->setFocus();
+      for (int i = 1; i < chips.size(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(QApplication::focusWidget(), last);
+      EXPECT_TRUE(inView());
+      QTest::keyClick(last, Qt::Key_Space);
+    } else {
+      QTest::mouseClick(last, Qt::LeftButton);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->lens() == u"bonus"; }));
+    shop.settle();
+    // The chips stand: the one chosen is filled and whole in view.
+    ASSERT_EQ(bar->findChildren<FilterChip*>().last(), last);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_TRUE(inView());
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("supplier_detail_lenses_%1_%2").arg(c.width < 600 ? u"narrow" : u"wide", c.keyboard ? u"keys" : u"click")).isEmpty());
+  }
+}
+
 TEST(SupplierDetailTest, ALinkToAFoldedPaymentPointsAtItsBill) {
   SupplierShop shop;
   seedPage(shop);

@@ -34,7 +34,6 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/money/correction_sheet.h"
 #include "features/common/kit/filter_kit.h"
@@ -83,6 +82,61 @@ class HeroTap : public QObject {
 
  private:
   QString id_;
+};
+
+constexpr int kLensWidth = 60, kLensHeight = 44, kLensGap = 8;
+
+// The lens bar: one row of chips that scrolls sideways when the page is narrower than
+// the row. The bar is the chips' height, plus the scroll bar's while one is needed.
+class LensStrip : public QScrollArea {
+ public:
+  explicit LensStrip(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("supLenses"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    fit();
+  }
+  // Puts the chips in, in order; the old ones are deleted later.
+  void setChips(const QList<FilterChip*>& chips) {
+    auto* row = new QWidget;
+    row->setAutoFillBackground(false);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(kLensGap);
+    for (FilterChip* c : chips) {
+      // Never narrower than the label: the row scrolls instead of cutting it.
+      c->setMinimumSize(c->sizeHint().expandedTo(QSize(kLensWidth, kLensHeight)));
+      l->addWidget(c);
+    }
+    l->addStretch(1);
+    if (QWidget* old = takeWidget()) old->deleteLater();
+    setWidget(row);
+    fit();
+  }
+  QList<FilterChip*> chips() const { return widget() ? widget()->findChildren<FilterChip*>(Qt::FindDirectChildrenOnly) : QList<FilterChip*>{}; }
+  // Scrolls the row so that the chip is whole in view.
+  void reveal(FilterChip* chip) {
+    if (!chip || !widget()) return;
+    widget()->layout()->activate();
+    ensureWidgetVisible(chip, kLensGap * 2, 0);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QScrollArea::resizeEvent(e);
+    fit();
+  }
+
+ private:
+  void fit() {
+    const int content = widget() ? widget()->sizeHint().width() : 0;
+    const int h = kLensHeight + (content > width() ? horizontalScrollBar()->sizeHint().height() : 0);
+    if (height() != h || minimumHeight() != h) setFixedHeight(h);
+  }
 };
 }  // namespace
 
@@ -336,8 +390,7 @@ SupplierDetailScreen::SupplierDetailScreen(ProviderContainer& container, QString
   new QVBoxLayout(buttons_);
   buttons_->layout()->setContentsMargins(0, 0, 0, 0);
   buttons_->layout()->setSpacing(8);
-  lenses_ = new ChipFlow(column_);
-  lenses_->setObjectName(QStringLiteral("supLenses"));
+  lenses_ = new LensStrip(column_);
 
   list_ = newPaintedList(column_, true, true);
   list_->setObjectName(QStringLiteral("supTimeline"));
@@ -658,13 +711,31 @@ void SupplierDetailScreen::renderLenses(const Strings& s) {
   const QString key = lenses.join(QLatin1Char(',')) + QLatin1Char('|') + lens_ + QLatin1Char('|') + appLanguageName(s.language()) +
                       QString::number(int(sky().brightness));
   if (key == lensesShown_) return;
+  auto* strip = static_cast<LensStrip*>(lenses_);
+  const auto chosen = [this](const QList<FilterChip*>& chips) {
+    for (FilterChip* c : chips)
+      if (c->objectName() == QStringLiteral("supLens-") + lens_) return c;
+    return static_cast<FilterChip*>(nullptr);
+  };
+  // Only the current lens moved: the chips stay (and the keyboard on the one pressed).
+  const QString same = key.section(QLatin1Char('|'), 0, 0) + key.section(QLatin1Char('|'), 2);
+  const bool inPlace = !lensesShown_.isEmpty() &&
+                       lensesShown_.section(QLatin1Char('|'), 0, 0) + lensesShown_.section(QLatin1Char('|'), 2) == same;
   lensesShown_ = key;
-  lenses_->clear();
+  if (inPlace) {
+    for (FilterChip* c : strip->chips()) c->setSelected(c->objectName() == QStringLiteral("supLens-") + lens_);
+    strip->reveal(chosen(strip->chips()));
+    return;
+  }
   QPointer<SupplierDetailScreen> self(this);
+  QList<FilterChip*> chips;
   for (const QString& lens : lenses)
-    lenses_->add(new FilterChip(supplierLensWord(s, lens), lens == lens_, [self, lens] {
+    chips << new FilterChip(supplierLensWord(s, lens), lens == lens_, [self, lens] {
       if (self) self->setLens(lens);
-    }, {}, QStringLiteral("supLens-") + lens));
+    }, {}, QStringLiteral("supLens-") + lens);
+  strip->setChips(chips);
+  QPointer<FilterChip> current = chosen(chips);
+  QTimer::singleShot(0, strip, [strip, current] { strip->reveal(current); });
 }
 
 void SupplierDetailScreen::resizeEvent(QResizeEvent* e) {

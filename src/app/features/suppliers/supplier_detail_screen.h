@@ -29,7 +29,6 @@ class QToolButton;
 
 namespace qirvane {
 
-class ChipFlow;
 class ProviderContainer;
 class WalletAppBar;
 
@@ -161,7 +160,7 @@ class SupplierDetailScreen : public Screen {
   QToolButton* call_;
   SupplierBalanceCard* balance_;
   QWidget* buttons_;
-  ChipFlow* lenses_;
+  QScrollArea* lenses_;
   QListView* list_;
   WatchedListModel<SupplierTimelineRow>* rows_;
   QLabel* empty_;
