@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/account/token_store.h"
 #include "core/backend/http_backend_client.h"
@@ -390,32 +391,68 @@ QByteArray largeAnswer(int rows) {
   return body + ']';
 }
 
+// The shared worker threads, kept busy until let go: what is handed to them waits, what
+// runs on the caller's thread does not.
+class HeldWorkers {
+ public:
+  HeldWorkers() : before_(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->start([this] {
+      busy_.release();
+      free_.acquire();
+    });
+    busy_.acquire();
+  }
+  ~HeldWorkers() {
+    letGo();
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(before_);
+  }
+  void letGo() {
+    if (!gone_) free_.release();
+    gone_ = true;
+  }
+
+ private:
+  int before_;
+  bool gone_ = false;
+  QSemaphore busy_, free_;
+};
+
+QCoro::Task<> keepRows(QCoro::Task<QList<Payload>> task, std::shared_ptr<std::optional<QList<Payload>>> out) {
+  *out = co_await task;
+}
+
 // A large table read is parsed on a worker thread and its rows reach the caller whole and
 // in order; a small one is parsed at once; an answer that is no list fails as before.
 TEST_F(WireTest, ALargeTableReadIsParsedOnAWorkerAndArrivesWholeAndInOrder) {
   signIn();
-  std::atomic<QThread*> parsedOn{nullptr};
-  client->setParseProbe([&parsedOn] { parsedOn = QThread::currentThread(); });
   TableQuery q;
   q.table = QStringLiteral("parties");
   const int n = 3000;
   const QByteArray body = largeAnswer(n);
   ASSERT_GE(body.size(), HttpBackendClient::kParseOnWorkerBytes);
+  auto workers = std::make_unique<HeldWorkers>();
   server.reply(200, body);
-  const QList<Payload> rows = await(client->select(q));
-  EXPECT_NE(parsedOn.load(), nullptr);
-  EXPECT_NE(parsedOn.load(), QThread::currentThread());
+  server.reply(200, R"([{"id":"a"}])");
+  const qsizetype asked = server.requests().size();
+  auto large = std::make_shared<std::optional<QList<Payload>>>();
+  QCoro::Task<> reading = keepRows(client->select(q), large);
+  ASSERT_TRUE(spin([&] { return server.requests().size() > asked; }, 10000));
+  // Asked after the large one was answered, the small one is read and parsed at once
+  // while the large one still waits for a worker.
+  EXPECT_EQ(await(client->select(q)).size(), 1);
+  EXPECT_FALSE(large->has_value());
+  workers->letGo();
+  ASSERT_TRUE(spin([&] { return large->has_value(); }, 10000));
+  workers.reset();
+  const QList<Payload>& rows = **large;
   ASSERT_EQ(rows.size(), n);
   int outOfPlace = 0;
   for (int i = 0; i < n; ++i)
     outOfPlace += rows[i].str(QStringLiteral("id")) != QStringLiteral("p%1").arg(i) ||
                   rows[i].i64(QStringLiteral("opening_balance_paisa")) != i * 100;
   EXPECT_EQ(outOfPlace, 0);
-
-  parsedOn = nullptr;
-  server.reply(200, R"([{"id":"a"}])");
-  EXPECT_EQ(await(client->select(q)).size(), 1);
-  EXPECT_EQ(parsedOn.load(), nullptr);
 
   struct Case {
     const char* name;
@@ -434,18 +471,16 @@ TEST_F(WireTest, ALargeTableReadIsParsedOnAWorkerAndArrivesWholeAndInOrder) {
   }
 }
 
-// A client that goes while a large answer is being parsed ends that wait at once, as
+// A client that goes while a large answer waits to be parsed ends that wait at once, as
 // cancelled; the worker's late result is dropped.
 TEST_F(WireTest, AClientThatGoesWhileAnAnswerIsParsedEndsTheWaitAsCancelled) {
   signIn();
-  QSemaphore entered, release;
-  client->setParseProbe([&] {
-    entered.release();
-    release.acquire();
-  });
+  HeldWorkers workers;
   TableQuery q;
   q.table = QStringLiteral("parties");
   server.reply(200, largeAnswer(3000));
+  server.reply(200, R"([{"id":"a"}])");
+  const qsizetype asked = server.requests().size();
   auto watch = [](QCoro::Task<QList<Payload>> task, std::shared_ptr<QString> out) -> QCoro::Task<> {
     try {
       co_await task;
@@ -456,12 +491,13 @@ TEST_F(WireTest, AClientThatGoesWhileAnAnswerIsParsedEndsTheWaitAsCancelled) {
   };
   auto out = std::make_shared<QString>();
   QCoro::Task<> reading = watch(client->select(q), out);
-  bool parsing = false;
-  EXPECT_TRUE(spin([&] { return parsing = parsing || entered.tryAcquire(); }, 10000));
+  ASSERT_TRUE(spin([&] { return server.requests().size() > asked; }, 10000));
+  // A small read asked after it comes back first: the large answer is in and waits.
+  EXPECT_EQ(await(client->select(q)).size(), 1);
   EXPECT_TRUE(out->isEmpty());
   client.reset();
   EXPECT_EQ(*out, QStringLiteral("cancelled"));
-  release.release();
+  workers.letGo();
   QThreadPool::globalInstance()->waitForDone();
   EXPECT_EQ(*out, QStringLiteral("cancelled"));
 }

@@ -595,10 +595,9 @@ QCoro::Task<QList<Payload>> HttpBackendClient::rowsOnWorker(Reply r) {
   connect(&watcher, &QFutureWatcherBase::finished, this,
           [w = parsed.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); });
   const quint64 closer = addCloser([w = parsed.handle()] { ChannelWait::finish(w, ChannelWait::End::closed); });
-  watcher.setFuture(QtConcurrent::run([r = std::move(r), probe = parseProbe_] {
+  watcher.setFuture(QtConcurrent::run([r = std::move(r)] {
     Parsed out;
     try {
-      if (probe) probe();
       out.rows = rowsOf(r);
     } catch (...) {
       out.error = std::current_exception();

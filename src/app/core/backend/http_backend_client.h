@@ -99,8 +99,6 @@ class HttpBackendClient : public BackendClient {
   // A table read's answer this large or larger is parsed on a worker thread, so a pull's
   // pages do not hold the caller's event loop; smaller ones are parsed at once.
   static constexpr qint64 kParseOnWorkerBytes = 64 * 1024;
-  // Called where such an answer is parsed, on the worker (tests).
-  void setParseProbe(std::function<void()> probe) { parseProbe_ = std::move(probe); }
 
   // One text frame of a realtime channel as the client reads it. Frames of other
   // topics, unknown events and text that is not a JSON object are ignored.
@@ -175,7 +173,6 @@ class HttpBackendClient : public BackendClient {
   qint64 refreshMargin_ = 60;
   RealtimeTiming realtimeTiming_;
   qint64 replyLimit_ = kReplyLimit;
-  std::function<void()> parseProbe_;
   bool refreshing_ = false;
   // Wakes the requests that waited for the refresh under way.
   void endRefresh();
