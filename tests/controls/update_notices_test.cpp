@@ -77,7 +77,7 @@ TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
       test::click(popup->findChild<QPushButton*>(QStringLiteral("desktopUpdateLater")));
     } else {
       test::click(popup->findChild<QPushButton*>(QStringLiteral("desktopUpdateNow")));
-      EXPECT_EQ(opened.last(), QStringLiteral("https://qirvane.app/dl"));
+      EXPECT_EQ(opened.value(opened.size() - 1), QStringLiteral("https://qirvane.app/dl"));
     }
     settle();
     EXPECT_FALSE(popup->isVisible());
@@ -94,7 +94,7 @@ TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
               int(std::ceil(2 * QFontMetricsF(*bannerText->content().style.font).lineSpacing())) + 2);
     test::savePng(&window, dark ? QStringLiteral("update_banner_long_1200_dark") : QStringLiteral("update_banner_long_390_light"));
     test::click(banner->findChild<QPushButton*>(QStringLiteral("desktopUpdateDownload")));
-    EXPECT_EQ(opened.last(), QStringLiteral("https://qirvane.app/dl"));
+    EXPECT_EQ(opened.value(opened.size() - 1), QStringLiteral("https://qirvane.app/dl"));
     test::click(banner->findChild<QToolButton*>(QStringLiteral("desktopUpdateClose")));
     settle();
     EXPECT_FALSE(banner->isVisible());
