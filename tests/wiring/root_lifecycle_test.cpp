@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "core/util/async.h"
 #include "features/portal/customer_mode.h"
 #include "support/keyboard.h"
+#include "support/live_animations.h"
 #include "wiring/staff_boot.h"
 
 namespace qirvane {
@@ -165,6 +167,31 @@ TEST_F(RootLifecycle, SystemThemeTakesTheDesktopsColours) {
   else
     qputenv("GTK_THEME", gtk);
   container().read(themeModeProvider).setMode(ThemeMode::light);
+}
+
+// A change of theme while the window is shown lays a picture of the old look over the
+// new one and fades it out over 200 ms, evenly.
+TEST_F(RootLifecycle, AThemeChangeFadesTheOldLookOut) {
+  QWidget* top = runner->root()->window();
+  const auto overlay = [top] { return top->findChild<QWidget*>(QStringLiteral("themeFadeOverlay")); };
+  {
+    test::LiveAnimations live;
+    container().read(themeModeProvider).setMode(ThemeMode::dark);
+    ASSERT_TRUE(until([&] { return overlay() != nullptr; }, 2000));
+    EXPECT_EQ(ThemeController::instance().theme().brightness, Brightness::dark);
+    auto* fade = overlay()->findChild<QPropertyAnimation*>();
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->duration(), ThemeController::kBlendMs);
+    EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::Linear);
+    fade->setCurrentTime(fade->duration());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(overlay(), nullptr);
+  }
+  // Without motion the new look is simply there.
+  container().read(themeModeProvider).setMode(ThemeMode::light);
+  settle(20);
+  EXPECT_EQ(ThemeController::instance().theme().brightness, Brightness::light);
+  EXPECT_EQ(overlay(), nullptr);
 }
 
 TEST_F(RootLifecycle, TheLanguageIsTheUsersOwnPreferenceAndFollowsTheirOtherDevices) {

@@ -50,10 +50,11 @@
 namespace qirvane {
 
 namespace {
-// "system" takes the desktop's own choice of dark or light.
-void applyTheme(ThemeMode mode) {
+// "system" takes the desktop's own choice of dark or light. A shown window fades from
+// the old look to the new one.
+void applyTheme(ThemeMode mode, QWidget* window = nullptr) {
   const bool dark = mode == ThemeMode::dark || (mode == ThemeMode::system && PlatformScheme::instance().prefersDark());
-  ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+  ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), window);
 }
 
 // A click that no control inside the page takes for itself (its press and its release
@@ -202,7 +203,7 @@ void AppRunner::showRoot() {
   applyTheme(c.read(themeModeProvider).value());
   // The active customer business is read before the first screen, for every mode.
   loadActiveCustomerBusiness(c);
-  c.listen(themeModeProvider, this, [](ThemeModeNotifier& n) { applyTheme(n.value()); });
+  c.listen(themeModeProvider, this, [this](ThemeModeNotifier& n) { applyTheme(n.value(), root_ ? root_->window() : nullptr); });
   // The desktop gate: a session or the roster's offline account counts as signed in.
   setDesktopVerdictSource([this] {
     if (!boot_) return DesktopRouteVerdict::toSplash;
