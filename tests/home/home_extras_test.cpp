@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <memory>
 
@@ -43,6 +44,7 @@
 #include "features/home/home_style_sheets.h"
 #include "features/home/home_thumbs.h"
 #include "features/common/account/reveal_gate.h"
+#include "support/live_animations.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -420,6 +422,38 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
 // The round look marks the "learn" door with a pulsing dot, just past the top-right
 // corner of its box, while the learn content holds a video not seen yet; other looks,
 // and round groups without the door, carry none. The dot follows the content.
+// At speed, the doors of an edited group rock out and back over 1400 ms each way without
+// end, and a door under a drag from another group grows to 1.08 over 120 ms.
+TEST_F(HomeExtrasTest, EditedDoorsRockAndGrowAtTheirOwnPace) {
+  test::LiveAnimations live;
+  HomeGroupCard::Config gc;
+  gc.items = {u"cash"_s, u"daybook"_s, u"logs"_s};
+  HomeGroupCard g(*container, gc);
+  g.setEdit(HomeGroupEdit{u"g"_s, {}, {}, {}, {}});
+  g.resize(390, g.heightForWidth(390));
+  const auto running = [&g] {
+    QList<QVariantAnimation*> out;
+    for (auto* a : g.findChildren<QVariantAnimation*>())
+      if (a->state() == QAbstractAnimation::Running) out << a;
+    return out;
+  };
+  ASSERT_EQ(running().size(), 1);
+  QVariantAnimation* rock = running().first();
+  EXPECT_EQ(rock->duration(), 2 * 1400);
+  EXPECT_EQ(rock->loopCount(), -1);
+  EXPECT_EQ(rock->easingCurve().type(), QEasingCurve::Linear);
+  g.setDragPreview(HomeDoorDrag{u"other"_s, 0, u"expenses"_s}, 1);
+  QVariantAnimation* grow = nullptr;
+  for (auto* a : running())
+    if (a != rock) grow = a;
+  ASSERT_TRUE(grow);
+  EXPECT_EQ(grow->duration(), 120);
+  EXPECT_LT(g.doorScale(1), 1.08);
+  grow->setCurrentTime(grow->duration());
+  EXPECT_DOUBLE_EQ(g.doorScale(1), 1.08);
+  EXPECT_EQ(rock->state(), QAbstractAnimation::Running);
+}
+
 TEST_F(HomeExtrasTest, TheRoundLearnDoorCarriesADotWhileAVideoIsUnseen) {
   auto cell = std::make_shared<AsyncCell<LearnDataPtr>>();
   ProviderContainer c(std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
@@ -38,6 +39,7 @@
 #include "features/settings/settings_screen.h"
 #include "folders/folder_rows.h"
 #include "stock_screens/stock_shop.h"
+#include "support/live_animations.h"
 
 namespace qirvane {
 namespace {
@@ -597,6 +599,41 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
               << "the keys went to " << (back ? back->objectName().toStdString() : "none");
       }
     }
+}
+
+// The khata sort sheet: the light tint under the pointer eases in over 200 ms when the
+// pointer comes onto a row and back out when it leaves.
+TEST(ListSheetKeys, TheSortSheetsRowTintEasesInAndOut) {
+  StockShop shop;
+  seed(shop);
+  spawn([](QPointer<QWidget> at) -> QCoro::Task<> { co_await pickKbSort(at, QStringLiteral("latestEntry")); }(shop.base), shop.base);
+  shop.settle();
+  QWidget* row = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == QLatin1String("sort:oldestOpened") && w->isVisible()) row = w;
+  ASSERT_TRUE(row);
+  auto* tint = row->findChild<QVariantAnimation*>(QStringLiteral("rowTint"));
+  ASSERT_TRUE(tint);
+  test::LiveAnimations live;
+  const struct {
+    QEvent::Type type;
+    double end;
+  } steps[] = {{QEvent::Enter, 1.0}, {QEvent::Leave, 0.0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.end);
+    if (step.type == QEvent::Enter) {
+      QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+      QApplication::sendEvent(row, &e);
+    } else {
+      QEvent e(QEvent::Leave);
+      QApplication::sendEvent(row, &e);
+    }
+    ASSERT_EQ(tint->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(tint->duration(), 200);
+    EXPECT_NE(tint->currentValue().toReal(), step.end);
+    tint->setCurrentTime(tint->duration());
+    EXPECT_DOUBLE_EQ(tint->currentValue().toReal(), step.end);
+  }
 }
 
 // The ring is drawn in the theme's accent over the current row, light and dark, on a
