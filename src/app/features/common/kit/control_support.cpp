@@ -1,9 +1,12 @@
 #include "features/common/kit/control_support.h"
 
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
+#include <QVariant>
 
 #include <cmath>
 
@@ -99,3 +102,20 @@ double textScale() { return textScaleValue(); }
 void setTextScale(double scale) { textScaleValue() = scale; }
 
 }  // namespace qirvane::controls
+
+namespace qirvane {
+
+// Enter presses the dialog's main button: its one filled button, unless the dialog
+// named a default itself (a button that holds the keys takes Enter while it has them).
+void defaultToFilledButton(QDialog* dialog) {
+  QPushButton* filled = nullptr;
+  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+    if (b->isDefault()) return;
+    if (b->property("qirvaneButton").toString() != QLatin1String("filled")) continue;
+    if (filled) return;
+    filled = b;
+  }
+  if (filled) filled->setDefault(true);
+}
+
+}  // namespace qirvane

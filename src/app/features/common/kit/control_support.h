@@ -52,3 +52,14 @@ void setTextScale(double scale);
 // language, core/l10n/language_notifier.h).
 
 }  // namespace qirvane::controls
+
+class QDialog;
+
+namespace qirvane {
+
+// What every dialog gets before it shows (runDialog does it; a dialog its caller opens
+// itself calls it): Enter presses the one filled button (never a red one) unless the
+// dialog named a default of its own. Escape dismisses every dialog already.
+void defaultToFilledButton(QDialog* dialog);
+
+}  // namespace qirvane

@@ -13,8 +13,8 @@
 
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/language_follow.h"
-#include "features/common/money/dialog_run.h"
 
 namespace qirvane {
 

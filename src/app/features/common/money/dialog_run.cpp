@@ -18,19 +18,6 @@
 
 namespace qirvane {
 
-// Enter presses the dialog's main button: its one filled button, unless the dialog
-// named a default itself (a button that holds the keys takes Enter while it has them).
-void defaultToFilledButton(QDialog* dialog) {
-  QPushButton* filled = nullptr;
-  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-    if (b->isDefault()) return;
-    if (b->property("qirvaneButton").toString() != QLatin1String("filled")) continue;
-    if (filled) return;
-    filled = b;
-  }
-  if (filled) filled->setDefault(true);
-}
-
 QCoro::Task<int> runDialog(QDialog* dialog) {
   defaultToFilledButton(dialog);
   auto slot = std::make_shared<NavResultSlot>();

@@ -7,14 +7,13 @@
 
 #include <optional>
 
+#include "features/common/kit/control_support.h"
+
 namespace qirvane {
 
 QCoro::Task<int> runDialog(QDialog* dialog);
 
-// What runDialog does to every dialog before showing it, for a dialog its caller opens
-// itself: Enter presses the one filled button (never a red one) unless the dialog named
-// a default of its own. Escape dismisses every dialog already.
-void defaultToFilledButton(QDialog* dialog);
+// Before it shows, the dialog gets defaultToFilledButton (features/common/kit/control_support.h).
 
 // Object names of the reason dialog's parts, so each screen's tests find its own.
 struct ReasonDialogNames {
