@@ -668,6 +668,36 @@ TEST(KhataExportOptions, PreviewShowsWhatTheExportHolds) {
   }
 }
 
+// The Columns card counts the chosen in the language chosen while the sheet stands.
+TEST(KhataExportOptions, TheColumnsCardCountsInTheLanguageOfTheMoment) {
+  BoardFixture f(3);
+  auto& language = f.container->read(languageProvider);
+  setCurrentLanguage(&language);
+  language.setValue(AppLanguage::en);
+  KhatasScreen board(*f.container, {});
+  board.resize(700, 800);
+  board.show();
+  BoardFixture::settle();
+  KhataExportSheet sheet(&board);
+  sheet.resize(700, 1100);
+  sheet.show();
+  BoardFixture::settle();
+  const auto count = [&] {
+    QAbstractButton* card = option(sheet, "exportColumns");
+    return card ? card->accessibleDescription() : QString();
+  };
+  EXPECT_EQ(count(), QStringLiteral("7 of 25 chosen"));
+  for (auto [to, shown] : {std::pair{AppLanguage::ur, "25 mein se 7 chune"}, std::pair{AppLanguage::hi, "25 me se 7 chune"},
+                           std::pair{AppLanguage::en, "7 of 25 chosen"}}) {
+    language.setValue(to);
+    QEvent change(QEvent::LanguageChange);  // as the window's root passes a change on
+    QCoreApplication::sendEvent(qApp, &change);
+    BoardFixture::settle();
+    EXPECT_EQ(count(), QString::fromLatin1(shown)) << appLanguageName(to).toStdString();
+  }
+  setCurrentLanguage(nullptr);
+}
+
 TEST(KhataExportOptions, Pictures) {
   BoardFixture f(3);
   setCurrentLanguage(&f.container->read(languageProvider));

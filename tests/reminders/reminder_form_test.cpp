@@ -21,6 +21,7 @@
 #include "core/text/auto_text.h"
 #include "features/common/account/local_media.h"
 #include "support/await.h"
+#include "support/memory_language.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
 #include "features/reminders/reminder_filter_sheet.h"
@@ -328,6 +329,22 @@ TEST_F(ReminderFormTest, WhenSheetTakesADayChosenByKeyboard) {
   QTest::keyClick(grid, Qt::Key_Right);
   QTest::keyClick(grid, Qt::Key_Down);
   EXPECT_EQ(sheet.picked(), loc(2025, 6, 19, 9));
+}
+
+// The time caption, in capitals, reads in the language chosen while the sheet is open.
+TEST_F(ReminderFormTest, WhenSheetCaptionFollowsTheLanguageWhileOpen) {
+  test::MemoryLanguage language(AppLanguage::en);
+  ReminderWhenSheet sheet(loc(2024, 1, 1, 0), loc(2025, 6, 11, 9), loc(2035, 1, 1, 0), true);
+  auto* caption = sheet.findChild<QLabel*>(u"whenTimeLabel"_s);
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->text(), u"TIME"_s);
+  for (auto [to, shown] : {std::pair{AppLanguage::ur, "WAQT"}, std::pair{AppLanguage::hi, "TIME"},
+                           std::pair{AppLanguage::ur, "WAQT"}, std::pair{AppLanguage::en, "TIME"}}) {
+    language.notifier().setValue(to);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&sheet, &change);
+    EXPECT_EQ(caption->text(), QString::fromLatin1(shown)) << appLanguageName(to).toStdString();
+  }
 }
 
 // The computer's clock turning between 12 and 24 hours while the sheet is open remakes

@@ -518,8 +518,9 @@ void KhataExportSheet::rebuild() {
   in.now = Clock::current().now();
   const qsizetype catalogue = kbColumns(s, in, setup.options.customCols).size();
   QPushButton* columns = card("exportColumns", QStringLiteral("round/view_list"), s[Txt::expColumns],
-                              QString::number(setup.options.cols.size()) + QStringLiteral(" of ") +
-                                  QString::number(catalogue) + QStringLiteral(" chosen"),
+                              kbSheetText(s, "khExpColsChosen", "{n} of {m} chosen")
+                                  .replace(QStringLiteral("{n}"), QString::number(setup.options.cols.size()))
+                                  .replace(QStringLiteral("{m}"), QString::number(catalogue)),
                               QString(), false);
   // A card that opens a sheet of the board's choices; this sheet redraws after it.
   const auto opensSheet = [this, self, board](QPushButton* b, QCoro::Task<> (*open)(KhatasScreen*), const char* what) {

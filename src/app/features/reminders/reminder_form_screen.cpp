@@ -654,7 +654,12 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   auto* timeIcon = new QLabel(this);
   timeIcon->setObjectName(QStringLiteral("whenTimeIcon"));
   timeIcon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/schedule"), 18, theme.sky.muted, dpr));
-  auto* timeLabel = new QLabel(keyedText(s, "rmTimeLabel", "Time").toUpper(), this);
+  auto* timeLabel = new QLabel(this);
+  timeLabel->setObjectName(QStringLiteral("whenTimeLabel"));
+  // In capitals, so the words the table holds are not what it shows: read again on a change.
+  kit::followLanguage(timeLabel, [timeLabel] {
+    timeLabel->setText(keyedText(currentStrings(), "rmTimeLabel", "Time").toUpper());
+  });
   timeLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 800;").arg(theme.sky.muted.name()));
   timeRow->addWidget(timeIcon);
   timeRow->addWidget(timeLabel, 1);
