@@ -29,11 +29,15 @@
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/reminder_repo.h"
+#include "core/repos/social_repos.h"
 #include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/comms/dispute_screen.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/reply_box.h"
+#include "features/common/stock/rapid_add_sheet.h"
 #include "features/employees/attendance_day_list.h"
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_profile_form_screen.h"
@@ -130,6 +134,13 @@ class FailedWriteTest : public test::HistoryFixture {
   // The error snack shown on any window (a sheet's own window too); empty when none.
   static QString errorSnack() { return test::shownSnack(); }
   static void hideSnacks() { test::hideShownSnacks(); }
+  // The widget of that kind shown now on any window (a sheet's own window too).
+  template <typename W>
+  static W* shownAnywhere() {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* x = qobject_cast<W*>(w); x && x->isVisible()) return x;
+    return nullptr;
+  }
   QString request() {
     const QString id = uuidV7();
     db->connection().run(u"INSERT INTO action_approvals (id, business_id, employee_id, action_type, target_table, target_row_id, "
@@ -157,6 +168,7 @@ class FailedWriteTest : public test::HistoryFixture {
 
   std::unique_ptr<QWidget> window;
   NavStack* stack = nullptr;
+  QPointer<QWidget> sheet;  // a sheet a case leaves open for its `close`
 };
 
 // One form: what it needs, the table its write goes to, how its button is pressed and
@@ -168,6 +180,8 @@ struct FormCase {
   // The error snack it shows: a form with words of its own for a failed save names them;
   // empty for a form that says it on its own error line instead.
   const char* snack = "Something went wrong";
+  // Closes what the case left open once its snack was read (a sheet in its own window).
+  std::function<void()> close = {};
 };
 
 TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
@@ -624,6 +638,61 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM party_assignments WHERE deleted_at IS NULL"_s), 1) << "nothing half written";
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM member_tag_assignments WHERE deleted_at IS NULL"_s), 1);
        }},
+      // The sheets that write on their own Save.
+      {"complaint status sheet's Save", "complaint_updates",
+       [this] {
+         allow(u"complaint_updates"_s);
+         run(u"INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p-c', 'biz', 'customer', 'Asad', 0, 0)"_s);
+         const QString id = container->read(complaintRepoProvider)
+                                .open(u"u1"_s, u"The fan is noisy"_s, u"biz"_s, {}, u"p-c"_s, std::nullopt);
+         refuse(u"complaint_updates"_s);
+         const db::Complaint k = *query::queryOne<db::ComplaintsTable>(
+             db->connection(), u"SELECT * FROM complaints WHERE id = ?"_s, id);
+         auto opening = showComplaintStatusSheet(stack->top(), *container, k);
+         settle();
+         auto* status = shownAnywhere<ComplaintStatusSheet>();
+         ASSERT_TRUE(status);
+         sheet = status;
+         status->choose(u"solving"_s);
+         status->noteField()->setPlainText(u"Technician on the way"_s);
+         QTest::mouseClick(status->saveButton(), Qt::LeftButton);
+         settle();
+         ASSERT_TRUE(sheet) << "the sheet stays open";
+         EXPECT_TRUE(status->isVisible());
+         EXPECT_EQ(status->selected(), u"solving"_s);
+         EXPECT_EQ(status->noteField()->toPlainText(), u"Technician on the way"_s);
+         EXPECT_EQ(text(u"SELECT status FROM complaints"_s), u"pending"_s) << "nothing half written";
+       },
+       "Something went wrong",
+       [this] {
+         if (NavStack* nav = sheet ? NavStack::of(sheet) : nullptr) nav->pop();
+         settle();
+       }},
+      {"quick product sheet's Save", "products",
+       [this] {
+         auto opening = showRapidAddSheet(stack->top(), *container, RapidAddArgs{.businessId = u"biz"_s, .name = u"Rice"_s});
+         settle();
+         auto* quick = shownAnywhere<RapidAddSheet>();
+         ASSERT_TRUE(quick);
+         sheet = quick;
+         quick->rateField()->setText(u"250"_s);
+         QTest::mouseClick(quick->findChild<QPushButton*>(u"rapidAddSave"_s), Qt::LeftButton);
+         settle();
+         ASSERT_TRUE(sheet) << "the sheet stays open";
+         EXPECT_TRUE(quick->isVisible());
+         EXPECT_FALSE(quick->saving()) << "Save can be pressed again";
+         EXPECT_EQ(quick->nameField()->text(), u"Rice"_s);
+         EXPECT_EQ(quick->rateField()->text(), u"250"_s);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM products WHERE name = 'Rice'"_s), 0);
+       },
+       "Could not save. Please try again.",
+       [this] {
+         // What was typed is still guarded: closing asks "Discard?" first.
+         if (NavStack* nav = sheet ? NavStack::of(sheet) : nullptr) nav->maybePop();
+         settle();
+         EXPECT_TRUE(answer(true)) << "Discard? is asked";
+         EXPECT_FALSE(sheet && sheet->isVisible());
+       }},
       {"recovery sheet's PIN", "profiles",
        [this] {
          auto* sheet = new RecoverySheet(*container, std::nullopt);
@@ -641,6 +710,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
     refuse(QString::fromLatin1(c.table));
     EXPECT_NO_THROW(c.press());
     EXPECT_EQ(errorSnack(), QString::fromUtf8(c.snack));
+    if (c.close) c.close();
     allow(QString::fromLatin1(c.table));
     stack->popToFirst();
     hideSnacks();

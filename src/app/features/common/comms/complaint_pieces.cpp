@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "core/format/date_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
@@ -30,6 +32,7 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/language_follow.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
 
 namespace qirvane {
@@ -341,7 +344,9 @@ QVariant ComplaintStatusSheet::result() const {
 
 void ComplaintStatusSheet::save() {
   if (!save_->isEnabled()) return;
-  if (NavStack* stack = NavStack::of(this)) stack->pop(result());
+  const QVariant chosen = result();
+  if (write_ && !runUserWrite(this, [&] { write_(chosen); }, QStringLiteral("complaint status"))) return;
+  if (NavStack* stack = NavStack::of(this)) stack->pop(chosen);
 }
 
 void ComplaintStatusSheet::render() {
@@ -387,13 +392,20 @@ QCoro::Task<bool> showComplaintStatusSheet(QWidget* context, ProviderContainer& 
   QPointer<QWidget> self(context);
   QPointer<ProviderContainer> c(&container);
   const QString current = complaint.status();
-  SheetBuilder build = [current]() -> QWidget* { return new ComplaintStatusSheet(current); };
+  // The sheet writes on its own Save, so that a write refused keeps it open.
+  auto written = std::make_shared<bool>(false);
+  SheetBuilder build = [current, c, complaint, written]() -> QWidget* {
+    auto* sheet = new ComplaintStatusSheet(current);
+    sheet->writeOnSave([c, complaint, written](const QVariant& choice) {
+      if (c) *written = applyComplaintStatusChoice(*c, complaint, choice);
+    });
+    return sheet;
+  };
   SheetOptions options;
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
   const NavResult r = co_await showAppSheet(context, build, options);
-  if (!r.value || !c) co_return false;
-  co_return applyComplaintStatusChoice(*c, complaint, *r.value);
+  co_return r.value && *written;
 }
 
 // ---- Filter ------------------------------------------------------------------------

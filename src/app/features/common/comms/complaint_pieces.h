@@ -107,11 +107,14 @@ QCoro::Task<std::optional<QString>> stageComplaintPhoto(QWidget* context, Provid
 bool complaintPhotosAvailable(ProviderContainer& container);
 
 // The status sheet's content: the three statuses, the note and "Save" (enabled only
-// for a status other than the complaint's own). Closes its page with the choice.
+// for a status other than the complaint's own). Closes its page with the choice; given
+// a write, Save writes the choice first and a write that fails leaves the sheet open
+// with the status and note chosen, the error snack shown.
 class ComplaintStatusSheet : public QWidget {
   Q_OBJECT
  public:
   ComplaintStatusSheet(QString currentStatus, QWidget* parent = nullptr);
+  void writeOnSave(std::function<void(const QVariant& choice)> write) { write_ = std::move(write); }
   void choose(const QString& status);
   std::optional<QString> selected() const { return selected_; }
   QPushButton* saveButton() const { return save_; }
@@ -129,6 +132,7 @@ class ComplaintStatusSheet : public QWidget {
   ReplyBox* note_;
   QLabel* noteLabel_;
   QPushButton* save_;
+  std::function<void(const QVariant&)> write_;
 };
 
 // Opens the status sheet; true when a new status was saved (and a sync started).
