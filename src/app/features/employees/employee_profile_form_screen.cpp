@@ -38,6 +38,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/kit/rebuild_place.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/money/dialog_run.h"
@@ -281,15 +282,8 @@ void EmployeeProfileFormScreen::render() {
   AutoFormField* focusField = nullptr;
   for (AutoFormField* f : inputs)
     if (focused && static_cast<const QWidget*>(f) == focused) focusField = f;
-  // A switch or row that holds the focus is rebuilt: its focus is let go first, so hiding
-  // it does not hand the focus on to the next control and scroll the page to that one,
-  // and its new self takes the focus back where the old one stood.
-  QString focusName;
-  if (focused && !focusField && page_.body->isAncestorOf(focused)) {
-    focusName = focused->objectName();
-    const_cast<QWidget*>(focused)->clearFocus();
-  }
-  const int scrolledTo = page_.scroll->verticalScrollBar()->value();
+  // A switch or row that holds the focus is rebuilt; the inputs live on and keep theirs.
+  RebuildPlace place(page_.scroll, page_.body, QList<QWidget*>(inputs.begin(), inputs.end()));
   for (AutoFormField* f : inputs) {
     f->setParent(this);
     f->hide();
@@ -327,13 +321,7 @@ void EmployeeProfileFormScreen::render() {
   if (QWidget* c = page_.bar->findChild<QToolButton*>(QStringLiteral("empFormCustomize"))) c->setVisible(true);
   build();
   if (focusField && focusField->isVisible()) focusField->setFocus();
-  if (!focusName.isEmpty())
-    if (QWidget* again = page_.body->findChild<QWidget*>(focusName); again && again->isVisibleTo(page_.body))
-      again->setFocus(Qt::OtherFocusReason);
-  // What stands above the control is built the same, so the page stays where it was.
-  page_.column->activate();
-  QCoreApplication::sendPostedEvents(page_.scroll->widget(), QEvent::LayoutRequest);
-  page_.scroll->verticalScrollBar()->setValue(scrolledTo);
+  place.restore();
 }
 
 void EmployeeProfileFormScreen::build() {

@@ -42,6 +42,7 @@
 #include "features/common/money/dialog_run.h"
 #include "features/common/money/extra_field_dialog.h"
 #include "features/common/comms/reply_thread_page.h"
+#include "features/common/kit/rebuild_place.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/people/person_money_kit.h"
 #include "features/common/kit/image_viewer.h"
@@ -768,7 +769,13 @@ void LoanFormScreen::render() {
                           .arg(loaded_);
   if (key != builtKey_) {
     builtKey_ = key;
+    QList<QWidget*> kept{name_, father_, whatsapp_, address_, cnic_, profession_, note_};
+    for (auto* p : phones_) kept << p;
+    for (const FieldRow& r : rows_)
+      if (r.input) kept << r.input;
+    RebuildPlace place(scroll_, body_, kept);
     rebuildSections();
+    place.restore();
   }
   const bool nameMissing = checking_ && name_->text().trimmed().isEmpty();
   nameError_->setVisible(nameMissing);
