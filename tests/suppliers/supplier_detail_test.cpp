@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -160,6 +161,41 @@ TEST(SupplierDetailTest, LensesNarrowTheTimeline) {
   plain.bill(QStringLiteral("b"), QStringLiteral("s1"), shopSecs(2024, 3, 2), 100);
   SupplierDetailScreen* t = pageOf(plain);
   EXPECT_FALSE(t->findChild<QWidget*>(QStringLiteral("supLenses"))->isVisible());
+}
+
+// A lens chip wider than its word paints the word in its middle, chosen or not, and the
+// chosen chip's shadow falls inside the bar.
+TEST(SupplierDetailTest, LensChipsCentreTheirWordAndKeepTheShadowInTheBar) {
+  SupplierShop shop;
+  seedPage(shop);
+  shop.window->resize(1100, 900);
+  SupplierDetailScreen* s = pageOf(shop);
+  ASSERT_TRUE(s);
+  auto* area = s->findChild<QScrollArea*>(QStringLiteral("supLenses"));
+  ASSERT_TRUE(area);
+  for (const char* lens : {"all", "payment", "purchase"}) {
+    SCOPED_TRACE(lens);
+    s->setLens(QString::fromLatin1(lens));
+    shop.settle();
+    for (FilterChip* chip : area->findChildren<FilterChip*>()) {
+      SCOPED_TRACE(chip->label().toStdString());
+      test::PaintedTexts device(chip->size());
+      // The shadow paints the chip through a picture; the words are read without it.
+      QGraphicsEffect* fx = chip->graphicsEffect();
+      if (fx) fx->setEnabled(false);
+      device.record(chip);
+      if (fx) fx->setEnabled(true);
+      const QRectF word = device.boundsOf(chip->label());
+      ASSERT_FALSE(word.isEmpty());
+      EXPECT_NEAR(word.center().x(), chip->width() / 2.0, 1.0);
+      EXPECT_NEAR(word.center().y(), chip->height() / 2.0, 2.0);
+      if (!chip->isSelected()) continue;
+      ASSERT_TRUE(chip->graphicsEffect());
+      const QRect shadow = chip->graphicsEffect()->boundingRect().toAlignedRect().translated(chip->mapTo(area->viewport(), QPoint()));
+      EXPECT_LE(shadow.bottom(), area->viewport()->rect().bottom());
+    }
+  }
+  EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("supplier_detail_lens_centred")).isEmpty());
 }
 
 // The lens bar stays one row of chips at any width; a narrow page scrolls it sideways,

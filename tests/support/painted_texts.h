@@ -7,6 +7,8 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRectF>
+#include <QTransform>
 #include <QWidget>
 
 #include <climits>
@@ -21,6 +23,9 @@ class PaintedTexts : public QPaintDevice {
   // The font the text was last painted in; a default font when it was not painted.
   QFont fontOf(const QString& text) const { return engine_.fonts.value(text); }
   bool painted(const QString& text) const { return engine_.fonts.contains(text); }
+  // Where the text was last painted on the device: its advance from the pen's start,
+  // from the top of its line to the bottom; empty when it was not painted.
+  QRectF boundsOf(const QString& text) const { return engine_.bounds.value(text); }
   QStringList texts() const { return engine_.fonts.keys(); }
   // The size in logical pixels of a font set in pixels or in points.
   static qreal pxOf(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() / 0.75; }
@@ -52,14 +57,22 @@ class PaintedTexts : public QPaintDevice {
     Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
+    void updateState(const QPaintEngineState& s) override {
+      if (s.state() & QPaintEngine::DirtyTransform) transform = s.transform();
+    }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawPath(const QPainterPath&) override {}
     using QPaintEngine::drawPolygon;
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override { fonts.insert(item.text(), item.font()); }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+      fonts.insert(item.text(), item.font());
+      bounds.insert(item.text(), transform.mapRect(QRectF(at.x(), at.y() - item.ascent(), item.width(),
+                                                          item.ascent() + item.descent())));
+    }
     Type type() const override { return QPaintEngine::User; }
     QHash<QString, QFont> fonts;
+    QHash<QString, QRectF> bounds;
+    QTransform transform;
   };
   QSize size_;
   mutable Engine engine_;

@@ -86,8 +86,12 @@ class HeroTap : public QObject {
 
 constexpr int kLensWidth = 60, kLensHeight = 44, kLensGap = 8;
 
+// Room under the chips for the chosen one's shadow (its drop and its blur).
+int lensShadowRoom() { return FilterChip::style().shadowY + FilterChip::style().shadowBlur; }
+
 // The lens bar: one row of chips that scrolls sideways when the page is narrower than
-// the row. The bar is the chips' height, plus the scroll bar's while one is needed.
+// the row. The bar is the chips' height and their shadow's room, plus the scroll bar's
+// while one is needed.
 class LensStrip : public QScrollArea {
  public:
   explicit LensStrip(QWidget* parent) : QScrollArea(parent) {
@@ -105,11 +109,13 @@ class LensStrip : public QScrollArea {
     auto* row = new QWidget;
     row->setAutoFillBackground(false);
     auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
+    l->setContentsMargins(0, 0, 0, lensShadowRoom());
     l->setSpacing(kLensGap);
     for (FilterChip* c : chips) {
-      // Never narrower than the label: the row scrolls instead of cutting it.
+      // Never narrower than the label: the row scrolls instead of cutting it. A short
+      // word stands in the middle of the wider chip.
       c->setMinimumSize(c->sizeHint().expandedTo(QSize(kLensWidth, kLensHeight)));
+      c->setContentCentred(true);
       l->addWidget(c);
     }
     l->addStretch(1);
@@ -134,7 +140,7 @@ class LensStrip : public QScrollArea {
  private:
   void fit() {
     const int content = widget() ? widget()->sizeHint().width() : 0;
-    const int h = kLensHeight + (content > width() ? horizontalScrollBar()->sizeHint().height() : 0);
+    const int h = kLensHeight + lensShadowRoom() + (content > width() ? horizontalScrollBar()->sizeHint().height() : 0);
     if (height() != h || minimumHeight() != h) setFixedHeight(h);
   }
 };

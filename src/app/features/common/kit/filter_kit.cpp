@@ -117,6 +117,12 @@ void FilterChip::setTail(const QString& tail) {
   update();
 }
 
+void FilterChip::setContentCentred(bool centred) {
+  if (centred == centred_) return;
+  centred_ = centred;
+  update();
+}
+
 QSize FilterChip::sizeHint() const {
   const auto& st = style();
   const QFont f = fontPx(st.labelSize, st.labelWeight);
@@ -141,6 +147,12 @@ void FilterChip::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(r, st.radius, st.radius);
   const QFont f = fontPx(st.labelSize, st.labelWeight);
   qreal x = st.paddingH;
+  if (centred_) {
+    const qreal icon = icon_.isEmpty() ? 0 : st.iconSize + st.iconGap;
+    const qreal tail = tail_.isEmpty() ? 0 : std::ceil(controls::textWidth(QLatin1Char(' ') + tail_, f));
+    const qreal content = icon + std::ceil(controls::textWidth(label_, f)) + tail;
+    x = std::max<qreal>(st.paddingH, (width() - content) / 2);
+  }
   if (!icon_.isEmpty()) {
     IconRegistry::paint(&p, QRectF(x, 0, st.iconSize, height()), icon_, st.iconSize, iconInk);
     x += st.iconSize + st.iconGap;

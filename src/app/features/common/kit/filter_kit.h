@@ -55,6 +55,9 @@ class FilterChip : public QWidget {
   // alone gives way with an ellipsis when the chip is held narrower.
   void setTail(const QString& tail);
   QString tail() const { return tail_; }
+  // Held wider than its content, the chip draws icon, label and tail in its middle
+  // instead of from its left.
+  void setContentCentred(bool centred);
   bool hasIcon() const { return !icon_.isEmpty(); }
   QColor currentFill() const;
   QSize sizeHint() const override;
@@ -69,6 +72,7 @@ class FilterChip : public QWidget {
   void updateShadow();
   QString label_, icon_, tail_;
   bool selected_;
+  bool centred_ = false;
   qreal t_;
   std::function<void()> onTap_;
   QVariantAnimation* anim_;
