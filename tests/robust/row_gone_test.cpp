@@ -43,13 +43,16 @@
 #include "db/tables/tags.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/money_form_base.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/expenses/expense_category_form_screen.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/parties/party_form_screen.h"
 #include "features/payments/payment_methods_screen.h"
 #include "features/products/product_form_screen.h"
+#include "features/reminders/reminder_form_screen.h"
 #include "features/tools/investor_form_screen.h"
 #include "features/tools/investor_money_screen.h"
+#include "features/wallets/wallet_form_screen.h"
 
 namespace qirvane {
 namespace {
@@ -320,6 +323,48 @@ TEST_F(RowGoneTest, AFormWhoseRowWentSavesNothingAndNeverSaysItWorked) {
          EXPECT_EQ(f->nameBox()->edit()->text(), u"Wifi home"_s);
        },
        ""},
+      {"reminder's Save", "reminders",
+       [this] {
+         return container->read(reminderRepoProvider)
+             .createMine(u"u1"_s, u"biz"_s, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, u"Call Asad"_s);
+       },
+       [this](const QString& id) -> QWidget* {
+         auto* f = push(new ReminderFormScreen(*container, id));
+         EXPECT_TRUE(waitOn(f, [&] { return f->topic()->text() == u"Call Asad"; }));
+         f->topic()->setText(u"Call Asad today"_s);
+         return f;
+       },
+       // Save pressed as the row goes, before the page has hidden it.
+       [](QWidget* w) { static_cast<ReminderFormScreen*>(w)->save(); },
+       [](QWidget* w) {
+         auto* f = static_cast<ReminderFormScreen*>(w);
+         f->renderNow();
+         EXPECT_TRUE(f->message()->isVisibleTo(f));
+         EXPECT_EQ(f->message()->text(), u"This reminder is not here any more."_s);
+         EXPECT_FALSE(f->findChild<QPushButton*>(u"reminderSave"_s)->isVisibleTo(f)) << "the gone page has no Save";
+       },
+       ""},
+      {"account's Save after an extra field", "wallets",
+       [this] { return bank(uuidV7(), u"Alfalah"_s, 0, u"other"_s); },
+       [this](const QString& id) -> QWidget* {
+         auto* f = push(new WalletFormScreen(*container, id, false));
+         EXPECT_TRUE(waitOn(f, [&] { return f->box(u"name"_s) && f->box(u"name"_s)->edit()->text() == u"Alfalah"; }));
+         f->addField(NewFieldChoice{u"IBAN"_s, u"text"_s, false});
+         f->box(u"name"_s)->edit()->setText(u"Alfalah current"_s);
+         return f;
+       },
+       [](QWidget* w) {
+         auto* f = static_cast<WalletFormScreen*>(w);
+         f->save();
+         waitReads();
+       },
+       [](QWidget* w) {
+         auto* f = static_cast<WalletFormScreen*>(w);
+         EXPECT_FALSE(f->saving());
+         EXPECT_EQ(f->box(u"name"_s)->edit()->text(), u"Alfalah current"_s);
+         EXPECT_EQ(f->rowCount(), 1) << "the extra field stays";
+       },
+       "This account was deleted"},
   };
   for (const GoneFormCase& c : cases) {
     for (Gone how : kBothWays) {

@@ -304,7 +304,9 @@ void ReminderFormScreen::save() {
     }
     return;
   }
-  if (!stored_) return;
+  // A reminder that went meanwhile (trashed here or on another device): the page already
+  // says it is not here any more and has no Save; nothing is written onto it.
+  if (!stored_ || stored_->deletedAt()) return;
   if (!runUserWrite(this, [&] { repo.updateMine(*user, when_, photos_, note, personId_, *stored_, repeat, title); },
                     QStringLiteral("reminder save")))
     return;
@@ -657,9 +659,7 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   auto* timeLabel = new QLabel(this);
   timeLabel->setObjectName(QStringLiteral("whenTimeLabel"));
   // In capitals, so the words the table holds are not what it shows: read again on a change.
-  kit::followLanguage(timeLabel, [timeLabel] {
-    timeLabel->setText(keyedText(currentStrings(), "rmTimeLabel", "Time").toUpper());
-  });
+  timeLabel->setText(keyedText(currentStrings(), "rmTimeLabel", "Time").toUpper());
   timeLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 800;").arg(theme.sky.muted.name()));
   timeRow->addWidget(timeIcon);
   timeRow->addWidget(timeLabel, 1);
