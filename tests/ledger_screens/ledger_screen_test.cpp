@@ -786,7 +786,9 @@ TEST_F(LedgerScreenTest, AccountRowsOpenTheWalletAtTheEntrysLeg) {
   const QStringList splitRoutes = routesOf(split);
   ASSERT_EQ(splitRoutes.size(), 2);
   const QStringList splitLegs = legsOf(split);
-  EXPECT_EQ(QSet<QString>(splitRoutes.begin(), splitRoutes.end()), QSet<QString>(splitLegs.begin(), splitLegs.end()));
+  // In the split's own order: the bank's leg, then the mobile wallet's.
+  EXPECT_EQ(splitRoutes, splitLegs);
+  EXPECT_TRUE(splitRoutes.value(0).startsWith(QStringLiteral("/wallet/bank?"))) << splitRoutes.join(u' ').toStdString();
   EXPECT_EQ(routesOf(single), legsOf(single));
   // A tap goes there.
   auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());

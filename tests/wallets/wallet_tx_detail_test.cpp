@@ -137,6 +137,24 @@ TEST_F(WalletTxDetailTest, SplitPaymentCountsHiddenLegsInTheTotal) {
   EXPECT_TRUE(screen.splitPills()[0].startsWith("Meezan"));
 }
 
+// The other legs come in the order the split wrote them, not in the order of their ids
+// (a split's ids are derived): written last-id first, in one second, both ways round.
+TEST_F(WalletTxDetailTest, SplitLegsComeInTheOrderTheyWereWritten) {
+  for (const QStringList& written : {QStringList{"l3", "l2", "l1"}, QStringList{"l1", "l3", "l2"}}) {
+    SCOPED_TRACE(written.join(' ').toStdString());
+    db->connection().exec("DELETE FROM wallet_transactions");
+    const QStringList wallets{"a", "b", "c"};
+    for (int i = 0; i < written.size(); ++i) leg(written[i], wallets[i], 10000 * (i + 1), "expense", "x1");
+    WalletTxDetailScreen screen(*container, "a", written[0]);
+    screen.renderNow();
+    const QStringList pills = screen.splitPills();
+    ASSERT_EQ(pills.size(), 2);
+    // The second leg written (wallet b, Rs 200) before the third (wallet c, Rs 300).
+    EXPECT_TRUE(pills[0].endsWith("Rs 200")) << pills.join(" | ").toStdString();
+    EXPECT_TRUE(pills[1].endsWith("Rs 300")) << pills.join(" | ").toStdString();
+  }
+}
+
 // The split card's other legs are pills in a wrap: each names its account with the
 // masked number after it and the leg's amount, and stays inside a narrow card.
 TEST_F(WalletTxDetailTest, SplitLegsArePillsThatFitAndOpenTheirAccount) {

@@ -56,8 +56,9 @@ QList<WalletTransaction> WalletOps::liveLegsFor(const QString& source, const QSt
 std::optional<QList<WalletLeg>> WalletOps::witnessLegsFor(const QString& source, const QString& sourceId,
                                                           qint64 amountPaisa) {
   const auto rows = query::queryList<WalletTransactionsTable>(
-      db_.connection(), QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ?"), source,
-      sourceId);
+      db_.connection(),
+      QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ? ORDER BY created_at, rowid"),
+      source, sourceId);
   if (rows.isEmpty()) return std::nullopt;
   QList<WalletLeg> legs;
   QSet<QString> wallets;

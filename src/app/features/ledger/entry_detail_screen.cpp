@@ -32,6 +32,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/repo_base.h"
+#include "core/repos/wallet_ops.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "features/common/kit/widget_tint.h"
@@ -192,11 +193,7 @@ EntryDetailScreen::EntryDetailScreen(ProviderContainer& container, QString entry
     scheduleRender();
   });
   legsWatch_ = std::make_shared<Watch<QList<db::WalletTransaction>>>(db, [db = &db, id = entryId_] {
-    return query::queryList<db::WalletTransactionsTable>(
-        db->connection(),
-        QStringLiteral("SELECT * FROM wallet_transactions WHERE source = 'entry' AND source_id = ? AND deleted_at IS NULL "
-                       "ORDER BY created_at, id"),
-        id);
+    return WalletOps(*db).liveLegsFor(QStringLiteral("entry"), id);
   });
   legsWatch_->listen(this, [this](const QList<db::WalletTransaction>& legs) {
     legs_ = legs;

@@ -38,6 +38,7 @@
 #include "core/repos/loan_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/supplier_repo.h"
+#include "core/repos/wallet_ops.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -450,11 +451,7 @@ void WalletTxDetailScreen::render() {
   bodyLayout_->addWidget(head);
   QList<WalletTransaction> legs;
   if (tx.sourceId())
-    legs = query::queryList<db::WalletTransactionsTable>(
-        db.connection(),
-        QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ? AND deleted_at IS NULL ORDER "
-                       "BY created_at, id"),
-        tx.source(), *tx.sourceId());
+    legs = WalletOps(db).liveLegsFor(tx.source(), *tx.sourceId());
   if (amounts)
     bodyLayout_->addWidget(new MoneyChangedNoteFor(*container_, logTableFor(tx.source()), tx.sourceId().value_or(tx.id()),
                                                    s, currency, legs.size() < 2, body_));
