@@ -10,7 +10,6 @@
 
 #include <cstring>
 
-#include "core/util/log.h"
 #include "fuzz_support.h"
 #include "localbackend/backend_server.h"
 #include "localbackend/backend_store.h"
@@ -45,7 +44,7 @@ struct LocalBackend {
 
 LocalBackend& backend() {
   static LocalBackend* b = [] {
-    setLogSink([](const QString&) {});
+    fuzz::quietLogLines();
     return new LocalBackend;
   }();
   return *b;

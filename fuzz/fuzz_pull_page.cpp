@@ -11,7 +11,6 @@
 #include "core/db/query.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/util/errors.h"
-#include "core/util/log.h"
 #include "fuzz_support.h"
 
 using namespace qirvane;
@@ -26,7 +25,7 @@ struct PullDb {
 
 PullDb& pullDb() {
   static PullDb* d = [] {
-    setLogSink([](const QString&) {});
+    fuzz::quietLogLines();
     return new PullDb;
   }();
   return *d;

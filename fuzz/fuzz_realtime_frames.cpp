@@ -9,7 +9,6 @@
 #include "core/db/query.h"
 #include "core/sync/realtime_service.h"
 #include "core/sync/sync_engine.h"
-#include "core/util/log.h"
 #include "fuzz_support.h"
 
 using namespace qirvane;
@@ -38,7 +37,7 @@ struct Device {
 
 Device& device() {
   static Device* d = [] {
-    setLogSink([](const QString&) {});
+    fuzz::quietLogLines();
     return new Device;
   }();
   return *d;

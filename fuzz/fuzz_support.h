@@ -2,6 +2,7 @@
 // Shared by the fuzz targets: the Qt application a target needs and the input as text.
 #include <QCoreApplication>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,15 @@ inline void ensureApp() {
   static char* argv[] = {name, nullptr};
   static QCoreApplication* app = new QCoreApplication(argc, argv);
   (void)app;
+}
+
+// The program's log lines (Qt info messages) are left out of a fuzz run's output; every
+// other message still reaches Qt's own handler.
+inline void quietLogLines() {
+  static QtMessageHandler previous = nullptr;
+  previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtInfoMsg && previous) previous(type, context, message);
+  });
 }
 
 inline QString text(const uint8_t* data, size_t size) {
