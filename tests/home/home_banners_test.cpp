@@ -13,6 +13,8 @@
 
 #include "core/db/app_db.h"
 #include "core/l10n/strings.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/whatsnew/release_notes.h"
@@ -170,6 +172,40 @@ TEST(WhatsNew, TheDimmedWindowClosesIt) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<WhatsNewDialog*>() == nullptr; }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"whatsNewBarrier"_s) == nullptr; }, 2000));
+  }
+}
+
+// At open Enter presses the filled button: the newest release's article opens.
+TEST(WhatsNew, EnterOpensTheNewestArticle) {
+  PluginRegistry registry;
+  // Given back also when a step below stops the test.
+  struct Previous {
+    PluginRegistry* registry;
+    ~Previous() { PluginRegistry::setInstance(registry); }
+  } previous{PluginRegistry::instance()};
+  PluginRegistry::setInstance(&registry);
+  QStringList opened;
+  registry.registrarFor(u"UrlLauncherPlugin"_s)->channel(channels::urlLauncher()).onSync(u"launch"_s, [&opened](const QVariantMap& a) -> QVariant {
+    opened << a.value(u"url"_s).toString();
+    return true;
+  });
+  for (const bool english : {true, false}) {
+    SCOPED_TRACE(english ? "english" : "roman urdu");
+    opened.clear();
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    showWhatsNewDialog(&window, stringsFor(english ? AppLanguage::en : AppLanguage::ur), english);
+    QApplication::processEvents();
+    auto* dialog = window.findChild<WhatsNewDialog*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    // The keys go where the window system sends them: the dialog's focused control, else the dialog.
+    QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 2000));
+    EXPECT_EQ(opened.join(u' ').toStdString(), updateArticleUrl(latestReleaseVersion(), english).toStdString());
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open behind the article";
+    dialog->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<WhatsNewDialog*>() == nullptr; }, 2000));
   }
 }
 

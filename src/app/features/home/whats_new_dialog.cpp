@@ -20,6 +20,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/whatsnew/release_notes.h"
+#include "features/common/kit/control_support.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -202,6 +203,7 @@ void showWhatsNewDialog(QWidget* context, const Strings& s, bool english) {
   QWidget* window = context ? context->window() : nullptr;
   auto* dialog = new WhatsNewDialog(s, english, window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  defaultToFilledButton(dialog);
   if (!window) {
     dialog->open();
     return;
