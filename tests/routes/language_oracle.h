@@ -45,7 +45,10 @@ inline QSet<QString> englishOnlyTexts(AppLanguage language) {
     if (e.contains(u'%') || e.contains(u'{')) continue;  // filled in before it is shown
     bool letters = false;
     for (QChar c : e) letters = letters || c.isLetter();
-    if (letters) out.insert(e);
+    if (!letters) continue;
+    out.insert(e);
+    // A caption shows its text in capitals: those, too, read otherwise.
+    if (e.toUpper() != o.toUpper() && !theirs.contains(e.toUpper())) out.insert(e.toUpper());
   }
   return out;
 }

@@ -659,7 +659,9 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   auto* timeLabel = new QLabel(this);
   timeLabel->setObjectName(QStringLiteral("whenTimeLabel"));
   // In capitals, so the words the table holds are not what it shows: read again on a change.
-  timeLabel->setText(keyedText(currentStrings(), "rmTimeLabel", "Time").toUpper());
+  kit::followLanguage(timeLabel, [timeLabel] {
+    timeLabel->setText(keyedText(currentStrings(), "rmTimeLabel", "Time").toUpper());
+  });
   timeLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 800;").arg(theme.sky.muted.name()));
   timeRow->addWidget(timeIcon);
   timeRow->addWidget(timeLabel, 1);
