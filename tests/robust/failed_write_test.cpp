@@ -48,6 +48,8 @@
 #include "features/home/home_editor_screens.h"
 #include "features/parties/party_form_screen.h"
 #include "features/wallets/wallet_form_screen.h"
+#include "features/tools/investor_form_screen.h"
+#include "features/common/kit/calc_kit.h"
 #include "features/wallets/wallet_move_screen.h"
 #include "features/insights/insight_customize_screens.h"
 #include "features/payments/payment_methods_screen.h"
@@ -505,6 +507,33 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          EXPECT_EQ(form->box(u"name"_s)->edit()->text(), u"Meezan current"_s);
          EXPECT_TRUE(save->isEnabled());
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM wallets WHERE name = 'Meezan current'"_s), 0);
+       }},
+      {"account's Add extra field for every account", "custom_field_defs",
+       [this] {
+         auto* form = push(new WalletFormScreen(*container, std::nullopt, false));
+         form->setKind(u"other"_s);
+         form->box(u"name"_s)->edit()->setText(u"Meezan current"_s);
+         const int rows = form->rowCount();
+         form->addField(NewFieldChoice{u"IBAN"_s, u"text"_s, true});
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_EQ(form->rowCount(), rows) << "no row for a field that was not saved";
+         EXPECT_EQ(form->box(u"name"_s)->edit()->text(), u"Meezan current"_s);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM custom_field_defs"_s), 0);
+       }},
+      {"new investor's Save", "investors",
+       [this] {
+         auto* form = push(new InvestorFormScreen(*container, std::nullopt));
+         form->nameField()->setText(u"Hamid"_s);
+         form->startField()->setText(u"5000"_s);
+         QTest::mouseClick(form->findChild<CalcSaveButton*>(), Qt::LeftButton);
+         waitReads();
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_EQ(form->nameField()->text(), u"Hamid"_s);
+         EXPECT_EQ(form->startField()->text(), u"5,000"_s);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM investors"_s), 0);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM wallet_transactions WHERE source <> 'manual'"_s), 0) << "no money half moved";
        }},
       {"account's money in", "wallet_transactions",
        [this] {

@@ -38,6 +38,7 @@
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/calc_formatters.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/tools/tools_hub_screen.h"
 #include "core/util/typed_text.h"
@@ -389,7 +390,7 @@ bool InvestorFormScreen::save() {
   } catch (const RowGone&) {
     notFound_ = true;  // trashed since the form opened: the page says so, nothing was written
   } catch (const std::exception& e) {
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), SnackOptions{{}, true});
+    showFailure(this, e, QStringLiteral("investor save"));  // the database's words go to the log only
   }
   saving_ = false;
   scheduleRender();
