@@ -44,6 +44,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/money_form_base.h"
 #include "features/common/money/wallet_controls.h"
+#include "features/employees/employee_profile_form_screen.h"
 #include "features/expenses/expense_category_form_screen.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/parties/party_form_screen.h"
@@ -365,6 +366,37 @@ TEST_F(RowGoneTest, AFormWhoseRowWentSavesNothingAndNeverSaysItWorked) {
          EXPECT_EQ(f->rowCount(), 1) << "the extra field stays";
        },
        "This account was deleted"},
+      {"employee's Save in the bottom bar", "employees",
+       [this] {
+         NewEmployee e;
+         e.name = u"Kashif"_s;
+         e.queueApproval = false;
+         return container->read(employeeRepoProvider).createEmployee(u"u1"_s, u"biz"_s, e);
+       },
+       [this](const QString& id) -> QWidget* {
+         auto* f = push(new EmployeeProfileFormScreen(*container, id));
+         EXPECT_TRUE(waitOn(f, [&] { return f->nameField() && f->nameField()->text() == u"Kashif"; }));
+         f->nameField()->setText(u"Kashif Ali"_s);
+         return f;
+       },
+       [](QWidget* w) {
+         // The form draws its body anew: the button pressed is the one shown now.
+         auto* f = static_cast<EmployeeProfileFormScreen*>(w);
+         f->renderNow();
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         QWidget* save = nullptr;
+         for (QWidget* b : f->findChildren<QWidget*>(u"empSave"_s))
+           if (b->isVisible()) save = b;
+         ASSERT_TRUE(save);
+         QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+         EXPECT_TRUE(waitOn(f, [&] { return !f->saving(); }));
+       },
+       [](QWidget* w) {
+         auto* f = static_cast<EmployeeProfileFormScreen*>(w);
+         EXPECT_FALSE(f->saving());
+         EXPECT_EQ(f->nameField()->text(), u"Kashif Ali"_s);
+       },
+       "This was deleted. You can find it in Trash."},
   };
   for (const GoneFormCase& c : cases) {
     for (Gone how : kBothWays) {
