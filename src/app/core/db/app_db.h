@@ -75,11 +75,12 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // work against raw SQLite without the disk.
   void setDiskFlush(bool on);
 
-  // Off: every connection of this database reads the file through SQLite's page cache
-  // only, not through a memory map: this one at once, the reads' connections at their
-  // next read, the long jobs from their next start. A new device's first pull turns it
-  // off while it stores the file and reads it back without its indexes: each scan would
-  // leave the whole file mapped and resident in the process.
+  // Off: this connection and the reads' connections read the file through SQLite's page
+  // cache only, not through a memory map: this one at once, a read connection at its next
+  // read. A new device's first pull turns it off while it stores the file and the screens
+  // read it back without its indexes: each of their scans would leave the whole file
+  // mapped and resident in the process. The long jobs keep their map (they hold the write
+  // lock while they read, and their mapping ends with them).
   void setFileMapped(bool on);
   bool fileMapped() const;
 

@@ -488,7 +488,10 @@ QCoro::Task<> LongJobs::run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> 
   auto state = std::make_shared<longjob::JobState>();
   auto turn = jobs->turn_;
   const bool flush = jobs->diskFlush_;
-  const qint64 map = jobs->mapBytes();
+  // A job maps the file whatever the reads do: its short transactions hold the write lock,
+  // and through the page cache alone a step of a fill that reads cold pages held it for
+  // up to 200 ms. Its mapping ends with the job.
+  const qint64 map = sqlite::OpenOptions{}.mmapBytes;
   QFuture<Result> future = QtConcurrent::run(&longjob::writePool(), [file, flush, map, work, state, turn]() {
     return runOnWorker(file, flush, map, work, state, turn);
   });

@@ -194,8 +194,8 @@ class LongJobs {
   // database's owner turned the flush off; see AppDb::setDiskFlush). Taken when a job
   // or checkpoint starts.
   void setDiskFlush(bool on) { diskFlush_ = on; }
-  // How much of the file the jobs' and reads' connections map (0: none); taken when a
-  // job starts and before each read.
+  // How much of the file the reads' connections map (0: none); taken before each read.
+  // The jobs' connections always map the file (LongJobs::run).
   void setMapBytes(qint64 bytes) { mapBytes_->store(bytes); }
   qint64 mapBytes() const { return mapBytes_->load(); }
 
