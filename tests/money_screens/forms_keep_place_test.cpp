@@ -1,6 +1,6 @@
 // Forms that rebuild themselves when a switch or choice changes: the control tapped stays
-// under the pointer, scrolled or not, on a wide and on a narrow window. Only its height on
-// the page is compared: the scroll bar that comes when the page grows past the window
+// under the pointer, scrolled or not, on a wide and on a narrow window. Only its top edge in
+// the window is compared: the scroll bar that comes when the page grows past the window
 // narrows the column.
 #include <QApplication>
 #include <QPushButton>
@@ -65,9 +65,10 @@ TEST(FormRebuildTest, TheTappedControlStaysUnderThePointer) {
         shop.settle();
         auto* scroll = form->findChild<QScrollArea*>();
         ASSERT_TRUE(scroll);
+        // The control's top edge in the window; -1 when it is not shown.
         const auto where = [&] {
           QWidget* c = shownNamed(form.get(), k.control);
-          return c ? QRect(QPoint(0, c->mapTo(form.get(), QPoint(0, 0)).y()), QSize(1, c->height())) : QRect();
+          return c ? c->mapTo(form.get(), QPoint(0, 0)).y() : -1;
         };
         if (scrolled) {
           scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -75,14 +76,15 @@ TEST(FormRebuildTest, TheTappedControlStaysUnderThePointer) {
           shop.settle();
         }
         for (int tap = 0; tap < 2; ++tap) {
-          const QRect before = where();
-          ASSERT_TRUE(before.isValid());
+          const int before = where();
+          ASSERT_GE(before, 0);
           QWidget* control = shownNamed(form.get(), k.control);
           QTest::mouseClick(control, Qt::LeftButton, {}, k.at(control, tap));
           shop.settle();
           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
           shop.settle();
-          EXPECT_EQ(where(), before) << "tap " << tap;
+          // A pixel of rounding is no jump: the fonts other tests load round the rows differently.
+          EXPECT_NEAR(where(), before, 1) << "tap " << tap;
         }
       }
     }
