@@ -252,7 +252,7 @@ void openingStock(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiVarChip-") + variant) != nullptr; }));  // the variations load
   d.click(QStringLiteral("siiVarChip-") + variant);
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiVarQty-") + variant) != nullptr; }));
-  d.click(QStringLiteral("siiVarChip-loose"));
+  // The line without a type gives way to the type chosen first.
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiVarRow-loose")) == nullptr; }));
   d.type(QStringLiteral("siiVarQty-") + variant, QString::number(kOpening.qty));
   d.type(QStringLiteral("siiRowRate-") + variant, QString::number(*kOpening.unit / 100));
