@@ -511,7 +511,7 @@ void LongJobs::startCheckpoint(const QString& file) {
   const bool flush = diskFlush_;
   checkpoint_ = QtConcurrent::run(&longjob::writePool(), [file, flush, state, checkpointed]() {
     return runOnWorker(
-        file, flush, 0,
+        file, flush, sqlite::OpenOptions{}.mmapBytes,
         [checkpointed, file](sqlite::Connection& c, const LongJobControl&) {
           // The log as it stands before the copy: a copy that ran across its start again
           // is kept as the old log's (wal_log_count.h).
