@@ -392,6 +392,37 @@ TEST_F(ReferralPagesTest, InviteCodeEntryAndHomeBanner) {
   }
 }
 
+// While the code is on its way to the backend the Apply button is off and shows its ring
+// in place of the label; a refusal gives the label back for another try.
+TEST_F(ReferralPagesTest, ApplyShowsItsRingWhileTheCodeIsOnItsWay) {
+  actionAnswer = R"({"error":"not_eligible"})";
+  InviteCodeEntry entry(*forced, {true, QStringLiteral("refSettingsCodeBtn"), false});
+  entry.openField();
+  entry.setCode(QStringLiteral("qir42"));
+  backend.delayNext(0);
+  // A rebuild leaves the old row behind, hidden, until the loop deletes it: the newest is last.
+  auto shown = [&entry]() -> QPushButton* {
+    const auto all = entry.findChildren<QPushButton*>(QStringLiteral("refApplyBtn"));
+    return all.isEmpty() ? nullptr : all.last();
+  };
+  QCoro::Task<> applying = entry.apply();
+  QPushButton* button = shown();
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_TRUE(button->text().isEmpty());
+  auto* ring = button->findChild<QWidget*>(QStringLiteral("busyRing"));
+  ASSERT_NE(ring, nullptr);
+  EXPECT_FALSE(ring->isHidden());
+  EXPECT_EQ(ring->width(), 16);
+  test::await(std::move(applying));
+  EXPECT_FALSE(entry.resultSuccess());
+  button = shown();
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(button->text(), "Apply");
+  EXPECT_EQ(button->findChild<QWidget*>(QStringLiteral("busyRing")), nullptr);
+}
+
 // The sign-in page keeps a typed code for later, the settings bind it at once (for a
 // shop owner only), and neither shows anything while the programme is off.
 TEST_F(ReferralPagesTest, SignInKeepsTheCodeAndSettingsBindItAtOnce) {

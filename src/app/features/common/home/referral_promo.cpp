@@ -23,6 +23,7 @@
 #include "core/util/clock.h"
 #include "features/common/home/referral_widgets.h"
 #include "features/common/kit/shine_sweep.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/kit/user_write.h"
 
@@ -226,8 +227,15 @@ void InviteCodeEntry::rebuild() {
       }
     });
     h->addWidget(field_, 1);
-    auto* applyBtn = refTextButton(row, running_ ? QStringLiteral("\u2026") : label("refApply", "Apply"), "refApplyBtn");
+    auto* applyBtn = refTextButton(row, label("refApply", "Apply"), "refApplyBtn");
     applyBtn->setEnabled(!running_);
+    // While the code is on its way a small ring stands where the label was, the button
+    // keeping its width.
+    if (running_) {
+      applyBtn->setMinimumWidth(applyBtn->sizeHint().width());
+      applyBtn->setText(QString());
+    }
+    if (TurningRing* ring = showButtonRing(applyBtn, running_, t.brand)) ring->setFixedSize(16, 16);
     connect(applyBtn, &QPushButton::clicked, this, [this] { spawn(apply(), this); });
     h->addWidget(applyBtn);
     col_->addWidget(row);
