@@ -293,8 +293,18 @@ TEST_F(ReferralPagesTest, PayoutWithdrawKycCopyAndShare) {
   sheet->chooseKind(QStringLiteral("jazzcash"));  // the bank name typed before is not sent
   sheet->findChild<AutoField*>(QStringLiteral("refPayoutNumberField"))->setText(QStringLiteral("03001234567"));
   actionAnswer = R"({"error":"kyc_required"})";
-  test::await(sheet->save());
+  // While the account is on its way, Save is off and shows its ring instead of the label.
+  QCoro::Task<> saving = sheet->save();
+  auto* saveBtn = sheet->findChild<QPushButton*>(QStringLiteral("refPayoutSaveBtn"));
+  ASSERT_NE(saveBtn, nullptr);
+  EXPECT_FALSE(saveBtn->isEnabled());
+  auto* saveRing = saveBtn->findChild<QWidget*>(QStringLiteral("busyRing"));
+  ASSERT_NE(saveRing, nullptr);
+  EXPECT_FALSE(saveRing->isHidden());
+  test::await(std::move(saving));
   EXPECT_EQ(sheet->errorText(), "Verify who you are");
+  EXPECT_TRUE(saveBtn->isEnabled());
+  EXPECT_TRUE(saveRing->isHidden());
   actionAnswer = R"({"ok":true})";
   requests.clear();
   test::await(sheet->save());

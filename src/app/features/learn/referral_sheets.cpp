@@ -15,6 +15,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/home/referral_widgets.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -116,7 +117,9 @@ void PayoutAccountSheet::relayout() {
   errorLabel_->setText(error_);
   errorLabel_->setVisible(!error_.isEmpty());
   saveBtn_->setBusy(saving_);
-  saveBtn_->setLabel(saving_ ? QStringLiteral("\u2026") : keyedText(s, "refSave", "Save"));
+  // While saving a small ring stands in place of the label.
+  saveBtn_->setLabel(saving_ ? QString() : keyedText(s, "refSave", "Save"));
+  showButtonRing(saveBtn_, saving_, Qt::white);
 }
 
 QCoro::Task<> PayoutAccountSheet::save() {
