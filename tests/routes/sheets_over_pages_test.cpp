@@ -252,12 +252,14 @@ TEST_F(SheetsOverPages, CreateNewInThePickerOpensTheFormOnTop) {
       auto* save = form->findChild<QAbstractButton*>(u"partyFormSave"_s);
       ASSERT_TRUE(save);
       QTest::mouseClick(save, Qt::LeftButton);
-      ASSERT_TRUE(settle());
-      // A new customer with a phone is offered an app login: not now.
+      // A new customer with a phone is offered an app login (once the save has gone
+      // through, which may take a few turns): not now.
+      ASSERT_TRUE(test::runUntil([&] { return out->has_value() || find<QDialog>(u"confirmDialog"_s); }, 5000));
       if (auto* offer = find<QDialog>(u"confirmDialog"_s)) {
         QTest::mouseClick(offer->findChild<QPushButton*>(u"confirmNo"_s), Qt::LeftButton);
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(test::runUntil([&] { return out->has_value(); }, 5000));
       }
+      ASSERT_TRUE(settle());
       ASSERT_TRUE(out->has_value()) << "the picker answered";
       ASSERT_TRUE(**out) << "with a party";
       EXPECT_EQ((**out)->name(), newName);
