@@ -15,6 +15,7 @@
 #include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "engage/learn_fixture.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/ad_card.h"
 #include "features/common/home/referral_promo.h"
 #include "features/learn/referral_screen.h"
@@ -400,6 +401,18 @@ TEST_F(ReferralPagesTest, InviteCodeEntryAndHomeBanner) {
     EXPECT_FALSE(banner.showing());
     EXPECT_EQ(ReferralBannerState::parse(db->getSetting(referralBannerKey(QStringLiteral("u1")))).n, 1);
   }
+}
+
+// Before the first status comes, with no saved copy, the page holds only its ring.
+TEST_F(ReferralPagesTest, OnlyARingWhileTheFirstStatusComes) {
+  Hosted h(*forced, QSize(390, 844));
+  h.page->renderNow();
+  ASSERT_EQ(h.page->view(), ReferralScreen::View::loading);
+  EXPECT_NE(h.page->findChild<QWidget*>(QStringLiteral("refLoading")), nullptr);
+  EXPECT_EQ(h.page->findChild<QLabel*>(QStringLiteral("refLoading")), nullptr);  // a ring, no text
+  EXPECT_TRUE(h.page->lines().isEmpty());
+  ASSERT_TRUE(waitLines(*h.page, QStringLiteral("QIR42")));
+  EXPECT_NE(h.page->view(), ReferralScreen::View::loading);
 }
 
 // While the code is on its way to the backend the Apply button is off and shows its ring

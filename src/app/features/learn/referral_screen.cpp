@@ -26,6 +26,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/outside_links.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/learn/referral_sheets.h"
 #include "features/common/home/referral_widgets.h"
 #include "features/common/kit/calc_kit.h"
@@ -559,7 +560,11 @@ void ReferralScreen::render() {
   }
   if (!shown && v.isLoading()) {
     view_ = View::loading;
-    centred(QStringLiteral("\u2026"), 18, 600, t.muted, "refLoading");
+    auto* ring = new TurningRing(body, 32);
+    ring->setObjectName(QStringLiteral("refLoading"));
+    ring->setColor(t.brand);
+    col->addSpacing(48);
+    col->addWidget(ring, 0, Qt::AlignHCenter);
   } else if (!shown || !shown->enabled || !shown->mayInvite) {
     view_ = View::unreachable;
     auto* cardBody = new QWidget;
