@@ -25,4 +25,15 @@ T run(QCoro::Task<T> task) {
   return std::move(*out);
 }
 
+// The same for a task with no result.
+inline void run(QCoro::Task<> task) {
+  bool done = false;
+  auto wrapper = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
+    co_await t;
+    *d = true;
+  };
+  auto w = wrapper(std::move(task), &done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 }  // namespace qirvane::benchutil

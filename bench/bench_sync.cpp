@@ -585,8 +585,11 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     double deviceMost = 0, backendFileMost = 0;
     int residentSamples = 0;
     Resident mapped;
-    QString deviceMostAt;
+    QString deviceMostAt, longestWriteSpent;
+    std::vector<std::pair<qint64, qint64>> writeTimes;  // each user write: its time, its syncs' time
     qint64 slowTurnCount = 0, slowWriteCount = 0;
+    benchutil::FileWrites::timeThisThread(true);
+    const auto untime = qScopeGuard([] { benchutil::FileWrites::timeThisThread(false); });
     QTimer probe;
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -607,17 +610,30 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
       // pauses.
       if (!steadyUser && now % 8'000'000'000 >= 5'000'000'000) return;
       const qint64 waitedBefore = db->longestWriteWaitUs();
+      const benchutil::FileWrites::Spent spentBefore = benchutil::FileWrites::spentHere();
       db->setSetting(QStringLiteral("bench_user_write"), QString::number(writes++));
       lastWriteNs = turns.nsecsElapsed();
+      // Of the write's time, what its syncs, reads and file locks took.
+      const benchutil::FileWrites::Spent& spent = benchutil::FileWrites::spentHere();
+      const QString spentText = QStringLiteral("syncs %1 ms (%2), reads %3 ms (%4), writes %5 ms, file locks %6 ms")
+                                    .arg((spent.syncNs - spentBefore.syncNs) / 1e6, 0, 'f', 1)
+                                    .arg(spent.syncs - spentBefore.syncs)
+                                    .arg((spent.readNs - spentBefore.readNs) / 1e6, 0, 'f', 1)
+                                    .arg(spent.reads - spentBefore.reads)
+                                    .arg((spent.writeNs - spentBefore.writeNs) / 1e6, 0, 'f', 1)
+                                    .arg((spent.lockNs - spentBefore.lockNs) / 1e6, 0, 'f', 1);
+      if (lastWriteNs - now > longestWriteNs) longestWriteSpent = spentText;
+      writeTimes.push_back({lastWriteNs - now, (spent.syncNs - spentBefore.syncNs)});
       longestWriteNs = std::max(longestWriteNs, lastWriteNs - now);
       if (lastWriteNs - now > 50'000'000) {
         ++slowWriteCount;
         // Of it, the wait for the lock when it is the longest so far (else at most that).
         const qint64 waited = db->longestWriteWaitUs();
-        slowWrites << QStringLiteral("%1 ms (lock %2 %3 ms) at %4 ms after: %5")
+        slowWrites << QStringLiteral("%1 ms (lock %2 %3 ms; %4) at %5 ms after: %6")
                           .arg((lastWriteNs - now) / 1e6, 7, 'f', 1)
                           .arg(waited > waitedBefore ? QStringLiteral("wait") : QStringLiteral("wait at most"))
                           .arg(waited / 1e3, 0, 'f', 1)
+                          .arg(spentText)
                           .arg(now / 1'000'000)
                           .arg(lastLine);
       }
@@ -652,11 +668,23 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     const SyncReport first = run(whole ? engine.syncNow() : engine.pull());
     const double seconds = t.nsecsElapsed() / 1e9;
     probe.stop();
+    const double logAtEnd = QFileInfo(dir.filePath(QStringLiteral("new.sqlite-wal"))).size() / 1e6;
     state.counters["peak_rss_mb"] = peakResidentMb();
     state.counters["rss_before_mb"] = residentBefore;
     state.counters["device_rss_most_mb"] = deviceMost;
     state.counters["backend_file_rss_most_mb"] = backendFileMost;
     std::fprintf(stderr, "heap and device file resident at most (sampled): %s\n", qPrintable(deviceMostAt));
+    std::fprintf(stderr, "the longest user write: %.1f ms (%s)\n", longestWriteNs / 1e6, qPrintable(longestWriteSpent));
+    {
+      std::sort(writeTimes.begin(), writeTimes.end(), std::greater<>());
+      QStringList top;
+      int over25 = 0;
+      for (const auto& [took, synced] : writeTimes) over25 += took > 25'000'000 ? 1 : 0;
+      for (size_t i = 0; i < std::min<size_t>(8, writeTimes.size()); ++i)
+        top << QStringLiteral("%1 (sync %2)").arg(writeTimes[i].first / 1e6, 0, 'f', 1).arg(writeTimes[i].second / 1e6, 0, 'f', 1);
+      std::fprintf(stderr, "the longest user writes, ms: %s; %d of %d over 25 ms\n", qPrintable(top.join(QStringLiteral(", "))), over25,
+                   int(writeTimes.size()));
+    }
     state.counters["longest_ui_turn_ms"] = longestTurnNs / 1e6;
     state.counters["longest_user_write_ms"] = longestWriteNs / 1e6;
     // Of which the longest wait for the write lock (the rest: its own statement and commit).
@@ -727,6 +755,19 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     auto queuedRows = db->connection().prepareUncached(
         QStringLiteral("SELECT table_name || ' ' || row_id || ' ' || substr(payload_json, 1, 400) FROM outbox ORDER BY seq LIMIT 10"));
     while (queuedRows.step()) std::fprintf(stderr, "  %s\n", qPrintable(queuedRows.text(0)));
+    {
+      // The log's file when the pull ends, and once a user's write has started the log
+      // again and the jobs after it (its cut back) are done.
+      const QString logFile = dir.filePath(QStringLiteral("new.sqlite-wal"));
+      const double atEnd = logAtEnd;
+      run(db->longJobsDone());
+      db->setSetting(QStringLiteral("bench_user_write"), QStringLiteral("after"));
+      run(db->longJobsDone());
+      db->setSetting(QStringLiteral("bench_user_write"), QStringLiteral("after, again"));
+      run(db->longJobsDone());
+      std::fprintf(stderr, "the log's file: %.0f MB as the pull ends, %.1f MB after the user's next writes\n", atEnd,
+                   QFileInfo(logFile).size() / 1e6);
+    }
   }
 }
 

@@ -7,11 +7,19 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace qirvane::benchutil {
+
+// Where a thread's own calls spent their time (a thread that asks for it: the UI's), to
+// tell a slow write's syncs and reads apart from its statement's own work.
+struct FileTimeSpent {
+  long long syncNs = 0, readNs = 0, writeNs = 0, lockNs = 0;
+  int syncs = 0, reads = 0;
+};
 
 class FileWrites {
  public:
@@ -49,6 +57,10 @@ class FileWrites {
   }
   const Counter& other() const { return other_; }
 
+  using Spent = FileTimeSpent;
+  static Spent& spentHere() { return spent_; }
+  static void timeThisThread(bool on) { timed_ = on; }
+
  private:
   struct File {
     sqlite3_file base;
@@ -56,6 +68,18 @@ class FileWrites {
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
   };
   static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+  static inline thread_local Spent spent_;
+  static inline thread_local bool timed_ = false;
+  // Runs `call`, adding its time to `into` when this thread is timed.
+  template <class Call>
+  static int timed(long long Spent::*into, int Spent::*count, Call&& call) {
+    if (!timed_) return call();
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = call();
+    spent_.*into += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    if (count) ++(spent_.*count);
+    return rc;
+  }
 
   Counter* counterFor(const char* name) {
     if (!name) return &other_;
@@ -89,18 +113,22 @@ class FileWrites {
       const int rc = of(f)->real()->pMethods->xClose(of(f)->real());
       return rc;
     };
-    methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return of(f)->real()->pMethods->xRead(of(f)->real(), b, n, o); };
+    methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      return timed(&Spent::readNs, &Spent::reads, [&] { return of(f)->real()->pMethods->xRead(of(f)->real(), b, n, o); });
+    };
     methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
       of(f)->counter->bytes += n;
-      return of(f)->real()->pMethods->xWrite(of(f)->real(), b, n, o);
+      return timed(&Spent::writeNs, nullptr, [&] { return of(f)->real()->pMethods->xWrite(of(f)->real(), b, n, o); });
     };
     methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) { return of(f)->real()->pMethods->xTruncate(of(f)->real(), s); };
     methods_.xSync = [](sqlite3_file* f, int flags) {
       ++of(f)->counter->syncs;
-      return of(f)->real()->pMethods->xSync(of(f)->real(), flags);
+      return timed(&Spent::syncNs, &Spent::syncs, [&] { return of(f)->real()->pMethods->xSync(of(f)->real(), flags); });
     };
     methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) { return of(f)->real()->pMethods->xFileSize(of(f)->real(), s); };
-    methods_.xLock = [](sqlite3_file* f, int l) { return of(f)->real()->pMethods->xLock(of(f)->real(), l); };
+    methods_.xLock = [](sqlite3_file* f, int l) {
+      return timed(&Spent::lockNs, nullptr, [&] { return of(f)->real()->pMethods->xLock(of(f)->real(), l); });
+    };
     methods_.xUnlock = [](sqlite3_file* f, int l) { return of(f)->real()->pMethods->xUnlock(of(f)->real(), l); };
     methods_.xCheckReservedLock = [](sqlite3_file* f, int* r) { return of(f)->real()->pMethods->xCheckReservedLock(of(f)->real(), r); };
     methods_.xFileControl = [](sqlite3_file* f, int op, void* a) { return of(f)->real()->pMethods->xFileControl(of(f)->real(), op, a); };
@@ -110,7 +138,9 @@ class FileWrites {
       methods_.xShmMap = [](sqlite3_file* f, int pg, int sz, int ext, void volatile** p) {
         return of(f)->real()->pMethods->xShmMap(of(f)->real(), pg, sz, ext, p);
       };
-      methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return of(f)->real()->pMethods->xShmLock(of(f)->real(), o, n, fl); };
+      methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+        return timed(&Spent::lockNs, nullptr, [&] { return of(f)->real()->pMethods->xShmLock(of(f)->real(), o, n, fl); });
+      };
       methods_.xShmBarrier = [](sqlite3_file* f) { of(f)->real()->pMethods->xShmBarrier(of(f)->real()); };
       methods_.xShmUnmap = [](sqlite3_file* f, int d) { return of(f)->real()->pMethods->xShmUnmap(of(f)->real(), d); };
     }

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
+#include "core/db/long_job.h"
 #include "core/db/query.h"
 #include "core/db/transaction.h"
 #include "core/db/wal_log_count.h"
@@ -265,7 +267,7 @@ TEST(Lifetimes, ACheckpointCountBelongsToTheLogItCopied) {
 }
 
 // The log restarts while writes go on: the worker copies the bulk of it and the writer
-// the last frames, so its next write starts the log again and the file is cut back.
+// the last frames, so its next write starts the log again, and a worker cuts the file back.
 TEST(Lifetimes, TheWalStaysSmallOverTenThousandCommits) {
   const QString path = dbFile("wal_small");
   auto db = AppDb::openFile(path);
@@ -291,12 +293,16 @@ TEST(Lifetimes, TheWalStaysSmallOverTenThousandCommits) {
   // outrun one worker run, by how much depends on how much processor the worker gets
   // (on a loaded machine 30 to 100 MB), so the log is held against what was written,
   // not against a size: it starts again over and over and never holds most of it.
-  EXPECT_GE(wal.restarts, 3);
-  EXPECT_LT(wal.largest, wal.appended / 3);
-  // Once the worker is done, the writer copies the rest and the log starts again,
-  // cut back to its limit.
+  const AppDb::LogCopyFigures figures = db->logCopyFigures();
+  const qint64 added = figures.framesAdded * (4096 + 24);
+  RecordProperty("added_wal_bytes", std::to_string(added));
+  EXPECT_GE(figures.restarts, 3);
+  EXPECT_LT(wal.largest, added / 3);
+  // Once the worker is done, the writer copies the rest and the log starts again; a
+  // worker cuts the file back to its size.
   test::await(db->longJobsDone());
   for (int more = 0; more < 3; ++more) commit();
+  test::await(db->longJobsDone());
   RecordProperty("wal_bytes_after", std::to_string(wal.size()));
   EXPECT_LT(wal.size(), 10ll * 1024 * 1024);
   test::await(db->longJobsDone());
@@ -341,6 +347,61 @@ TEST(Lifetimes, TheWalIsCutBackOnceAPullsWideLogIsLetGo) {
   }
   RecordProperty("wal_bytes_after", std::to_string(walSize()));
   EXPECT_LT(walSize(), 10ll * 1024 * 1024);
+}
+
+// A log grown wide while a reader held old frames keeps its file through the commit that
+// starts the log again (SQLite would cut it there, holding the write lock for the whole
+// cut), and a job cuts it back afterwards, in steps. Only frames past the log in use go:
+// while the reader still holds the old log nothing is cut, and every row stays, read
+// through the log and after the file is opened again.
+TEST(Lifetimes, AWideLogsFileIsCutBackAfterTheCommitThatStartsItAgain) {
+  const QString path = dbFile("wal_cut");
+  QFile::remove(path);
+  QFile::remove(path + QStringLiteral("-wal"));
+  const auto walSize = [&] { return QFileInfo(path + QStringLiteral("-wal")).size(); };
+  sqlite::OpenOptions jobOptions;
+  jobOptions.synchronousFull = false;
+  sqlite::Connection writer, reader;
+  writer.open(path, jobOptions);
+  {
+    auto db = AppDb::openFile(path);  // the schema
+  }
+  int i = 0;
+  const auto rows = [&](int n, int bytes) {
+    writer.exec(QStringLiteral("BEGIN"));
+    for (int k = 0; k < n; ++k, ++i)
+      writer.run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
+                                "VALUES (?, ?, ?, 'given', ?, ?, ?)"),
+                 QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i), qint64(1700000000 + i),
+                 QString(bytes, QLatin1Char('n')));
+    writer.exec(QStringLiteral("COMMIT"));
+  };
+  rows(1, 10);
+  reader.open(path);
+  reader.exec(QStringLiteral("BEGIN"));
+  query::scalar<qint64>(reader, QStringLiteral("SELECT COUNT(*) FROM entries"));
+  for (int n = 0; n < 80; ++n) rows(40, 12000);  // about 40 MB of log
+  sqlite3_wal_checkpoint_v2(writer.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  const qint64 grown = walSize();
+  ASSERT_GT(grown, 3 * longjob::kLogCutStepBytes / 2);
+  longjob::WriterTurn turn;
+  turn.logWide.store(true);
+  EXPECT_FALSE(longjob::cutLogBack(writer.handle(), &turn)) << "cut while a reader held the old log";
+  EXPECT_EQ(walSize(), grown);
+  reader.exec(QStringLiteral("COMMIT"));
+  sqlite3_wal_checkpoint_v2(writer.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  rows(1, 10);  // starts the log again
+  EXPECT_EQ(walSize(), grown) << "the commit that started the log again cut its file";
+  EXPECT_TRUE(longjob::cutLogBack(writer.handle(), &turn));
+  EXPECT_LE(walSize(), longjob::kLogFileBytes + 4096 + 24);
+  EXPECT_FALSE(turn.logWide.load());
+  rows(3, 10);  // written over the cut file's frames
+  EXPECT_EQ(query::scalar<qint64>(reader, QStringLiteral("SELECT COUNT(*) FROM entries")), i);
+  EXPECT_EQ(query::scalar<QString>(reader, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+  reader.close();
+  writer.close();
+  auto again = AppDb::openFile(path);
+  EXPECT_EQ(query::scalar<qint64>(again->connection(), QStringLiteral("SELECT COUNT(*) FROM entries")), i);
 }
 
 // A page run holds a WideLog and, when asked, awaits the log's copy on a worker before

@@ -1,5 +1,7 @@
-// A database's log file sampled while commits go on: what they appended to it, how often
-// it started again (the file shrank), and the largest it grew.
+// A database's log file sampled while commits go on: what they appended to its end, how
+// often it started again (a new salt in its header, or the file shrank), and the largest
+// it grew. A log that starts again is written over in place: what that writes is not
+// counted as appended.
 #pragma once
 
 #include <QFileInfo>
@@ -7,28 +9,34 @@
 
 #include <algorithm>
 
+#include "core/db/wal_log_count.h"
+
 namespace qirvane::test {
 
 struct WalGrowth {
-  explicit WalGrowth(const QString& database) : log(database + QStringLiteral("-wal")) {}
+  explicit WalGrowth(const QString& database) : database(database), log(database + QStringLiteral("-wal")) {}
 
   qint64 size() const { return QFileInfo(log).size(); }
   void sample() {
     const qint64 now = size();
-    if (now >= last) {
-      appended += now - last;
-    } else {
+    const quint32 salt = wal_log_count::logOf(database);
+    if (now < last) {
       ++restarts;
       appended += now;
+    } else {
+      if (salt != lastSalt && lastSalt != 0) ++restarts;
+      appended += now - last;
     }
     last = now;
+    lastSalt = salt;
     largest = std::max(largest, now);
   }
 
-  QString log;
+  QString database, log;
   qint64 appended = 0;
   qint64 largest = 0;
   qint64 last = 0;
+  quint32 lastSalt = 0;
   int restarts = 0;
 };
 

@@ -86,13 +86,14 @@ TEST_F(IndexBuildsTest, AFirstPullEndsWithEveryIndexOfTheSchemaAndTheSumsOfAFres
       two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
       two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
     }
-    bool seen = false, leftOut = false, mappedWhileStored = true;
+    bool seen = false, leftOut = false, mappedWhileStored = true, logHeldWhileStored = false;
     const QMetaObject::Connection watching =
         QObject::connect(&two.db->changes(), &ChangeBus::committed, &two.db->changes(), [&](const QSet<QString>& tables) {
       if (seen || !tables.contains(QStringLiteral("entries"))) return;
       seen = true;
       leftOut = !hasIndex(two.db->connection(), "idx_entries_khata_order") && !hasIndex(two.db->connection(), "idx_wtx_wallet_live");
       mappedWhileStored = two.db->fileMapped();
+      logHeldWhileStored = two.db->logFileHeld();
       if (c.cut) QTimer::singleShot(0, &two.db->changes(), [&] { two.engine.reset(); });
     });
     const SyncReport first = await(two.engine->syncNow(), 60000);
@@ -100,6 +101,7 @@ TEST_F(IndexBuildsTest, AFirstPullEndsWithEveryIndexOfTheSchemaAndTheSumsOfAFres
     ASSERT_TRUE(seen);
     EXPECT_TRUE(leftOut) << "the rows were stored with every index";
     EXPECT_FALSE(mappedWhileStored) << "a first pull's scans leave the whole file mapped in the process";
+    EXPECT_TRUE(logHeldWhileStored) << "the log's file is cut while a first pull writes it over";
     if (c.cut) {
       EXPECT_FALSE(deferred::pending(two.db->connection()).isEmpty());
       two.db->close();
@@ -109,6 +111,7 @@ TEST_F(IndexBuildsTest, AFirstPullEndsWithEveryIndexOfTheSchemaAndTheSumsOfAFres
       ASSERT_TRUE(first.ok()) << first.toString().toStdString();
       EXPECT_EQ(two.engine->indexBuildFigures().built, 10);
       EXPECT_TRUE(two.db->fileMapped()) << "mapped again once the pull ended";
+      EXPECT_FALSE(two.db->logFileHeld()) << "the log's file still held once the pull ended";
     }
     EXPECT_EQ(indexesOf(two.db->connection()).toStdString(), freshIndexes.toStdString());
     EXPECT_TRUE(deferred::pending(two.db->connection()).isEmpty());

@@ -97,14 +97,24 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   db->lastWriteMs_ = nowMs();
   LongJobs& jobs = *db->jobs_;
   LogState& log = *db->log_;
+  const bool restarted = pages < log.pages;
+  log.figures.restarts += restarted ? 1 : 0;
+  log.figures.framesAdded += restarted ? pages : pages - log.pages;
   log.pages = pages;
   log.figures.logPagesMost = std::max(log.figures.logPagesMost, pages);
+  longjob::WriterTurn& turn = *jobs.turn();
+  if (pages > longjob::kLogFileFrames) turn.logWide.store(true);
   if (pages < kCheckpointPages) {
     // The log restarted (or is still small).
     db->nextCheckpointAt_ = kCheckpointPages;
     log.copyAt = kWideLogPages;
     log.copyDue = false;
-    if (!jobs.checkpointRunning()) jobs.forgetCheckpointedFrames();
+    if (!jobs.checkpointRunning()) {
+      jobs.forgetCheckpointedFrames();
+      // Its file, grown past its size, is cut back in steps by a worker (a job's end
+      // cuts it) once the log has started again, never inside a commit here.
+      if (restarted && turn.logWide.load()) jobs.startCheckpoint(db->path_);
+    }
     return SQLITE_OK;
   }
   // SQLite restarts the log at the start of a write only when every frame is in the
@@ -191,6 +201,17 @@ void AppDb::setDiskFlush(bool on) {
   conn_.exec(on ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=OFF"));
   jobs_->setDiskFlush(on);
 }
+
+void AppDb::holdLogFile(bool held) {
+  longjob::WriterTurn& turn = *jobs_->turn();
+  if (held) {
+    ++turn.logCutHolds;
+    return;
+  }
+  if (--turn.logCutHolds == 0 && turn.logWide.load()) jobs_->startCheckpoint(path_);
+}
+
+bool AppDb::logFileHeld() const { return jobs_->turn()->logCutHolds.load() > 0; }
 
 void AppDb::setFileMapped(bool on) {
   if (on == fileMapped()) return;

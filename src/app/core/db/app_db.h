@@ -83,6 +83,12 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // lock while they read, and their mapping ends with them).
   void setFileMapped(bool on);
   bool fileMapped() const;
+  // While held, the log's file is not cut back when the log starts again: a first pull's
+  // jobs write it over in place, and a user's commit then syncs frames alone (each cut
+  // makes the log grow again, and a sync of a growing file waits for the file system's
+  // journal, behind the jobs' copies). Let go, a worker cuts it back.
+  void holdLogFile(bool held);
+  bool logFileHeld() const;
 
   // Runs body in one transaction under an operation group (the current one when
   // nested, else a new one). A nested call is a savepoint: when its body throws only
@@ -263,11 +269,15 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // is committed now). Safe to await past the database's end.
   QCoro::Task<> copyLogOffThread();
   // What this connection's own log copies (inside its commits) had to copy at most, in
-  // frames and microseconds, and the largest log seen by a commit (diagnostics, tests).
+  // frames and microseconds, the largest log seen by a commit, and how often and by how
+  // much its commits found it grown (diagnostics, tests).
   struct LogCopyFigures {
     int writerCopyFramesMost = 0;
     qint64 writerCopyUsMost = 0;
     int logPagesMost = 0;
+    // The times a commit found the log started again, and the frames the commits added.
+    int restarts = 0;
+    qint64 framesAdded = 0;
   };
   LogCopyFigures logCopyFigures() const { return log_->figures; }
 

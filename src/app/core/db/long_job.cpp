@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -46,16 +47,27 @@ int workerBusy(void* p, int count) {
   return 1;
 }
 
+// A job's cut of the log's file never waits for the write lock (a writer holding it, the
+// UI's above all, comes first; the cut is tried again later) and leaves the job's busy
+// handler as it was.
+void cutWithoutWaiting(sqlite3* db, WriterTurn* turn, JobState* state) {
+  sqlite3_busy_handler(db, nullptr, nullptr);
+  cutLogBack(db, turn);
+  sqlite3_busy_handler(db, &workerBusy, state);
+}
+
 // What a job's commit hook needs: its state, and its log's syncs.
 struct Committing {
   JobState* state;
   LogSync log;
+  WriterTurn* turn;
 };
 
 int workerWal(void* p, sqlite3*, const char*, int pages) {
   auto* c = static_cast<Committing*>(p);
   c->state->noteWalPages(pages);
   c->log.step();
+  if (c->turn && pages > kLogFileFrames) c->turn->logWide.store(true);
   return SQLITE_OK;
 }
 
@@ -69,7 +81,8 @@ bool syncsCommits(sqlite::Connection& c) {
 // wait for the disk; what they write to the log is synced every few megabytes.
 class Attached {
  public:
-  Attached(JobState& s, sqlite::Connection& c) : s_(s), committing_{&s, LogSync(c.handle(), syncsCommits(c))} {
+  Attached(JobState& s, sqlite::Connection& c, WriterTurn* turn)
+      : s_(s), committing_{&s, LogSync(c.handle(), syncsCommits(c)), turn}, handle_(c.handle()) {
     sqlite3_busy_handler(c.handle(), &workerBusy, &s);
     sqlite3_wal_hook(c.handle(), &workerWal, &committing_);
     s_.attach(c.handle());
@@ -79,6 +92,8 @@ class Attached {
     // starts again with the next write.
     s_.endCopyBeside();
     s_.checkpointIfDue();
+    // A log that started again after it grew wide is cut back before the job lets go.
+    if (committing_.turn && committing_.turn->logWide.load() && !s_.isCancelled()) cutWithoutWaiting(handle_, committing_.turn, &s_);
     s_.detach();
   }
   Attached(const Attached&) = delete;
@@ -87,6 +102,7 @@ class Attached {
  private:
   JobState& s_;
   Committing committing_;
+  sqlite3* handle_;
 };
 
 }  // namespace
@@ -114,6 +130,50 @@ int LogSync::writtenPages() const {
   sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &high, 0);
   sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &committed, &high, 0);
   return spilled + committed;
+}
+
+bool cutLogBack(sqlite3* db, WriterTurn* turn) {
+  if (turn && turn->logCutHolds.load() > 0) return false;
+  sqlite3_file* log = nullptr;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+  if (!log || !log->pMethods) return true;  // no log opened on this connection
+  int pageSize = 0;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    pageSize = sqlite3_column_int(s, 0);
+  sqlite3_finalize(s);
+  if (pageSize <= 0) return false;
+  constexpr qint64 kHeader = 32, kFrameHeader = 24;
+  const qint64 frame = kFrameHeader + pageSize;
+  for (;;) {
+    sqlite3_int64 size = 0;
+    if (log->pMethods->xFileSize(log, &size) != SQLITE_OK) return false;
+    // The cut falls on a frame's start.
+    const qint64 keep = std::max(kLogFileBytes, qint64(size) - kLogCutStepBytes);
+    const qint64 cut = kHeader + (keep - kHeader + frame - 1) / frame * frame;
+    if (cut >= size) {
+      if (turn) turn->logWide.store(false);
+      return true;
+    }
+    // The log in use is a run of frames from the start that carry the salts of the log's
+    // header; a frame at the cut with other salts is one of an earlier log, and so is
+    // every frame after it. Looked at first without the lock (a log that has not started
+    // again is left at once), then under it, where no frame is added.
+    const auto pastTheLog = [&] {
+      unsigned char header[kHeader], at[kFrameHeader];
+      return log->pMethods->xRead(log, header, int(kHeader), 0) == SQLITE_OK &&
+             log->pMethods->xRead(log, at, int(kFrameHeader), cut) == SQLITE_OK && std::memcmp(at + 8, header + 16, 8) != 0;
+    };
+    if (!pastTheLog()) return false;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    const bool cutNow = pastTheLog() && log->pMethods->xTruncate(log, cut) == SQLITE_OK;
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (!cutNow) return false;
+    // A write of the UI's that waited for this step goes before the next one.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (turn && turn->writerWaiting.load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 }
 
 void installUiBusyHandler(sqlite3* handle, WriterTurn* turn) { sqlite3_busy_handler(handle, &uiBusy, turn); }
@@ -270,19 +330,21 @@ void JobState::checkpointIfDue() {
   sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
-void JobState::copyLogNow() {
+void JobState::copyLogNow(WriterTurn* turn) {
   if (!handle_ || isCancelled()) return;
   if (copier_) copier_->waitIdle();
   walPages_ = 0;
   // The copy first, beside any write.
   sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  // Then the log, tens of megabytes after a pull, is started again and cut back here
-  // instead of inside the next write of the UI thread (cutting it takes milliseconds a
-  // megabyte). Only when nothing else holds it: with no busy handler this neither waits
-  // for a reader nor holds a writer back while it would wait.
-  sqlite3_busy_handler(handle_, nullptr, nullptr);
-  sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  sqlite3_busy_handler(handle_, &workerBusy, this);
+  // The next write starts the log again (its file is no longer cut inside that write);
+  // the file, hundreds of megabytes after a pull, is cut back in steps (cutLogBack) once
+  // it has: a truncating checkpoint here would hold the write lock for the whole cut.
+  cutLogBack(turn);
+}
+
+void JobState::cutLogBack(WriterTurn* turn) {
+  if (!handle_ || isCancelled()) return;
+  cutWithoutWaiting(handle_, turn, this);
 }
 
 void JobState::detach() {
@@ -298,6 +360,9 @@ void LongJobControl::throwIfCancelled() const {
 
 void LongJobControl::yieldToWriters() const {
   if (state_) state_->checkpointIfDue();
+  // Once the log started again after it grew wide, its file is cut back between the
+  // job's transactions, a step at a time.
+  if (state_ && turn_ && turn_->logWide.load() && state_->walPages() < longjob::kLogFileFrames) state_->cutLogBack(turn_.get());
   if (!turn_ || !turn_->writerWaiting.load()) return;
   // Hold back until the waiting write has committed (the UI connection clears the
   // flag then), however late its thread gets to run: on a loaded machine it may not
@@ -314,7 +379,7 @@ void LongJobControl::checkpointIfDue() const {
 }
 
 void LongJobControl::copyLogNow() const {
-  if (state_) state_->copyLogNow();
+  if (state_) state_->copyLogNow(turn_.get());
 }
 
 void LongJobControl::copyLogBeside(sqlite::Connection& c) const {
@@ -346,7 +411,7 @@ LongJobs::Result runOnWorker(const QString& file, bool diskFlush, qint64 mapByte
     c.open(file, options);
     if (!diskFlush) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
-    longjob::Attached attached(*state, c);
+    longjob::Attached attached(*state, c, turn.get());
     work(c, LongJobControl(state, turn));
   } catch (...) {
     // An interrupted statement is how a cancelled job usually ends.
@@ -432,7 +497,7 @@ LongJobs::Result readOnWorker(const QString& file, qint64 mapBytes, const LongJo
     if (state->isCancelled()) return LongJobs::Result{{}, cancelledError()};
     c = readers->take(file, mapBytes);
     c->setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
-    longjob::Attached attached(*state, *c);
+    longjob::Attached attached(*state, *c, nullptr);
     work(*c, LongJobControl(state, nullptr));
   } catch (...) {
     out.error = state->isCancelled() ? cancelledError() : std::current_exception();
@@ -509,7 +574,7 @@ void LongJobs::startCheckpoint(const QString& file) {
   auto checkpointed = checkpointed_;
   checkpointed->store(-1);
   const bool flush = diskFlush_;
-  checkpoint_ = QtConcurrent::run(&longjob::writePool(), [file, flush, state, checkpointed]() {
+  checkpoint_ = QtConcurrent::run(&longjob::writePool(), [this_turn = turn_, file, flush, state, checkpointed]() {
     return runOnWorker(
         file, flush, sqlite::OpenOptions{}.mmapBytes,
         [checkpointed, file](sqlite::Connection& c, const LongJobControl&) {
@@ -521,7 +586,7 @@ void LongJobs::startCheckpoint(const QString& file) {
           if (sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK && copied >= 0)
             checkpointed->store(wal_log_count::countOf(walLog, copied));
         },
-        state, nullptr);
+        state, this_turn);
   });
   add(checkpoint_, state);
 }

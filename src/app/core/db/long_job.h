@@ -52,13 +52,32 @@ class LogSync {
   void step(bool always = false);
 
  private:
-  static constexpr int kStepPages = 1024;  // 4 MB of 4 KB pages
+  static constexpr int kStepPages = 256;  // 1 MB of 4 KB pages
   int writtenPages() const;
   sqlite3* db_;
   bool on_;
   sqlite3_file* log_ = nullptr;
   int written_ = 0;
 };
+
+// The size the log's file is cut back to once the log starts again, and the most one
+// step of the cut takes off. SQLite would cut the file inside the commit that starts the
+// log again, holding the write lock for the whole cut (after a first pull's index builds
+// beside a long read, a file of 800 MB held it for 150 ms); the file is cut here instead,
+// between transactions, a step at a time. Above the size at which the writer copies the
+// log itself (1,500 pages), so that a restarted log is written over in place.
+inline constexpr qint64 kLogFileBytes = 8ll * 1024 * 1024;
+inline constexpr qint64 kLogCutStepBytes = 16ll * 1024 * 1024;
+inline constexpr int kLogFileFrames = int(kLogFileBytes / (4096 + 24));
+
+struct WriterTurn;
+
+// Cuts the log's file of `db`'s database back toward kLogFileBytes, each step under the
+// write lock for that step alone, letting a waiting write of the UI's go between steps.
+// Only frames past the log in use are cut. False when the log in use reaches past the
+// next cut (it has not started again since it grew), the lock could not be had, or
+// `turn` holds the file.
+bool cutLogBack(sqlite3* db, WriterTurn* turn);
 
 // Whose turn it is to write. The UI connection raises `writerWaiting` while its write
 // waits for a job's transaction and lowers it when it commits; a job that finds it
@@ -72,6 +91,11 @@ struct WriterTurn {
   std::chrono::steady_clock::time_point busySince;
   qint64 longestWaitUs = 0;  // the longest wait of one write so far
   int timeoutMs = 10000;
+  // The log grew past kLogFileBytes since its file was last cut back (any connection's
+  // commit raises it; the cut lowers it).
+  std::atomic<bool> logWide{false};
+  // While above 0 the file is not cut (AppDb::holdLogFile).
+  std::atomic<int> logCutHolds{0};
 };
 
 // Installs the UI connection's busy handler: it polls every quarter millisecond
@@ -95,6 +119,9 @@ class JobState {
   // Worker thread only: the job's connection checkpoints between its transactions
   // (never inside a commit, where it would lengthen the transaction's time).
   void noteWalPages(int pages) { walPages_ = pages; }
+  int walPages() const { return walPages_; }
+  // Worker thread only: the log's file is cut back (cutLogBack) on the job's connection.
+  void cutLogBack(WriterTurn* turn);
   void checkpointIfDue();
   // Worker thread only: from here on the job's checkpoints run on a thread and
   // connection of their own, beside its transactions, so that a job that commits
@@ -108,7 +135,7 @@ class JobState {
   // Worker thread only: what is left of the log is copied now (after the copy beside the
   // job, if one runs) and the log started again and cut back, unless a reader or writer
   // holds it at that moment.
-  void copyLogNow();
+  void copyLogNow(WriterTurn* turn);
   static constexpr int kCopiedBesideBound = 8000;  // 32 MB of 4 KB pages
 
  private:

@@ -117,18 +117,23 @@ struct ProgressReset {
   }
 };
 
-// A first pull reads its file without the memory map (AppDb::setFileMapped) until the
-// pass ends, however it ends; not once the engine is gone with its database.
-struct UnmappedWhile {
+// A first pull reads its file without the memory map (AppDb::setFileMapped) and holds
+// its log's file uncut (AppDb::holdLogFile) until the pass ends, however it ends; not
+// once the engine is gone with its database.
+struct FirstPullFile {
   QPointer<QObject> engine;
   AppDb* db = nullptr;
-  ~UnmappedWhile() {
-    if (db && engine) db->setFileMapped(true);
+  ~FirstPullFile() {
+    if (db && engine) {
+      db->setFileMapped(true);
+      db->holdLogFile(false);
+    }
   }
   void start(QObject* owner, AppDb& file) {
     engine = owner;
     db = &file;
     file.setFileMapped(false);
+    file.holdLogFile(true);
   }
 };
 

@@ -220,8 +220,8 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   // backend with no entries for the device (or a file already left so) changes nothing.
   // The triggers are dropped on the pages' connection, ahead of the first page: a schema
   // change of a large file is no work for the UI thread.
-  sync::UnmappedWhile unmapped;
-  if (firstPull) unmapped.start(this, db_);
+  sync::FirstPullFile firstFile;
+  if (firstPull) firstFile.start(this, db_);
   if (firstPull && !keptSuspended_) {
     auto count = serverCount(QStringLiteral("entries"));
     const auto server = co_await count;

@@ -280,8 +280,9 @@ void Connection::open(const QString& path, const OpenOptions& options) {
   try {
     if (options.wal && !options.readOnly) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(options.synchronousFull ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
-    if (options.wal && !options.readOnly && options.journalSizeLimit >= 0)
-      exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(options.journalSizeLimit));
+    // No journal_size_limit: SQLite would cut the log's file inside the commit that
+    // starts the log again, holding the write lock for the whole cut. The long jobs cut
+    // it in steps instead (longjob::cutLogBack).
     if (options.pageCacheKiB > 0) exec(QStringLiteral("PRAGMA cache_size=-%1").arg(options.pageCacheKiB));
     if (options.mmapBytes >= 0) exec(QStringLiteral("PRAGMA mmap_size=%1").arg(options.mmapBytes));
     // Statement journals and sort spills stay in memory: on a file, every upsert with a

@@ -153,11 +153,6 @@ struct OpenOptions {
   bool synchronousFull = true;
   int busyTimeoutMs = 10000;
   int cacheCapacity = 64;  // prepared statements kept
-  // The WAL file is cut back to this size when the log restarts (SQLite would keep
-  // its largest size); negative: no limit. Above the size at which the writer copies
-  // the log itself (1,500 pages), so that a restarted log is written over in place
-  // instead of being cut and grown again on every restart.
-  qint64 journalSizeLimit = 8 * 1024 * 1024;
   // SQLite's page cache, in KiB (its default is 2,000 KiB), and the part of the file
   // read through a memory map (0: none). A read of a whole business touches tens of
   // megabytes of pages.
