@@ -19,6 +19,7 @@
 #include "core/db/app_db.h"
 #include "core/db/long_job.h"
 #include "core/db/query.h"
+#include "core/db/sqlite/paced_file.h"
 #include "core/db/transaction.h"
 #include "core/db/wal_log_count.h"
 #include "core/prefs/user_prefs.h"
@@ -402,6 +403,59 @@ TEST(Lifetimes, AWideLogsFileIsCutBackAfterTheCommitThatStartsItAgain) {
   writer.close();
   auto again = AppDb::openFile(path);
   EXPECT_EQ(query::scalar<qint64>(again->connection(), QStringLiteral("SELECT COUNT(*) FROM entries")), i);
+}
+
+// A log that a long read held back is copied into the file on a worker: that copy syncs
+// the file after each megabyte it writes, so that a user's commit, which syncs the log
+// meanwhile, never waits behind hundreds of megabytes sent to the disk at once. The same
+// log copied by a plain connection syncs the file once, at the copy's end. Every row
+// stays, read back after the file is opened again.
+TEST(Lifetimes, AWorkersCopyOfALongLogSyncsTheFileAMegabyteAtATime) {
+  for (const bool onWorker : {true, false}) {
+    SCOPED_TRACE(onWorker ? "a worker's copy" : "a plain connection's copy");
+    const QString path = dbFile(onWorker ? "wal_paced" : "wal_unpaced");
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    auto db = AppDb::openFile(path);
+    sqlite::Connection writer, reader;
+    writer.open(path);
+    writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    reader.open(path);
+    reader.exec(QStringLiteral("BEGIN"));
+    query::scalar<qint64>(reader, QStringLiteral("SELECT COUNT(*) FROM entries"));
+    int i = 0;
+    for (int n = 0; n < 40; ++n) {
+      writer.exec(QStringLiteral("BEGIN"));
+      for (int k = 0; k < 40; ++k, ++i)
+        writer.run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
+                                  "VALUES (?, ?, ?, 'given', ?, ?, ?)"),
+                   QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i),
+                   qint64(1700000000 + i), QString(12000, QLatin1Char('n')));
+      writer.exec(QStringLiteral("COMMIT"));
+    }
+    // The long read lets go: the whole log (about 20 MB) can be copied now.
+    reader.exec(QStringLiteral("COMMIT"));
+    const qint64 before = sqlite::pacedFileSyncs();
+    if (onWorker) {
+      test::await(db->copyLogOffThread(), 30000);
+    } else {
+      sqlite3_wal_checkpoint_v2(writer.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    const qint64 syncs = sqlite::pacedFileSyncs() - before;
+    const qint64 copied = QFileInfo(path).size();
+    ASSERT_GT(copied, 16 * sqlite::kPacedStepBytes) << "the log was not copied";
+    if (onWorker) {
+      EXPECT_GE(syncs, copied / sqlite::kPacedStepBytes - 2);
+    } else {
+      EXPECT_EQ(syncs, 0);
+    }
+    EXPECT_EQ(query::scalar<QString>(reader, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    reader.close();
+    writer.close();
+    db.reset();
+    auto again = AppDb::openFile(path);
+    EXPECT_EQ(query::scalar<qint64>(again->connection(), QStringLiteral("SELECT COUNT(*) FROM entries")), i);
+  }
 }
 
 // A page run holds a WideLog and, when asked, awaits the log's copy on a worker before

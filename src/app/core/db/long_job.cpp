@@ -238,6 +238,7 @@ class JobState::LogCopier {
     try {
       sqlite::OpenOptions options;
       options.synchronousFull = false;
+      options.pacedFileWrites = diskFlush_;
       c.open(file_, options);
       if (!diskFlush_) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
       const std::lock_guard<std::mutex> lock(m_);
@@ -408,6 +409,8 @@ LongJobs::Result runOnWorker(const QString& file, bool diskFlush, qint64 mapByte
     sqlite::OpenOptions options;
     options.synchronousFull = false;
     options.mmapBytes = mapBytes;
+    // Its checkpoints copy the log into the file a megabyte at a time (paced_file.h).
+    options.pacedFileWrites = diskFlush;
     c.open(file, options);
     if (!diskFlush) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
