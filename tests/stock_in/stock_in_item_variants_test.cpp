@@ -181,6 +181,65 @@ TEST(StockInItemTypes, StockThatChangesWhileOpenShowsWithoutRebuildingTheRows) {
   EXPECT_EQ(shop.text(form, "siiRowFacts-loose"), "In stock: 10 bottle") << "8 in all, less the types' 0 and -2";
 }
 
+// What a pull lands reads the rights, the shop's row and the language again, mostly
+// unchanged: the box being typed in stays, focus and text. A real change rebuilds the
+// rows and the typing comes along.
+TEST(StockInItemTypes, WhatIsReadAgainUnchangedLeavesTheBoxBeingTypedIn) {
+  struct Move {
+    const char* what;
+    std::function<void(TypeShop&)> move;
+    bool rebuilds;
+  };
+  const std::vector<Move> moves{
+      {"the rights read again", [](TypeShop& s) {
+         for (const char* key : {"edit_product", "view_buy_rate", "view_cost"})
+           s.container->invalidate(hasPermProvider(QString::fromLatin1(key)));
+       }, false},
+      {"the members pulled", [](TypeShop& s) {
+         s.run("UPDATE business_members SET updated_at = updated_at + 1");
+         s.db->announce({"business_members"});
+       }, false},
+      {"the shop's row pulled", [](TypeShop& s) {
+         s.run("UPDATE businesses SET updated_at = updated_at + 1");
+         s.db->announce({"businesses"});
+         s.container->invalidate(activeBusinessProvider.ref());
+       }, false},
+      {"the language read again", [](TypeShop& s) { s.container->invalidate(stringsProvider.ref()); }, false},
+      {"the shop's currency changed", [](TypeShop& s) {
+         s.run("UPDATE businesses SET currency = 'INR'");
+         s.db->announce({"businesses"});
+         s.container->invalidate(activeBusinessProvider.ref());
+       }, true},
+      {"the language changed", [](TypeShop& s) { s.language.notifier().setValue(AppLanguage::ur); }, true},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    TypeShop shop;
+    StockInItemScreen* form = shop.open({shop.billLine(shop.red, 4, "100")});
+    ASSERT_TRUE(form);
+    const QString box = "siiRowRate-" + shop.red;
+    shop.type(form, box, "12");
+    const QPointer<QLineEdit> typing = shop.find<QLineEdit>(form, box);
+    ASSERT_TRUE(typing);
+    ASSERT_TRUE(typing->hasFocus());
+    m.move(shop);
+    shop.settle();
+    form->renderNow();
+    shop.settle();
+    if (m.rebuilds) {
+      EXPECT_EQ(shop.text(form, box), "12") << "the typing was lost with the rows";
+      continue;
+    }
+    if (!typing) {
+      ADD_FAILURE() << "the box being typed in was rebuilt";
+      continue;
+    }
+    EXPECT_EQ(shop.find<QLineEdit>(form, box), typing.data());
+    EXPECT_TRUE(typing->hasFocus());
+    EXPECT_EQ(typing->text(), "12");
+  }
+}
+
 TEST(StockInItemTypes, WhatARowOffersFollowsTheRightsThePageAndTheLayout) {
   struct Case {
     const char* name;

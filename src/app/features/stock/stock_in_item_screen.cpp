@@ -391,22 +391,15 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   // The page's layout follows the stored one at once, also when another device changes it.
   layoutWatch_ = container.read(userPrefsProvider).watch(stockInItemLayoutKey(args_.businessId));
   layoutWatch_->listen(this, [this](const std::optional<QString>&) { scheduleRender(); });
-  container.listen(stringsProvider, this, [this](AppStrings&) {
-    linesSig_.clear();
-    scheduleRender();
-  });
-  // Rights are watched: the edit door, the type actions and the buying figures follow a
-  // right given or taken while the form is open.
-  for (const char* key : {"edit_product", "view_buy_rate", "view_cost"})
-    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
-      linesSig_.clear();
-      scheduleRender();
-    });
-  // The business row names the currency of every amount on the form.
-  container.listen(activeBusinessProvider, this, [this](auto&) {
-    linesSig_.clear();
-    scheduleRender();
-  });
+  // The language, the rights (the edit door, the type actions and the buying figures
+  // follow a right given or taken while the form is open) and the business row (the
+  // currency of every amount on the form) are part of what the lines are built from
+  // (linesSignature): a pull reads them again mostly unchanged, and that must not
+  // rebuild the box being typed in.
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  for (const char* key : kLinesRights)
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { scheduleRender(); });
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   scheduleRender();
 }
 

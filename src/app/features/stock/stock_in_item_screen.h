@@ -118,6 +118,8 @@ class StockInItemScreen : public Screen {
   QString effRateText(const StockInLine& line) const;
   void applyRate();
   void buildLines();
+  // The rights the lines are built from.
+  static constexpr const char* kLinesRights[] = {"edit_product", "view_buy_rate", "view_cost"};
   QString linesSignature() const;
   bool sectionOn(const QString& id) const;
   bool doorAllowed() const;

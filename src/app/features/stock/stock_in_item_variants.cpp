@@ -121,7 +121,11 @@ void StockInItemScreen::followVariants() {
 // typing already.
 QString StockInItemScreen::linesSignature() const {
   QStringList parts;
-  parts << QString::number(variantsLoaded_) << QString::number(canEdit()) << QString::number(args_.isReturn);
+  parts << QString::number(variantsLoaded_) << QString::number(args_.isReturn);
+  for (const char* key : kLinesRights) parts << QString::number(container_ && stockPerm(*container_, key));
+  // The language's table and the shop's currency.
+  parts << QString::number(quintptr(&currentStrings()));
+  if (container_) parts << walletCurrencyOf(container_->read(dbProvider), args_.businessId);
   for (const char* id : {"variations", "moreInfo", "saleRate"}) parts << QString::number(sectionOn(QString::fromLatin1(id)));
   for (const auto& v : variants_) parts << v.id() + u'|' + v.name() + u'|' + v.barcode().value_or(QString());
   parts << QString::number(quintptr(lines_.base().get()));
