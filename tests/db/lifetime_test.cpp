@@ -405,12 +405,12 @@ TEST(Lifetimes, AWideLogsFileIsCutBackAfterTheCommitThatStartsItAgain) {
   EXPECT_EQ(query::scalar<qint64>(again->connection(), QStringLiteral("SELECT COUNT(*) FROM entries")), i);
 }
 
-// A log that a long read held back is copied into the file on a worker: that copy syncs
-// the file after each megabyte it writes, so that a user's commit, which syncs the log
+// A log that a long read held back is copied into the file on a worker: past the size of
+// a routine copy, that copy syncs the file after each step it writes, so that a user's commit, which syncs the log
 // meanwhile, never waits behind hundreds of megabytes sent to the disk at once. The same
 // log copied by a plain connection syncs the file once, at the copy's end. Every row
 // stays, read back after the file is opened again.
-TEST(Lifetimes, AWorkersCopyOfALongLogSyncsTheFileAMegabyteAtATime) {
+TEST(Lifetimes, AWorkersCopyOfALongLogSyncsTheFileAStepAtATime) {
   for (const bool onWorker : {true, false}) {
     SCOPED_TRACE(onWorker ? "a worker's copy" : "a plain connection's copy");
     const QString path = dbFile(onWorker ? "wal_paced" : "wal_unpaced");
@@ -424,7 +424,7 @@ TEST(Lifetimes, AWorkersCopyOfALongLogSyncsTheFileAMegabyteAtATime) {
     reader.exec(QStringLiteral("BEGIN"));
     query::scalar<qint64>(reader, QStringLiteral("SELECT COUNT(*) FROM entries"));
     int i = 0;
-    for (int n = 0; n < 40; ++n) {
+    for (int n = 0; n < 120; ++n) {
       writer.exec(QStringLiteral("BEGIN"));
       for (int k = 0; k < 40; ++k, ++i)
         writer.run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
@@ -433,7 +433,7 @@ TEST(Lifetimes, AWorkersCopyOfALongLogSyncsTheFileAMegabyteAtATime) {
                    qint64(1700000000 + i), QString(12000, QLatin1Char('n')));
       writer.exec(QStringLiteral("COMMIT"));
     }
-    // The long read lets go: the whole log (about 20 MB) can be copied now.
+    // The long read lets go: the whole log (about 100 MB) can be copied now.
     reader.exec(QStringLiteral("COMMIT"));
     const qint64 before = sqlite::pacedFileSyncs();
     if (onWorker) {
@@ -443,9 +443,9 @@ TEST(Lifetimes, AWorkersCopyOfALongLogSyncsTheFileAMegabyteAtATime) {
     }
     const qint64 syncs = sqlite::pacedFileSyncs() - before;
     const qint64 copied = QFileInfo(path).size();
-    ASSERT_GT(copied, 16 * sqlite::kPacedStepBytes) << "the log was not copied";
+    ASSERT_GT(copied, sqlite::kPacedStartBytes + 2 * sqlite::kPacedStepBytes) << "the log was not copied";
     if (onWorker) {
-      EXPECT_GE(syncs, copied / sqlite::kPacedStepBytes - 2);
+      EXPECT_GE(syncs, (copied - sqlite::kPacedStartBytes) / sqlite::kPacedStepBytes);
     } else {
       EXPECT_EQ(syncs, 0);
     }

@@ -409,7 +409,7 @@ LongJobs::Result runOnWorker(const QString& file, bool diskFlush, qint64 mapByte
     sqlite::OpenOptions options;
     options.synchronousFull = false;
     options.mmapBytes = mapBytes;
-    // Its checkpoints copy the log into the file a megabyte at a time (paced_file.h).
+    // A checkpoint that copies a long log into the file syncs it every 8 MB (paced_file.h).
     options.pacedFileWrites = diskFlush;
     c.open(file, options);
     if (!diskFlush) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));

@@ -16,7 +16,8 @@ namespace {
 // that VFS's, called as it is.
 struct Step {
   const sqlite3_io_methods* below;
-  qint64 unsynced;
+  qint64 unsynced;  // since SQLite's own last sync
+  qint64 sinceStep;  // since the layer's last sync
 };
 
 struct Layer {
@@ -38,8 +39,9 @@ int pacedWrite(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
   const int rc = s.below->xWrite(f, data, n, at);
   if (rc != SQLITE_OK) return rc;
   s.unsynced += n;
-  if (s.unsynced < kPacedStepBytes) return SQLITE_OK;
-  s.unsynced = 0;
+  s.sinceStep += n;
+  if (s.unsynced < kPacedStartBytes || s.sinceStep < kPacedStepBytes) return SQLITE_OK;
+  s.sinceStep = 0;
   ++layer().syncs;
   // A sync that fails fails the write: the copy stops with the error.
   return s.below->xSync(f, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
@@ -47,7 +49,7 @@ int pacedWrite(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
 
 int pacedSync(sqlite3_file* f, int flags) {
   Step& s = stepOf(f);
-  s.unsynced = 0;
+  s.unsynced = s.sinceStep = 0;
   return s.below->xSync(f, flags);
 }
 
@@ -67,7 +69,7 @@ int pacedOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* o
   Layer& l = layer();
   const int rc = l.below->xOpen(l.below, name, f, flags, outFlags);
   if (rc != SQLITE_OK || !f->pMethods || !(flags & SQLITE_OPEN_MAIN_DB)) return rc;
-  stepOf(f) = Step{f->pMethods, 0};
+  stepOf(f) = Step{f->pMethods, 0, 0};
   f->pMethods = pacedMethods(f->pMethods);
   return rc;
 }

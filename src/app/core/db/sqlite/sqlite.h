@@ -158,7 +158,7 @@ struct OpenOptions {
   // megabytes of pages.
   int pageCacheKiB = 32 * 1024;
   qint64 mmapBytes = 256ll * 1024 * 1024;
-  // The database file is synced after every megabyte written to it (paced_file.h): for a
+  // A long run of writes to the database file is synced every 8 MB (paced_file.h): for a
   // connection whose checkpoints copy long logs beside the user's commits.
   bool pacedFileWrites = false;
 };
