@@ -13,7 +13,9 @@
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/responsive/app_sheet.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/people/party_picker.h"
 #include "support/memory_language.h"
@@ -36,6 +38,19 @@ QCoro::Task<> keep(QCoro::Task<T> t, std::shared_ptr<Got<T>> out) {
 
 QCoro::Task<std::optional<QString>> formAnswer(std::optional<QString> id) { co_return id; }
 
+// A party form that stays open until the test answers it: a sheet over the picker that
+// closes with the new party's id.
+QCoro::Task<std::optional<QString>> openFormStandIn(QWidget* over) {
+  auto sheet = showAppSheet(over, [] {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("partyFormStandIn"));
+    return w;
+  });
+  const NavResult r = co_await sheet;
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  co_return r.value->toString();
+}
+
 class PartyPickerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,13 +62,7 @@ class PartyPickerTest : public ::testing::Test {
     party(QStringLiteral("p3"), QStringLiteral("Bilal Guarantor"), QStringLiteral("guarantor"), -2500, 3);
     party(QStringLiteral("p4"), QStringLiteral("Chaudhry Supplies"), QStringLiteral("supplier"), 90000, 2);
     party(QStringLiteral("p5"), QStringLiteral("Danish Ali"), QStringLiteral("customer"), 3000, 1);
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{dbProvider.overrideWithValue(db)});
-    auto& access = container->read(controlAccessSeamProvider);
-    access.hasPerm = [this](const QString& p) { return perms.contains(p); };
-    container->read(partyCreateSeamProvider).openForm = [this](QWidget*, QString kind) {
-      createdKinds << kind;
-      return formAnswer(newPartyId);
-    };
+    boot();
     window.resize(390, 800);
     auto* l = new QVBoxLayout(&window);
     l->setContentsMargins(0, 0, 0, 0);
@@ -61,6 +70,17 @@ class PartyPickerTest : public ::testing::Test {
     l->addWidget(anchor);
     window.show();
     settle();
+  }
+  // A new boot over the same database (the one before, if any, closes).
+  void boot() {
+    container.reset();
+    container = std::make_unique<ProviderContainer>(std::vector<Override>{dbProvider.overrideWithValue(db)});
+    auto& access = container->read(controlAccessSeamProvider);
+    access.hasPerm = [this](const QString& p) { return perms.contains(p); };
+    container->read(partyCreateSeamProvider).openForm = [this](QWidget* over, QString kind) {
+      createdKinds << kind;
+      return formWaits ? openFormStandIn(over) : formAnswer(newPartyId);
+    };
   }
   void party(const QString& id, const QString& name, const QString& kind, qint64 balance, qint64 updated) {
     db->connection().run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, balance_paisa, created_at, updated_at) "
@@ -86,6 +106,7 @@ class PartyPickerTest : public ::testing::Test {
   QSet<QString> perms{QStringLiteral("add_customer"), QStringLiteral("view_balances")};
   QStringList createdKinds;
   std::optional<QString> newPartyId;
+  bool formWaits = false;
 };
 
 TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
@@ -354,6 +375,74 @@ TEST_F(PartyPickerTest, ALanguageChangedWhileOpenShowsInItsTexts) {
   for (const auto& c : cases) EXPECT_EQ(text(c.name), QString::fromUtf8(c.want)) << c.name;
   container->read(languageProvider).setValue(AppLanguage::en);
   dismiss();
+}
+
+// The world moves while a picker is open: the page that opened it closes, the boot closes
+// (a sign-out) or another shop is made active. Whatever the picker is answered with then
+// (a row, "Save", the new party's form), the opener gets nothing: no read of a closed
+// boot, no party of the shop left behind.
+TEST_F(PartyPickerTest, AnAnswerAfterThePageTheBootOrTheShopWentGivesNothing) {
+  enum class Move { closePage, closeBoot, switchShop };
+  enum class Answer { row, save, newParty };
+  struct Case {
+    const char* name;
+    Move move;
+    Answer answer;
+  };
+  const Case cases[] = {
+      {"page closed, a row chosen", Move::closePage, Answer::row},
+      {"page closed, several saved", Move::closePage, Answer::save},
+      {"page closed, the new party's form answers", Move::closePage, Answer::newParty},
+      {"boot closed, a row chosen", Move::closeBoot, Answer::row},
+      {"boot closed, several saved", Move::closeBoot, Answer::save},
+      {"boot closed, the new party's form answers", Move::closeBoot, Answer::newParty},
+      {"shop switched, a row chosen", Move::switchShop, Answer::row},
+      {"shop switched, several saved", Move::switchShop, Answer::save},
+      {"shop switched, the new party's form answers", Move::switchShop, Answer::newParty},
+  };
+  formWaits = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boot();
+    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+    auto* page = new QLabel(QStringLiteral("page"), &window);
+    page->show();
+    auto single = std::make_shared<Got<std::optional<db::Party>>>();
+    auto several = std::make_shared<Got<std::optional<QStringList>>>();
+    auto r = c.answer == Answer::save
+                 ? keep(showRichPartyPickerMulti(page, *container, QStringLiteral("b1"), {QStringLiteral("p2")}), several)
+                 : keep(showRichPartyPickerSingle(page, *container, QStringLiteral("b1"), QStringLiteral("customer")), single);
+    settle();
+    ASSERT_TRUE(picker());
+    if (c.answer == Answer::newParty) {
+      test::click(picker()->findChild<QPushButton*>(QStringLiteral("partyPickerCreate")));
+      settle();
+      ASSERT_TRUE(window.findChild<QWidget*>(QStringLiteral("partyFormStandIn")));
+    }
+    switch (c.move) {
+      case Move::closePage: delete page; break;
+      case Move::closeBoot: container.reset(); break;
+      case Move::switchShop: container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b2")); break;
+    }
+    settle();
+    // Answered as the user would, with whatever is still on the screen.
+    if (c.answer == Answer::newParty) {
+      if (QWidget* form = window.findChild<QWidget*>(QStringLiteral("partyFormStandIn")))
+        if (NavStack* nav = NavStack::of(form)) nav->pop(QVariant(QStringLiteral("p1")));
+      settle();
+    } else if (picker()) {
+      if (c.answer == Answer::save) picker()->save();
+      else picker()->choose(QStringLiteral("p1"));
+      settle();
+    }
+    if (picker()) dismiss();
+    const bool done = c.answer == Answer::save ? several->done : single->done;
+    const bool answered = c.answer == Answer::save ? bool(several->value) : bool(single->value);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(picker());
+    if (c.move != Move::closePage) delete page;
+  }
 }
 
 TEST_F(PartyPickerTest, MultipleChoiceTogglesSavesAndDismisses) {

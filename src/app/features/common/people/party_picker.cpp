@@ -36,6 +36,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/list_sheet_keys.h"
 #include "features/common/people/customer_quick_view.h"
+#include "features/common/people/party_support.h"
 #include "features/common/kit/watched_list_model.h"
 
 namespace qirvane {
@@ -372,6 +373,7 @@ void RichPartyPicker::applyRights() {
 }
 
 QString RichPartyPicker::businessCurrency() const {
+  if (!container_) return QStringLiteral("PKR");
   const QString currency =
       query::scalarOpt<QString>(container_->read(dbProvider).connection(),
                                 QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), settings_.businessId)
@@ -401,7 +403,7 @@ QString RichPartyPicker::title() const {
 }
 
 bool RichPartyPicker::showsCreateRow() const {
-  return !settings_.multiple && settings_.createAllowed &&
+  return !settings_.multiple && settings_.createAllowed && container_ &&
          container_->read(controlAccessSeamProvider).allows(QStringLiteral("add_customer"));
 }
 
@@ -427,6 +429,7 @@ void RichPartyPicker::setSearch(const QString& text) {
 }
 
 void RichPartyPicker::requery() {
+  if (!container_) return;  // the boot closed: the rows shown stay until the picker goes
   AppDb& db = container_->read(dbProvider);
   const QString listKind = settings_.kind == u"guarantor" ? QStringLiteral("person") : settings_.kind;
   HomeListOptions options;
@@ -557,12 +560,12 @@ QCoro::Task<> pickSortSheet(QPointer<RichPartyPicker> picker) {
 void RichPartyPicker::pickSort() { spawn(pickSortSheet(QPointer<RichPartyPicker>(this)), this, QStringLiteral("party sort")); }
 
 QCoro::Task<> createPartyFromPicker(QPointer<RichPartyPicker> picker) {
-  if (!picker) co_return;
+  if (!picker || !picker->container_) co_return;
   const PartyCreateSeam seam = picker->container_->read(partyCreateSeamProvider);
   if (!seam.openForm) co_return;
   auto form = seam.openForm(picker, partyKindToCreate(picker->settings_.kind));
   const std::optional<QString> id = co_await form;
-  if (!picker || !id) co_return;
+  if (!picker || !id || !picker->container_) co_return;
   AppDb& db = picker->container_->read(dbProvider);
   if (!Phase1Queries(db).getParty(*id)) co_return;
   picker->closeWith(*id);
@@ -574,12 +577,25 @@ void RichPartyPicker::createNew() {
 }
 
 namespace {
+// What a picker's answer is taken on: the page that opened it, its boot and the shop
+// active then. The answer counts only while all three still stand: a boot closed while
+// the picker was open (a sign-out) is never read again, and a party of the shop left
+// behind is never handed to a screen of the next one.
+struct PickerBasis {
+  PickerBasis(QWidget* context, ProviderContainer& c) : opener(context), boot(&c), shop(activeBusinessIdOf(c)) {}
+  bool stands() const { return opener && boot && activeBusinessIdOf(*boot) == shop; }
+  QPointer<QWidget> opener;
+  QPointer<ProviderContainer> boot;
+  std::optional<QString> shop;
+};
+
 QCoro::Task<NavResult> openPicker(QWidget* context, ProviderContainer& container, RichPartyPicker::Settings settings) {
   SheetOptions options;
   options.intent = SheetIntent::picker;
   options.showDragHandle = true;
-  ProviderContainer* c = &container;
-  auto sheet = showAppSheet(context, [c, settings] { return new RichPartyPicker(*c, settings); }, options);
+  QPointer<ProviderContainer> c = &container;
+  auto sheet = showAppSheet(
+      context, [c, settings]() -> QWidget* { return c ? new RichPartyPicker(*c, settings) : new QWidget; }, options);
   NavResult r = co_await sheet;
   co_return r;
 }
@@ -592,10 +608,11 @@ QCoro::Task<std::optional<db::Party>> showRichPartyPickerSingle(QWidget* context
   settings.businessId = businessId;
   settings.kind = kind;
   settings.excludedIds = excludeIds;
+  const PickerBasis basis(context, container);
   auto opening = openPicker(context, container, settings);
   const NavResult r = co_await opening;
-  if (r.cancelled || !r.value) co_return std::nullopt;
-  co_return Phase1Queries(container.read(dbProvider)).getParty(r.value->toString());
+  if (r.cancelled || !r.value || !basis.stands()) co_return std::nullopt;
+  co_return Phase1Queries(basis.boot->read(dbProvider)).getParty(r.value->toString());
 }
 
 QCoro::Task<std::optional<db::Party>> showPartyPicker(QWidget* context, ProviderContainer& container, QString businessId,
@@ -612,9 +629,10 @@ QCoro::Task<std::optional<QStringList>> showRichPartyPickerMulti(QWidget* contex
   settings.multiple = true;
   settings.initiallyPicked = picked;
   settings.createAllowed = false;
+  const PickerBasis basis(context, container);
   auto opening = openPicker(context, container, settings);
   const NavResult r = co_await opening;
-  if (r.cancelled || !r.value) co_return std::nullopt;
+  if (r.cancelled || !r.value || !basis.stands()) co_return std::nullopt;
   co_return r.value->toStringList();
 }
 

@@ -76,7 +76,8 @@ class RichPartyPicker : public QWidget {
   void closeWith(QVariant value);
   friend QCoro::Task<> createPartyFromPicker(QPointer<RichPartyPicker> picker);
 
-  ProviderContainer* container_;
+  // The boot may close while the picker is open (a sign-out): what runs after that reads nothing.
+  QPointer<ProviderContainer> container_;
   Settings settings_;
   QString search_;
   QString sort_ = QStringLiteral("recent");
