@@ -12,6 +12,8 @@
 #include <QScrollBar>
 
 #include "core/repos/investor_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/party_repo.h"
 #include "core/text/auto_field.h"
 #include "core/util/async.h"
 #include "core/text/auto_text.h"
@@ -197,7 +199,70 @@ TEST_F(InvestorFormTest, ExtraFieldsAddedSavedForAllAndRemoved) {
   auto* snack = SnackBarHost::of(form.get())->current();
   ASSERT_TRUE(snack);
   EXPECT_TRUE(snack->isError());
-  EXPECT_TRUE(snack->message().contains("disk full")) << snack->message().toStdString();
+  EXPECT_EQ(snack->message().toStdString(), "Something went wrong") << "the program's words, never the database's";
+}
+
+// A write the form makes beside its Save (a field saved for all investors, a saved field
+// stopped, the investor deleted), refused by the database: the snack says the program's
+// own words, never the database's; the form stays with what was typed, and nothing of
+// the refused change is stored.
+TEST_F(InvestorFormTest, ARefusedWriteBesideSaveSpeaksOwnWordsAndKeepsTheForm) {
+  struct Case {
+    const char* name;
+    const char* refuse;  // the trigger that refuses the table
+    std::function<void(InvestorFormScreen&)> act;
+  };
+  const auto confirmed = [](InvestorFormScreen&) {
+    ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+    ASSERT_TRUE(answer(true));
+  };
+  const QList<Case> cases = {
+      {"a field for all future investors",
+       "CREATE TEMP TRIGGER refuse BEFORE INSERT ON custom_field_defs BEGIN SELECT RAISE(ABORT, 'database is locked'); END",
+       [](InvestorFormScreen& form) {
+         spawn(form.addFieldRow(), &form);
+         QDialog* d = nullptr;
+         ASSERT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog("invAddFieldDialog")) != nullptr; }));
+         d->findChild<QLineEdit*>("invFieldName")->setText("Licence");
+         d->findChild<QCheckBox*>("invFieldForAll")->setChecked(true);
+         d->findChild<QPushButton*>("invFieldSave")->click();
+       }},
+      {"a saved field stopped",
+       "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON custom_field_defs BEGIN SELECT RAISE(ABORT, 'database is locked'); END",
+       [&](InvestorFormScreen& form) {
+         spawn(form.removeRow(0), &form);
+         confirmed(form);
+       }},
+      {"the investor deleted",
+       "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON investors BEGIN SELECT RAISE(ABORT, 'database is locked'); END",
+       [&](InvestorFormScreen& form) {
+         spawn(form.deleteInvestor(), &form);
+         confirmed(form);
+       }},
+  };
+  InvestorDetails d;
+  d.name = "Sana";
+  const QString id = inv().createInvestor("u1", "biz", d);
+  container->read(partyRepoProvider).createFieldDef("u1", "biz", "CNIC", "text", true, 0, "investor");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = open(id);
+    ASSERT_EQ(rowLabels(*form), QStringList{"CNIC/text*"});
+    form->nameField()->setText("Sana Bibi");
+    db->connection().exec(c.refuse);
+    c.act(*form);
+    settle();
+    db->connection().exec("DROP TRIGGER refuse");
+    auto* snack = SnackBarHost::of(form.get())->current();
+    ASSERT_TRUE(snack);
+    EXPECT_TRUE(snack->isError());
+    EXPECT_EQ(snack->message().toStdString(), "Something went wrong") << "the program's words, never the database's";
+    EXPECT_EQ(form->nameField()->text(), "Sana Bibi");
+    EXPECT_EQ(rowLabels(*form), QStringList{"CNIC/text*"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM investors WHERE deleted_at IS NULL"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs WHERE auto_add = 1"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs"), 1);
+  }
 }
 
 // A photo row that holds a photo opens it with "Change" and "Delete"; "Delete" empties

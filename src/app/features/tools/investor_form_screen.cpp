@@ -485,15 +485,13 @@ QCoro::Task<> InvestorFormScreen::addFieldRow() {
   std::optional<QString> defId;
   if (choice->forAll) {
     if (const auto biz = toolsBusinessOf(*self->container_)) {
-      try {
-        defId = self->container_->read(partyRepoProvider)
-                    .createFieldDef(toolsActor(), *biz, choice->label, choice->type, true, 0, QStringLiteral("investor"));
-      } catch (const std::exception& e) {
-        // Nothing was saved for the future investors: say so and add no row.
-        if (self)
-          showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
-        co_return;
-      }
+      ProviderContainer& c = *self->container_;
+      defId = userWriteValue(self, [&] {
+        return c.read(partyRepoProvider)
+            .createFieldDef(toolsActor(), *biz, choice->label, choice->type, true, 0, QStringLiteral("investor"));
+      }, QStringLiteral("investor field for all"));
+      // Nothing was saved for the future investors: the snack says so and no row is added.
+      if (!defId) co_return;
     }
   }
   self->appendRow(choice->label, choice->type, QString(), defId);
@@ -509,13 +507,12 @@ QCoro::Task<> InvestorFormScreen::removeRow(int index) {
     auto asking = confirmDialog(this, s[Txt::savedFieldRemoveHelp], s[Txt::removeSavedFieldQ], s[Txt::remove], s[Txt::cancel]);
     const bool yes = co_await asking;
     if (!yes || !self || !self->container_) co_return;
-    try {
-      self->container_->read(partyRepoProvider).stopAutoAddField(*row.defId);
-    } catch (const std::exception& e) {
-      showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), {.error = true});
+    // Not stopped: the row stays, as the saved field does.
+    ProviderContainer& c = *self->container_;
+    if (!runUserWrite(self, [&] { c.read(partyRepoProvider).stopAutoAddField(*row.defId); },
+                      QStringLiteral("investor saved field")))
       co_return;
-    }
-    requestSync(*self->container_, self);
+    requestSync(c, self);
   }
   // The row may have moved while the question was open.
   for (int i = 0; i < self->rows_.size(); ++i) {
@@ -583,14 +580,15 @@ QCoro::Task<> InvestorFormScreen::deleteInvestor() {
   const bool yes = co_await confirmDialog(this, message, s[Txt::deleteInvestorQ], s[Txt::deleteAction]);
   if (!self || !yes || !self->container_) co_return;
   self->saving_ = true;
-  try {
-    self->container_->read(investorRepoProvider).deleteInvestor(*self->loaded_, toolsActor());
-    requestSync(*self->container_, self);
+  ProviderContainer& c = *self->container_;
+  const db::Investor investor = *self->loaded_;
+  // Refused, the form stays as it was, with what was typed; the detail goes to the log.
+  if (runUserWrite(self, [&] { c.read(investorRepoProvider).deleteInvestor(investor, toolsActor()); },
+                   QStringLiteral("delete investor"))) {
+    requestSync(c, self);
     self->saved_ = true;
     showSnack(self, s[Txt::apDeleted]);
     AppRouter::instance().back();
-  } catch (const std::exception& e) {
-    showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), SnackOptions{{}, true});
   }
   if (self) {
     self->saving_ = false;
