@@ -152,7 +152,7 @@ TEST_F(Parties, CreateAndEditReplacePhonesAndKeepEqualValues) {
   EXPECT_EQ(approvals.offers.last().summary, QStringLiteral("Edited customer Sana"));
 }
 
-TEST_F(Parties, TrashCascadesOnceAndRestoreBringsEveryKhataBack) {
+TEST_F(Parties, TrashCascadesOnceAndRestoreBringsBackTheKhatasItTook) {
   PartyRepo repo(*db, ports);
   khata("k2", "p1", 8);
   add(entry("gave", 900, QList<WalletLeg>{{"cash", 900}}));
@@ -170,11 +170,14 @@ TEST_F(Parties, TrashCascadesOnceAndRestoreBringsEveryKhataBack) {
   EXPECT_EQ(count("SELECT deleted_at FROM parties WHERE id = 'p1'"), stamp) << "no re-stamp";
 
   EXPECT_EQ(repo.restoreFromTrash("p1", "owner"), LedgerResult::Written);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE party_id = 'p1' AND deleted_at IS NULL"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE party_id = 'p1' AND deleted_at IS NULL"), 1);
+  EXPECT_EQ(count("SELECT deleted_at IS NULL FROM khatas WHERE id = 'k1'"), 1) << "k2 went to the trash on its own";
   EXPECT_EQ(count("SELECT lena_paisa FROM businesses WHERE id = 'biz'"), 900);
   EXPECT_EQ(walletBalance("cash"), -900);
   EXPECT_EQ(repo.restoreFromTrash("p1", "owner"), LedgerResult::NotTrashed);
   EXPECT_EQ(walletBalance("cash"), -900);
+  EXPECT_EQ(KhataRepo(*db, ports).restoreFromTrash("k2", "owner"), LedgerResult::Written);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE party_id = 'p1' AND deleted_at IS NULL"), 2);
 }
 
 TEST_F(Parties, SupplierTrashUsesTheCascadeStamp) {

@@ -620,7 +620,15 @@ void EmployeeRepo::deleteEmployee(const Employee& employee, const QString& actor
   // One action: the expenses, records, legs, attendance and the employee go
   // together or not at all.
   db_.asOneAction([&] {
-    const QDateTime stamp = money::nowSeconds();
+    // The records and days this trash takes share its stamp, which no record or day
+    // trashed before on its own carries: the restore brings back exactly those.
+    QDateTime stamp = money::nowSeconds();
+    while (query::scalar<qint64>(db_.connection(),
+                                 QStringLiteral("SELECT 1 FROM employee_txns WHERE employee_id = ?1 AND deleted_at = ?2 "
+                                                "UNION ALL SELECT 1 FROM employee_attendance WHERE employee_id = ?1 AND "
+                                                "deleted_at = ?2 LIMIT 1"),
+                                 employeeId, toUnixSeconds(stamp)) == 1)
+      stamp = stamp.addSecs(1);
     const auto all = txnsOf(employeeId);
     for (const auto& t : all) {
       if (!t.deletedAt())

@@ -8,6 +8,7 @@
 #include "core/repos/khata_repo.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
+#include "core/util/time_util.h"
 #include "core/util/uuid.h"
 #include "core/db/queries/sql.h"
 #include "db/tables/custom_field_defs.h"
@@ -162,6 +163,14 @@ LedgerResult PartyRepo::setDeleted(const QString& partyId, const QString& actor,
     const bool supplier = party->kind() == QLatin1String("supplier");
     QDateTime stamp = start;
     if (trashing && supplier && suppliers_.distinctStamp) stamp = suppliers_.distinctStamp(partyId, start);
+    // The khatas this trash takes share the party's stamp, and no khata trashed before on
+    // its own (here or on another device) may carry it: the restore brings back exactly
+    // the khatas with that stamp.
+    while (trashing && query::scalar<qint64>(db_.connection(),
+                                             QStringLiteral("SELECT 1 FROM khatas WHERE party_id = ? AND deleted_at = ? "
+                                                            "LIMIT 1"),
+                                             partyId, toUnixSeconds(stamp)) == 1)
+      stamp = stamp.addSecs(1);
     KhataRepo khatas(db_, ports_);
     OutboxTx tx(db_);
     PartiesCompanion c;
@@ -170,11 +179,16 @@ LedgerResult PartyRepo::setDeleted(const QString& partyId, const QString& actor,
     c.deletedBy = trashing ? std::optional<QString>(actor) : std::nullopt;
     c.updatedAt = stamp;
     if (!trashing) rows::update<PartiesTable>(db_.connection(), c);  // live first: the khatas re-derive their legs
-    const QStringList khataIds = query::queryMapped<QString>(
-        db_.connection(),
-        trashing ? QStringLiteral("SELECT id FROM khatas WHERE party_id = ? AND deleted_at IS NULL ORDER BY created_at, id")
-                 : QStringLiteral("SELECT id FROM khatas WHERE party_id = ? AND deleted_at IS NOT NULL ORDER BY created_at, id"),
-        [](const sqlite::Statement& s) { return s.text(0); }, partyId);
+    const auto idOf = [](const sqlite::Statement& s) { return s.text(0); };
+    const QStringList khataIds =
+        trashing ? query::queryMapped<QString>(
+                       db_.connection(),
+                       QStringLiteral("SELECT id FROM khatas WHERE party_id = ? AND deleted_at IS NULL ORDER BY created_at, id"),
+                       idOf, partyId)
+                 : query::queryMapped<QString>(
+                       db_.connection(),
+                       QStringLiteral("SELECT id FROM khatas WHERE party_id = ? AND deleted_at = ? ORDER BY created_at, id"),
+                       idOf, partyId, toUnixSeconds(*party->deletedAt()));
     // Each id was just read live (or trashed) in this transaction, so each khata takes the change.
     for (const auto& id : khataIds) (void)khatas.setDeleted(id, actor, trashing, stamp);
     if (trashing) rows::update<PartiesTable>(db_.connection(), c);
