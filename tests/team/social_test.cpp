@@ -3,6 +3,7 @@
 
 #include "core/db/tables/portal_rules.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/social_repos.h"
 #include "db/tables/complaints.h"
 
@@ -117,14 +118,14 @@ TEST_F(SocialTest, AStatusChangeReadsTheStoredComplaintNotTheCallersCopy) {
     }
   }
   // Deleted from one copy, then deleted or moved from the other: one deletion, one
-  // history line, the status it was deleted with.
+  // history line, the status it was deleted with; the move is refused as gone.
   const QString id = repo.open("cu1", "Wrong item", "biz", {}, "p1", std::nullopt);
   const auto copy = query::queryOne<db::ComplaintsTable>(db->connection(), QStringLiteral("SELECT * FROM complaints WHERE id = ?"), id);
   repo.softDelete("o", *copy);
   const QString deletedAt = text("SELECT deleted_at FROM complaints WHERE id = ?", id);
   const qint64 outbox = totalOutbox();
   repo.softDelete("o2", *copy);
-  repo.setStatus("o2", *copy, std::nullopt, "solved");
+  EXPECT_THROW(repo.setStatus("o2", *copy, std::nullopt, "solved"), RowGone);
   EXPECT_EQ(totalOutbox(), outbox);
   EXPECT_EQ(text("SELECT status FROM complaints WHERE id = ?", id), "pending");
   EXPECT_EQ(text("SELECT deleted_at FROM complaints WHERE id = ?", id), deletedAt);

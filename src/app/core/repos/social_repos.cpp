@@ -172,6 +172,10 @@ QString ComplaintRepo::addUpdate(const QString& authorUserId, const std::optiona
   const QString id = uuidV7();
   const QDateTime at = now();
   db_.transaction([&] {
+    // A complaint deleted meanwhile (on another page, or by a pull of another device's
+    // delete) or removed for good takes no reply: refused as gone, nothing written.
+    OutboxTx tx(db_);
+    tx.requireLive<db::ComplaintsTable>(complaint.id());
     db::ComplaintUpdatesCompanion c;
     c.kind = QStringLiteral("message");
     c.body = body;
@@ -179,7 +183,7 @@ QString ComplaintRepo::addUpdate(const QString& authorUserId, const std::optiona
     c.createdAt = at;
     c.updatedAt = at;
     c.createdBy = std::optional<QString>(authorUserId);
-    OutboxTx(db_).insert<db::ComplaintUpdatesTable>(
+    tx.insert<db::ComplaintUpdatesTable>(
         db::ComplaintUpdatesCompanion::insert(id, complaint.businessId(), complaint.id(), complaint.partyId(), c));
   });
   return id;
@@ -191,11 +195,13 @@ void ComplaintRepo::setStatus(const QString& actorUserId, const db::Complaint& c
   db_.transaction([&] {
     // The stored row decides, not the caller's copy: a status set meanwhile (another
     // screen, another device, a pull) is neither set again nor logged twice, and a
-    // complaint deleted meanwhile keeps the status it was deleted with.
+    // complaint deleted or removed meanwhile is refused as gone and keeps the status it
+    // was deleted with.
+    OutboxTx tx(db_);
+    tx.requireLive<db::ComplaintsTable>(complaint.id());
     const auto stored = query::queryOne<db::ComplaintsTable>(
         db_.connection(), QStringLiteral("SELECT * FROM complaints WHERE id = ? LIMIT 1"), complaint.id());
-    if (!stored || stored->deletedAt() || stored->status() == newStatus) return;
-    OutboxTx tx(db_);
+    if (!stored || stored->status() == newStatus) return;
     db::ComplaintsCompanion c;
     c.id = complaint.id();
     c.status = newStatus;

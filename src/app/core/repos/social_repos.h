@@ -57,6 +57,8 @@ class ComplaintRepo {
   QString open(const QString& actorUserId, const QString& body, const QString& businessId, const QStringList& images,
                const QString& partyId, const std::optional<QString>& title, bool staffActor = false,
                const QString& status = QStringLiteral("pending"));
+  // A reply to, or a status change of, a complaint that went meanwhile (in the trash or
+  // removed for good) throws RowGone and writes nothing.
   QString addUpdate(const QString& authorUserId, const std::optional<QString>& body, const db::Complaint& complaint,
                     const QStringList& images);
   void setStatus(const QString& actorUserId, const db::Complaint& complaint, const std::optional<QString>& note,

@@ -163,8 +163,10 @@ void ComplaintDetailScreen::rebuildHeader() {
   endHeader();
 }
 
+// A complaint that went before the page heard of it opens no sheet and asks no question:
+// the page turns to "No results" instead.
 void ComplaintDetailScreen::changeStatus() {
-  if (!gone() && allowed()) spawn(statusTask(this), this, QStringLiteral("complaint status"));
+  if (!gone() && allowed() && stillLive()) spawn(statusTask(this), this, QStringLiteral("complaint status"));
 }
 
 QCoro::Task<> ComplaintDetailScreen::statusTask(QPointer<ComplaintDetailScreen> self) {
@@ -173,7 +175,7 @@ QCoro::Task<> ComplaintDetailScreen::statusTask(QPointer<ComplaintDetailScreen> 
 }
 
 void ComplaintDetailScreen::deleteComplaint() {
-  if (!gone() && allowed()) spawn(deleteTask(this), this, QStringLiteral("complaint delete"));
+  if (!gone() && allowed() && stillLive()) spawn(deleteTask(this), this, QStringLiteral("complaint delete"));
 }
 
 QCoro::Task<> ComplaintDetailScreen::deleteTask(QPointer<ComplaintDetailScreen> self) {

@@ -21,6 +21,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/social_repos.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
@@ -296,6 +297,14 @@ ComplaintStatusSheet::ComplaintStatusSheet(QString currentStatus, QWidget* paren
   kit::setTextFollowing(title, Txt::changeStatus);
   title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(t.sky.ink.name()));
   l->addWidget(title);
+  // Shown in place of the rows, the note and Save once Save found the complaint gone.
+  goneText_ = new QLabel(this);
+  goneText_->setObjectName(QStringLiteral("complaintStatusGone"));
+  goneText_->setAlignment(Qt::AlignCenter);
+  goneText_->setWordWrap(true);
+  goneText_->setMinimumHeight(96);
+  goneText_->hide();
+  l->addWidget(goneText_);
   for (const QString& st : kComplaintStatuses) {
     auto* row = new QPushButton(this);
     row->setObjectName(QStringLiteral("complaintStatusRow_") + st);
@@ -343,9 +352,23 @@ QVariant ComplaintStatusSheet::result() const {
 }
 
 void ComplaintStatusSheet::save() {
-  if (!save_->isEnabled()) return;
+  if (gone_ || !save_->isEnabled()) return;
   const QVariant chosen = result();
-  if (write_ && !runUserWrite(this, [&] { write_(chosen); }, QStringLiteral("complaint status"))) return;
+  bool went = false;
+  if (write_ && !runUserWrite(this, [&] {
+        try {
+          write_(chosen);
+        } catch (const RowGone&) {
+          went = true;  // deleted here or on another device while the sheet was open
+        }
+      }, QStringLiteral("complaint status")))
+    return;
+  if (went) {
+    // Nothing was written: the sheet stays and says what the complaint's page says.
+    gone_ = true;
+    render();
+    return;
+  }
   if (NavStack* stack = NavStack::of(this)) stack->pop(chosen);
 }
 
@@ -366,7 +389,14 @@ void ComplaintStatusSheet::render() {
                                            "font-size: 14px; padding: 0 6px; }")
                                 .arg(c.name()));
   }
-  const bool can = selected_ && *selected_ != current_;
+  for (QPushButton* row : rows_) row->setVisible(!gone_);
+  noteLabel_->setVisible(!gone_);
+  note_->setVisible(!gone_);
+  save_->setVisible(!gone_);
+  goneText_->setVisible(gone_);
+  goneText_->setText(s[Txt::noResults]);
+  goneText_->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(t.sky.muted.name()));
+  const bool can = !gone_ && selected_ && *selected_ != current_;
   save_->setEnabled(can);
   save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
                                       "font-weight: 700; font-size: 15px; } QPushButton:disabled { background: %3; color: %4; }")

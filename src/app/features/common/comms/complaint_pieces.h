@@ -109,7 +109,9 @@ bool complaintPhotosAvailable(ProviderContainer& container);
 // The status sheet's content: the three statuses, the note and "Save" (enabled only
 // for a status other than the complaint's own). Closes its page with the choice; given
 // a write, Save writes the choice first and a write that fails leaves the sheet open
-// with the status and note chosen, the error snack shown.
+// with the status and note chosen, the error snack shown. A write refused because the
+// complaint went meanwhile (RowGone) turns the sheet into what the complaint's page
+// shows for it, "No results", without Save; the choice and the note stay.
 class ComplaintStatusSheet : public QWidget {
   Q_OBJECT
  public:
@@ -127,6 +129,8 @@ class ComplaintStatusSheet : public QWidget {
  private:
   void render();
   QString current_;
+  bool gone_ = false;
+  QLabel* goneText_;
   std::optional<QString> selected_;
   QList<QPushButton*> rows_;
   ReplyBox* note_;

@@ -17,6 +17,7 @@
 #include "core/l10n/strings.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/social_repos.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -201,16 +202,28 @@ bool ComplaintThreadScreen::startReading() {
     return false;
   }
   watches_ = watchComplaintThread(*dbp, id_);
-  watches_.row->listen(this, [this](const std::optional<db::Complaint>& row) {
-    complaint_ = row;
-    loaded_ = true;
-    headerKey_.clear();
-    rowArrived();
-  });
+  watches_.row->listen(this, [this](const std::optional<db::Complaint>& row) { takeRow(row); });
   followComplaintUpdates(watches_, this, list_, &updates_, [this] { scheduleRender(); });
   rebuildStrip();
   scheduleRender();
   return true;
+}
+
+void ComplaintThreadScreen::takeRow(const std::optional<db::Complaint>& row) {
+  complaint_ = row;
+  loaded_ = true;
+  headerKey_.clear();
+  rowArrived();
+}
+
+bool ComplaintThreadScreen::stillLive() {
+  AppDb* dbp = container_ ? commsDb(*container_) : nullptr;
+  if (!dbp) return false;
+  const std::optional<db::Complaint> row = query::queryOne<db::ComplaintsTable>(
+      dbp->connection(), QStringLiteral("SELECT * FROM complaints WHERE id = ? LIMIT 1"), id_);
+  if (row && !row->deletedAt()) return true;
+  takeRow(row);
+  return false;
 }
 
 void ComplaintThreadScreen::rowArrived() { scheduleRender(); }
@@ -278,6 +291,8 @@ void ComplaintThreadScreen::removeStaged(const QString& key) {
 void ComplaintThreadScreen::attach() {
   // At six staged photos the button stays and does nothing.
   if (busy_ || staged_.size() >= kMaxPhotos || !mayAttach()) return;
+  // A complaint that went before its page heard of it takes no photo: the page turns.
+  if (!stillLive()) return;
   spawn(attachTask(this), this, QStringLiteral("complaint reply photo"));
 }
 
@@ -299,15 +314,29 @@ void ComplaintThreadScreen::send() {
   QPointer<ComplaintThreadScreen> self = this;
   // A reply that cannot be stored shows the error snack; the reply and its photos stay
   // for another try.
+  bool went = false;
   const bool written = runUserWrite(
       this,
       [&] {
-        (void)container_->read(complaintRepoProvider)
-            .addUpdate(complaintActor(), text.isEmpty() ? std::nullopt : std::optional<QString>(text), *complaint_,
-                       QStringList(staged_));
+        try {
+          (void)container_->read(complaintRepoProvider)
+              .addUpdate(complaintActor(), text.isEmpty() ? std::nullopt : std::optional<QString>(text), *complaint_,
+                         QStringList(staged_));
+        } catch (const RowGone&) {
+          went = true;  // deleted here or on another device before the page heard of it
+        }
       },
       QStringLiteral("complaint reply"));
   if (!self) return;
+  if (went) {
+    // Nothing was written: the page turns to what it shows for a gone complaint, and
+    // the reply and its photos stay.
+    busy_ = false;
+    stillLive();
+    rebuildStrip();
+    scheduleRender();
+    return;
+  }
   if (written) {
     replied();
     page_.reply->clear();

@@ -96,6 +96,8 @@ void followComplaintUpdates(const ComplaintThreadWatches& watches, QWidget* owne
 // A page of one complaint's thread, the shop's or the customer's: the complaint and its
 // updates read off the UI thread, up to six staged photos, and a reply written with
 // them in one update; a failed write keeps the reply and the photos for another try.
+// A reply or a photo asked for after the complaint went writes and stages nothing: the
+// page turns to its gone body, keeping the reply and the photos.
 // Each page lays itself out, draws its own header and says who may reply and attach.
 class ComplaintThreadScreen : public Screen {
   Q_OBJECT
@@ -128,6 +130,10 @@ class ComplaintThreadScreen : public Screen {
 
   // Starts reading the complaint and its thread; false without an account database.
   bool startReading();
+  // The complaint as stored now, read by its key: true while it is live. A complaint that
+  // went (deleted here or on another device, or removed for good) is taken as the watch
+  // would bring it, so the page turns at once to what it shows for a gone complaint.
+  bool stillLive();
   // A new header card when `key` differs from the one shown: its layout, else none.
   QVBoxLayout* beginHeader(const QString& key, int radius, int margin);
   // The complaint's own photos in the card, after a gap.
@@ -156,6 +162,7 @@ class ComplaintThreadScreen : public Screen {
   WatchedListModel<ComplaintThreadItem>* model_;
 
  private:
+  void takeRow(const std::optional<db::Complaint>& row);
   static QCoro::Task<> attachTask(QPointer<ComplaintThreadScreen> self);
 };
 
