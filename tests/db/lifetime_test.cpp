@@ -458,6 +458,60 @@ TEST(Lifetimes, AWorkersCopyOfALongLogSyncsTheFileAStepAtATime) {
   }
 }
 
+// The pages of the file a job reads through its map stay in the process until the map
+// goes: a job lets go of them between its transactions, and reads on through the map.
+TEST(Lifetimes, AJobLetsGoOfTheFilesPagesItsMapHolds) {
+#ifndef Q_OS_LINUX
+  GTEST_SKIP() << "reads the process's mappings from /proc";
+#endif
+  const QString path = dbFile("map_let_go");
+  QFile::remove(path);
+  QFile::remove(path + QStringLiteral("-wal"));
+  const QString canonical = [&] {
+    auto db = AppDb::openFile(path);
+    db->transaction([&] {
+      for (int i = 0; i < 2000; ++i)
+        db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
+                                            "VALUES (?, ?, ?, 'given', ?, ?, ?)"),
+                             QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i),
+                             qint64(1700000000 + i), QString(8000, QLatin1Char('n')));
+    });
+    // The rows in the file itself, where the map reads them.
+    db->connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return QFileInfo(path).canonicalFilePath();
+  }();
+  // What the process's mappings of the file hold resident, in KiB.
+  const auto residentKiB = [&] {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return qint64(-1);
+    qint64 kib = 0;
+    bool ofFile = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.value(0).isEmpty()) continue;
+      if (!fields[0].endsWith(':'))
+        ofFile = line.endsWith(canonical.toUtf8());  // a mapping's first line: its range, ..., its file
+      else if (ofFile && fields[0] == "Rss:")
+        kib += fields.value(1).toLongLong();
+    }
+    return kib;
+  };
+  sqlite::Connection c;
+  sqlite::OpenOptions options;
+  c.open(path, options);
+  longjob::JobState state;
+  state.attach(c.handle());
+  state.noteMap(options.mmapBytes);
+  const QString sum = QStringLiteral("SELECT SUM(LENGTH(note)) + SUM(amount_paisa) FROM entries");
+  const qint64 expected = query::scalar<qint64>(c, sum);
+  ASSERT_GT(residentKiB(), 8 * 1024) << "the map held none of the file";
+  state.letGoOfMappedPages();
+  EXPECT_LT(residentKiB(), 1024);
+  EXPECT_EQ(query::scalar<qint64>(c, sum), expected) << "read on through the map";
+  EXPECT_EQ(query::scalar<QString>(c, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+  state.detach();
+}
+
 // A page run holds a WideLog and, when asked, awaits the log's copy on a worker before
 // its next slice: the UI connection then copies nothing inside its commits, the log
 // stays under its bound (8,000 frames plus the slices committed while the copy ran,

@@ -343,6 +343,18 @@ void JobState::copyLogNow(WriterTurn* turn) {
   cutLogBack(turn);
 }
 
+void JobState::letGoOfMappedPages() {
+  if (!handle_ || mapBytes_ <= 0 || isCancelled()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - mapLetGo_ < kMapLetGoEvery) return;
+  mapLetGo_ = now;
+  // A new size of the map makes SQLite unmap the file and map it again, untouched: the
+  // size goes back and forth by a few pages, which no read notices.
+  mapShort_ = !mapShort_;
+  const QByteArray pragma = "PRAGMA mmap_size=" + QByteArray::number(mapBytes_ - (mapShort_ ? 65536 : 0));
+  sqlite3_exec(handle_, pragma.constData(), nullptr, nullptr, nullptr);
+}
+
 void JobState::cutLogBack(WriterTurn* turn) {
   if (!handle_ || isCancelled()) return;
   cutWithoutWaiting(handle_, turn, this);
@@ -361,6 +373,7 @@ void LongJobControl::throwIfCancelled() const {
 
 void LongJobControl::yieldToWriters() const {
   if (state_) state_->checkpointIfDue();
+  if (state_) state_->letGoOfMappedPages();
   // Once the log started again after it grew wide, its file is cut back between the
   // job's transactions, a step at a time.
   if (state_ && turn_ && turn_->logWide.load() && state_->walPages() < longjob::kLogFileFrames) state_->cutLogBack(turn_.get());
@@ -413,6 +426,7 @@ LongJobs::Result runOnWorker(const QString& file, bool diskFlush, qint64 mapByte
     options.pacedFileWrites = diskFlush;
     c.open(file, options);
     if (!diskFlush) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    state->noteMap(mapBytes);
     c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
     longjob::Attached attached(*state, c, turn.get());
     work(c, LongJobControl(state, turn));
