@@ -127,10 +127,9 @@ class JobState {
   // Worker thread only, between transactions: the pages of the file the job's map holds
   // are let go of (they stay in the system's cache), at most every kMapLetGoEvery. A fill
   // of the kept sums reads most of the file through its map in one job, and every page it
-  // touched stayed in the process until the job ended (175 MB of a 460 MB file); let go
-  // every 100 ms, a fill still held 171 MB at times.
+  // touched stayed in the process until the job ended (175 MB of a 460 MB file).
   void letGoOfMappedPages();
-  static constexpr std::chrono::milliseconds kMapLetGoEvery{10};
+  static constexpr std::chrono::milliseconds kMapLetGoEvery{100};
   void checkpointIfDue();
   // Worker thread only: from here on the job's checkpoints run on a thread and
   // connection of their own, beside its transactions, so that a job that commits
