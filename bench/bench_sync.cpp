@@ -39,6 +39,7 @@
 #include "core/backend/http_backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/schema/registry.h"
+#include "core/db/sqlite/file_layer.h"
 #include "core/db/schema/table_base.h"
 #include "core/repos/repo_base.h"
 #include "core/sync/sync_catalogue.h"
@@ -658,6 +659,7 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     // The device's memory: the process's peak over the sync (the backend's thread and its
     // store included, so an upper bound of the device's own).
     const double residentBefore = residentMb();
+    const qint64 letGosBefore = sqlite::mapLetGos();
     resetPeakResident();
     QElapsedTimer t;
     t.start();
@@ -672,6 +674,8 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peakResidentMb();
     state.counters["rss_before_mb"] = residentBefore;
     state.counters["device_rss_most_mb"] = deviceMost;
+    // The times the long jobs' maps were let go of at their bound.
+    state.counters["map_let_gos"] = double(sqlite::mapLetGos() - letGosBefore);
     state.counters["backend_file_rss_most_mb"] = backendFileMost;
     std::fprintf(stderr, "heap and device file resident at most (sampled): %s\n", qPrintable(deviceMostAt));
     std::fprintf(stderr, "the longest user write: %.1f ms (%s)\n", longestWriteNs / 1e6, qPrintable(longestWriteSpent));

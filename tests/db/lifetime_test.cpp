@@ -19,7 +19,7 @@
 #include "core/db/app_db.h"
 #include "core/db/long_job.h"
 #include "core/db/query.h"
-#include "core/db/sqlite/paced_file.h"
+#include "core/db/sqlite/file_layer.h"
 #include "core/db/transaction.h"
 #include "core/db/wal_log_count.h"
 #include "core/prefs/user_prefs.h"
@@ -458,58 +458,86 @@ TEST(Lifetimes, AWorkersCopyOfALongLogSyncsTheFileAStepAtATime) {
   }
 }
 
-// The pages of the file a job reads through its map stay in the process until the map
-// goes: a job lets go of them between its transactions, and reads on through the map.
-TEST(Lifetimes, AJobLetsGoOfTheFilesPagesItsMapHolds) {
+// Every page of the file a connection reads through its map stays in the process until
+// the map goes. Over the file layer with a bound, the pages are let go of as the read goes
+// on, also inside one long statement and after the file grew under the map (the map is
+// made again, maybe elsewhere); what is read is the same.
+TEST(Lifetimes, AConnectionsMapKeepsAtMostItsBoundOfTheFile) {
 #ifndef Q_OS_LINUX
   GTEST_SKIP() << "reads the process's mappings from /proc";
 #endif
-  const QString path = dbFile("map_let_go");
-  QFile::remove(path);
-  QFile::remove(path + QStringLiteral("-wal"));
-  const QString canonical = [&] {
-    auto db = AppDb::openFile(path);
-    db->transaction([&] {
-      for (int i = 0; i < 2000; ++i)
-        db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
-                                            "VALUES (?, ?, ?, 'given', ?, ?, ?)"),
-                             QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i),
-                             qint64(1700000000 + i), QString(8000, QLatin1Char('n')));
-    });
-    // The rows in the file itself, where the map reads them.
-    db->connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    return QFileInfo(path).canonicalFilePath();
-  }();
-  // What the process's mappings of the file hold resident, in KiB.
-  const auto residentKiB = [&] {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly)) return qint64(-1);
-    qint64 kib = 0;
-    bool ofFile = false;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-      const QList<QByteArray> fields = line.simplified().split(' ');
-      if (fields.value(0).isEmpty()) continue;
-      if (!fields[0].endsWith(':'))
-        ofFile = line.endsWith(canonical.toUtf8());  // a mapping's first line: its range, ..., its file
-      else if (ofFile && fields[0] == "Rss:")
-        kib += fields.value(1).toLongLong();
+  constexpr qint64 kBound = 2 * 1024 * 1024;
+  qint64 plainSum = -1;
+  for (const qint64 bound : {qint64(0), kBound}) {
+    SCOPED_TRACE(bound ? "bounded" : "unbounded");
+    const QString path = dbFile(bound ? "map_bounded" : "map_unbounded");
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    const auto insert = [](sqlite::Connection& c, int from, int to) {
+      c.exec(QStringLiteral("BEGIN"));
+      for (int i = from; i < to; ++i)
+        c.run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
+                             "VALUES (?, ?, ?, 'given', ?, ?, ?)"),
+              QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i), qint64(1700000000 + i),
+              QString(8000, QLatin1Char('n')));
+      c.exec(QStringLiteral("COMMIT"));
+      // The rows in the file itself, where the map reads them.
+      c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    };
+    const QString canonical = [&] {
+      auto db = AppDb::openFile(path);
+      insert(db->connection(), 0, 2000);
+      return QFileInfo(path).canonicalFilePath();
+    }();
+    // What the process's mappings of the file hold resident, in KiB.
+    const auto residentKiB = [&] {
+      QFile smaps(QStringLiteral("/proc/self/smaps"));
+      if (!smaps.open(QIODevice::ReadOnly)) return qint64(-1);
+      qint64 kib = 0;
+      bool ofFile = false;
+      for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0).isEmpty()) continue;
+        if (!fields[0].endsWith(':'))
+          ofFile = line.endsWith(canonical.toUtf8());  // a mapping's first line: its range, ..., its file
+        else if (ofFile && fields[0] == "Rss:")
+          kib += fields.value(1).toLongLong();
+      }
+      return kib;
+    };
+    sqlite::Connection c;
+    sqlite::OpenOptions options;
+    options.mapResidentBytes = bound;
+    c.open(path, options);
+    const qint64 letGosBefore = sqlite::mapLetGos();
+    // One statement over every row, the resident part of the map looked at as it goes.
+    qint64 mostKiB = 0;
+    const auto readAll = [&] {
+      sqlite3_stmt* st = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(c.handle(), "SELECT LENGTH(note), amount_paisa FROM entries", -1, &st, nullptr), SQLITE_OK);
+      qint64 sum = 0;
+      for (int row = 0; sqlite3_step(st) == SQLITE_ROW; ++row) {
+        sum += sqlite3_column_int64(st, 0) + sqlite3_column_int64(st, 1);
+        if (row % 50 == 0) mostKiB = std::max(mostKiB, residentKiB());
+      }
+      sqlite3_finalize(st);
+      return sum;
+    };
+    const qint64 first = readAll();
+    // The file grows under the map: the map is made again before the next read.
+    insert(c, 2000, 3000);
+    const qint64 second = readAll();
+    EXPECT_GT(second, first);
+    if (bound == 0) {
+      plainSum = second;
+      EXPECT_GT(mostKiB, 8 * 1024) << "the map held little of the file without a bound";
+    } else {
+      EXPECT_EQ(second, plainSum);
+      EXPECT_LE(mostKiB, (kBound + 1024 * 1024) / 1024) << "the map held past its bound";
+      EXPECT_GE(sqlite::mapLetGos() - letGosBefore, 8);
     }
-    return kib;
-  };
-  sqlite::Connection c;
-  sqlite::OpenOptions options;
-  c.open(path, options);
-  longjob::JobState state;
-  state.attach(c.handle());
-  state.noteMap(options.mmapBytes);
-  const QString sum = QStringLiteral("SELECT SUM(LENGTH(note)) + SUM(amount_paisa) FROM entries");
-  const qint64 expected = query::scalar<qint64>(c, sum);
-  ASSERT_GT(residentKiB(), 8 * 1024) << "the map held none of the file";
-  state.letGoOfMappedPages();
-  EXPECT_LT(residentKiB(), 1024);
-  EXPECT_EQ(query::scalar<qint64>(c, sum), expected) << "read on through the map";
-  EXPECT_EQ(query::scalar<QString>(c, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-  state.detach();
+    EXPECT_EQ(query::scalar<QString>(c, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+  }
 }
 
 // A page run holds a WideLog and, when asked, awaits the log's copy on a worker before

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "core/db/change_bus.h"
+#include "core/db/sqlite/file_layer.h"
 #include "core/db/wal_log_count.h"
 #include "core/util/errors.h"
 
@@ -343,18 +344,6 @@ void JobState::copyLogNow(WriterTurn* turn) {
   cutLogBack(turn);
 }
 
-void JobState::letGoOfMappedPages() {
-  if (!handle_ || mapBytes_ <= 0 || isCancelled()) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - mapLetGo_ < kMapLetGoEvery) return;
-  mapLetGo_ = now;
-  // A new size of the map makes SQLite unmap the file and map it again, untouched: the
-  // size goes back and forth by a few pages, which no read notices.
-  mapShort_ = !mapShort_;
-  const QByteArray pragma = "PRAGMA mmap_size=" + QByteArray::number(mapBytes_ - (mapShort_ ? 65536 : 0));
-  sqlite3_exec(handle_, pragma.constData(), nullptr, nullptr, nullptr);
-}
-
 void JobState::cutLogBack(WriterTurn* turn) {
   if (!handle_ || isCancelled()) return;
   cutWithoutWaiting(handle_, turn, this);
@@ -373,7 +362,6 @@ void LongJobControl::throwIfCancelled() const {
 
 void LongJobControl::yieldToWriters() const {
   if (state_) state_->checkpointIfDue();
-  if (state_) state_->letGoOfMappedPages();
   // Once the log started again after it grew wide, its file is cut back between the
   // job's transactions, a step at a time.
   if (state_ && turn_ && turn_->logWide.load() && state_->walPages() < longjob::kLogFileFrames) state_->cutLogBack(turn_.get());
@@ -422,11 +410,12 @@ LongJobs::Result runOnWorker(const QString& file, bool diskFlush, qint64 mapByte
     sqlite::OpenOptions options;
     options.synchronousFull = false;
     options.mmapBytes = mapBytes;
-    // A checkpoint that copies a long log into the file syncs it every 8 MB (paced_file.h).
+    // A checkpoint that copies a long log into the file syncs it every 8 MB, and the pages
+    // a job reads through the map are let go of as it reads on (file_layer.h).
     options.pacedFileWrites = diskFlush;
+    options.mapResidentBytes = sqlite::kMapResidentBytes;
     c.open(file, options);
     if (!diskFlush) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    state->noteMap(mapBytes);
     c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
     longjob::Attached attached(*state, c, turn.get());
     work(c, LongJobControl(state, turn));

@@ -122,14 +122,6 @@ class JobState {
   int walPages() const { return walPages_; }
   // Worker thread only: the log's file is cut back (cutLogBack) on the job's connection.
   void cutLogBack(WriterTurn* turn);
-  // Worker thread only: the job's connection maps `bytes` of the file (0: none).
-  void noteMap(qint64 bytes) { mapBytes_ = bytes; }
-  // Worker thread only, between transactions: the pages of the file the job's map holds
-  // are let go of (they stay in the system's cache), at most every kMapLetGoEvery. A fill
-  // of the kept sums reads most of the file through its map in one job, and every page it
-  // touched stayed in the process until the job ended (175 MB of a 460 MB file).
-  void letGoOfMappedPages();
-  static constexpr std::chrono::milliseconds kMapLetGoEvery{100};
   void checkpointIfDue();
   // Worker thread only: from here on the job's checkpoints run on a thread and
   // connection of their own, beside its transactions, so that a job that commits
@@ -149,9 +141,6 @@ class JobState {
  private:
   class LogCopier;
   int walPages_ = 0;
-  qint64 mapBytes_ = 0;
-  bool mapShort_ = false;
-  std::chrono::steady_clock::time_point mapLetGo_{};
   QString copyFile_;  // the job's database, once its copies run beside it
   bool copyFlush_ = true;
   std::unique_ptr<LogCopier> copier_;

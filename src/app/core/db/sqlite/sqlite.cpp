@@ -1,6 +1,6 @@
 #include "core/db/sqlite/sqlite.h"
 
-#include "core/db/sqlite/paced_file.h"
+#include "core/db/sqlite/file_layer.h"
 
 #include <QDateTime>
 
@@ -266,7 +266,7 @@ void Connection::open(const QString& path, const OpenOptions& options) {
   startLibrary();
   close();
   const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, options.pacedFileWrites ? pacedVfsName() : nullptr);
+  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, fileLayerVfs(options.pacedFileWrites, options.mapResidentBytes));
   if (rc != SQLITE_OK) {
     const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     if (db_) sqlite3_close_v2(db_);

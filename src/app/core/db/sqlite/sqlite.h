@@ -158,9 +158,13 @@ struct OpenOptions {
   // megabytes of pages.
   int pageCacheKiB = 32 * 1024;
   qint64 mmapBytes = 256ll * 1024 * 1024;
-  // A long run of writes to the database file is synced every 8 MB (paced_file.h): for a
+  // A long run of writes to the database file is synced every 8 MB (file_layer.h): for a
   // connection whose checkpoints copy long logs beside the user's commits.
   bool pacedFileWrites = false;
+  // At most this much of the file read through the map stays in the process
+  // (file_layer.h; 0: all of it, until the map goes): for a connection that reads most of
+  // the file in one job.
+  qint64 mapResidentBytes = 0;
 };
 
 // One SQLite connection, used by one thread at a time.
