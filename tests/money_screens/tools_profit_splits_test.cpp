@@ -272,7 +272,7 @@ TEST_F(ProfitSplitsTest, APostThatFailsKeepsTheSheetAndCanBeTriedAgain) {
   auto* snack = SnackBarHost::of(sheet->window())->current();
   ASSERT_TRUE(snack);
   EXPECT_TRUE(snack->isError());
-  EXPECT_TRUE(snack->message().startsWith("Something went wrong: ")) << snack->message().toStdString();
+  EXPECT_EQ(snack->message(), "Something went wrong") << "the database's words go to the log only";
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add'"), 0);
   db->connection().exec("DROP TRIGGER boom");
   button->click();

@@ -260,7 +260,7 @@ TEST_F(ProfitScreenTest, ASaveThatCannotBeWrittenShowsTheErrorAndKeepsTheResult)
   auto* snack = SnackBarHost::of(screen.get())->current();
   ASSERT_TRUE(snack);
   EXPECT_TRUE(snack->isError());
-  EXPECT_TRUE(snack->message().startsWith("Something went wrong: ")) << snack->message().toStdString();
+  EXPECT_EQ(snack->message(), "Something went wrong") << "the database's words go to the log only";
   EXPECT_TRUE(screen->shownResult());
   EXPECT_EQ(screen->profitField()->text(), "5,000");
   EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 0);

@@ -6,6 +6,7 @@
 #include "support/refused_writes.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -46,9 +47,18 @@
 #include "features/loans/loan_form_screen.h"
 #include "features/history/approvals_screen.h"
 #include "features/home/home_editor_screens.h"
+#include "features/journal/roznamcha_day_page.h"
 #include "features/parties/party_form_screen.h"
 #include "features/wallets/wallet_form_screen.h"
 #include "features/tools/investor_form_screen.h"
+#include "features/tools/investor_detail_screen.h"
+#include "features/tools/investor_profit_screen.h"
+#include "features/tools/investor_txn_detail_screen.h"
+#include "features/tools/profit_post_sheet.h"
+#include "features/tools/profit_split_screens.h"
+#include "features/common/kit/action_sheet.h"
+#include "core/repos/investor_repo.h"
+#include "core/tools/investor_math.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/wallets/wallet_move_screen.h"
 #include "features/insights/insight_customize_screens.h"
@@ -166,6 +176,36 @@ class FailedWriteTest : public test::HistoryFixture {
     const QString entry = container->read(entryRepoProvider).addEntry(a).id.value_or(QString());
     return container->read(disputeRepoProvider)
         .raise(u"cust"_s, u"biz"_s, entry, u"u1"_s, u"p1"_s, std::nullopt, u"I paid less"_s, std::nullopt);
+  }
+
+  // Chooses the row `key` of the action sheet shown now; false when it never showed.
+  static bool chooseAction(const QString& key) {
+    ActionSheetRow* row = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == key && w->isVisible()) row = qobject_cast<ActionSheetRow*>(w);
+      return row != nullptr;
+    }, 3000);
+    if (shown) row->choose();
+    settle();
+    return shown;
+  }
+  InvestorRepo& investors() { return container->read(investorRepoProvider); }
+  // An investor with his opening line.
+  QString investor(const QString& name, qint64 openingPaisa) {
+    InvestorDetails d;
+    d.name = name;
+    d.amountPaisa = openingPaisa;
+    return investors().createInvestor(u"u1"_s, u"biz"_s, d);
+  }
+  // A saved profit split of `profitPaisa` among those investors.
+  QString split(const QStringList& ids, qint64 profitPaisa) {
+    QList<InvestorStake> stakes;
+    for (const QString& id : ids) {
+      const db::Investor i = *investors().getInvestor(id);
+      stakes << InvestorStake{id, i.name(), std::nullopt, i.amountPaisa()};
+    }
+    return investors().saveSplit(u"u1"_s, u"biz"_s, std::nullopt, splitInvestorProfit(stakes, profitPaisa));
   }
 
   std::unique_ptr<QWidget> window;
@@ -535,6 +575,122 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM investors"_s), 0);
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM wallet_transactions WHERE source <> 'manual'"_s), 0) << "no money half moved";
        }},
+      // The investors' pages and the profit split.
+      {"investor page's mending line", "investor_txns",
+       [this] {
+         allow(u"investor_txns"_s);
+         const QString id = investor(u"Sana"_s, 10'000);
+         refuse(u"investor_txns"_s);
+         // The stored capital drifts from his lines (a pulled row).
+         run(u"UPDATE investors SET amount_paisa = 15000 WHERE id = '%1'"_s.arg(id));
+         auto* screen = push(new InvestorDetailScreen(*container, id));
+         ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded() && screen->mismatch() == 5000; }));
+         screen->writeMissingLine();
+         waitReads();
+         screen->renderNow();
+         EXPECT_EQ(stack->top(), screen);
+         EXPECT_EQ(screen->mismatch(), 5000);
+         EXPECT_EQ(screen->lines().size(), 1);
+         EXPECT_NE(screen->findChild<QWidget*>(u"invDriftBanner"_s), nullptr) << "the line can be written again";
+       }},
+      {"investor khata line's Delete", "investor_txns",
+       [this] {
+         allow(u"investor_txns"_s);
+         const QString id = investor(u"Sana"_s, 10'000);
+         refuse(u"investor_txns"_s);
+         auto* screen = push(new InvestorDetailScreen(*container, id));
+         ASSERT_TRUE(waitOn(screen, [&] { return screen->lines().size() == 1; }));
+         screen->openLineMenu(screen->lines().first());
+         ASSERT_TRUE(chooseAction(u"invLineDelete"_s));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }, 3000));
+         ASSERT_TRUE(waitOn(screen, [&] { return !errorSnack().isEmpty(); }));
+         EXPECT_EQ(stack->top(), screen);
+         EXPECT_EQ(screen->lines().size(), 1);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM investor_txns WHERE investor_id = '%1' AND deleted_at IS NULL"_s.arg(id)), 1);
+       }},
+      {"investor page's Delete", "investors",
+       [this] {
+         allow(u"investors"_s);
+         const QString id = investor(u"Sana"_s, 10'000);
+         refuse(u"investors"_s);
+         auto* screen = push(new InvestorDetailScreen(*container, id));
+         ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded(); }));
+         screen->openMenu();
+         ASSERT_TRUE(chooseAction(u"invMenuDelete"_s));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }, 3000));
+         ASSERT_TRUE(waitOn(screen, [&] { return !errorSnack().isEmpty(); }));
+         EXPECT_EQ(stack->top(), screen);
+         EXPECT_FALSE(screen->gone());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM investors WHERE id = '%1' AND deleted_at IS NULL"_s.arg(id)), 1);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM investor_txns WHERE investor_id = '%1' AND deleted_at IS NULL"_s.arg(id)), 1)
+             << "nothing half deleted";
+       }},
+      {"investor line page's Delete", "investor_txns",
+       [this] {
+         allow(u"investor_txns"_s);
+         const QString id = investor(u"Sana"_s, 10'000);
+         const QString line = text(u"SELECT id FROM investor_txns WHERE investor_id = '%1'"_s.arg(id));
+         refuse(u"investor_txns"_s);
+         auto* page = push(new InvestorTxnDetailScreen(*container, *investors().getInvestor(id), line));
+         ASSERT_TRUE(waitOn(page, [&] { return page->line().has_value(); }));
+         QTest::mouseClick(page->findChild<QPushButton*>(u"invLineDeleteButton"_s), Qt::LeftButton);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }, 3000));
+         ASSERT_TRUE(waitOn(page, [&] { return !page->busy(); }));
+         EXPECT_EQ(stack->top(), page);
+         EXPECT_TRUE(page->line().has_value());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM investor_txns WHERE id = '%1' AND deleted_at IS NULL"_s.arg(line)), 1);
+       }},
+      {"profit split's Save", "profit_splits",
+       [this] {
+         const QString a = investor(u"Asad"_s, 1'000'000);
+         auto* screen = push(new InvestorProfitScreen(*container));
+         ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded() && !screen->shownInvestors().isEmpty(); }));
+         screen->toggle(a);
+         screen->profitField()->setText(u"5,000"_s);
+         ASSERT_TRUE(screen->calculate().isEmpty());
+         EXPECT_FALSE(screen->save());
+         EXPECT_EQ(stack->top(), screen);
+         EXPECT_TRUE(screen->shownResult()) << "the result stays";
+         EXPECT_EQ(screen->profitField()->text(), u"5,000"_s);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM profit_splits"_s), 0);
+       }},
+      {"profit split's Delete", "profit_splits",
+       [this] {
+         allow(u"profit_splits"_s);
+         const QString id = split({investor(u"Asad"_s, 1'000'000)}, 80'000);
+         refuse(u"profit_splits"_s);
+         auto* screen = push(new ProfitSplitDetailScreen(*container, id));
+         ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded(); }));
+         screen->deleteSplit();
+         ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }, 3000));
+         ASSERT_TRUE(waitOn(screen, [&] { return !screen->deleting(); }));
+         EXPECT_EQ(stack->top(), screen);
+         EXPECT_FALSE(screen->gone());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM profit_splits WHERE id = '%1' AND deleted_at IS NULL"_s.arg(id)), 1);
+       }},
+      {"profit post sheet's Add", "investor_txns",
+       [this] {
+         allow(u"investor_txns"_s);
+         const QString id = split({investor(u"Asad"_s, 1'000'000), investor(u"Bilal"_s, 3'000'000)}, 80'000);
+         refuse(u"investor_txns"_s);
+         auto* screen = push(new ProfitSplitDetailScreen(*container, id));
+         ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded(); }));
+         screen->post();
+         PostProfitSheet* post = nullptr;
+         ASSERT_TRUE(QTest::qWaitFor([&] { return (post = shownAnywhere<PostProfitSheet>()); }, 3000));
+         sheet = post;
+         QTest::mouseClick(post->button(), Qt::LeftButton);
+         settle();
+         ASSERT_TRUE(sheet) << "the sheet stays open";
+         EXPECT_TRUE(post->isVisible());
+         EXPECT_TRUE(post->button()->isEnabled()) << "it can be tried again";
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add'"_s), 0);
+       },
+       "Something went wrong",
+       [this] {
+         if (NavStack* nav = sheet ? NavStack::of(sheet) : nullptr) nav->pop();
+         settle();
+       }},
       {"account's money in", "wallet_transactions",
        [this] {
          allow(u"wallet_transactions"_s);
@@ -773,6 +929,22 @@ TEST_F(FailedWriteTest, ADisputeStaysOpenWhenItsAnswerCannotBeWritten) {
     stack->popToFirst();
     hideSnacks();
   }
+}
+
+// A day the database cannot read (the file lost a table under it) says so in the
+// program's words; the database's own message is kept for the log only.
+TEST_F(FailedWriteTest, ADayThatCannotBeReadShowsTheProgramsWords) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  run(u"ALTER TABLE wallets RENAME TO wallets_gone"_s);
+  const auto restore = qScopeGuard([this] { run(u"ALTER TABLE wallets_gone RENAME TO wallets"_s); });
+  auto* page = new JournalDayPage(*container);
+  stack->pushPage(page, u"day"_s);
+  page->setDay(QDate::currentDate(), true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->loaded(); }, 5000));
+  auto* problem = page->findChild<QLabel*>(u"rozProblemText"_s);
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->text(), u"Something went wrong"_s);
+  EXPECT_FALSE(page->result().error.isEmpty()) << "the reason is kept for the log";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_controls.h"
 #include "suppliers/supplier_shop.h"
+#include "support/refused_writes.h"
 
 namespace qirvane {
 namespace {
@@ -106,6 +107,24 @@ TEST(SupplierPayScreenTest, APaymentGoesOutOfCashAndLowersTheBalance) {
   EXPECT_EQ(shop.owed(), 300000);
   EXPECT_GE(shop.count("SELECT COUNT(*) FROM outbox WHERE table_name = 'supplier_payments'"), 1);
   EXPECT_NE(shop.stack->top()->findChild<SupplierPayScreen*>(), s);  // closed
+}
+
+// A payment the database refuses (a full disk) keeps the form as it was typed, and the
+// error snack is in the program's words, never the database's.
+TEST(SupplierPayScreenTest, APaymentThatCannotBeWrittenKeepsTheFormAndShowsTheError) {
+  PayShop shop;
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+  ASSERT_TRUE(s && s->loaded());
+  s->amountField()->setText(QStringLiteral("2000"));
+  shop.settle();
+  test::refuseWrites(shop.db->connection(), QStringLiteral("supplier_payments"));
+  s->save();
+  shop.settle();
+  EXPECT_EQ(shop.snack(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(shop.stack->top()->findChild<SupplierPayScreen*>(), s) << "the form stays open";
+  EXPECT_EQ(s->amountField()->text(), QStringLiteral("2000"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments"), 0);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment'"), 0) << "no money half moved";
 }
 
 // A new payment and a new bill start on the current day, which their date row names "Today".

@@ -57,6 +57,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "features/common/kit/user_write.h"
 #include "core/prefs/account_notifiers.h"
 
 namespace qirvane {
@@ -434,7 +435,7 @@ QCoro::Task<> staffStatementTask(QPointer<EmployeesScreen> self, QPointer<Provid
     auto running = runWithProgressVoid(self, work, keyedText(s, "empStatement", "Statement"));
     co_await running;
   } catch (const std::exception& e) {
-    if (self) showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (self) showRefusalOrFailure(self, e, QStringLiteral("staff statement"));
   }
 }
 }  // namespace

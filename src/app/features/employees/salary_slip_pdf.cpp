@@ -25,6 +25,7 @@
 #include "features/common/people/employee_doors.h"
 #include "features/common/money/wallet_screen_logic.h"
 #include "features/common/documents/wallet_statement_pdf.h"
+#include "features/common/kit/user_write.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 
@@ -182,7 +183,7 @@ QCoro::Task<> slipDoorTask(QPointer<ProviderContainer> owner, QPointer<QWidget> 
     auto run = runWithProgressVoid(screen, work, keyedText(*c.read(stringsProvider), "empSlip", "Salary slip"));
     co_await run;
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("salary slip"));
   }
 }
 }  // namespace

@@ -31,6 +31,7 @@
 #include "core/hooks/ready_doc_makers.h"
 #include "features/common/money/wallet_screen_logic.h"
 #include "features/common/documents/wallet_statement_pdf.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -254,7 +255,7 @@ QCoro::Task<> shareExpenseReportDoc(QPointer<QWidget> context, QPointer<Provider
     });
     requestSync(*container, context);
   } catch (const std::exception& e) {
-    if (context) showSnack(context, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (context) showRefusalOrFailure(context, e, QStringLiteral("expense report"));
   }
 }
 

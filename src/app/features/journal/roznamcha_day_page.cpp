@@ -29,6 +29,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "db/tables/wallets.h"
 #include "features/common/kit/action_sheet.h"
@@ -324,6 +325,8 @@ void JournalDayPage::rebuildWatch(bool keepShown) {
     return out;
   });
   watch_->listen(this, [this](const JournalDayResult& r) {
+    // The database's words go to the log; the page says "Something went wrong".
+    if (!r.error.isEmpty() && r.error != result_.error) logLine("[journal] ", QStringLiteral("day read failed: ") + r.error);
     result_ = r;
     if (r.read) currency_ = r.currency.isEmpty() ? QStringLiteral("PKR") : r.currency;
     rebuild();
@@ -384,7 +387,7 @@ void JournalDayPage::rebuild() {
       box->setObjectName(QStringLiteral("rozProblem"));
       auto* bl = new QVBoxLayout(box);
       bl->setContentsMargins(16, 14, 16, 14);
-      bl->addWidget(jrText(box, result_.error, 13, 400, t.sky.muted, QStringLiteral("rozProblemText")));
+      bl->addWidget(jrText(box, s[Txt::somethingWentWrong], 13, 400, t.sky.muted, QStringLiteral("rozProblemText")));
       dl->addWidget(box);
     } else {
       auto* skeleton = new JrBox(dynamic_, t.sky.fill, QColor(0, 0, 0, 0));

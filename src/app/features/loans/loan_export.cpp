@@ -20,6 +20,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/loan_kit.h"
 #include "features/common/documents/wallet_statement_pdf.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -103,7 +104,7 @@ QCoro::Task<> runLoanExport(QPointer<QWidget> screen, QPointer<ProviderContainer
     auto presenting = pdf::presentPdf(walletPresentContext(screen), bytes, kLoanExportFileName, asImages);
     co_await presenting;
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("loan export"));
   }
 }
 

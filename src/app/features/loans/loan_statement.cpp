@@ -21,6 +21,7 @@
 #include "features/common/money/loan_kit.h"
 #include "features/common/money/loan_reads.h"
 #include "features/common/documents/wallet_statement_pdf.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -221,7 +222,7 @@ QCoro::Task<> shareLoanStatement(QPointer<QWidget> screen, QPointer<ProviderCont
     auto presenting = presentPdf(walletPresentContext(screen), bytes, QStringLiteral("qirvane-loan-statement.pdf"), asImages);
     co_await presenting;
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("loan statement"));
   }
 }
 

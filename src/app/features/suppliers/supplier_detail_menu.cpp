@@ -113,7 +113,7 @@ QCoro::Task<> supplierStatementFlow(QPointer<QWidget> page, QPointer<ProviderCon
     }
     requestSync(*container, container);
   } catch (const std::exception& e) {
-    if (page) showSnack(page, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (page) showRefusalOrFailure(page, e, QStringLiteral("supplier statement"));
   }
 }
 

@@ -44,6 +44,7 @@
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "features/common/kit/user_write.h"
 #include "core/nav/app_router.h"
 #include "core/util/typed_text.h"
 
@@ -355,7 +356,7 @@ void SupplierPayScreen::save() {
   } catch (const std::exception& e) {
     saving_ = false;
     scheduleRender();
-    showSnack(this, errorText(e), error);
+    showRefusalOrFailure(this, e, QStringLiteral("supplier payment save"));  // the form stays as it was
     return;
   }
   closeWalletPage(this, QVariant(true));

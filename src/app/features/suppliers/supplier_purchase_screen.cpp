@@ -56,6 +56,7 @@
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "features/common/kit/user_write.h"
 #include "core/nav/page_in_focus.h"
 
 
@@ -449,7 +450,7 @@ void SupplierPurchaseScreen::offerSaveToProducts(int i) {
         try {
           id = c->read(productRepoProvider).createProduct(p);
         } catch (const std::exception& e) {
-          showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+          if (self) showRefusalOrFailure(self, e, QStringLiteral("purchase line saved to products"));
           co_return;
         }
         row->productId = id;

@@ -30,11 +30,13 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/tools/investor_math.h"
 #include "core/util/async.h"
+#include "core/util/errors.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/tab_slide.h"
+#include "features/common/kit/user_write.h"
 #include "core/pdf/pdf_present.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/tools/investor_filter_pages.h"
@@ -471,9 +473,8 @@ void InvestorDetailScreen::openLineMenu(const db::InvestorTxn& line) {
                                                   keyedText(s, "invDeleteLineQ", "Delete this line?"), s[Txt::deleteAction]);
                       const bool ok = co_await asking;
                       if (!ok || !self) co_return;
-                      const QString refused = self->deleteLine(line);
-                      showSnack(self, refused.isEmpty() ? s[Txt::apDeleted] : refused,
-                                SnackOptions{std::nullopt, !refused.isEmpty(), {}});
+                      // A refusal or a failure has shown its error snack already.
+                      if (self->deleteLine(line).isEmpty()) showSnack(self, s[Txt::apDeleted]);
                     }(self, line), self, QStringLiteral("delete investor line"));
                   },
                   {}, true, QStringLiteral("invLineDelete")}};
@@ -489,10 +490,15 @@ QString InvestorDetailScreen::deleteLine(const db::InvestorTxn& line) {
     requestSync(*container_, this);
     return {};
   } catch (const InvestorCapitalNegative&) {
-    return keyedText(s, "invCantTrash",
-                     "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+    const QString refused = keyedText(
+        s, "invCantTrash", "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+    showSnack(this, refused, SnackOptions{std::nullopt, true, {}});
+    return refused;
   } catch (const std::exception& e) {
-    return s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    // The database's words go to the log; the user reads the error snack.
+    showRefusalOrFailure(this, e, QStringLiteral("delete investor line"));
+    const auto* own = dynamic_cast<const AppError*>(&e);
+    return own && !own->hasCode() && !own->message().isEmpty() ? own->message() : s[Txt::somethingWentWrong];
   }
 }
 
@@ -507,15 +513,18 @@ QCoro::Task<> InvestorDetailScreen::deleteInvestor() {
                               s[Txt::deleteInvestorQ], s[Txt::deleteAction]);
   const bool ok = co_await asking;
   if (!ok || !self || !self->container_ || !self->investor_) co_return;
-  try {
-    InvestorRepo& repo = self->container_->read(investorRepoProvider);
-    repo.deleteInvestor(repo.getInvestor(self->id_).value_or(*self->investor_), toolsActor());
-    requestSync(*self->container_, self);
-    showSnack(self, s[Txt::apDeleted]);
-    closeWalletPage(self);
-  } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), SnackOptions{{}, true});
-  }
+  ProviderContainer& c = *self->container_;
+  // Refused, the page stays as it was; the detail goes to the log.
+  if (!runUserWrite(self,
+                    [&] {
+                      InvestorRepo& repo = c.read(investorRepoProvider);
+                      repo.deleteInvestor(repo.getInvestor(self->id_).value_or(*self->investor_), toolsActor());
+                    },
+                    QStringLiteral("delete investor")))
+    co_return;
+  requestSync(c, self);
+  showSnack(self, s[Txt::apDeleted]);
+  closeWalletPage(self);
 }
 
 QWidget* InvestorDetailScreen::periodBand(const Strings& s) {
@@ -581,8 +590,7 @@ void InvestorDetailScreen::writeMissingLine() {
                 totals_.capitalPaisa != 0 ? InvestorTxnKind::adjust : InvestorTxnKind::opening, now());
     requestSync(*container_, this);
   } catch (const std::exception& e) {
-    showSnack(this, container_->read(stringsProvider)[Txt::somethingWentWrong] + QStringLiteral(": ") +
-                        QString::fromUtf8(e.what()), SnackOptions{{}, true});
+    showRefusalOrFailure(this, e, QStringLiteral("investor mending line"));
   }
   busy_ = false;
   scheduleRender();

@@ -105,7 +105,8 @@ class InvestorDetailScreen : public Screen {
   void openLine(const QString& lineId);
   // A line's menu: edit it, or delete it after asking.
   void openLineMenu(const db::InvestorTxn& line);
-  // Deletes the line with its wallet legs; answers the refusal shown, empty on success.
+  // Deletes the line with its wallet legs. A refusal or a failed write shows the error
+  // snack and answers its words; empty when the line went.
   QString deleteLine(const db::InvestorTxn& line);
   void statement(bool asPng);
 

@@ -20,6 +20,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/nav/nav_stack.h"
@@ -228,7 +229,7 @@ std::optional<QString> InvestorProfitScreen::save() {
                    .saveSplit(toolsActor(), *biz, note.isEmpty() ? std::nullopt : std::optional<QString>(note), *result);
     requestSync(*container_, this);
   } catch (const std::exception& e) {
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
+    showFailure(this, e, QStringLiteral("profit split save"));  // the result stays on the screen, unsaved
   }
   scheduleRender();
   return savedId_;
@@ -286,7 +287,7 @@ QCoro::Task<> InvestorProfitScreen::shareFlow() {
       }
     }
   } catch (const std::exception& e) {
-    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
+    if (self) showRefusalOrFailure(self, e, QStringLiteral("profit split share"));
   }
   if (self) self->setBusy(false);
 }
@@ -313,7 +314,7 @@ QCoro::Task<> InvestorProfitScreen::postFlow() {
       }
     }
   } catch (const std::exception& e) {
-    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
+    if (self) showRefusalOrFailure(self, e, QStringLiteral("profit split post"));
   }
   if (self) self->setBusy(false);
 }

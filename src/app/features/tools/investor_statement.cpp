@@ -26,6 +26,7 @@
 #include "core/util/errors.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/tools/investor_filter_pages.h"
 #include "features/tools/investor_list_logic.h"
 #include "features/common/money/tools_support.h"
@@ -523,7 +524,7 @@ QCoro::Task<> shareAllInvestorsStatement(QPointer<QWidget> screen, QPointer<Prov
                                  QStringLiteral("qirvane-all-investors-statement.pdf"), asPng);
     co_await presenting;
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("all investors statement"));
   }
 }
 
@@ -571,7 +572,7 @@ QCoro::Task<> shareInvestorStatement(QPointer<QWidget> screen, QPointer<Provider
     });
     requestSync(*container, screen);
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("investor statement"));
   }
 }
 

@@ -30,6 +30,7 @@
 #include "features/common/money/detail_rows.h"
 #include "features/common/people/person_line_kit.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_money_screen.h"
 #include "features/common/money/tools_support.h"
@@ -201,10 +202,15 @@ QString InvestorTxnDetailScreen::removeNow() {
     requestSync(*container_, this);
     return {};
   } catch (const InvestorCapitalNegative&) {
-    return keyedText(s, "invCantTrash",
-                     "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+    const QString refused = keyedText(
+        s, "invCantTrash", "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+    showSnack(this, refused, SnackOptions{std::nullopt, true, {}});
+    return refused;
   } catch (const std::exception& e) {
-    return s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e);
+    // The database's words go to the log; the user reads the error snack.
+    showRefusalOrFailure(this, e, QStringLiteral("delete investor line"));
+    const auto* own = dynamic_cast<const AppError*>(&e);
+    return own && !own->hasCode() && !own->message().isEmpty() ? own->message() : s[Txt::somethingWentWrong];
   }
 }
 
@@ -221,8 +227,7 @@ QCoro::Task<> InvestorTxnDetailScreen::removeTask(QPointer<InvestorTxnDetailScre
   const QString refused = self->removeNow();
   self->busy_ = false;
   if (!refused.isEmpty()) {
-    self->scheduleRender();
-    showSnack(self, refused, SnackOptions{std::nullopt, true, {}});
+    self->scheduleRender();  // its error snack is shown; the page stays
     co_return;
   }
   showSnack(self, s[Txt::apDeleted]);

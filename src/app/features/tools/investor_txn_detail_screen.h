@@ -45,7 +45,8 @@ class InvestorTxnDetailScreen : public Screen {
   void edit();
   // Asks, then deletes the line with its wallet legs.
   void remove();
-  // Without asking; answers the refusal shown, empty when the line went.
+  // Without asking. A refusal or a failed write shows the error snack and answers its
+  // words; empty when the line went.
   QString removeNow();
   // Opens the saved calculation the line was posted from; false when its share is gone.
   bool openSplit();

@@ -22,6 +22,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/tools_support.h"
 
 namespace qirvane {
@@ -97,7 +98,6 @@ void PostProfitSheet::post() {
   if (posting_ || !container_) return;
   posting_ = true;
   button_->setEnabled(false);
-  const Strings& s = *container_->read(stringsProvider);
   try {
     int added = 0;
     if (const auto biz = toolsBusinessOf(*container_))
@@ -107,7 +107,7 @@ void PostProfitSheet::post() {
   } catch (const std::exception& e) {
     posting_ = false;
     button_->setEnabled(true);
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
+    showRefusalOrFailure(this, e, QStringLiteral("profit post"));  // the sheet stays open for another try
   }
 }
 

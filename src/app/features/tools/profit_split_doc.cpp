@@ -25,6 +25,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/tools_support.h"
 #include "features/common/documents/wallet_statement_pdf.h"
 #include "core/prefs/user_prefs.h"
@@ -284,7 +285,6 @@ QCoro::Task<> psShareText(QString text) {
 QCoro::Task<> shareProfitSplitDoc(QPointer<QWidget> context, QPointer<ProviderContainer> container, bool asPng,
                                   QList<db::ProfitSplitShare> shares, db::ProfitSplit split) {
   if (!context || !container) co_return;
-  const Strings& s = currentStrings();
   const QString currency = toolsCurrency(*container);
   try {
     auto completing = completeChrome(walletChromeInputs(*container));
@@ -300,7 +300,7 @@ QCoro::Task<> shareProfitSplitDoc(QPointer<QWidget> context, QPointer<ProviderCo
     auto presenting = presentPdf(walletPresentContext(context), bytes, profitSplitFilename(split), asPng);
     co_await presenting;
   } catch (const std::exception& e) {
-    if (context) showSnack(context, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
+    if (context) showRefusalOrFailure(context, e, QStringLiteral("profit split document"));
   }
 }
 

@@ -36,6 +36,7 @@
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/tools/profit_post_sheet.h"
 #include "features/tools/profit_split_doc.h"
@@ -544,15 +545,14 @@ QCoro::Task<> psDelete(QPointer<ProfitSplitDetailScreen> self, QPointer<Provider
   const bool yes = co_await asking;
   if (!yes || !self || !container) co_return;
   setBusy(true);
-  try {
-    container->read(investorRepoProvider).deleteSplit(split, toolsActor());
+  // Refused, the calculation stays on its page; the detail goes to the log.
+  if (runUserWrite(self, [&] { container->read(investorRepoProvider).deleteSplit(split, toolsActor()); },
+                   QStringLiteral("delete profit split"))) {
     requestSync(*container, self);
     if (self) {
       showSnack(self, keyedText(s, "invDeleted", "Deleted"));
       AppRouter::instance().back();
     }
-  } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
   }
   if (self) setBusy(false);
 }

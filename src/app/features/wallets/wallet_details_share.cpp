@@ -36,6 +36,7 @@
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
 #include "features/common/documents/wallet_statement_pdf.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -229,7 +230,7 @@ QCoro::Task<> runDetails(QPointer<QWidget> screen, QPointer<ProviderContainer> c
     auto presenting = pdf::presentPdf(walletPresentContext(screen), bytes, QStringLiteral("qirvane-account-details.pdf"), asPng);
     co_await presenting;
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("account details document"));
   }
 }
 

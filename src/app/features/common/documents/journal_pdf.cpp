@@ -26,6 +26,7 @@
 #include "features/common/money/expense_privacy.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/documents/wallet_statement_pdf.h"
+#include "features/common/kit/user_write.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {
@@ -404,7 +405,7 @@ QCoro::Task<> shareRoznamchaPdf(QPointer<QWidget> screen, QPointer<ProviderConta
     auto presenting = presentPdf(walletPresentContext(screen), bytes, roznamchaFileName(day), asPng);
     co_await presenting;
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("day book document"));
   }
 }
 

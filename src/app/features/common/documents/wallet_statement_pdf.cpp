@@ -30,6 +30,7 @@
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -541,7 +542,7 @@ QCoro::Task<> shareWalletsStatement(QPointer<QWidget> screen, QPointer<ProviderC
     });
     requestSync(*container, screen);
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("all accounts statement"));
   }
 }
 
@@ -599,7 +600,7 @@ QCoro::Task<> shareWalletStatement(QPointer<QWidget> screen, QPointer<ProviderCo
     });
     requestSync(*container, screen);
   } catch (const std::exception& e) {
-    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+    if (screen) showRefusalOrFailure(screen, e, QStringLiteral("account statement"));
   }
 }
 
