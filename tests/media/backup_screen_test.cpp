@@ -115,6 +115,16 @@ TEST_F(BackupScreenTest, RefusedFilesEndInTheErrorDialogAndLeaveDataAlone) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }, 5000));
     EXPECT_FALSE(test::shownDialog("backupConfirmDialog"));
   }
+  // A file picker that cannot open: the dialog says so, the platform's words go to the log.
+  screen.pickFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> {
+    throw std::runtime_error("portal: no such interface");
+    co_return std::nullopt;
+  };
+  spawn(screen.restore(), &screen);
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupErrorDialog") != nullptr; }, 5000));
+  EXPECT_EQ(test::shownDialog("backupErrorDialog")->findChild<QLabel*>("backupErrorText")->text(),
+            QStringLiteral("Could not open the file picker."));
+  click(test::shownDialog("backupErrorDialog"), "backupErrorOk");
   EXPECT_TRUE(purposes.isEmpty());
 }
 

@@ -28,6 +28,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/log.h"
 #include "features/backup/media_job_banner.h"
 #include "features/common/account/media_job_provider.h"
 #include "features/common/account/control_seams.h"
@@ -419,7 +420,9 @@ QCoro::Task<> BackupScreen::restore() {
   try {
     picked = co_await pickFile(this);
   } catch (const std::exception& e) {
-    pickerFailure = QStringLiteral("Could not open the file picker.\n\n") + QString::fromUtf8(e.what());
+    // The platform's words go to the log; the dialog says what the user needs.
+    logLine("[backup] ", QStringLiteral("file picker failed: ") + QString::fromUtf8(e.what()));
+    pickerFailure = QStringLiteral("Could not open the file picker.");
   }
   if (self && !pickerFailure.isEmpty()) co_await showError(pickerFailure);
   if (!self || !picked) co_return;
