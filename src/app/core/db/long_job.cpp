@@ -562,9 +562,8 @@ QCoro::Task<> LongJobs::run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> 
   // A job maps the file whatever the reads do: its short transactions hold the write lock,
   // and through the page cache alone a step of a fill that reads cold pages held it for
   // up to 200 ms. Its mapping ends with the job.
-  const qint64 map = sqlite::OpenOptions{}.mmapBytes;
-  QFuture<Result> future = QtConcurrent::run(&longjob::writePool(), [file, flush, map, work, state, turn]() {
-    return runOnWorker(file, flush, map, work, state, turn);
+  QFuture<Result> future = QtConcurrent::run(&longjob::writePool(), [file, flush, work, state, turn]() {
+    return runOnWorker(file, flush, sqlite::OpenOptions{}.mmapBytes, work, state, turn);
   });
   jobs->add(future, state);
   Result result = co_await future;
