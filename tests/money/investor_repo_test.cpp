@@ -2,7 +2,10 @@
 // below zero, the derived opening line, custom fields and the trash cascade.
 #include "money_fixture.h"
 
+#include <functional>
+
 #include "core/repos/investor_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/wallet_repo.h"
 
 namespace qirvane {
@@ -151,6 +154,89 @@ TEST_F(InvestorRepoTest, SavedSplitsPostAndTrash) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 0);
   EXPECT_EQ(count("SELECT COUNT(DISTINCT deleted_at) FROM profit_split_shares"), 1);
   EXPECT_TRUE(repo->watchSplits("biz")->value().isEmpty());
+}
+
+// A delete of an investor, of one of his lines or of a split, or a split's posting, after
+// its row went (trashed on this device, trashed by a pull of another device's delete, or
+// removed for good) is refused as gone and leaves everything as the going left it: the
+// trash stamps, the lines, the shares, the wallet moves and the outbox.
+TEST_F(InvestorRepoTest, AWriteOnARowThatWentIsRefusedAsGone) {
+  // The copies an open page holds, read before the row went.
+  struct Held {
+    db::Investor investor;
+    db::InvestorTxn line;
+    db::ProfitSplit split;
+    QList<db::ProfitSplitShare> shares;
+  };
+  struct Case {
+    const char* name;
+    const char* table;  // the row that goes
+    std::function<QString(const Held&)> rowOf;
+    std::function<void(const Held&)> deleteHere;
+    std::function<void(const Held&)> write;
+  };
+  const auto investorRow = [](const Held& h) { return h.investor.id(); };
+  const auto lineRow = [](const Held& h) { return h.line.id(); };
+  const auto splitRow = [](const Held& h) { return h.split.id(); };
+  const auto deleteInvestor = [this](const Held& h) { repo->deleteInvestor(h.investor, "u"); };
+  const auto deleteLine = [this](const Held& h) { repo->deleteTxn(h.line, h.investor, "u"); };
+  const auto deleteSplit = [this](const Held& h) { repo->deleteSplit(h.split, "u"); };
+  const Case cases[] = {
+      {"the investor's delete", "investors", investorRow, deleteInvestor, deleteInvestor},
+      {"a line's delete", "investor_txns", lineRow, deleteLine, deleteLine},
+      {"the split's delete", "profit_splits", splitRow, deleteSplit, deleteSplit},
+      {"the split's posting", "profit_splits", splitRow, deleteSplit,
+       [this](const Held& h) { repo->postSplitToProfiles("u", "biz", h.shares, h.split); }},
+  };
+  enum class Went { here, pulledTrash, removedForGood };
+  const std::pair<Went, const char*> ways[] = {
+      {Went::here, "trashed here"}, {Went::pulledTrash, "trashed by a pull"}, {Went::removedForGood, "removed for good"}};
+  // Every row the writes touch, with its trash stamp, and the wallet's balance.
+  const auto state = [this] {
+    QString out = QString::number(balanceOf("A"));
+    for (const char* table : {"investors", "investor_txns", "profit_splits", "profit_split_shares", "wallet_transactions"})
+      out += QStringLiteral("\n") +
+             query::scalar<QString>(db->connection(),
+                                    QStringLiteral("SELECT COALESCE(group_concat(id || '|' || COALESCE(deleted_at, '') || "
+                                                   "'|' || COALESCE(deleted_by, '') || '|' || updated_at, ';'), '') FROM "
+                                                   "(SELECT * FROM %1 ORDER BY id)")
+                                        .arg(QLatin1String(table)));
+    return out.toStdString();
+  };
+  for (const Case& c : cases) {
+    for (const auto& [how, way] : ways) {
+      SCOPED_TRACE(std::string(c.name) + ", " + way);
+      const QString id = make(0);
+      const QString lineId =
+          repo->addTxn("u", 1000, "biz", inv(id), InvestorTxnKind::investIn, day(2024, 3, 5), {{"A", 1000}});
+      const QString splitId = repo->saveSplit(
+          "u", "biz", std::nullopt,
+          {1000, 0, 1000, 1000, {{id, "Sana", std::nullopt, InvestorKind::sleeping, 1000, 500, 0, 10000}}});
+      const Held held{inv(id),
+                      *query::queryOne<db::InvestorTxnsTable>(db->connection(),
+                                                              "SELECT * FROM investor_txns WHERE id = ?", lineId),
+                      *repo->getSplit(splitId), repo->sharesOf(splitId)};
+      const QString row = c.rowOf(held);
+      switch (how) {
+        case Went::here: c.deleteHere(held); break;
+        case Went::pulledTrash:
+          db->connection().run(
+              QStringLiteral("UPDATE %1 SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = ?").arg(c.table), row);
+          break;
+        case Went::removedForGood:
+          db->connection().run(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(c.table), row);
+          break;
+      }
+      clock.advance(60'000);  // a second stamp would differ from the first
+      const std::string before = state();
+      const qint64 outbox = totalOutbox();
+      const qint64 logs = count("SELECT COUNT(*) FROM edit_logs");
+      EXPECT_THROW(c.write(held), RowGone);
+      EXPECT_EQ(state(), before) << "stamps, lines, shares and wallet moves as the going left them";
+      EXPECT_EQ(totalOutbox(), outbox);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM edit_logs"), logs);
+    }
+  }
 }
 
 }  // namespace

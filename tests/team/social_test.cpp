@@ -1,8 +1,11 @@
 // Chat, complaints and broadcasts.
 #include "team_fixture.h"
 
+#include <functional>
+
 #include "core/db/tables/portal_rules.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/party_repo.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/social_repos.h"
 #include "db/tables/complaints.h"
@@ -86,6 +89,38 @@ TEST_F(SocialTest, ComplaintLifecycle) {
   EXPECT_FALSE(gone.isNull("deleted_at"));
   EXPECT_EQ(gone.str("status"), "solving");
   EXPECT_EQ(lastOutbox("edit_logs").str("action"), "delete");
+}
+
+// A complaint written while its customer went (trashed on this device, trashed by a pull
+// of another device's delete, or removed for good) is refused as gone: no complaint, no
+// outbox row, no history line.
+TEST_F(SocialTest, AComplaintForACustomerWhoWentIsRefusedAsGone) {
+  ComplaintRepo repo(*db);
+  const std::pair<const char*, std::function<void(const QString&)>> ways[] = {
+      {"trashed here", [this](const QString& id) { (void)PartyRepo(*db).moveToTrash(id, "o"); }},
+      {"trashed by a pull",
+       [this](const QString& id) { run("UPDATE parties SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = ?", id); }},
+      {"removed for good", [this](const QString& id) { run("DELETE FROM parties WHERE id = ?", id); }},
+  };
+  // Who writes it: the shop's form, or the customer's own.
+  const std::pair<const char*, bool> writers[] = {{"the shop's form", true}, {"the customer's form", false}};
+  int n = 0;
+  for (const auto& [way, goAway] : ways) {
+    for (const auto& [writer, staff] : writers) {
+      SCOPED_TRACE(std::string(writer) + ", " + way);
+      const QString party = QStringLiteral("gone%1").arg(++n);
+      run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
+          "VALUES (?, 'biz', 'customer', 'Dee', 'cu9', 0, 0)",
+          party);
+      goAway(party);
+      const qint64 outbox = totalOutbox();
+      const qint64 logs = count("SELECT COUNT(*) FROM edit_logs");
+      EXPECT_THROW(repo.open(staff ? "o" : "cu9", "Broken", "biz", {"k1"}, party, QString("Fan"), staff), RowGone);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM complaints WHERE party_id = ?", party), 0);
+      EXPECT_EQ(totalOutbox(), outbox);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM edit_logs"), logs);
+    }
+  }
 }
 
 TEST_F(SocialTest, AStatusChangeReadsTheStoredComplaintNotTheCallersCopy) {

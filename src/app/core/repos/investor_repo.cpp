@@ -185,7 +185,11 @@ void InvestorRepo::updateInvestor(const Investor& investor, const InvestorDetail
 void InvestorRepo::deleteInvestor(const Investor& investor, const QString& actorUserId) {
   const QDateTime stamp = money::nowSeconds();
   db_.transaction([&] {
+    // An investor trashed meanwhile (on another page, or by a pull of another device's
+    // delete) or removed for good is refused as gone: his trash stamp, his khata and
+    // his wallet moves stay as that delete left them.
     OutboxTx out(db_);
+    out.requireLive<InvestorsTable>(investor.id());
     WalletOps ops(db_);
     for (const auto& t : txnsOf(investor.id())) {
       ops.reverseSourceTransactions(t.id(), actorUserId, false);
@@ -325,13 +329,18 @@ bool InvestorRepo::updateTxn(const QString& actorUserId, qint64 amountPaisa, con
 void InvestorRepo::deleteTxn(const InvestorTxn& txn, const Investor& investor, const QString& actorUserId) {
   const QDateTime stamp = money::nowSeconds();
   db_.transaction([&] {
+    // A line trashed meanwhile, or one of an investor who went, is refused as gone: its
+    // wallet moves are not reversed twice nor its stamp moved.
+    OutboxTx out(db_);
+    out.requireLive<InvestorTxnsTable>(txn.id());
+    out.requireLive<InvestorsTable>(investor.id());
     WalletOps(db_).reverseSourceTransactions(txn.id(), actorUserId, false);
     InvestorTxnsCompanion c;
     c.id = txn.id();
     c.deletedAt = std::optional<QDateTime>(stamp);
     c.deletedBy = std::optional<QString>(actorUserId);
     c.updatedAt = stamp;
-    OutboxTx(db_).update<InvestorTxnsTable>(c);
+    out.update<InvestorTxnsTable>(c);
     rebuildCapital(investor);
   });
 }

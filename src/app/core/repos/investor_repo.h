@@ -115,6 +115,8 @@ class InvestorRepo {
   // Writes the record's own fields; the stored capital stays with the ledger's rebuild
   // (`d.amountPaisa` is read only when an investor is created).
   void updateInvestor(const db::Investor& investor, const InvestorDetails& d);
+  // An investor, line or split that went meanwhile (in the trash or removed for good)
+  // throws RowGone from these deletes and from a split's posting, and nothing is written.
   void deleteInvestor(const db::Investor& investor, const QString& actorUserId);
   std::optional<db::Investor> getInvestor(const QString& id);
   std::shared_ptr<Watch<std::optional<db::Investor>>> watchInvestor(const QString& id);

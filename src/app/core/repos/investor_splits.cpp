@@ -101,27 +101,35 @@ int InvestorRepo::postSplitToProfiles(const QString& actorUserId, const QString&
                                       const QList<ProfitSplitShare>& shares, const ProfitSplit& split) {
   std::optional<QString> note = split.note() ? std::optional<QString>(split.note()->trimmed()) : std::nullopt;
   if (note && note->isEmpty()) note.reset();
-  int count = 0;
-  for (const auto& s : shares) {
-    if (!s.investorId() || s.sharePaisa() == 0 || isSharePosted(s.id())) continue;
-    const auto investor = getInvestor(*s.investorId());
-    if (!investor || investor->deletedAt()) continue;
-    // The first post of a share takes the derived id; once a row holds it (a post that
-    // was deleted later), a new post gets a fresh id as any other line.
-    const QString derived = postedLineIdFor(s.id());
-    const bool taken = money::rowById<db::InvestorTxnsTable>(db_, derived).has_value() ||
-                       money::isTombstoned(db_, businessId, QStringLiteral("investor_txns"), derived);
-    addTxn(actorUserId, s.sharePaisa(), businessId, *investor, InvestorTxnKind::profitAdd, split.calculatedAt(), {}, note,
-           s.id(), taken ? std::nullopt : std::optional<QString>(derived));
-    ++count;
-  }
-  return count;
+  // One action: a split trashed meanwhile (here, or by a pull of another device's
+  // delete) or removed for good posts nothing and is refused as gone.
+  return db_.transaction([&] {
+    OutboxTx(db_).requireLive<ProfitSplitsTable>(split.id());
+    int count = 0;
+    for (const auto& s : shares) {
+      if (!s.investorId() || s.sharePaisa() == 0 || isSharePosted(s.id())) continue;
+      const auto investor = getInvestor(*s.investorId());
+      if (!investor || investor->deletedAt()) continue;
+      // The first post of a share takes the derived id; once a row holds it (a post that
+      // was deleted later), a new post gets a fresh id as any other line.
+      const QString derived = postedLineIdFor(s.id());
+      const bool taken = money::rowById<db::InvestorTxnsTable>(db_, derived).has_value() ||
+                         money::isTombstoned(db_, businessId, QStringLiteral("investor_txns"), derived);
+      addTxn(actorUserId, s.sharePaisa(), businessId, *investor, InvestorTxnKind::profitAdd, split.calculatedAt(), {},
+             note, s.id(), taken ? std::nullopt : std::optional<QString>(derived));
+      ++count;
+    }
+    return count;
+  });
 }
 
 void InvestorRepo::deleteSplit(const ProfitSplit& split, const QString& actorUserId) {
   const QDateTime stamp = money::nowSeconds();
   db_.transaction([&] {
+    // A split trashed meanwhile or removed for good is refused as gone: the first trash
+    // and its stamp stand.
     OutboxTx out(db_);
+    out.requireLive<ProfitSplitsTable>(split.id());
     const auto shares = sharesOf(split.id());
     db::ProfitSplitsCompanion c;
     c.id = split.id();

@@ -152,6 +152,10 @@ QString ComplaintRepo::open(const QString& actorUserId, const QString& body, con
   const QString id = uuidV7();
   const QDateTime at = now();
   db_.transaction([&] {
+    // A customer trashed while the form was open (here, or by a pull of another device's
+    // delete) or removed for good takes no complaint: refused as gone, nothing written.
+    OutboxTx tx(db_);
+    tx.requireLive<db::PartiesTable>(partyId);
     db::ComplaintsCompanion c;
     c.title = title;
     c.imagesJson = imagesText(images);
@@ -162,7 +166,7 @@ QString ComplaintRepo::open(const QString& actorUserId, const QString& body, con
     c.createdBy = std::optional<QString>(actorUserId);
     std::optional<ChangeLog> log;
     if (staffActor) log = ChangeLog{actorUserId, businessId};
-    OutboxTx(db_).insert<db::ComplaintsTable>(db::ComplaintsCompanion::insert(id, businessId, partyId, body, c), log);
+    tx.insert<db::ComplaintsTable>(db::ComplaintsCompanion::insert(id, businessId, partyId, body, c), log);
   });
   return id;
 }

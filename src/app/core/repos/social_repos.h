@@ -54,6 +54,7 @@ class ChatRepo {
 class ComplaintRepo {
  public:
   explicit ComplaintRepo(AppDb& db) : db_(db) {}
+  // A complaint for a customer who went meanwhile throws RowGone and writes nothing.
   QString open(const QString& actorUserId, const QString& body, const QString& businessId, const QStringList& images,
                const QString& partyId, const std::optional<QString>& title, bool staffActor = false,
                const QString& status = QStringLiteral("pending"));
