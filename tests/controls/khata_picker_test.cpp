@@ -13,6 +13,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/db/app_db.h"
 #include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/khata/khata_picker.h"
@@ -41,8 +42,7 @@ class KhataPickerTest : public ::testing::Test {
     c.run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('b1', 'u', 'Shop', 'PKR', 0, 0)"));
     c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('c1', 'b1', 'customer', 'Zahid Khan', 0, 0)"));
     c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'b1', 'supplier', 'Chaudhry Supplies', 0, 0)"));
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{dbProvider.overrideWithValue(db)});
-    container->read(controlAccessSeamProvider).hasPerm = [this](const QString& p) { return perms.contains(p); };
+    boot();
     window.resize(390, 800);
     auto* l = new QVBoxLayout(&window);
     l->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +50,13 @@ class KhataPickerTest : public ::testing::Test {
     l->addWidget(anchor);
     window.show();
     settle();
+  }
+  // A new boot over the same database, with the shop active (the one before, if any, closes).
+  void boot() {
+    container.reset();
+    container = std::make_unique<ProviderContainer>(std::vector<Override>{dbProvider.overrideWithValue(db)});
+    container->read(controlAccessSeamProvider).hasPerm = [this](const QString& p) { return perms.contains(p); };
+    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
   }
   void khata(const QString& id, const QString& party, qint64 no, qint64 balance, qint64 opened) {
     db->connection().run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, name, balance_paisa, opened_at, khata_no, "
@@ -229,6 +236,47 @@ TEST_F(KhataPickerTest, ALanguageChangedWhileOpenShowsInItsTexts) {
   container->read(languageProvider).setValue(AppLanguage::en);
   NavStack::of(picker())->pop();
   settle();
+}
+
+// The world moves while the sheet is open: the boot closes (a sign-out) or another shop
+// is made active. Whatever is chosen then (a row as shown, or one found by a search
+// typed after the move), the opener gets nothing, and nothing reads the closed boot.
+TEST_F(KhataPickerTest, AnAnswerAfterTheBootOrTheShopWentGivesNothing) {
+  khata(QStringLiteral("k1"), QStringLiteral("c1"), 7, 150000, 1000);
+  enum class Move { closeBoot, switchShop };
+  struct Case {
+    const char* name;
+    Move move;
+    bool searchFirst;
+  };
+  const Case cases[] = {
+      {"boot closed, a row chosen", Move::closeBoot, false},
+      {"boot closed, a row found by a search", Move::closeBoot, true},
+      {"shop switched, a row chosen", Move::switchShop, false},
+      {"shop switched, a row found by a search", Move::switchShop, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boot();
+    auto got = open();
+    ASSERT_TRUE(picker());
+    ASSERT_EQ(picker()->shownIds(), QStringList{QStringLiteral("k1")});
+    if (c.move == Move::closeBoot) container.reset();
+    else container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b2"));
+    settle();
+    ASSERT_TRUE(picker());
+    if (c.searchFirst) {
+      picker()->setSearch(QStringLiteral("Zahid"));
+      settle();
+    }
+    picker()->choose(QStringLiteral("k1"));
+    settle();
+    if (picker()) NavStack::of(picker())->pop();
+    settle();
+    EXPECT_TRUE(got->done);
+    EXPECT_FALSE(got->item);
+    EXPECT_FALSE(picker());
+  }
 }
 
 QCoro::Task<std::optional<QByteArray>> photoAnswer(std::optional<QByteArray> b) { co_return b; }

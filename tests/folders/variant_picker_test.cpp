@@ -39,6 +39,13 @@ class VariantPick : public ::testing::Test, public test::Shop {
         QString::fromLatin1(barcode).isEmpty() ? QVariant() : QVariant(QString::fromLatin1(barcode)), stock, position++);
     db->announce({QStringLiteral("product_variants")});
   }
+  // A new boot over the same database, with the shop active (the one before closes).
+  void reboot() {
+    container.reset();
+    container = std::make_unique<ProviderContainer>(
+        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  }
   db::Product kurta() { return *Phase5Queries(*db).getProduct(QStringLiteral("p1")); }
   std::unique_ptr<VariantPicker> picker(bool outNote = true) {
     auto p = std::make_unique<VariantPicker>(*container, kurta(), outNote, QString());
@@ -136,6 +143,44 @@ TEST_F(VariantPick, TheOpenerGetsTheTappedVariantOrNothing) {
   EXPECT_EQ(chosen->name(), "Blue · M");
   const auto none = open([](VariantPicker* p) { NavStack::of(p)->pop(); });
   EXPECT_FALSE(none);
+}
+
+// The world moves while the sheet is open: the boot closes (a sign-out) or another shop
+// is made active. The type tapped then, of a product of the shop left behind, is no answer.
+TEST_F(VariantPick, AnAnswerAfterTheBootOrTheShopWentGivesNothing) {
+  enum class Move { closeBoot, switchShop };
+  struct Case {
+    const char* name;
+    Move move;
+  };
+  const Case cases[] = {
+      {"boot closed", Move::closeBoot},
+      {"shop switched", Move::switchShop},
+  };
+  QWidget window;
+  window.resize(390, 844);
+  auto* page = new QLabel(QStringLiteral("page"), &window);
+  window.show();
+  const auto picker = [&] { return window.findChild<VariantPicker*>(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reboot();
+    auto got = std::make_shared<std::optional<std::optional<db::ProductVariant>>>();
+    spawn([](QWidget* ctx, ProviderContainer* boot, db::Product p,
+             std::shared_ptr<std::optional<std::optional<db::ProductVariant>>> out) -> QCoro::Task<> {
+      *out = co_await showVariantPicker(ctx, *boot, std::move(p));
+    }(page, container.get(), kurta(), got), &window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() && picker()->rowIds().size() == 4; }));
+    if (c.move == Move::closeBoot) container.reset();
+    else container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));
+    settle();
+    ASSERT_TRUE(picker());
+    picker()->tapRow(QStringLiteral("v3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got->has_value(); }));
+    EXPECT_FALSE(got->value_or(std::nullopt));
+    settle();
+    EXPECT_FALSE(picker());
+  }
 }
 
 TEST_F(VariantPick, TheProductsNameKeepsToOneLineCutAtTheSheetsWidth) {

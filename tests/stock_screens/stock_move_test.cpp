@@ -33,6 +33,8 @@
 #include "features/common/stock/stock_supplier_picker.h"
 #include "features/common/stock/variant_picker.h"
 #include "core/repos/expense_repo.h"
+#include "core/responsive/app_sheet.h"
+#include "features/common/account/control_seams.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 #include "stock_screens/stock_shop.h"
@@ -973,6 +975,89 @@ TEST(StockSupplierPicker, Pictures) {
     closeWalletPage(sheet);
     shop.settle();
   });
+}
+
+// A supplier form that stays open until the test answers it: a sheet over the picker
+// that closes with the new supplier's id.
+QCoro::Task<std::optional<QString>> supplierFormStandIn(QWidget* over) {
+  auto sheet = showAppSheet(over, [] {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("supplierFormStandIn"));
+    return w;
+  });
+  const NavResult r = co_await sheet;
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  co_return r.value->toString();
+}
+
+// The world moves while the picker is open: the boot closes (a sign-out) or another
+// shop is made active. Whatever the picker is answered with then (a supplier, the open
+// market, the new supplier's form), the opener gets nothing and nothing reads the
+// closed boot.
+TEST(StockSupplierPicker, AnAnswerAfterTheBootOrTheShopWentGivesNothing) {
+  enum class Move { closeBoot, switchShop };
+  enum class Answer { supplier, bazaar, newSupplier };
+  struct Case {
+    const char* name;
+    Move move;
+    Answer answer;
+  };
+  const Case cases[] = {
+      {"boot closed, a supplier chosen", Move::closeBoot, Answer::supplier},
+      {"boot closed, the open market chosen", Move::closeBoot, Answer::bazaar},
+      {"shop switched, a supplier chosen", Move::switchShop, Answer::supplier},
+      {"shop switched, the open market chosen", Move::switchShop, Answer::bazaar},
+      {"shop switched, the new supplier's form answers", Move::switchShop, Answer::newSupplier},
+  };
+  StockShop shop;
+  shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+           "('s1', 'biz', 'supplier', 'Mill', 0, 0), ('s2', 'biz', 'supplier', 'Dairy', 0, 0)");
+  const auto picker = [] { return shown<StockSupplierPicker>(); };
+  const auto form = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QStringLiteral("supplierFormStandIn") && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A boot of its own over the shop's database, so that it can close under the picker.
+    auto boot = std::make_unique<ProviderContainer>(std::vector<Override>{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(shop.db.get(), [](AppDb*) {})),
+        hasPermProvider.overrideWith([](Ref&, const QString&) { return std::make_shared<bool>(true); })});
+    boot->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+    boot->read(partyCreateSeamProvider).openForm = [](QWidget* over, QString) { return supplierFormStandIn(over); };
+    auto result = std::make_shared<std::optional<std::optional<StockSupplierChoice>>>();
+    spawn([](QWidget* at, ProviderContainer* b, decltype(result) out) -> QCoro::Task<> {
+      *out = co_await showStockSupplierPicker(at, *b);
+    }(shop.base, boot.get(), result), shop.base);
+    shop.settle();
+    ASSERT_TRUE(picker());
+    ASSERT_TRUE(picker()->rowNames().contains(QStringLiteral("supplier-s1")));
+    if (c.answer == Answer::newSupplier) {
+      picker()->addSupplier();
+      shop.settle();
+      ASSERT_TRUE(form());
+    }
+    if (c.move == Move::closeBoot) boot.reset();
+    else boot->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));
+    shop.settle();
+    // Answered as the user would, with whatever is still on the screen.
+    ASSERT_TRUE(picker());
+    switch (c.answer) {
+      case Answer::supplier: picker()->findChild<QPushButton*>(QStringLiteral("supplier-s1"))->click(); break;
+      case Answer::bazaar: picker()->findChild<QPushButton*>(QStringLiteral("supplierBazaar"))->click(); break;
+      case Answer::newSupplier:
+        ASSERT_TRUE(form());
+        NavStack::of(form())->pop(QVariant(QStringLiteral("s2")));
+        break;
+    }
+    shop.settle();
+    if (StockSupplierPicker* left = picker()) closeWalletPage(left);
+    shop.settle();
+    ASSERT_TRUE(result->has_value());
+    EXPECT_FALSE(result->value());
+    EXPECT_FALSE(picker());
+  }
 }
 
 QCoro::Task<> askForType(StockMoveHooks hooks, QPointer<QWidget> at, db::Product product,

@@ -28,6 +28,7 @@
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/list_sheet_keys.h"
+#include "features/common/kit/picker_basis.h"
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/stock/product_entry_delegate.h"
 #include "features/common/account/reveal_gate.h"
@@ -103,6 +104,7 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   setObjectName(QStringLiteral("khataPicker"));
   // The shop's currency, "PKR" when it names none.
   const auto shopCurrency = [this] {
+    if (!container_) return currency_;
     const QString currency =
         query::scalarOpt<QString>(container_->read(dbProvider).connection(),
                                   QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), businessId_)
@@ -138,6 +140,7 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   connect(photos, &ProductThumbCache::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
   rows_ = rows;
   const auto applyMask = [this, rows] {
+    if (!container_) return;
     rows->setMoneyMask(container_->read(controlAccessSeamProvider).allows(QStringLiteral("view_balances")),
                        container_->read(balancesHiddenProvider).value());
     list_->viewport()->update();
@@ -150,6 +153,7 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   try {
     container.listen(hasPermProvider(QStringLiteral("view_balances")), this, [applyMask](bool&) { applyMask(); });
     container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) {
+      if (!container_) return;
       const std::optional<QString> member = container_->read(controlAccessSeamProvider).assignedFilter();
       if (member == member_) return;
       member_ = member;
@@ -226,6 +230,7 @@ void KhataPicker::scrolledTo(int remaining) {
 }
 
 void KhataPicker::requery() {
+  if (!container_) return;  // the boot closed: the rows shown stay until the picker goes
   AppDb& db = container_->read(dbProvider);
   auto watch = RedesignHomeQueries(db).watchKhataBoard(businessId_, member_, pageSize_, search_);
   // Keep the rows (and the scroll position) until the new read, made off the UI
@@ -301,19 +306,21 @@ QCoro::Task<std::optional<KhataBoardItem>> showKhataPicker(QWidget* context, Pro
                                                             QString businessId) {
   SheetOptions options;
   options.showDragHandle = true;
-  ProviderContainer* c = &container;
+  QPointer<ProviderContainer> c = &container;
   // The chosen row is kept as it was shown.
   auto chosen = std::make_shared<std::optional<KhataBoardItem>>();
+  const PickerBasis basis(context, container);
   auto sheet = showAppSheet(
       context,
-      [c, businessId, chosen] {
+      [c, businessId, chosen]() -> QWidget* {
+        if (!c) return new QWidget;
         auto* picker = new KhataPicker(*c, businessId);
         picker->setChosenSink(chosen);
         return picker;
       },
       options);
   const NavResult r = co_await sheet;
-  if (r.cancelled || !r.value) co_return std::nullopt;
+  if (r.cancelled || !r.value || !basis.stands()) co_return std::nullopt;
   co_return *chosen;
 }
 

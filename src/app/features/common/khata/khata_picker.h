@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -45,7 +46,8 @@ class KhataPicker : public QWidget {
   void requery();
   void render();
 
-  ProviderContainer* container_;
+  // The boot may close while the picker is open (a sign-out): what runs after that reads nothing.
+  QPointer<ProviderContainer> container_;
   QObject* rows_ = nullptr;  // the row delegate
   QString businessId_;
   QString search_;

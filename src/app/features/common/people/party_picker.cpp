@@ -35,6 +35,7 @@
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/list_sheet_keys.h"
+#include "features/common/kit/picker_basis.h"
 #include "features/common/people/customer_quick_view.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/watched_list_model.h"
@@ -577,18 +578,6 @@ void RichPartyPicker::createNew() {
 }
 
 namespace {
-// What a picker's answer is taken on: the page that opened it, its boot and the shop
-// active then. The answer counts only while all three still stand: a boot closed while
-// the picker was open (a sign-out) is never read again, and a party of the shop left
-// behind is never handed to a screen of the next one.
-struct PickerBasis {
-  PickerBasis(QWidget* context, ProviderContainer& c) : opener(context), boot(&c), shop(activeBusinessIdOf(c)) {}
-  bool stands() const { return opener && boot && activeBusinessIdOf(*boot) == shop; }
-  QPointer<QWidget> opener;
-  QPointer<ProviderContainer> boot;
-  std::optional<QString> shop;
-};
-
 QCoro::Task<NavResult> openPicker(QWidget* context, ProviderContainer& container, RichPartyPicker::Settings settings) {
   SheetOptions options;
   options.intent = SheetIntent::picker;
@@ -612,7 +601,7 @@ QCoro::Task<std::optional<db::Party>> showRichPartyPickerSingle(QWidget* context
   auto opening = openPicker(context, container, settings);
   const NavResult r = co_await opening;
   if (r.cancelled || !r.value || !basis.stands()) co_return std::nullopt;
-  co_return Phase1Queries(basis.boot->read(dbProvider)).getParty(r.value->toString());
+  co_return Phase1Queries(basis.boot()->read(dbProvider)).getParty(r.value->toString());
 }
 
 QCoro::Task<std::optional<db::Party>> showPartyPicker(QWidget* context, ProviderContainer& container, QString businessId,

@@ -21,6 +21,7 @@
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/list_sheet_keys.h"
+#include "features/common/kit/picker_basis.h"
 #include "features/common/stock/stock_labels.h"
 #include "features/common/stock/stock_move_logic.h"
 #include "features/common/stock/stock_sheet_kit.h"
@@ -242,12 +243,15 @@ void StockSupplierPicker::choose(const StockSupplierChoice& choice) {
 void StockSupplierPicker::addSupplier() {
   if (!container_) return;
   spawn([](QPointer<StockSupplierPicker> self, QPointer<ProviderContainer> c) -> QCoro::Task<> {
+    if (!self || !c) co_return;
     const PartyCreateSeam seam = c->read(partyCreateSeamProvider);
     if (!seam.openForm) co_return;
+    // The new supplier is the answer only while the picker, its boot and its shop stand.
+    const PickerBasis basis(self, *c);
     auto opening = seam.openForm(self, QStringLiteral("supplier"));
     const std::optional<QString> id = co_await opening;
-    if (!self || !c || !id) co_return;
-    const auto party = Phase1Queries(c->read(dbProvider)).getParty(*id);
+    if (!id || !basis.stands()) co_return;
+    const auto party = Phase1Queries(basis.boot()->read(dbProvider)).getParty(*id);
     if (self && party) self->choose(StockSupplierChoice{party->name(), party->id()});
   }(this, container_), this, QStringLiteral("new supplier"));
 }
@@ -261,8 +265,10 @@ QCoro::Task<std::optional<StockSupplierChoice>> showStockSupplierPicker(QWidget*
   SheetOptions o;
   o.intent = SheetIntent::picker;
   o.showDragHandle = true;
+  const PickerBasis basis(context, container);
   const NavResult r = co_await showAppSheet(context, builder, o);
-  if (!r.value) co_return std::nullopt;
+  // The page, the boot or the shop gone meanwhile: a supplier of the shop left behind is no answer.
+  if (!r.value || !basis.stands()) co_return std::nullopt;
   const QVariantMap m = r.value->toMap();
   StockSupplierChoice out;
   if (m.contains(QStringLiteral("partyId"))) out.partyId = m.value(QStringLiteral("partyId")).toString();

@@ -32,6 +32,7 @@
 #include "features/common/kit/fit_text.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/list_sheet_keys.h"
+#include "features/common/kit/picker_basis.h"
 #include "core/prefs/user_prefs.h"
 #include "core/prefs/account_notifiers.h"
 
@@ -441,17 +442,20 @@ QCoro::Task<std::optional<db::ProductVariant>> showVariantPicker(QWidget* contex
   options.showDragHandle = true;
   // The chosen row is kept here: the sheet is gone by the time the answer is read.
   auto chosen = std::make_shared<std::optional<db::ProductVariant>>();
-  ProviderContainer* c = &container;
+  QPointer<ProviderContainer> c = &container;
+  const PickerBasis basis(context, container);
   auto sheet = showAppSheet(
       context,
-      [c, product, outNote, title, chosen] {
+      [c, product, outNote, title, chosen]() -> QWidget* {
+        if (!c) return new QWidget;
         auto* picker = new VariantPicker(*c, product, outNote, title);
         picker->onChosen = [chosen](const db::ProductVariant& v) { *chosen = v; };
         return picker;
       },
       options);
   const NavResult r = co_await sheet;
-  if (r.cancelled || !r.value) co_return std::nullopt;
+  // The page, the boot or the shop gone meanwhile: the type of a product left behind is no answer.
+  if (r.cancelled || !r.value || !basis.stands()) co_return std::nullopt;
   co_return *chosen;
 }
 
