@@ -40,6 +40,14 @@ class ComplaintScreensTest : public test::CommsFixture {
     customer(u"p2"_s, u"Sara Bibi"_s, u"cust2"_s);
   }
   void bindPhotos() { container->read(partyImageSeamProvider).pick = fakePick; }
+  // A complaint whose customer was removed for good after it was written.
+  QString complaintOfAGoneCustomer(const QString& body) {
+    customer(u"gone"_s, u"Gone"_s);
+    const QString id = complaint(u"gone"_s, body, std::nullopt, u"solved"_s);
+    db->connection().run(u"DELETE FROM parties WHERE id = 'gone'"_s);
+    db->announce({u"parties"_s});
+    return id;
+  }
   std::unique_ptr<ComplaintsScreen> openList(QSize size = {390, 844}) {
     auto s = std::make_unique<ComplaintsScreen>(*container);
     s->resize(size);
@@ -92,7 +100,7 @@ TEST_F(ComplaintScreensTest, ListEmptyThenSearchChipsAndNoResults) {
   clock_.advance(1000);
   complaint(u"p2"_s, u"Bill is wrong"_s, std::nullopt, u"solving"_s);
   clock_.advance(1000);
-  complaint(u"gone"_s, u"Old shop thing"_s, std::nullopt, u"solved"_s);
+  complaintOfAGoneCustomer(u"Old shop thing"_s);
   auto screen = openList();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 3; }));
   EXPECT_EQ(ids(screen->shown()), (QStringList{u"Old shop thing"_s, u"Bill is wrong"_s, u"Fan stopped"_s}));
@@ -465,7 +473,7 @@ TEST_F(ComplaintScreensTest, Looks) {
                                   u"Broken fan"_s, u"pending"_s, {u"biz/biz/complaint_photo/a.jpg"_s});
   clock_.setNow(at(10, 9).toMSecsSinceEpoch());
   complaint(u"p2"_s, u"Bill shows 500 more than what I paid"_s, std::nullopt, u"solving"_s);
-  complaint(u"gone"_s, u"Delivery came late"_s, std::nullopt, u"solved"_s);
+  complaintOfAGoneCustomer(u"Delivery came late"_s);
   complaints().addUpdate(u"cust2"_s, u"When will it be fixed?"_s, complaintRow(first), {});
   clock_.setNow(at(11, 10).toMSecsSinceEpoch());
   complaints().setStatus(u"u1"_s, complaintRow(first), u"Technician on the way"_s, u"solving"_s);
