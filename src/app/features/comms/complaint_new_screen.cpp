@@ -17,6 +17,7 @@
 #include "core/nav/app_router.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/social_repos.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
@@ -212,14 +213,22 @@ std::optional<QString> ComplaintNewScreen::save() {
   renderNow();
   const QString title = title_->text().trimmed();
   // A complaint that cannot be stored shows the error snack; the form keeps what was typed.
+  // A customer trashed while the form was open is said so, and nothing was written.
+  bool gone = false;
   const std::optional<QString> written = userWriteValue(
       this,
-      [&] {
-        return container_->read(complaintRepoProvider)
-            .open(complaintActor(), body, *biz, photos_, customer_->id(),
-                  title.isEmpty() ? std::nullopt : std::optional<QString>(title), true, status_);
+      [&]() -> std::optional<QString> {
+        try {
+          return container_->read(complaintRepoProvider)
+              .open(complaintActor(), body, *biz, photos_, customer_->id(),
+                    title.isEmpty() ? std::nullopt : std::optional<QString>(title), true, status_);
+        } catch (const RowGone&) {
+          gone = true;
+          return std::nullopt;
+        }
       },
-      QStringLiteral("new complaint"));
+      QStringLiteral("new complaint")).value_or(std::nullopt);
+  if (gone) showSnack(this, s[Txt::deletedFindInTrash], {.error = true});
   if (!written) {
     saving_ = false;
     rebuildPhotos();

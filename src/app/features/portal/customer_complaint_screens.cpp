@@ -23,6 +23,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/repos/social_repos.h"
+#include "core/repos/repo_base.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -500,6 +501,14 @@ std::optional<QString> CustomerComplaintNewScreen::submit() {
     id = container_->read(complaintRepoProvider)
              .open(currentActorId(), body, business->id(), photos_, party_->id(),
                    title.isEmpty() ? std::nullopt : std::optional<QString>(title));
+  } catch (const RowGone&) {
+    // The shop removed this customer meanwhile: nothing was written, and the page turns
+    // to what it shows with no customer here, keeping what was typed in its fields.
+    party_.reset();
+    busy_ = false;
+    rebuildPhotos();
+    scheduleRender();
+    return std::nullopt;
   } catch (const std::exception& e) {
     // The error snack says it did not go; the form keeps what was typed and attached.
     showFailure(this, e, QStringLiteral("customer complaint"));

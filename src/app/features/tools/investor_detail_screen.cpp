@@ -24,6 +24,7 @@
 #include "core/providers/provider_container.h"
 #include "core/repos/money_directions.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
@@ -494,6 +495,10 @@ QString InvestorDetailScreen::deleteLine(const db::InvestorTxn& line) {
         s, "invCantTrash", "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
     showSnack(this, refused, SnackOptions{std::nullopt, true, {}});
     return refused;
+  } catch (const RowGone&) {
+    // Deleted meanwhile (here, or on another device): nothing was written.
+    showSnack(this, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+    return s[Txt::deletedFindInTrash];
   } catch (const std::exception& e) {
     // The database's words go to the log; the user reads the error snack.
     showRefusalOrFailure(this, e, QStringLiteral("delete investor line"));
@@ -514,14 +519,25 @@ QCoro::Task<> InvestorDetailScreen::deleteInvestor() {
   const bool ok = co_await asking;
   if (!ok || !self || !self->container_ || !self->investor_) co_return;
   ProviderContainer& c = *self->container_;
-  // Refused, the page stays as it was; the detail goes to the log.
+  // Refused, the page stays as it was; the detail goes to the log. Trashed meanwhile, the
+  // page turns at once to what it shows for a gone investor.
+  bool gone = false;
   if (!runUserWrite(self,
                     [&] {
                       InvestorRepo& repo = c.read(investorRepoProvider);
-                      repo.deleteInvestor(repo.getInvestor(self->id_).value_or(*self->investor_), toolsActor());
+                      try {
+                        repo.deleteInvestor(repo.getInvestor(self->id_).value_or(*self->investor_), toolsActor());
+                      } catch (const RowGone&) {
+                        gone = true;
+                      }
                     },
                     QStringLiteral("delete investor")))
     co_return;
+  if (gone) {
+    self->investor_.reset();
+    self->scheduleRender();
+    co_return;
+  }
   requestSync(c, self);
   showSnack(self, s[Txt::apDeleted]);
   closeWalletPage(self);

@@ -583,8 +583,20 @@ QCoro::Task<> InvestorFormScreen::deleteInvestor() {
   ProviderContainer& c = *self->container_;
   const db::Investor investor = *self->loaded_;
   // Refused, the form stays as it was, with what was typed; the detail goes to the log.
-  if (runUserWrite(self, [&] { c.read(investorRepoProvider).deleteInvestor(investor, toolsActor()); },
-                   QStringLiteral("delete investor"))) {
+  // Trashed since the form opened: the page says so, nothing was written.
+  bool gone = false;
+  const bool written = runUserWrite(
+      self,
+      [&] {
+        try {
+          c.read(investorRepoProvider).deleteInvestor(investor, toolsActor());
+        } catch (const RowGone&) {
+          gone = true;
+        }
+      },
+      QStringLiteral("delete investor"));
+  if (gone && self) self->notFound_ = true;
+  if (written && !gone) {
     requestSync(c, self);
     self->saved_ = true;
     showSnack(self, s[Txt::apDeleted]);

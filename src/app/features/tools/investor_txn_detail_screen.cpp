@@ -20,6 +20,7 @@
 #include "core/repos/investor_repo.h"
 #include "core/repos/money_directions.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/wallet_ops.h"
 #include "core/repos/wallet_repo.h"
 #include "core/sync/request_sync.h"
@@ -206,6 +207,10 @@ QString InvestorTxnDetailScreen::removeNow() {
         s, "invCantTrash", "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
     showSnack(this, refused, SnackOptions{std::nullopt, true, {}});
     return refused;
+  } catch (const RowGone&) {
+    // Deleted meanwhile (here, or on another device): nothing was written.
+    showSnack(this, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+    return s[Txt::deletedFindInTrash];
   } catch (const std::exception& e) {
     // The database's words go to the log; the user reads the error snack.
     showRefusalOrFailure(this, e, QStringLiteral("delete investor line"));

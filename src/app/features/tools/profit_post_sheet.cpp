@@ -13,6 +13,7 @@
 #include "core/providers/provider_container.h"
 #include "core/repos/investor_repo.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
@@ -104,6 +105,11 @@ void PostProfitSheet::post() {
       added = container_->read(investorRepoProvider).postSplitToProfiles(toolsActor(), *biz, shares_, split_);
     requestSync(*container_, container_);
     if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(added));
+  } catch (const RowGone&) {
+    // The calculation was deleted meanwhile (here, or on another device): nothing posted.
+    posting_ = false;
+    button_->setEnabled(true);
+    showSnack(this, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
   } catch (const std::exception& e) {
     posting_ = false;
     button_->setEnabled(true);

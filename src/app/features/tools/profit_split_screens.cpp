@@ -25,6 +25,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/investor_repo.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
@@ -545,9 +546,21 @@ QCoro::Task<> psDelete(QPointer<ProfitSplitDetailScreen> self, QPointer<Provider
   const bool yes = co_await asking;
   if (!yes || !self || !container) co_return;
   setBusy(true);
-  // Refused, the calculation stays on its page; the detail goes to the log.
-  if (runUserWrite(self, [&] { container->read(investorRepoProvider).deleteSplit(split, toolsActor()); },
-                   QStringLiteral("delete profit split"))) {
+  // Refused, the calculation stays on its page; the detail goes to the log. Deleted
+  // meanwhile (here, or on another device), it says so and nothing was written.
+  bool gone = false;
+  const bool written = runUserWrite(
+      self,
+      [&] {
+        try {
+          container->read(investorRepoProvider).deleteSplit(split, toolsActor());
+        } catch (const RowGone&) {
+          gone = true;
+        }
+      },
+      QStringLiteral("delete profit split"));
+  if (gone && self) showSnack(self, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+  if (written && !gone) {
     requestSync(*container, self);
     if (self) {
       showSnack(self, keyedText(s, "invDeleted", "Deleted"));
