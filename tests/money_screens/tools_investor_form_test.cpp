@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <functional>
+
 #include "core/repos/investor_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
@@ -262,6 +264,47 @@ TEST_F(InvestorFormTest, ARefusedWriteBesideSaveSpeaksOwnWordsAndKeepsTheForm) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM investors WHERE deleted_at IS NULL"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs WHERE auto_add = 1"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs"), 1);
+  }
+}
+
+// The form's delete pressed after the investor went (trashed on another page, trashed by
+// a pull of another device's delete, or removed for good) writes nothing, turns the page
+// to its gone state rather than an error, and keeps the typed name.
+TEST_F(InvestorFormTest, ADeleteAfterTheInvestorWentSaysSoAndWritesNothing) {
+  const std::pair<const char*, std::function<void(const QString&)>> ways[] = {
+      {"trashed here", [this](const QString& id) { inv().deleteInvestor(*inv().getInvestor(id), "u1"); }},
+      {"trashed by a pull",
+       [this](const QString& id) {
+         db->connection().run("UPDATE investors SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = ?", id);
+       }},
+      {"removed for good",
+       [this](const QString& id) { db->connection().run("DELETE FROM investors WHERE id = ?", id); }},
+  };
+  for (const auto& [way, goAway] : ways) {
+    SCOPED_TRACE(way);
+    InvestorDetails d;
+    d.name = "Sana";
+    const QString id = inv().createInvestor("u1", "biz", d);
+    auto form = open(id);
+    form->nameField()->setText("Sana Bibi");
+    goAway(id);  // the form hears of it only later
+    const qint64 outbox = count("SELECT COUNT(*) FROM outbox");
+    const QString stamp = query::scalar<QString>(
+        db->connection(), "SELECT COALESCE(MAX(deleted_at), '') || COUNT(*) FROM investors WHERE id = ?", id);
+    spawn(form->deleteInvestor(), form.get());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+    ASSERT_TRUE(answer(true));
+    settle();
+    EXPECT_TRUE(form->notFound()) << "the page says the investor went";
+    const auto* snack = SnackBarHost::of(form.get())->current();
+    EXPECT_FALSE(snack && snack->isError()) << "no error for a row that went";
+    EXPECT_EQ(form->nameField()->text(), "Sana Bibi");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), outbox);
+    EXPECT_EQ(query::scalar<QString>(
+                  db->connection(), "SELECT COALESCE(MAX(deleted_at), '') || COUNT(*) FROM investors WHERE id = ?", id),
+              stamp);
+    form.reset();
+    settle();
   }
 }
 
