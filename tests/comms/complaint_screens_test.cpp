@@ -20,6 +20,8 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
 #include "core/db/queries/social_queries.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/party_repo.h"
 #include "support/painted_texts.h"
 
 using namespace Qt::StringLiterals;
@@ -341,6 +343,43 @@ TEST_F(ComplaintScreensTest, StatusChangeAndDeleteAfterAsking) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return complaintRow(id).deletedAt().has_value(); }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->messageText() == u"No results"_s; }));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs WHERE table_name = 'complaints' AND action = 'delete'"_s), 1);
+}
+
+// The form's save after its customer went (trashed on another page, trashed by a pull of
+// another device's delete, or removed for good) writes nothing, says the customer was
+// deleted, and keeps what was typed.
+TEST_F(ComplaintScreensTest, ANewComplaintForACustomerWhoWentSaysSoAndWritesNothing) {
+  const std::pair<const char*, QString> ways[] = {
+      {"trashed here", QString()},
+      {"trashed by a pull", u"UPDATE parties SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = 'p1'"_s},
+      {"removed for good", u"DELETE FROM parties WHERE id = 'p1'"_s},
+  };
+  for (const auto& [way, sql] : ways) {
+    SCOPED_TRACE(way);
+    run(u"DELETE FROM parties WHERE id = 'p1'"_s);
+    customer(u"p1"_s, u"Ali Khan"_s);
+    QWidget window;
+    window.resize(390, 844);
+    auto* form = new ComplaintNewScreen(*container, &window);
+    form->resize(390, 844);
+    window.show();
+    settle();
+    form->setCustomer(*Phase2Queries(*db).getPartyById(u"p1"_s));
+    form->bodyField()->setPlainText(u"Fan stopped working"_s);
+    if (sql.isEmpty()) (void)container->read(partyRepoProvider).moveToTrash(u"p1"_s, u"u1"_s);
+    else db->connection().run(sql);
+    const qint64 outbox = count(u"SELECT COUNT(*) FROM outbox"_s);
+    EXPECT_FALSE(form->save());
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM complaints"_s), 0);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM outbox"_s), outbox);
+    auto* snack = SnackBarHost::of(&window)->current();
+    ASSERT_TRUE(snack);
+    EXPECT_TRUE(snack->isError());
+    EXPECT_EQ(snack->message(), u"This was deleted. You can find it in Trash."_s);
+    EXPECT_EQ(form->bodyField()->toPlainText(), u"Fan stopped working"_s);
+    settle();
+    EXPECT_TRUE(form->findChild<QPushButton*>(u"complaintSave"_s)->isEnabled());
+  }
 }
 
 TEST_F(ComplaintScreensTest, NewComplaintChecksSavesAndOpensIt) {
