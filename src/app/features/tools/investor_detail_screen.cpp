@@ -41,6 +41,7 @@
 #include "core/pdf/pdf_present.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/tools/investor_filter_pages.h"
+#include "features/tools/investor_line_delete.h"
 #include "features/tools/investor_statement.h"
 #include "features/common/money/wallet_cards.h"
 #include "features/common/kit/calc_kit.h"
@@ -484,27 +485,7 @@ void InvestorDetailScreen::openLineMenu(const db::InvestorTxn& line) {
 
 QString InvestorDetailScreen::deleteLine(const db::InvestorTxn& line) {
   if (!container_ || !investor_) return {};
-  const Strings& s = *container_->read(stringsProvider);
-  try {
-    InvestorRepo& repo = container_->read(investorRepoProvider);
-    repo.deleteTxn(line, repo.getInvestor(id_).value_or(*investor_), toolsActor());
-    requestSync(*container_, this);
-    return {};
-  } catch (const InvestorCapitalNegative&) {
-    const QString refused = keyedText(
-        s, "invCantTrash", "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
-    showSnack(this, refused, SnackOptions{std::nullopt, true, {}});
-    return refused;
-  } catch (const RowGone&) {
-    // Deleted meanwhile (here, or on another device): nothing was written.
-    showSnack(this, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
-    return s[Txt::deletedFindInTrash];
-  } catch (const std::exception& e) {
-    // The database's words go to the log; the user reads the error snack.
-    showRefusalOrFailure(this, e, QStringLiteral("delete investor line"));
-    const auto* own = dynamic_cast<const AppError*>(&e);
-    return own && !own->hasCode() && !own->message().isEmpty() ? own->message() : s[Txt::somethingWentWrong];
-  }
+  return deleteInvestorLine(this, *container_, line, *investor_);
 }
 
 QCoro::Task<> InvestorDetailScreen::deleteInvestor() {

@@ -33,6 +33,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/tools/investor_kind_words.h"
+#include "features/tools/investor_line_delete.h"
 #include "features/tools/investor_money_screen.h"
 #include "features/common/money/tools_support.h"
 #include "features/common/money/wallet_providers.h"
@@ -196,27 +197,7 @@ void InvestorTxnDetailScreen::remove() {
 
 QString InvestorTxnDetailScreen::removeNow() {
   if (!container_ || !line_) return {};
-  const Strings& s = *container_->read(stringsProvider);
-  try {
-    InvestorRepo& repo = container_->read(investorRepoProvider);
-    repo.deleteTxn(*line_, repo.getInvestor(investor_.id()).value_or(investor_), toolsActor());
-    requestSync(*container_, this);
-    return {};
-  } catch (const InvestorCapitalNegative&) {
-    const QString refused = keyedText(
-        s, "invCantTrash", "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
-    showSnack(this, refused, SnackOptions{std::nullopt, true, {}});
-    return refused;
-  } catch (const RowGone&) {
-    // Deleted meanwhile (here, or on another device): nothing was written.
-    showSnack(this, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
-    return s[Txt::deletedFindInTrash];
-  } catch (const std::exception& e) {
-    // The database's words go to the log; the user reads the error snack.
-    showRefusalOrFailure(this, e, QStringLiteral("delete investor line"));
-    const auto* own = dynamic_cast<const AppError*>(&e);
-    return own && !own->hasCode() && !own->message().isEmpty() ? own->message() : s[Txt::somethingWentWrong];
-  }
+  return deleteInvestorLine(this, *container_, *line_, investor_);
 }
 
 QCoro::Task<> InvestorTxnDetailScreen::removeTask(QPointer<InvestorTxnDetailScreen> self) {
