@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -55,15 +56,21 @@ inline bool runUntil(const std::function<bool()>& done, int timeoutMs) {
 
 // Runs the event loop until no read is running off the UI thread and nothing new has
 // started for a short quiet time.
+// When it gives up it prints the reads still under way, and where the app stands.
 inline bool settle(int quietMs = 30) {
   QElapsedTimer quiet;
   quiet.start();
-  return runUntil(
+  const bool settled = runUntil(
       [&quiet, quietMs] {
         if (BackgroundWatchBase::runsPending() > 0) quiet.restart();
         return quiet.elapsed() >= quietMs;
       },
       8000);
+  if (!settled) {
+    std::fprintf(stderr, "[settle] at %s, still under way:\n", qPrintable(AppRouter::instance().currentLocation()));
+    for (const QString& line : BackgroundWatchBase::describePending()) std::fprintf(stderr, "  %s\n", qPrintable(line));
+  }
+  return settled;
 }
 
 // What the page shows in words: the texts of its visible labels and buttons.

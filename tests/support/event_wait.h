@@ -20,19 +20,26 @@ inline void waitForEvents(int ms = 5) {
 }
 
 // Runs the event loop (no sleeps between turns, a check every 5 ms) until `done` holds
-// or `timeoutMs` pass; whether it holds.
+// or `timeoutMs` pass; whether it held. The answer is the check that ended the wait:
+// `done` may be a condition that holds for a moment (a quiet time), and the turn in
+// which the loop ends can start new work (a timer due at the same instant) that a
+// second reading would take for a wait that failed.
 inline bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
   if (done()) return true;
   QEventLoop loop;
   QTimer poll;
   poll.setInterval(5);
+  bool held = false;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
+    if (held || !done()) return;
+    held = true;
+    poll.stop();
+    loop.quit();
   });
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   poll.start();
   loop.exec();
-  return done();
+  return held || done();
 }
 
 }  // namespace qirvane::test

@@ -1,6 +1,16 @@
 #include "core/db/background_watch.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define QIRVANE_HAS_CXXABI 1
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "core/db/app_db.h"
 #include "core/db/change_bus.h"
@@ -14,6 +24,16 @@ namespace qirvane {
 namespace {
 int g_inFlight = 0;  // UI thread only
 int g_queued = 0;    // queued starts, UI thread only
+QSet<BackgroundWatchBase*> g_live;  // every watch, UI thread only
+
+qint64 runClockMs() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock.elapsed();
+}
 
 // A run that read a kept cache a bulk write left out and has not filled yet
 // (kept::anyPendingAmong): its value is half built and not delivered; the fill's commit
@@ -24,9 +44,37 @@ struct HalfBuilt {};
 int BackgroundWatchBase::runsInFlight() { return g_inFlight; }
 int BackgroundWatchBase::runsPending() { return g_inFlight + g_queued; }
 
-BackgroundWatchBase::BackgroundWatchBase(AppDb& db) : WatchCore(db) {}
+QStringList BackgroundWatchBase::describePending() {
+  QStringList out;
+  for (const BackgroundWatchBase* w : std::as_const(g_live)) {
+    if (!w->running_ && !w->startQueued_) continue;
+    QStringList tables(w->reads_.begin(), w->reads_.end());
+    std::sort(tables.begin(), tables.end());
+    out << QStringLiteral("%1: %2, last read %3")
+               .arg(w->queryName(),
+                    w->running_ ? QStringLiteral("running for %1 ms").arg(runClockMs() - w->runStartedMs_)
+                                : QStringLiteral("asked for"),
+                    tables.isEmpty() ? QStringLiteral("nothing yet") : tables.join(u", "));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+QString callableName(const std::type_info& type) {
+#ifndef QIRVANE_HAS_CXXABI
+  return QString::fromUtf8(type.name());
+#else
+  int status = 0;
+  const std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                        std::free);
+  return QString::fromUtf8(status == 0 && readable ? readable.get() : type.name());
+#endif
+}
+
+BackgroundWatchBase::BackgroundWatchBase(AppDb& db) : WatchCore(db) { g_live.insert(this); }
 
 BackgroundWatchBase::~BackgroundWatchBase() {
+  g_live.remove(this);
   if (startQueued_) --g_queued;  // its queued start goes with it
 }
 
@@ -51,6 +99,7 @@ void BackgroundWatchBase::onCommitted(const QSet<QString>& tables) {
 void BackgroundWatchBase::start() {
   if (checkEnded() || running_ || !stale_ || listenerCount() == 0) return;
   running_ = true;
+  runStartedMs_ = runClockMs();
   stale_ = false;
   ++g_inFlight;
   auto out = newOutput();

@@ -13,12 +13,14 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <concepts>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +44,10 @@ class BackgroundWatchBase : public WatchCore {
   static int runsInFlight();
   // Runs under way and runs asked for that start on the next turn of the event loop.
   static int runsPending();
+  // One line per watch with a run under way or asked for: its query's name, how long
+  // the run has been under way and the tables its last run read (a test that waits in
+  // vain for the reads to settle says which).
+  static QStringList describePending();
 
  protected:
   explicit BackgroundWatchBase(AppDb& db);
@@ -60,6 +66,8 @@ class BackgroundWatchBase : public WatchCore {
   virtual RunWork makeWork() const = 0;
   // UI thread: stores the run's value; true when it differs from the last one.
   virtual bool takeValue(RunOutput& out) = 0;
+  // The query's name, for describePending().
+  virtual QString queryName() const = 0;
 
  private:
   static QCoro::Task<> runOnce(QCoro::Task<> job, QPointer<BackgroundWatchBase> self, std::shared_ptr<RunOutput> out);
@@ -69,7 +77,11 @@ class BackgroundWatchBase : public WatchCore {
   bool running_ = false;
   bool startQueued_ = false;
   bool starting_ = false;  // inside start(), while its run is being spawned
+  qint64 runStartedMs_ = 0;
 };
+
+// The readable name of a query's callable (its lambda's enclosing function).
+QString callableName(const std::type_info& type);
 
 template <typename T>
 class BackgroundWatch : public BackgroundWatchBase {
@@ -110,6 +122,7 @@ class BackgroundWatch : public BackgroundWatchBase {
     value_ = std::move(next);
     return true;
   }
+  QString queryName() const override { return callableName(query_->target_type()); }
 
  private:
   // Shared with the run on the worker, which may end after this watch is gone.
