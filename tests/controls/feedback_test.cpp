@@ -14,6 +14,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/repos/repo_base.h"
 #include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/kit/confirm_choice.h"
@@ -415,8 +416,9 @@ TEST_F(ConfirmTest, RefusingButtonReadsCancelInEveryLanguage) {
 namespace qirvane {
 namespace {
 
-// A refusal worded for the user shows its own words; a coded error or any other throw
-// shows the plain failure text, never the internal detail.
+// A refusal worded for the user shows its own words; a row that went meanwhile says it
+// was deleted; a coded error or any other throw shows the plain failure text, never the
+// internal detail.
 TEST_F(SnackTest, ARefusalShowsItsOwnWordsAndAnythingElseThePlainFailure) {
   struct Case {
     std::function<void()> raise;
@@ -426,6 +428,8 @@ TEST_F(SnackTest, ARefusalShowsItsOwnWordsAndAnythingElseThePlainFailure) {
   const Case cases[] = {
       {[] { throw AppError::withMessage(QStringLiteral("This account no longer exists")); },
        QStringLiteral("This account no longer exists")},
+      {[] { throw RowGone(QStringLiteral("investors"), QStringLiteral("inv-1")); },
+       currentStrings()[Txt::deletedFindInTrash]},
       {[] { throw AppError::withCode(QStringLiteral("sqlite_full"), QStringLiteral("disk I/O error")); }, plain},
       {[] { throw std::runtime_error("database is locked"); }, plain},
   };

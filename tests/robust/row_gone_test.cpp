@@ -268,7 +268,7 @@ TEST_F(RowGoneTest, AFormWhoseRowWentSavesNothingAndNeverSaysItWorked) {
          EXPECT_TRUE(w->isVisible()) << "the editor stays open";
          EXPECT_EQ(w->findChild<QLineEdit*>(u"methodLabel"_s)->text(), u"JazzCash Biz"_s);
        },
-       "Something went wrong"},
+       "This was deleted. You can find it in Trash."},
       {"customer's Save", "parties", [this] { return customer(u"Asad"_s); },
        [this](const QString& id) -> QWidget* {
          auto* f = push(new PartyFormScreen(*container, u"customer"_s, id));

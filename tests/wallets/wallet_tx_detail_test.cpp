@@ -206,6 +206,43 @@ TEST_F(WalletTxDetailTest, InvestorLinesOnlyForTheOwner) {
   EXPECT_FALSE(screen.canEdit());
 }
 
+// The delete of an investor's line is confirmed after the line, or its investor alone,
+// went by a pull while the question was open: nothing is written, the line's money is
+// not given back twice, and the page says the line was deleted.
+TEST_F(WalletTxDetailTest, AnInvestorLineDeletedAfterItOrItsInvestorWentWritesNothing) {
+  db->connection().exec(
+      "INSERT INTO investors (id, business_id, name, created_at, updated_at) VALUES ('inv', 'biz', 'Asad', 0, 0)");
+  for (const char* gone : {"UPDATE investors SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = 'inv'",
+                           "UPDATE investor_txns SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = 'it1'",
+                           "DELETE FROM investors WHERE id = 'inv'"}) {
+    SCOPED_TRACE(gone);
+    db->connection().exec("DELETE FROM investor_txns");
+    db->connection().exec("DELETE FROM wallet_transactions");
+    db->connection().exec(
+        "INSERT OR IGNORE INTO investors (id, business_id, name, created_at, updated_at) VALUES ('inv', 'biz', 'Asad', 0, 0)");
+    db->connection().exec("UPDATE investors SET deleted_at = NULL, deleted_by = NULL");
+    db->connection().exec(
+        "INSERT INTO investor_txns (id, business_id, investor_id, kind, amount_paisa, tx_date, created_at, updated_at) "
+        "VALUES ('it1', 'biz', 'inv', 'capital_in', 5000, 1741600000, 0, 0)");
+    leg("l1", "a", 5000, "investor", "it1");
+    WalletTxDetailScreen screen(*container, "a", "l1");
+    screen.show();
+    screen.renderNow();
+    ASSERT_TRUE(screen.canDelete());
+    screen.remove();
+    settle();
+    db->connection().exec(gone);
+    const qint64 legs = count("SELECT COUNT(*) FROM wallet_transactions");
+    const qint64 queued = count("SELECT COUNT(*) FROM outbox");
+    ASSERT_TRUE(answer(true));
+    settle();
+    EXPECT_EQ(snack(&screen), "This entry was deleted");
+    EXPECT_FALSE(screen.busy());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions"), legs) << "no money given back";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), queued);
+  }
+}
+
 TEST_F(WalletTxDetailTest, ARefusedMoveOfAKhataEntryIsReportedWithItsReason) {
   db->connection().exec("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'Ali', 0, 0)");
   db->connection().exec(

@@ -329,12 +329,12 @@ int finishPending(sqlite::Connection& c, const LongJobControl& control) {
       const QString key = s->text(0);
       const auto value = Payload::tryParse(s->text(1).toUtf8());
       const auto kind = value ? kindFrom(value->str(QStringLiteral("kind"))) : std::nullopt;
-      if (!kind) throw AppError::withMessage(QStringLiteral("unreadable bulk delete mark: ") + key);
+      if (!kind) throw AppError::withCode(QStringLiteral("bulk_delete_mark"), key);
       Plan p = planFor(*kind, value->str(QStringLiteral("business_id")));
       if (auto keys = value->json().find("keys"); keys != value->json().end() && keys->is_array())
         for (const auto& k : *keys)
           if (k.is_string()) p.keys << QString::fromStdString(k.get<std::string>());
-      if (p.markKey() != key) throw AppError::withMessage(QStringLiteral("unreadable bulk delete mark: ") + key);
+      if (p.markKey() != key) throw AppError::withCode(QStringLiteral("bulk_delete_mark"), key);
       plans.push_back(std::move(p));
     }
   }

@@ -96,7 +96,7 @@ QString ifNotExistsIndex(QString sql) {
 // A name the steps use that the schema description lacks: the upgrade fails (and
 // rolls back) rather than leave the file without it.
 [[noreturn]] void undescribed(const char* what, const char* name) {
-  throw AppError::withMessage(QStringLiteral("the schema has no %1 %2").arg(QLatin1String(what), QLatin1String(name)));
+  throw AppError::withCode(QStringLiteral("schema_undescribed"), QStringLiteral("the schema has no %1 %2").arg(QLatin1String(what), QLatin1String(name)));
 }
 
 // A column's definition as a new file declares it, so an added flag keeps the CHECK
@@ -183,9 +183,9 @@ void rebuildTable(sqlite::Connection& c, const QString& table) {
   QString create = ifNotExistsTable(schema_access::createTableSql(table));
   static const QRegularExpression nameRe(QStringLiteral("^(CREATE TABLE IF NOT EXISTS\\s+)(\"?)") );
   const QRegularExpressionMatch m = nameRe.match(create);
-  if (!m.hasMatch()) throw AppError::withMessage(QStringLiteral("cannot rebuild ") + table);
+  if (!m.hasMatch()) throw AppError::withCode(QStringLiteral("schema_rebuild"), QStringLiteral("cannot rebuild ") + table);
   const qsizetype at = m.capturedEnd(0);
-  if (!create.mid(at).startsWith(table)) throw AppError::withMessage(QStringLiteral("cannot rebuild ") + table);
+  if (!create.mid(at).startsWith(table)) throw AppError::withCode(QStringLiteral("schema_rebuild"), QStringLiteral("cannot rebuild ") + table);
   create.replace(at, table.size(), tmp);
   c.exec(QStringLiteral("DROP TABLE IF EXISTS ") + tmp);
   c.exec(create);

@@ -122,7 +122,7 @@ ProviderContainer::~ProviderContainer() {
 ProviderElement* ProviderContainer::findElement(const Key& key) const { return elements_.value(key, nullptr); }
 
 ProviderElement* ProviderContainer::elementFor(const Key& key, std::shared_ptr<const Recipe> recipe) {
-  if (disposing_) throw AppError::withMessage(QStringLiteral("provider container is being disposed"));
+  if (disposing_) throw AppError::withCode(QStringLiteral("container_disposed"), QStringLiteral("provider container is being disposed"));
   if (auto* e = findElement(key)) return e;
   auto* e = new ProviderElement;
   e->key = key;

@@ -166,9 +166,10 @@ class OutboxTx {
 // The typed refusal of a write whose row (or the row it hangs on) is gone: in the trash
 // or removed for good. Nothing of the action was written; a form shows what it shows for
 // its row being gone, never success. Code "row_gone"; the table and id are its detail.
+inline constexpr const char* kRowGoneCode = "row_gone";
 class RowGone : public AppError {
  public:
-  RowGone(const QString& table, const QString& id) : AppError(QStringLiteral("row_gone"), table + QLatin1Char(' ') + id) {}
+  RowGone(const QString& table, const QString& id) : AppError(QLatin1String(kRowGoneCode), table + QLatin1Char(' ') + id) {}
 };
 
 // Ids every device derives alike.

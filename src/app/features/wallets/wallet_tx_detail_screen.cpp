@@ -34,6 +34,7 @@
 #include "core/repos/entry_repo.h"
 #include "core/repos/expense_repo.h"
 #include "core/repos/investor_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/loan_repo.h"
 #include "core/repos/money_providers.h"
@@ -797,6 +798,9 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
         } catch (const InvestorCapitalNegative&) {
           self->refuse(txKeyed(s, "invCantTrash"));
           co_return;
+        } catch (const RowGone&) {
+          // The line or its investor went while the question was open (here, or by a
+          // pull): nothing was written, said as for a line gone before.
         }
       }
     } else if (src == u"loan") {

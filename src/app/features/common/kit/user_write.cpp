@@ -6,6 +6,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/repos/repo_base.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/util/log.h"
@@ -30,6 +31,13 @@ void showErrorSnack(QWidget* context, const QString& message = {}) {
 
 void showFailure(QWidget* context, const std::exception& e, const QString& what, const QString& message) {
   logFailure(what, QString::fromUtf8(e.what()));
+  // The row went meanwhile (trashed here or on another device, or removed for good) and
+  // nothing was written: said as such, whatever words the action has for a failure.
+  const auto* own = dynamic_cast<const AppError*>(&e);
+  if (own && own->code() == QLatin1String(kRowGoneCode)) {
+    showErrorSnack(context, currentStrings()[Txt::deletedFindInTrash]);
+    return;
+  }
   showErrorSnack(context, message);
 }
 
