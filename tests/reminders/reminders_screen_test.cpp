@@ -21,6 +21,7 @@
 #include "features/reminders/reminder_actions.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "features/reminders/reminders_screen.h"
+#include "support/log_lines.h"
 #include "core/format/date_format.h"
 
 using namespace Qt::StringLiterals;
@@ -401,9 +402,13 @@ TEST_F(RemindersScreenTest, AFailedReadSaysSo) {
   add(u"Rent"_s, at(12, 9));
   // The list's read fails: the table is gone from under it.
   db->connection().run(u"ALTER TABLE reminders RENAME TO reminders_moved"_s);
+  test::LogLines log;
   auto screen = open();
   EXPECT_TRUE(screen->shownReminders().isEmpty());
   EXPECT_EQ(screen->emptyText(), currentStrings()[Txt::somethingWentWrong]);
+  // The database's words are in the log, not on the page.
+  EXPECT_TRUE(log.contains(u"[reminders] list read failed: "_s)) << log.joined().toStdString();
+  EXPECT_FALSE(screen->emptyText().contains(u"no such table"_s));
   db->connection().run(u"ALTER TABLE reminders_moved RENAME TO reminders"_s);
 }
 

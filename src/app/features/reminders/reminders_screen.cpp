@@ -27,6 +27,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "core/util/log.h"
 #include "db/tables/parties.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
@@ -81,7 +82,9 @@ ReminderListAnswer reminderListAnswerOn(sqlite::Connection& c, const QString& bu
     s->bindAll(businessId);
     while (s->step()) out.parties.insert(s->text(0), ReminderParty{s->text(1), s->text(2), std::nullopt});
   } catch (const std::exception& e) {
+    // The page shows its failed state; the database's words go to the log.
     out.error = QString::fromUtf8(e.what());
+    logLine("[reminders] ", QStringLiteral("list read failed: ") + out.error);
     out.parties.clear();
     return out;
   }
