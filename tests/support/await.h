@@ -47,9 +47,11 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
 // Runs the event loop until the task ends and returns its value or rethrows its
 // exception (QCoro::waitFor never returns when the task throws). Fails after
 // timeoutMs of real time so that a lost wake-up cannot hang the suite; the task
-// then runs on and frees itself when it ends.
+// then runs on and frees itself when it ends. The bound is far above what any task
+// takes: a document drawn into page images under the sanitizers, on a loaded
+// two-core machine, takes well over ten seconds.
 template <typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 10000) {
+T await(QCoro::Task<T> task, int timeoutMs = 60000) {
   auto state = std::make_shared<detail::AwaitState<T>>();
   {
     // The handle is dropped at once: a coroutine whose handle is gone frees itself
