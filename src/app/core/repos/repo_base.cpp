@@ -1,6 +1,8 @@
 #include "core/repos/repo_base.h"
 
 #include "core/db/query.h"
+#include "core/util/errors.h"
+#include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 
@@ -178,6 +180,18 @@ void OutboxTx::purgeHistory(const QString& businessId, const QStringList& ids) {
       queueOutbox(QStringLiteral("history_purges"), markerId, p);
     }
   });
+}
+
+bool writeHistoryLineAfterDocument(AppDb& db, const EditLogArgs& log, const QString& what) {
+  try {
+    db.transaction([&] { OutboxTx(db).writeEditLog(log); });
+    return true;
+  } catch (const std::exception& e) {
+    logLine("[history] ", what + QStringLiteral(" history line not written: ") + errorText(e));
+  } catch (...) {
+    logLine("[history] ", what + QStringLiteral(" history line not written"));
+  }
+  return false;
 }
 
 QString docTargetIdFor(const QString& key) { return uuidV5Url(QStringLiteral("qirvane:doctarget:") + key); }

@@ -163,6 +163,12 @@ class OutboxTx {
   AppDb& db_;
 };
 
+// The history line of a document that already went out (shared, saved or printed),
+// written in a transaction of its own. A line that cannot be written (a full disk, a
+// locked file) never undoes the document: the failure is logged under `what` and the
+// answer is false; nothing is thrown.
+bool writeHistoryLineAfterDocument(AppDb& db, const EditLogArgs& log, const QString& what);
+
 // The typed refusal of a write whose row (or the row it hangs on) is gone: in the trash
 // or removed for good. Nothing of the action was written; a form shows what it shows for
 // its row being gone, never success. Code "row_gone"; the table and id are its detail.

@@ -249,10 +249,10 @@ QCoro::Task<> shareExpenseReportDoc(QPointer<QWidget> context, QPointer<Provider
     Payload after;
     after.set("kharcha_report", true);
     const QString bizId = *biz;
-    db.transaction([&] {
-      OutboxTx(db).writeEditLog({QStringLiteral("create"), user.value_or(QStringLiteral("offline")), bizId, bizId, QStringLiteral("report"),
-                                 std::nullopt, after});
-    });
+    writeHistoryLineAfterDocument(db,
+                                  {QStringLiteral("create"), user.value_or(QStringLiteral("offline")), bizId, bizId, QStringLiteral("report"),
+                                   std::nullopt, after},
+                                  QStringLiteral("expense report"));
     requestSync(*container, context);
   } catch (const std::exception& e) {
     if (context) showRefusalOrFailure(context, e, QStringLiteral("expense report"));

@@ -342,20 +342,17 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
     co_await run;
   }
   if (!self || !self->container_) co_return;
-  AppDb& after = self->container_->read(dbProvider);
-  after.transaction([&] {
-    EditLogArgs log;
-    log.action = QStringLiteral("create");
-    log.actorUserId = currentActorId();
-    log.businessId = entry.businessId();
-    log.rowId = khata->id();
-    log.tableName = QStringLiteral("invoice");
-    log.after = Payload()
-                    .set(QStringLiteral("khata_id"), khata->id())
-                    .set(QStringLiteral("party_id"), party->id())
-                    .set(QStringLiteral("amount_paisa"), entry.amountPaisa());
-    OutboxTx(after).writeEditLog(log);
-  });
+  EditLogArgs log;
+  log.action = QStringLiteral("create");
+  log.actorUserId = currentActorId();
+  log.businessId = entry.businessId();
+  log.rowId = khata->id();
+  log.tableName = QStringLiteral("invoice");
+  log.after = Payload()
+                  .set(QStringLiteral("khata_id"), khata->id())
+                  .set(QStringLiteral("party_id"), party->id())
+                  .set(QStringLiteral("amount_paisa"), entry.amountPaisa());
+  writeHistoryLineAfterDocument(self->container_->read(dbProvider), log, QStringLiteral("entry invoice"));
   requestSync(*self->container_);
 }
 

@@ -137,20 +137,17 @@ QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPn
   co_await run;
   if (!self || !self->container_) co_return;
   // The khata's history records each statement and the balance it showed.
-  AppDb& after = self->container_->read(dbProvider);
-  after.transaction([&] {
-    EditLogArgs log;
-    log.action = QStringLiteral("create");
-    log.actorUserId = currentActorId();
-    log.businessId = khata.businessId();
-    log.rowId = khata.id();
-    log.tableName = QStringLiteral("statement");
-    log.after = Payload()
-                    .set(QStringLiteral("khata_id"), khata.id())
-                    .set(QStringLiteral("party_id"), party.id())
-                    .set(QStringLiteral("amount_paisa"), khata.balancePaisa());
-    OutboxTx(after).writeEditLog(log);
-  });
+  EditLogArgs log;
+  log.action = QStringLiteral("create");
+  log.actorUserId = currentActorId();
+  log.businessId = khata.businessId();
+  log.rowId = khata.id();
+  log.tableName = QStringLiteral("statement");
+  log.after = Payload()
+                  .set(QStringLiteral("khata_id"), khata.id())
+                  .set(QStringLiteral("party_id"), party.id())
+                  .set(QStringLiteral("amount_paisa"), khata.balancePaisa());
+  writeHistoryLineAfterDocument(self->container_->read(dbProvider), log, QStringLiteral("khata statement"));
   requestSync(*self->container_);
 }
 

@@ -92,17 +92,16 @@ pdf::DocParty docPartyOf(AppDb& db, const db::Party& p) {
   return d;
 }
 
+// The document already went out: a line that cannot be written is only logged.
 void docsWriteLog(AppDb& db, const QString& businessId, const QString& rowId, const QString& table, const Payload& after) {
-  db.transaction([&] {
-    EditLogArgs log;
-    log.action = QStringLiteral("create");
-    log.actorUserId = currentActorId();
-    log.businessId = businessId;
-    log.rowId = rowId;
-    log.tableName = table;
-    log.after = after;
-    OutboxTx(db).writeEditLog(log);
-  });
+  EditLogArgs log;
+  log.action = QStringLiteral("create");
+  log.actorUserId = currentActorId();
+  log.businessId = businessId;
+  log.rowId = rowId;
+  log.tableName = table;
+  log.after = after;
+  writeHistoryLineAfterDocument(db, log, QStringLiteral("documents ") + table);
 }
 
 QString docsNoEntriesYet() { return currentStrings()[Txt::noEntriesTapButton]; }

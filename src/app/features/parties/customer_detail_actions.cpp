@@ -342,10 +342,10 @@ QCoro::Task<> CustomerDetailScreen::statement(bool asPng) {
   if (!self || !self->container_) co_return;
   if (made) {
     AppDb& db2 = self->container_->read(dbProvider);
-    db2.transaction([&] {
-      OutboxTx(db2).writeEditLog({QStringLiteral("create"), currentActorId(), p.businessId(), p.id(), QStringLiteral("statement"), std::nullopt,
-                                  Payload().set("party_id", p.id()).set("amount_paisa", p.balancePaisa())});
-    });
+    writeHistoryLineAfterDocument(db2,
+                                  {QStringLiteral("create"), currentActorId(), p.businessId(), p.id(), QStringLiteral("statement"), std::nullopt,
+                                   Payload().set("party_id", p.id()).set("amount_paisa", p.balancePaisa())},
+                                  QStringLiteral("customer statement"));
     requestSync(*self->container_, self->container_);
   } else {
     showSnack(self, cust_ui::noEntriesText(currentStrings()));

@@ -102,15 +102,10 @@ QCoro::Task<> supplierStatementFlow(QPointer<QWidget> page, QPointer<ProviderCon
     co_await running;
     if (!page || !container) co_return;
     AppDb& db = container->read(dbProvider);
-    // The statement is already shared: a history line that cannot be written is only logged.
-    try {
-      db.transaction([&] {
-        OutboxTx(db).writeEditLog({QStringLiteral("create"), currentUserId().value_or(QStringLiteral("offline")), party.businessId(),
-                                   party.id(), QStringLiteral("statement"), std::nullopt, std::nullopt});
-      });
-    } catch (const std::exception& e) {
-      logLine("[suppliers] ", QStringLiteral("statement history line not written: ") + errorText(e));
-    }
+    writeHistoryLineAfterDocument(db,
+                                  {QStringLiteral("create"), currentUserId().value_or(QStringLiteral("offline")), party.businessId(),
+                                   party.id(), QStringLiteral("statement"), std::nullopt, std::nullopt},
+                                  QStringLiteral("supplier statement"));
     requestSync(*container, container);
   } catch (const std::exception& e) {
     if (page) showRefusalOrFailure(page, e, QStringLiteral("supplier statement"));

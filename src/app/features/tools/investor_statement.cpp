@@ -566,10 +566,10 @@ QCoro::Task<> shareInvestorStatement(QPointer<QWidget> screen, QPointer<Provider
     co_await presenting;
     if (!container) co_return;
     AppDb& db = container->read(dbProvider);
-    db.transaction([&] {
-      OutboxTx(db).writeEditLog({QStringLiteral("create"), actor, investor.businessId(), investor.id(),
-                                 QStringLiteral("statement"), std::nullopt, std::nullopt});
-    });
+    writeHistoryLineAfterDocument(db,
+                                  {QStringLiteral("create"), actor, investor.businessId(), investor.id(), QStringLiteral("statement"),
+                                   std::nullopt, std::nullopt},
+                                  QStringLiteral("investor statement"));
     requestSync(*container, screen);
   } catch (const std::exception& e) {
     if (screen) showRefusalOrFailure(screen, e, QStringLiteral("investor statement"));

@@ -124,11 +124,10 @@ QCoro::Task<> shareStockReportDoc(QWidget* context, ProviderContainer& container
     if (!container) co_return;
     AppDb& db = container->read(dbProvider);
     const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
-    db.transaction([&] {
-      Payload after;
-      after.set("stock_report", true).set("with_cost", ask.canViewCost).set("with_rate", ask.canViewBuyRate);
-      OutboxTx(db).writeEditLog({QStringLiteral("create"), actor, *biz, *biz, QStringLiteral("report"), std::nullopt, after});
-    });
+    Payload after;
+    after.set("stock_report", true).set("with_cost", ask.canViewCost).set("with_rate", ask.canViewBuyRate);
+    writeHistoryLineAfterDocument(db, {QStringLiteral("create"), actor, *biz, *biz, QStringLiteral("report"), std::nullopt, after},
+                                  QStringLiteral("stock report"));
     requestSync(*container, screen);
   } catch (const std::exception& e) {
     logLine("[products] ", QStringLiteral("stock report failed: %1").arg(QString::fromUtf8(e.what())));

@@ -534,12 +534,11 @@ QCoro::Task<> shareWalletsStatement(QPointer<QWidget> screen, QPointer<ProviderC
     co_await presenting;
     if (!container) co_return;
     AppDb& db = container->read(dbProvider);
-    db.transaction([&] {
-      Payload after;
-      after.set("all_wallets", true).set("accounts", qint64(wallets.size()));
-      OutboxTx(db).writeEditLog({QStringLiteral("create"), currentActorId(), *biz, *biz, QStringLiteral("statement"),
-                                 std::nullopt, after});
-    });
+    Payload after;
+    after.set("all_wallets", true).set("accounts", qint64(wallets.size()));
+    writeHistoryLineAfterDocument(db,
+                                  {QStringLiteral("create"), currentActorId(), *biz, *biz, QStringLiteral("statement"), std::nullopt, after},
+                                  QStringLiteral("all accounts statement"));
     requestSync(*container, screen);
   } catch (const std::exception& e) {
     if (screen) showRefusalOrFailure(screen, e, QStringLiteral("all accounts statement"));
@@ -592,12 +591,12 @@ QCoro::Task<> shareWalletStatement(QPointer<QWidget> screen, QPointer<ProviderCo
     co_await presenting;
     if (!container) co_return;
     AppDb& db = container->read(dbProvider);
-    db.transaction([&] {
-      Payload after;
-      after.set("wallet_id", wallet.id()).set("amount_paisa", wallet.balancePaisa());
-      OutboxTx(db).writeEditLog({QStringLiteral("create"), currentActorId(), wallet.businessId(), wallet.id(),
-                                 QStringLiteral("statement"), std::nullopt, after});
-    });
+    Payload after;
+    after.set("wallet_id", wallet.id()).set("amount_paisa", wallet.balancePaisa());
+    writeHistoryLineAfterDocument(db,
+                                  {QStringLiteral("create"), currentActorId(), wallet.businessId(), wallet.id(),
+                                   QStringLiteral("statement"), std::nullopt, after},
+                                  QStringLiteral("account statement"));
     requestSync(*container, screen);
   } catch (const std::exception& e) {
     if (screen) showRefusalOrFailure(screen, e, QStringLiteral("account statement"));
