@@ -139,7 +139,7 @@ TEST_F(DocumentHistoryLine, ARefusedLineNeverUndoesTheDocumentThatWentOut) {
        [&](QWidget* page) { return shareStockReportDoc(page, *container, false, ProductFilter{}, {}); }},
   };
   for (const Case& k : cases) {
-    for (const QString refused : {QStringLiteral("edit_logs"), QStringLiteral("outbox")}) {
+    for (const QString& refused : {QStringLiteral("edit_logs"), QStringLiteral("outbox")}) {
       SCOPED_TRACE(std::string(k.what) + ", " + refused.toStdString() + " refusing");
       const qint64 linesBefore = lines(k.table), queuedBefore = queuedLines();
       const int printedBefore = printed;
