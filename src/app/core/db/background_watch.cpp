@@ -1,7 +1,6 @@
 #include "core/db/background_watch.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
@@ -26,15 +25,6 @@ int g_inFlight = 0;  // UI thread only
 int g_queued = 0;    // queued starts, UI thread only
 QSet<BackgroundWatchBase*> g_live;  // every watch, UI thread only
 
-qint64 runClockMs() {
-  static const QElapsedTimer clock = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return clock.elapsed();
-}
-
 // A run that read a kept cache a bulk write left out and has not filled yet
 // (kept::anyPendingAmong): its value is half built and not delivered; the fill's commit
 // runs it again.
@@ -52,7 +42,7 @@ QStringList BackgroundWatchBase::describePending() {
     std::sort(tables.begin(), tables.end());
     out << QStringLiteral("%1: %2, last read %3")
                .arg(w->queryName(),
-                    w->running_ ? QStringLiteral("running for %1 ms").arg(runClockMs() - w->runStartedMs_)
+                    w->running_ ? QStringLiteral("running for %1 ms").arg(w->runTimer_.elapsed())
                                 : QStringLiteral("asked for"),
                     tables.isEmpty() ? QStringLiteral("nothing yet") : tables.join(u", "));
   }
@@ -99,7 +89,7 @@ void BackgroundWatchBase::onCommitted(const QSet<QString>& tables) {
 void BackgroundWatchBase::start() {
   if (checkEnded() || running_ || !stale_ || listenerCount() == 0) return;
   running_ = true;
-  runStartedMs_ = runClockMs();
+  runTimer_.start();
   stale_ = false;
   ++g_inFlight;
   auto out = newOutput();

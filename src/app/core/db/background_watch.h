@@ -9,6 +9,7 @@
 //
 // The query is called on a worker thread: it must reach nothing but the connection
 // it is given and the values it captured (captured by value).
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -77,7 +78,7 @@ class BackgroundWatchBase : public WatchCore {
   bool running_ = false;
   bool startQueued_ = false;
   bool starting_ = false;  // inside start(), while its run is being spawned
-  qint64 runStartedMs_ = 0;
+  QElapsedTimer runTimer_;  // since the run under way started
 };
 
 // The readable name of a query's callable (its lambda's enclosing function).
