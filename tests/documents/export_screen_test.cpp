@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
@@ -185,10 +186,13 @@ class ExportScreenTest : public ::testing::Test {
     PluginRegistry::setInstance(nullptr);
   }
   static QCoro::Task<QVariant> answerShare(ExportScreenTest* t, QVariantMap a) {
-    if (t->slowShare) {
-      auto wait = QCoro::sleepFor(std::chrono::milliseconds(60));
+    // A held share answers only once the test lets it go, however long the test's
+    // steps take meanwhile.
+    while (t->holdShare) {
+      auto wait = QCoro::sleepFor(std::chrono::milliseconds(2));
       co_await wait;
     }
+    ++t->sharesAnswered;
     if (t->failShare) throw AppError::withCode(QStringLiteral("plugin_failed"), QStringLiteral("disk full"));
     t->shared << a.value(QStringLiteral("name")).toString();
     t->bytes << a.value(QStringLiteral("bytes")).toByteArray();
@@ -224,8 +228,9 @@ class ExportScreenTest : public ::testing::Test {
   NavStack* stack = nullptr;
   QStringList shared;
   QList<QByteArray> bytes;
-  bool slowShare = false;
+  bool holdShare = false;
   bool failShare = false;
+  int sharesAnswered = 0;
 };
 
 TEST_F(ExportScreenTest, EachTileSharesItsDatedFileOfTheActiveBusiness) {
@@ -249,7 +254,7 @@ TEST_F(ExportScreenTest, EachTileSharesItsDatedFileOfTheActiveBusiness) {
 }
 
 TEST_F(ExportScreenTest, ASecondTapWhileBusyDoesNothingAndAFailureIsReported) {
-  slowShare = true;
+  holdShare = true;
   ExportScreen* s = open();
   test::click(tile(s, "exportCustomers"));
   test::settle();
@@ -267,11 +272,11 @@ TEST_F(ExportScreenTest, ASecondTapWhileBusyDoesNothingAndAFailureIsReported) {
   test::savePng(&window, QStringLiteral("export_screen_busy"));
   test::click(tile(s, "exportGuarantors"));
   s->choose(ExportScreen::Kind::customers);
+  holdShare = false;
   waitIdle(s);
   EXPECT_EQ(shared, QStringList{"qirvane-customers-2026-03-05.csv"});
   EXPECT_FALSE(s->findChild<QWidget*>(QStringLiteral("exportProgress"))->isVisible());
 
-  slowShare = false;
   failShare = true;
   test::click(tile(s, "exportGuarantors"));
   waitIdle(s);
@@ -288,17 +293,17 @@ TEST_F(ExportScreenTest, WithoutABusinessTheFileIsEmptyAndLeavingDuringAnExportI
   ASSERT_EQ(shared.size(), 1);
   EXPECT_TRUE(bytes[0].isEmpty());
 
-  slowShare = true;
+  holdShare = true;
   failShare = true;
   s = open();
   QPointer<ExportScreen> gone(s);
   test::click(tile(s, "exportCustomers"));
   test::settle();
   stack->popPage(s);
-  for (int i = 0; i < 30; ++i) {
-    auto wait = QCoro::sleepFor(std::chrono::milliseconds(5));
-    test::await(std::move(wait));
-  }
+  const int answered = sharesAnswered;
+  holdShare = false;
+  // The share fails after the page went.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sharesAnswered > answered; }, 10000));
   test::settle();
   EXPECT_TRUE(gone.isNull());
   EXPECT_TRUE(snack().isEmpty());
