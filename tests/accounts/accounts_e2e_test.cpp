@@ -235,7 +235,7 @@ TEST_F(AccountsEndToEnd, ASignOutWithUnsentChangesAsksAndKeepsTheAccountsFile) {
     SCOPED_TRACE(yes);
     signOutCurrentAccount(runner->root(), container());
     QDialog* asked = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (asked = question()) != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return (asked = question()) != nullptr; }, 3000));
     auto* message = asked->findChild<AutoText*>(QStringLiteral("confirmMessage"));
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->text().startsWith(QStringLiteral("3 changes have not uploaded yet.")));
@@ -267,7 +267,7 @@ TEST_F(AccountsEndToEnd, TheSignInPageAfterASignOutTakesInput) {
   ASSERT_EQ(landing(boots), QStringLiteral("/login"));
   auto* field = runner->root()->findChild<QLineEdit*>(QStringLiteral("loginIdentifier"));
   ASSERT_TRUE(field);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return field->isVisible(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return field->isVisible(); }, 3000));
   test::clickThroughWindow(field);
   EXPECT_TRUE(field->hasFocus()) << "the click reached the field";
   test::typeAsKeyboard(field, QStringLiteral("abc"));

@@ -196,7 +196,7 @@ TEST_F(BusinessProfileTest, ADroppedLogoIsStagedShownAndSaved) {
   const QByteArray png = pngOf(Qt::red);
   screen.addLogoBytes({});
   screen.addLogoBytes({png, pngOf(Qt::blue)});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.logo() == QStringLiteral("biz/b1/business_logo/new.jpg"); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen.logo() == QStringLiteral("biz/b1/business_logo/new.jpg"); }));
   EXPECT_EQ(staged, QStringList{QStringLiteral("b1/business_logo/%1").arg(png.size())}) << "the first image only";
   EXPECT_TRUE(box->showsPickedBytes());
   EXPECT_EQ(stored("logo_url"), QStringLiteral("logo-1")) << "nothing written before Save";

@@ -25,6 +25,7 @@
 #include "features/common/account/control_seams.h"
 #include "support/dialogs.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -239,11 +240,11 @@ TEST_F(CreateBusinessTest, SignOutAsksFirstAndCancelKeepsThePage) {
     EXPECT_FALSE(signOut->icon().isNull());
     signOut->click();
     QDialog* ask = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = test::shownDialog(QStringLiteral("confirmDialog"))) != nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return (ask = test::shownDialog(QStringLiteral("confirmDialog"))) != nullptr; }, 2000));
     EXPECT_EQ(ask->findChild<AutoText*>(QStringLiteral("confirmMessage"))->text(),
               QStringLiteral("Sign out? Your data stays safe online."));
     ask->findChild<QPushButton*>(QStringLiteral("confirmNo"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::shownDialog(QStringLiteral("confirmDialog")); }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return !test::shownDialog(QStringLiteral("confirmDialog")); }, 2000));
     QApplication::processEvents();
     EXPECT_TRUE(screen.isVisible());
     EXPECT_EQ(container->read(appModeProvider).value(), appmode::kShopkeeper) << "still signed in";

@@ -15,6 +15,7 @@
 #include "core/db/query.h"
 #include "core/repos/wallet_repo.h"
 #include "local_backend_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -148,7 +149,7 @@ class BackendRulesTest : public LocalBackendTest {
     Json msg = {{"topic", toStd(QStringLiteral("realtime:") + topic)}, {"event", "phx_join"}, {"ref", "1"},
                 {"payload", {{"config", {{"postgres_changes", changes}}}, {"access_token", token.toStdString()}}}};
     ws.sendTextMessage(QString::fromStdString(msg.dump()));
-    if (!QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000)) return r;
+    if (!test::waitFor([&] { return !frames.isEmpty(); }, 5000)) return r;
     const Payload reply = Payload::parse(frames.first()).object(QStringLiteral("payload")).value_or(Payload());
     const Payload response = reply.object(QStringLiteral("response")).value_or(Payload());
     if (reply.str(QStringLiteral("status")) != QLatin1String("ok")) {
@@ -430,7 +431,7 @@ TEST_F(BackendRulesTest, ATableLeftOutOfAJoinIsNeverDelivered) {
   await(staffChannel->subscribe());
   await(a->upsert(QStringLiteral("expenses"), {row(QStringLiteral("x9"), {{"amount_paisa", 700}})}));
   await(a->upsert(QStringLiteral("parties"), {party(QStringLiteral("p9"), QStringLiteral("biz-a"), QStringLiteral("Nine"))}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ownerRows.size() >= 2 && staffRows.size() >= 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return ownerRows.size() >= 2 && staffRows.size() >= 1; }, 5000));
   QTest::qWait(100);
   ASSERT_EQ(staffRows.size(), 1);
   EXPECT_EQ(staffRows[0][0].toString(), QStringLiteral("parties"));
@@ -737,9 +738,9 @@ TEST(BackendHashing, ASlowPasswordCheckDoesNotStallOtherClients) {
   std::unique_ptr<QNetworkReply> slow(send("/auth/v1/token?grant_type=password", R"({"email":"a@shop.test","password":"wrong-one"})"));
   QTest::qWait(50);
   std::unique_ptr<QNetworkReply> quick(send("/functions/v1/auth-otp/lookup", R"({"phone":"0300"})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return quick->isFinished(); }, 20000));
+  ASSERT_TRUE(test::waitFor([&] { return quick->isFinished(); }, 20000));
   const qint64 quickMs = t.elapsed();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return slow->isFinished(); }, 60000));
+  ASSERT_TRUE(test::waitFor([&] { return slow->isFinished(); }, 60000));
   const qint64 slowMs = t.elapsed();
   EXPECT_EQ(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
   EXPECT_LT(quickMs * 2, slowMs) << "quick " << quickMs << " ms, slow " << slowMs << " ms";
@@ -813,7 +814,7 @@ TEST_F(BackendRulesTest, RealtimeEndsWithAccessAndCarriesOnlyMembersHints) {
   // A wallet the staff member may not read is not delivered to them.
   await(a->upsert(QStringLiteral("wallets"), {wallet(QStringLiteral("bank"), QStringLiteral("Bank 2"), false)}));
   await(a->upsert(QStringLiteral("parties"), {party(QStringLiteral("p1"), QStringLiteral("biz-a"), QStringLiteral("One"))}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ownerRows.size() >= 2 && staffRows.size() >= 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return ownerRows.size() >= 2 && staffRows.size() >= 1; }, 5000));
   QTest::qWait(100);
   ASSERT_EQ(staffRows.size(), 1);
   EXPECT_EQ(staffRows[0][0].toString(), QStringLiteral("parties"));
@@ -821,7 +822,7 @@ TEST_F(BackendRulesTest, RealtimeEndsWithAccessAndCarriesOnlyMembersHints) {
   // Only the two hints the app sends, stamped with their sender.
   await(staffChannel->broadcast(QStringLiteral("sync"), Payload().set(QStringLiteral("biz"), "biz-a")));
   failure(staffChannel->broadcast(QStringLiteral("owner_says_pay"), Payload()));  // refused: never reaches the owner
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ownerHints.size() >= 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return ownerHints.size() >= 1; }, 5000));
   QTest::qWait(100);
   ASSERT_EQ(ownerHints.size(), 1);
   EXPECT_EQ(ownerHints[0][0].toString(), QStringLiteral("sync"));
@@ -832,7 +833,7 @@ TEST_F(BackendRulesTest, RealtimeEndsWithAccessAndCarriesOnlyMembersHints) {
   await(a->invokeFunction(QStringLiteral("employee-auth"), {}, off));
   const qsizetype before = staffRows.size();
   await(a->upsert(QStringLiteral("parties"), {party(QStringLiteral("p2"), QStringLiteral("biz-a"), QStringLiteral("Two"))}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ownerRows.size() >= 3; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return ownerRows.size() >= 3; }, 5000));
   QTest::qWait(150);
   EXPECT_EQ(staffRows.size(), before);
 
@@ -845,7 +846,7 @@ TEST_F(BackendRulesTest, RealtimeEndsWithAccessAndCarriesOnlyMembersHints) {
   await(secondChannel->subscribe());
   store->logout(store->authenticate(tokenOf(*second)));
   await(a->upsert(QStringLiteral("parties"), {party(QStringLiteral("p3"), QStringLiteral("biz-a"), QStringLiteral("Three"))}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ownerRows.size() >= 4; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return ownerRows.size() >= 4; }, 5000));
   QTest::qWait(150);
   EXPECT_EQ(secondRows.size(), 0);
 }

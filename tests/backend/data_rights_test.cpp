@@ -14,6 +14,7 @@
 
 #include "core/repos/wallet_ids.h"
 #include "local_backend_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -439,7 +440,7 @@ TEST_F(DataRightsTest, ACustomersLiveFeedCarriesItsOwnRowsOnly) {
   await(team->broadcast(QStringLiteral("msg"), Payload().set(QStringLiteral("row"), message("m-pb", "c-pb"))));
   // Its own message comes.
   store->upsert(chat, QStringLiteral("messages"), message("m-pa", "c-pa"), {}, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rows.isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !rows.isEmpty(); }, 5000));
   QTest::qWait(150);
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0][0].toString(), QStringLiteral("messages"));

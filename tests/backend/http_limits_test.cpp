@@ -133,7 +133,7 @@ TEST_F(HttpLimitsTest, ARealtimeMessageLargerThanABodyEndsItsConnection) {
   ASSERT_TRUE(opened.wait(5000));
   // A heartbeat is answered; a message of 1 MB ends the connection.
   ws.sendTextMessage(QStringLiteral(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"1"})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !frames.isEmpty(); }, 5000));
   ws.sendTextMessage(QString(1024 * 1024, QLatin1Char('x')));
   EXPECT_TRUE(closed.wait(5000));
 }

@@ -8,6 +8,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "local_backend_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -23,7 +24,7 @@ TEST_F(LocalBackendTest, RefreshTokensRotateAndAReusedOneEndsTheSession) {
   ASSERT_TRUE(reborn->currentSession().has_value());
   EXPECT_EQ(reborn->latestAuthState().event, AuthEvent::initialSession);
   // Its refresh token comes from the token store a moment later.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reborn->currentSession() && !reborn->currentSession()->refreshToken.isEmpty(); }, 10000));
+  ASSERT_TRUE(test::waitFor([&] { return reborn->currentSession() && !reborn->currentSession()->refreshToken.isEmpty(); }, 10000));
   EXPECT_EQ(reborn->currentSession()->refreshToken, first.refreshToken);
 
   QList<AuthEvent> events;
@@ -360,17 +361,17 @@ TEST_F(LocalBackendTest, RealtimeDeliversRowChangesAndBroadcasts) {
   await(other->subscribe());
   await(second->upsert(QStringLiteral("parties"), {party(QStringLiteral("rt"), QStringLiteral("biz-a"), QStringLiteral("Live"))}));
   await(b->upsert(QStringLiteral("parties"), {party(QStringLiteral("rb"), QStringLiteral("biz-b"), QStringLiteral("Not mine"))}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return changes.size() >= 1; }, 5000));
   EXPECT_EQ(changes[0][0].toString(), QStringLiteral("parties"));
   EXPECT_EQ(changes[0][1].toString(), QStringLiteral("INSERT"));
   EXPECT_EQ(changes[0][2].value<Payload>().str(QStringLiteral("id")), QStringLiteral("rt"));
   await(other->broadcast(QStringLiteral("sync"), Payload().set(QStringLiteral("from"), "a2")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pings.size() >= 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return pings.size() >= 1; }, 5000));
   EXPECT_EQ(pings[0][0].toString(), QStringLiteral("sync"));
   EXPECT_EQ(pings[0][1].value<Payload>().str(QStringLiteral("from")), QStringLiteral("a2"));
   // B's business stays out: a later change of A's business is the next to arrive.
   await(second->upsert(QStringLiteral("parties"), {party(QStringLiteral("rt2"), QStringLiteral("biz-a"), QStringLiteral("Later"))}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return changes.size() >= 2; }, 5000));
   EXPECT_EQ(changes.size(), 2);
   EXPECT_EQ(changes[1][2].value<Payload>().str(QStringLiteral("id")), QStringLiteral("rt2"));
   await(mine->unsubscribe());

@@ -10,6 +10,7 @@
 
 #include "local_backend_fixture.h"
 #include "raw_http.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(RealtimeBacklog, ASocketThatStopsReadingIsClosedWithinItsBoundWhileAReade
     silent = silentJoin(port, a->currentSession()->accessToken.toUtf8(), "biz-a", 4096);
     joined = true;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return joined.load(); }, 10000));
+  ASSERT_TRUE(test::waitFor([&] { return joined.load(); }, 10000));
   joiner.join();
   ASSERT_GE(silent.load(), 0);
 
@@ -104,11 +105,11 @@ TEST_F(RealtimeBacklog, ASocketThatStopsReadingIsClosedWithinItsBoundWhileAReade
                          .set(QStringLiteral("address"), note));
     await(a->upsert(QStringLiteral("parties"), rows));
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == kRows; }, 60000)) << arrived.size();
+  ASSERT_TRUE(test::waitFor([&] { return arrived.size() == kRows; }, 60000)) << arrived.size();
 
   // The silent socket held at most its bound (and the frame that passed it), and is gone.
   EXPECT_LE(server->realtimeUnsentPeak(), localbackend::BackendServer::kRealtimeUnsentBytes + 8 * 1024);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return test::closedByServer(silent.load()); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return test::closedByServer(silent.load()); }, 5000));
   ::close(silent.load());
   await(channel->unsubscribe());
 }

@@ -99,9 +99,9 @@ TEST_F(RealtimeRejoin, ARefusedJoinJoinsOnceTheBusinessReachesTheBackend) {
   QSignalSpy changes(channel.get(), &RealtimeChannel::rowChanged);
   EXPECT_EQ(failure(channel->subscribe()), QStringLiteral("42501"));  // the backend does not know the business yet
   await(a->upsert(QStringLiteral("businesses"), {business(QStringLiteral("biz-new"), ownerA)}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return joins(status) == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return joins(status) == 1; }, 5000));
   write(QStringLiteral("biz-new"), QStringLiteral("p-new"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return arrived(changes, QStringLiteral("p-new")); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return arrived(changes, QStringLiteral("p-new")); }, 5000));
   await(channel->unsubscribe());
 }
 
@@ -116,9 +116,9 @@ TEST_F(RealtimeRejoin, AChannelJoinsAgainWhenTheBackendComesBack) {
   EXPECT_EQ(joins(status), 1);
   server = std::make_unique<localbackend::BackendServer>(*store, QByteArray("test-public-key"));
   ASSERT_EQ(server->start(port), port);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return joins(status) == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return joins(status) == 2; }, 5000));
   write(QStringLiteral("biz-a"), QStringLiteral("p-back"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return arrived(changes, QStringLiteral("p-back")); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return arrived(changes, QStringLiteral("p-back")); }, 5000));
   await(channel->unsubscribe());
 }
 
@@ -138,9 +138,9 @@ TEST_F(RealtimeRejoin, ALinkThatStopsAnsweringItsHeartbeatIsReplaced) {
   QTest::qWait(350);  // heartbeats answered: the link stays
   EXPECT_EQ(joins(status), 1);
   relay.freeze();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return joins(status) == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return joins(status) == 2; }, 5000));
   write(QStringLiteral("biz-a"), QStringLiteral("p-relayed"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return arrived(changes, QStringLiteral("p-relayed")); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return arrived(changes, QStringLiteral("p-relayed")); }, 5000));
   await(channel->unsubscribe());
 }
 
@@ -154,10 +154,10 @@ TEST_F(RealtimeRejoin, ALiveMessageOverTheLimitEndsTheLinkAndTheChannelJoinsAgai
   Payload huge = party(QStringLiteral("p-huge"), QStringLiteral("biz-a"), QStringLiteral("Huge"));
   huge.set(QStringLiteral("address"), QString(int(HttpBackendClient::kLiveMessageLimit) + 1000, QLatin1Char('x')));
   await(a->upsert(QStringLiteral("parties"), {huge}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return joins(status) == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return joins(status) == 2; }, 5000));
   EXPECT_FALSE(arrived(changes, QStringLiteral("p-huge")));
   write(QStringLiteral("biz-a"), QStringLiteral("p-small"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return arrived(changes, QStringLiteral("p-small")); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return arrived(changes, QStringLiteral("p-small")); }, 5000));
   await(channel->unsubscribe());
 }
 
@@ -171,11 +171,11 @@ TEST_F(RealtimeRejoin, ARefusalThatStaysStopsAfterTheLongestDelay) {
   };
   EXPECT_EQ(failure(channel->subscribe()), QStringLiteral("42501"));
   // The first join and one after each delay: 20, 40, 80, 160 ms; then it stops.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == 5; }, 5000)) << refusals();
+  ASSERT_TRUE(test::waitFor([&] { return refusals() == 5; }, 5000)) << refusals();
   QTest::qWait(800);
   EXPECT_EQ(refusals(), 5);
   EXPECT_EQ(failure(channel->subscribe()), QStringLiteral("42501"));  // asked again: one more try
-  EXPECT_TRUE(QTest::qWaitFor([&] { return refusals() == 6; }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return refusals() == 6; }, 5000));
   await(channel->unsubscribe());
 }
 
@@ -294,7 +294,7 @@ TEST(RealtimeBackOff, AJoinThatDoesNotStayUpIsTriedAgainLessAndLessOften) {
   backend.keep = true;
   ASSERT_TRUE(runUntil([&] { return backend.joins.size() == 6; }, 20000));
   ASSERT_TRUE(runUntil([&] { return backend.heartbeats == 1; }, timing.heartbeatMs + 1000));
-  runUntil([] { return false; }, 200);  // its answer comes
+  test::runEventsFor(200);  // its answer comes
   backend.dropLinks();
   const qint64 droppedAt = time.nowMs();
   ASSERT_TRUE(runUntil([&] { return backend.joins.size() == 7; }, 20000));

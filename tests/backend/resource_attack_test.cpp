@@ -146,7 +146,7 @@ TEST_F(ResourceAttackTest, RealtimeSocketsCountWithTheirAddressAndGoUnlessTheyJo
   ASSERT_TRUE(opened.wait(5000));
   joined.sendTextMessage(QStringLiteral(R"({"topic":"realtime:biz:biz-a","event":"phx_join","ref":"1","payload":{"access_token":"%1"}})")
                              .arg(QString::fromUtf8(tokenA())));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !frames.isEmpty(); }, 5000));
   ASSERT_TRUE(frames.first().contains(QLatin1String("\"ok\""))) << frames.first().toStdString();
 
   // 300 upgrades from one address with the public key only: at most 256 stand at once,
@@ -162,7 +162,7 @@ TEST_F(ResourceAttackTest, RealtimeSocketsCountWithTheirAddressAndGoUnlessTheyJo
     }
     return n;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settled() == 300; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return settled() == 300; }, 5000));
   EXPECT_LE(300 - test::countClosed(sockets), 256);
   // That address's own client and another's are served.
   EXPECT_EQ(fair("127.0.0.5").status, 200);
@@ -171,7 +171,7 @@ TEST_F(ResourceAttackTest, RealtimeSocketsCountWithTheirAddressAndGoUnlessTheyJo
   EXPECT_LT(other.answeredMs, kFairMs);
   // The sockets that joined nothing are closed in their time and give their places back;
   // the joined one stays.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return test::countClosed(sockets) == 300; }, 8000));
+  EXPECT_TRUE(test::waitFor([&] { return test::countClosed(sockets) == 300; }, 8000));
   serveFor(100);
   EXPECT_EQ(fair("127.0.0.5").status, 200);
   EXPECT_EQ(joined.state(), QAbstractSocket::ConnectedState);
@@ -194,12 +194,12 @@ TEST_F(ResourceAttackTest, ARealtimeSocketHoldsNoFrameLargerThanAMessage) {
   for (const Case& c : cases) {
     std::vector<int> socket = test::openMany(port(), "127.0.0.8", 1, upgradeHead());
     QByteArray seen;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::closedByServer(socket[0], &seen) || seen.contains("\r\n\r\n"); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return test::closedByServer(socket[0], &seen) || seen.contains("\r\n\r\n"); }, 5000));
     ASSERT_TRUE(seen.startsWith("HTTP/1.1 101")) << c.what;
     ::send(socket[0], c.frames.constData(), size_t(c.frames.size()), MSG_NOSIGNAL);
     // Refused as it comes: the close frame (0x88) follows the upgrade's answer at once.
     bool ended = false;
-    const bool settled = QTest::qWaitFor([&] {
+    const bool settled = test::waitFor([&] {
       ended = test::closedByServer(socket[0], &seen) || seen.mid(seen.indexOf("\r\n\r\n") + 4).startsWith(char(0x88));
       return ended || seen.contains("phx_reply");
     }, 3000);
@@ -245,7 +245,7 @@ TEST_F(ResourceAttackTest, IdleConnectionsWaitLessOnceManyAreOpen) {
   std::vector<int> few = test::openMany(port(), "127.0.0.7", 5);
   // Each goes after its short wait; the limit only allows for a loaded machine, and stays
   // far below the long wait of 120 s that would close them otherwise.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return test::countClosed(many) == 140; }, 20000));
+  EXPECT_TRUE(test::waitFor([&] { return test::countClosed(many) == 140; }, 20000));
   EXPECT_EQ(test::countClosed(few), 0);
   test::closeAll(many);
   test::closeAll(few);

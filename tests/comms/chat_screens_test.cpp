@@ -26,6 +26,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/comms/reply_thread_page.h"
 #include "core/account/app_mode.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,7 +52,7 @@ class ChatTest : public test::CommsFixture {
     auto s = std::make_unique<ChatScreen>(*container, u"biz"_s, party);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     settle();
     s->renderNow();
     return s;
@@ -68,7 +69,7 @@ TEST_F(ChatTest, AStaffReaderMarksOnlyTheCustomersMessages) {
   EXPECT_EQ(Phase2Queries(*db).watchUnreadMessages(u"biz"_s, u"u1"_s, true)->value(), 1);
   EXPECT_EQ(Phase2Queries(*db).conversations(u"biz"_s, u"u1"_s).value(0).unreadCount, 1);
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return unreadFrom(u"cust"_s) == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return unreadFrom(u"cust"_s) == 0; }));
   EXPECT_EQ(unreadFrom(u"u2"_s), 1);
   EXPECT_EQ(Phase2Queries(*db).watchUnreadMessages(u"biz"_s, u"u1"_s, true)->value(), 0);
   // The customer reading marks everyone else's.
@@ -80,7 +81,7 @@ TEST_F(ChatTest, AStaffReaderMarksOnlyTheCustomersMessages) {
   screen.reset();
   settle();
   AsyncCell<qint64>& cell = container->read(unreadMessagesProvider);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cell.value().valueOr(-1) == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return cell.value().valueOr(-1) == 1; }));
 }
 
 // A long chat is laid out over several turns and opens at the newest message; a reader
@@ -96,7 +97,7 @@ TEST_F(ChatTest, ALongChatOpensAtTheNewestMessageAndFollowsNewOnes) {
     const QRect r = list->visualRect(last);
     return r.isValid() && r.bottom() <= list->viewport()->height() + 8 && r.bottom() > 0;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum() && lastShown(); }));
+  ASSERT_TRUE(test::waitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum() && lastShown(); }));
   bar->setValue(bar->maximum() / 2);
   const int kept = bar->value();
   QTest::qWait(0);
@@ -104,7 +105,7 @@ TEST_F(ChatTest, ALongChatOpensAtTheNewestMessageAndFollowsNewOnes) {
   EXPECT_EQ(bar->value(), kept);
   const qsizetype before = screen->items().size();
   say(u"cust"_s, u"Are you there?"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() > before && lastShown(); })) << "the new message is shown";
+  ASSERT_TRUE(test::waitFor([&] { return screen->items().size() > before && lastShown(); })) << "the new message is shown";
 }
 
 TEST_F(ChatTest, DaySeparatorsAndTheClearMarker) {
@@ -114,7 +115,7 @@ TEST_F(ChatTest, DaySeparatorsAndTheClearMarker) {
   say(u"u1"_s, u"morning"_s);
   say(u"cust"_s, u"ok"_s);
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 5; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->items().size() == 5; }));
   QList<bool> seps;
   for (const ChatItem& i : screen->items()) seps << i.separator;
   EXPECT_EQ(seps, (QList<bool>{true, false, true, false, false}));
@@ -135,11 +136,11 @@ TEST_F(ChatTest, DaySeparatorsAndTheClearMarker) {
   // Emptied for this user: everything up to now goes; a newer message shows again.
   ChatRepo::clearChat(container->read(userPrefsProvider), conv());
   clock_.advance(100);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->items().isEmpty(); }));
   screen->renderNow();
   EXPECT_EQ(screen->messageText(), u"No messages yet"_s);
   say(u"cust"_s, u"hello again"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->items().size() == 2; }));
   // The inbox drops an emptied chat until a newer message, and keeps the others.
   ConversationListItem a{u"a"_s, u"p"_s, u"A"_s, std::nullopt, at(11, 9), u"x"_s, 0};
   ConversationListItem b{u"b"_s, u"p"_s, u"B"_s, std::nullopt, std::nullopt, std::nullopt, 0};
@@ -169,7 +170,7 @@ TEST_F(ChatTest, EnterSendsBlanksDoNotAndShiftEnterBreaksTheLine) {
   EXPECT_EQ(text(u"SELECT body FROM messages"_s), u"Your order is ready"_s);
   EXPECT_EQ(text(u"SELECT sender_user_id FROM messages"_s), u"u1"_s);
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM conversations"_s), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->items().size() == 2; }));
 }
 
 // A message the database refuses: the error snack, and the words back in the field.
@@ -206,7 +207,7 @@ TEST_F(ChatTest, BlockedByBothThenUnblocked) {
   chat().setBlocked(true, u"biz"_s, u"p1"_s, true);
   chat().setBlocked(true, u"biz"_s, u"p1"_s, false);
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->blockedByMe(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->blockedByMe(); }));
   screen->renderNow();
   EXPECT_EQ(screen->blockedText(), u"You blocked this chat"_s);
   EXPECT_TRUE(screen->unblockButton()->isVisibleTo(screen.get()));
@@ -214,7 +215,7 @@ TEST_F(ChatTest, BlockedByBothThenUnblocked) {
   screen->sendText();
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
   screen->toggleBlock();  // unblocking asks nothing
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->blockedByMe(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->blockedByMe(); }));
   screen->renderNow();
   EXPECT_EQ(screen->blockedText(), u"You can't send messages in this chat"_s);
   EXPECT_FALSE(screen->unblockButton()->isVisibleTo(screen.get()));
@@ -252,7 +253,7 @@ TEST_F(ChatTest, TheBackArrowOnlyWhereThereIsAPageToGoBackTo) {
   ChatInboxScreen inbox(*container);
   inbox.resize(1280, 800);
   inbox.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.body()->rows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return inbox.body()->rows().size() == 1; }));
   auto* host = inbox.findChild<MasterDetailHost*>();
   ASSERT_TRUE(host);
   ASSERT_TRUE(host->inSplit());
@@ -260,7 +261,7 @@ TEST_F(ChatTest, TheBackArrowOnlyWhereThereIsAPageToGoBackTo) {
   settle();
   auto* beside = qobject_cast<ChatScreen*>(host->detail());
   ASSERT_TRUE(beside);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return beside->loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return beside->loaded(); }));
   beside->renderNow();
   EXPECT_FALSE(backShown(beside));
 }
@@ -284,7 +285,7 @@ TEST_F(ChatTest, TheTitleRowCarriesThePartysPhotoOrTheShopsLogo) {
     container->read(appModeProvider).set(c.mode);
     settle();
     auto screen = open(QString::fromLatin1(c.party));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ready(); }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->ready(); }));
     screen->renderNow();
     AvatarCircle* avatar = screen->headerAvatar();
     ASSERT_TRUE(avatar);
@@ -300,7 +301,7 @@ TEST_F(ChatTest, TheReportReasonIsALabelledFieldOfTwoToFourLines) {
   auto screen = open();
   screen->reportChat();
   QDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(u"chatReportDialog"_s)) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (dialog = screen->findChild<QDialog*>(u"chatReportDialog"_s)) != nullptr; }));
   auto* label = dialog->findChild<QLabel*>(u"chatReportReasonLabel"_s);
   auto* reason = dialog->findChild<ReplyBox*>(u"chatReportReason"_s);
   ASSERT_TRUE(label && reason);
@@ -343,17 +344,17 @@ TEST_F(ChatTest, TheLoginOfferUsesTheStoredPhoneAndTheSyncBeforeTheNextSend) {
   auto screen = open(u"p3"_s);
   screen->field()->setPlainText(u"Your order is ready"_s);
   screen->sendText();
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText(u"confirmTitle"_s).isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText(u"confirmTitle"_s).isEmpty(); }));
   EXPECT_EQ(dialogText(u"confirmTitle"_s), u"This customer has no app login yet"_s);
   ASSERT_TRUE(answer(true));
   QPushButton* done = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (done = screen->findChild<QPushButton*>(u"credentialDone"_s)) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (done = screen->findChild<QPushButton*>(u"credentialDone"_s)) != nullptr; }));
   EXPECT_EQ(phones, QStringList{u"03001234567"_s});
   done->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return syncs == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return syncs == 1; }));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
   EXPECT_EQ(screen->field()->toPlainText(), u"Your order is ready"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return text(u"SELECT linked_user_id FROM parties WHERE id = 'p3'"_s) == u"cust3"_s; }));
+  ASSERT_TRUE(test::waitFor([&] { return text(u"SELECT linked_user_id FROM parties WHERE id = 'p3'"_s) == u"cust3"_s; }));
   settle();
   screen->sendText();
   EXPECT_EQ(text(u"SELECT body FROM messages"_s), u"Your order is ready"_s);
@@ -369,7 +370,7 @@ TEST_F(ChatTest, InboxRowsPreviewsAndTheTeamTile) {
   ChatInboxBody body(*container);
   body.resize(390, 700);
   body.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.rows().size() == 2 && body.teamUnread() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return body.rows().size() == 2 && body.teamUnread() == 1; }));
   body.render();
   EXPECT_TRUE(body.teamTileShown());
   EXPECT_EQ(body.teamTileText(), u"Welcome"_s);
@@ -384,8 +385,8 @@ TEST_F(ChatTest, InboxRowsPreviewsAndTheTeamTile) {
   // Opening the team messages marks them read; the tile then has no count.
   TeamMessagesScreen team(*container);
   team.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.teamUnread() == 0; }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return team.loaded() && team.count() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return body.teamUnread() == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return team.loaded() && team.count() == 1; }));
   // Its title row: the small megaphone before "Qirvane Team".
   team.renderNow();
   ASSERT_TRUE(team.headerAvatar());
@@ -456,14 +457,14 @@ TEST_F(ChatTest, Looks) {
       "'team_message', 'New: stock alerts', 'Low stock now warns you on the home screen.', '{}', 0)"_s);
   eachLook([&](const QString& suffix, QSize size) {
     auto screen = open(u"p1"_s, size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() >= 5; }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->items().size() >= 5; }));
     settle();
     screen->renderNow();
     test::savePng(screen.get(), u"chat"_s + suffix);
     ChatInboxScreen inbox(*container);
     inbox.resize(size);
     inbox.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.body()->rows().size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return inbox.body()->rows().size() == 2; }));
     settle();
     inbox.renderNow();
     test::savePng(&inbox, u"chat_inbox"_s + suffix);
@@ -471,7 +472,7 @@ TEST_F(ChatTest, Looks) {
   TeamMessagesScreen team(*container);
   team.resize(390, 844);
   team.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return team.loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return team.loaded(); }));
   settle();
   test::savePng(&team, u"chat_team_messages"_s);
 }

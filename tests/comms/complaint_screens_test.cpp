@@ -23,6 +23,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "support/painted_texts.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +55,7 @@ class ComplaintScreensTest : public test::CommsFixture {
     auto s = std::make_unique<ComplaintsScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     settle();
     s->renderNow();
     return s;
@@ -63,7 +64,7 @@ class ComplaintScreensTest : public test::CommsFixture {
     auto s = std::make_unique<ComplaintDetailScreen>(*container, id);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     settle();
     s->renderNow();
     return s;
@@ -104,7 +105,7 @@ TEST_F(ComplaintScreensTest, ListEmptyThenSearchChipsAndNoResults) {
   clock_.advance(1000);
   complaintOfAGoneCustomer(u"Old shop thing"_s);
   auto screen = openList();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 3; }));
   EXPECT_EQ(ids(screen->shown()), (QStringList{u"Old shop thing"_s, u"Bill is wrong"_s, u"Fan stopped"_s}));
   const QStringList chips{u"Pending · 1"_s, u"Working on it · 1"_s, u"Done · 1"_s, u"All"_s};
   EXPECT_EQ(screen->chipLabels(), chips);
@@ -136,11 +137,11 @@ TEST_F(ComplaintScreensTest, ListEmptyThenSearchChipsAndNoResults) {
   customer(u"p3"_s, u"Bilal Ahmed"_s, QString(), u"03219876543"_s);
   clock_.advance(1000);
   complaint(u"p3"_s, u"Short weight"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 4; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 4; }));
   settle();
   screen->searchField()->setText(u"0321987"_s);
   // The customers' phones come on a read of their own, which may land after the complaint.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ids(screen->shown()) == QStringList{u"Short weight"_s}; }))
+  EXPECT_TRUE(test::waitFor([&] { return ids(screen->shown()) == QStringList{u"Short weight"_s}; }))
       << ids(screen->shown()).join(u',').toStdString();
 }
 
@@ -221,7 +222,7 @@ TEST_F(ComplaintScreensTest, TheReplyFieldGrowsAndEnterSends) {
   EXPECT_TRUE(updatesOf(id).isEmpty());
   EXPECT_EQ(box->shownLines(), 2);
   QTest::keyClick(box, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return updatesOf(id).size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return updatesOf(id).size() == 1; }));
   EXPECT_EQ(updatesOf(id).first().body(), u"Sorry\nfixing it"_s);
   EXPECT_TRUE(box->text().isEmpty());
 }
@@ -264,7 +265,7 @@ TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
   EXPECT_TRUE(updatesOf(id).isEmpty());
   // Photos only: written without a body.
   screen->attach();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->staged().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->staged().size() == 1; }));
   screen->send();
   ASSERT_EQ(updatesOf(id).size(), 1);
   EXPECT_FALSE(updatesOf(id).first().body());
@@ -279,7 +280,7 @@ TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
   EXPECT_EQ(screen->staged().size(), 6);
   screen->removeStaged(screen->staged().first());
   screen->attach();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->staged().size() == 6; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->staged().size() == 6; }));
   screen->replyField()->setText(u"  Sorry, fixing it  "_s);
   // A reply the database refuses: the error snack, the words and the six photos stay.
   db->connection().exec(u"CREATE TEMP TRIGGER refuse_reply BEFORE INSERT ON complaint_updates BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
@@ -293,7 +294,7 @@ TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
   screen->send();
   ASSERT_EQ(updatesOf(id).size(), 2);
   EXPECT_EQ(updatesOf(id).last().body(), u"Sorry, fixing it"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->thread().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->thread().size() == 3; }));
 }
 
 // The header follows the customer: a rename while the complaint is open shows at once.
@@ -303,7 +304,7 @@ TEST_F(ComplaintScreensTest, TheHeaderFollowsTheCustomersName) {
   EXPECT_EQ(party(), u"Ali Khan"_s);
   run(u"UPDATE parties SET name = 'Ali Raza' WHERE id = 'p1'"_s);
   db->announce({u"parties"_s});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return party() == u"Ali Raza"_s; })) << party().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return party() == u"Ali Raza"_s; })) << party().toStdString();
 }
 
 // Left open past midnight, the header's Today becomes Yesterday.
@@ -313,7 +314,7 @@ TEST_F(ComplaintScreensTest, TheHeaderDayTurnsOverAtMidnight) {
   EXPECT_EQ(day(), u"Today"_s);
   clock_.setNow(at(12, 0, 5).toMSecsSinceEpoch());
   container->read(clockStepProvider).check();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return day() == u"Yesterday"_s; })) << day().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return day() == u"Yesterday"_s; })) << day().toStdString();
 }
 
 TEST_F(ComplaintScreensTest, StatusChangeAndDeleteAfterAsking) {
@@ -323,7 +324,7 @@ TEST_F(ComplaintScreensTest, StatusChangeAndDeleteAfterAsking) {
   auto* screen = new ComplaintDetailScreen(*container, id, &window);
   screen->resize(390, 844);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded(); }));
   // The status sheet's choice: the same status writes nothing; a note of spaces stores none.
   EXPECT_FALSE(applyComplaintStatusChoice(*container, complaintRow(id), QVariantList{u"pending"_s, u"x"_s}));
   EXPECT_TRUE(applyComplaintStatusChoice(*container, complaintRow(id), QVariantList{u"solving"_s, u"   "_s}));
@@ -333,15 +334,15 @@ TEST_F(ComplaintScreensTest, StatusChangeAndDeleteAfterAsking) {
   EXPECT_FALSE(updatesOf(id).first().body().value_or(QString()).size());
 
   screen->deleteComplaint();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }));
   EXPECT_EQ(dialogText(u"confirmMessage"_s), u"Delete this complaint?"_s);
   answer(false);
   EXPECT_FALSE(complaintRow(id).deletedAt());
   screen->deleteComplaint();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }));
   answer(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return complaintRow(id).deletedAt().has_value(); }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->messageText() == u"No results"_s; }));
+  ASSERT_TRUE(test::waitFor([&] { return complaintRow(id).deletedAt().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->messageText() == u"No results"_s; }));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs WHERE table_name = 'complaints' AND action = 'delete'"_s), 1);
 }
 
@@ -520,11 +521,11 @@ TEST_F(ComplaintScreensTest, Looks) {
   clock_.setNow(at(11, 12).toMSecsSinceEpoch());
   eachLook([&](const QString& suffix, QSize size) {
     auto list = openList(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->shown().size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return list->shown().size() == 3; }));
     list->renderNow();
     test::savePng(list.get(), u"complaints"_s + suffix);
     auto detail = openDetail(first, size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->thread().size() >= 4; }));
+    ASSERT_TRUE(test::waitFor([&] { return detail->thread().size() >= 4; }));
     settle();
     detail->renderNow();
     test::savePng(detail.get(), u"complaint_detail"_s + suffix);

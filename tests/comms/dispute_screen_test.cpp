@@ -8,6 +8,7 @@
 #include "core/format/money_format.h"
 #include "features/comms/dispute_screen.h"
 #include "features/common/kit/snack_bar.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +28,7 @@ class DisputesTest : public test::CommsFixture {
     auto s = std::make_unique<DisputesScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     settle();
     s->renderNow();
     return s;
@@ -50,7 +51,7 @@ TEST_F(DisputesTest, EmptyThenCardsWithAmountsAndAnswers) {
   clock_.advance(1000);
   dispute(u"missing-entry"_s, u"p2"_s, u"Never bought this"_s);
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 2; }));
   // Newest first; an unknown entry shows the reason in the header.
   EXPECT_EQ(screen->headerText(0), u"Never bought this"_s);
   EXPECT_EQ(screen->headerText(1).section(u" · "_s, 1), u"05/06/2025"_s);
@@ -62,7 +63,7 @@ TEST_F(DisputesTest, EmptyThenCardsWithAmountsAndAnswers) {
   EXPECT_TRUE(screen->headerText(1).startsWith(formatPaisa(250000, u"INR")));
   run(u"UPDATE businesses SET currency = 'PKR' WHERE id = 'biz'"_s);
   db->announce({u"businesses"_s});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->headerText(1).startsWith(formatPaisa(250000, u"PKR")); }))
+  EXPECT_TRUE(test::waitFor([&] { return screen->headerText(1).startsWith(formatPaisa(250000, u"PKR")); }))
       << screen->headerText(1).toStdString();
 }
 
@@ -73,7 +74,7 @@ TEST_F(DisputesTest, EachAnswerAndWhoIsTold) {
   const QString fixedNoLogin = dispute(e2, u"p2"_s, u"wrong too"_s);
   const QString attached = dispute(e1, u"p1"_s, u"see the slip"_s, u"biz/biz/dispute/slip.jpg"_s);
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 3; }));
 
   screen->answer(kept, DisputeAnswer::keep);
   EXPECT_EQ(row(kept).status(), u"kept"_s);
@@ -92,7 +93,7 @@ TEST_F(DisputesTest, EachAnswerAndWhoIsTold) {
   EXPECT_EQ(after.amountPaisa(), 100000);
   EXPECT_EQ(after.note(), u"rice"_s);
   EXPECT_EQ(notices(u"entry_edited"_s), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().isEmpty(); }));
 }
 
 TEST_F(DisputesTest, ARefusedEditKeepsTheDisputeOpenAndSaysWhy) {
@@ -141,7 +142,7 @@ TEST_F(DisputesTest, Looks) {
   dispute(entry(u"k2"_s, u"p2"_s, 120000), u"p2"_s, u"I never bought this"_s);
   eachLook([&](const QString& suffix, QSize size) {
     auto screen = open(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 2; }));
     screen->renderNow();
     test::savePng(screen.get(), u"disputes"_s + suffix);
   });

@@ -25,6 +25,7 @@
 #include "features/comms/group_detail_screen.h"
 #include "features/comms/sections_manager_screen.h"
 #include "features/comms/tags_manager_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -55,7 +56,7 @@ struct GroupFixture : CommsShop {
   GroupDetailScreen* openGroup(const QString& location = QStringLiteral("/group/t1")) {
     auto* s = qobject_cast<GroupDetailScreen*>(open(location));
     if (s) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !s->members().isEmpty() || !s->emptyText().isEmpty(); }, 2000));
+      EXPECT_TRUE(test::waitFor([&] { settle(); return !s->members().isEmpty() || !s->emptyText().isEmpty(); }, 2000));
     }
     return s;
   }
@@ -89,11 +90,11 @@ TEST(GroupDetail, MembersTotalsSearchAndTheirRights) {
   // The shop's currency changed while the group is open shows on its total.
   shop.run("UPDATE businesses SET currency = 'INR' WHERE id = 'biz'");
   shop.db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->totalLabel()->text() == formatPaisa(300, u"INR"); }, 2000))
+  EXPECT_TRUE(test::waitFor([&] { shop.settle(); return s->totalLabel()->text() == formatPaisa(300, u"INR"); }, 2000))
       << s->totalLabel()->text().toStdString();
   shop.run("UPDATE businesses SET currency = 'PKR' WHERE id = 'biz'");
   shop.db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->totalLabel()->text() == formatPaisa(300); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { shop.settle(); return s->totalLabel()->text() == formatPaisa(300); }, 2000));
   EXPECT_EQ(s->oweLabel()->text(), QStringLiteral("1 of 3 members owe"));
   EXPECT_TRUE(s->addButton()->isVisible());
   EXPECT_FALSE(s->sendButton()->isVisible()) << "the message sheet is not bound here";
@@ -110,11 +111,11 @@ TEST(GroupDetail, MembersTotalsSearchAndTheirRights) {
   }
 
   s->searchField()->setText(QStringLiteral(" ban "));
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList{"Bano"}; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList{"Bano"}; }, 2000));
   s->searchField()->setText(QStringLiteral("zzz"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->emptyText() == QStringLiteral("No results"); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->emptyText() == QStringLiteral("No results"); }, 2000));
   s->searchField()->clear();
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
 
   // Without the balance right no amount and no totals; without manage_tags no add or menu.
   shop.regrant(QSet<QString>{"chat_customers"});
@@ -133,7 +134,7 @@ TEST(GroupDetail, AddRemoveRenameAndDelete) {
   shop.settle();
   ASSERT_TRUE(shop.pickOnly({"ali", "bano", "dur"}));
   EXPECT_EQ(shop.membership("t1"), (QStringList{"ali", "bano", "dur"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList({"Ali", "Bano", "Durdana"}); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList({"Ali", "Bano", "Durdana"}); }, 2000));
 
   // Removing one while a search is in force removes only that one.
   s->searchField()->setText("Ali");
@@ -147,7 +148,7 @@ TEST(GroupDetail, AddRemoveRenameAndDelete) {
   s->rename();
   shop.settle();
   ASSERT_TRUE(shop.typeName("  Big buyers "));
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->title() == QStringLiteral("Big buyers"); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->title() == QStringLiteral("Big buyers"); }, 2000));
 
   // Deleting from a pushed page goes back.
   s->deleteGroup();
@@ -178,18 +179,18 @@ TEST(GroupDetail, AGoneGroupAndTheFocusPulse) {
     for (auto* a : s->findChildren<QVariantAnimation*>()) n += a->state() == QAbstractAnimation::Running;
     return n;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return running() == 0; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return running() == 0; }, 5000));
   const std::function<void()> refreshes[] = {
       [&] {
         s->searchField()->setText(QStringLiteral("Ba"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList{"Bano"}; }, 2000));
+        ASSERT_TRUE(test::waitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList{"Bano"}; }, 2000));
         s->searchField()->clear();
-        ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
+        ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
       },
       [&] {
         shop.member("t1", "dur");
         shop.db->announce({QStringLiteral("party_tags")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == 4; }, 2000));
+        ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->shownMembers().size() == 4; }, 2000));
       },
   };
   for (const auto& refresh : refreshes) {
@@ -234,7 +235,7 @@ TEST(GroupDetail, AdSlotsAmongTheMembers) {
     shop.settle();
     GroupDetailScreen* s = shop.openGroup();
     ASSERT_TRUE(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == c.members; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->shownMembers().size() == c.members; }, 2000));
     EXPECT_EQ(s->adPositions(), c.adsAt);
     EXPECT_EQ(s->list()->model()->rowCount(), c.members + c.adsAt.size());
     QStringList order;
@@ -243,7 +244,7 @@ TEST(GroupDetail, AdSlotsAmongTheMembers) {
     if (c.adsAt.isEmpty()) continue;
     // The house banner has loaded: the slot takes the banner's height and a click on it opens nothing.
     const QModelIndex slot = s->list()->model()->index(c.adsAt.first(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->list()->visualRect(slot).height() == 250 + 12; }, 2000));
+    EXPECT_TRUE(test::waitFor([&] { return s->list()->visualRect(slot).height() == 250 + 12; }, 2000));
     const int pages = shop.stack->count();
     emit s->list()->clicked(slot);
     shop.settle();
@@ -279,10 +280,10 @@ TEST(GroupDetail, MemberPhotosFromTheCacheOrOneFetch) {
   };
   GroupDetailScreen* s = shop.openGroup();
   ASSERT_TRUE(s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
   const QList<db::Party> rows = s->shownMembers();
   EXPECT_FALSE(s->memberPhoto(rows[0]).isNull()) << "from the cache";
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return !s->memberPhoto(rows[1]).isNull(); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return !s->memberPhoto(rows[1]).isNull(); }, 2000));
   EXPECT_TRUE(s->memberPhoto(rows[2]).isNull());
   for (int i = 0; i < 3; ++i) s->memberPhoto(rows[2]);
   shop.settle();
@@ -384,7 +385,7 @@ TEST(SectionsManager, MembersMoveBetweenSectionsAndDeletingFreesThem) {
   shop.settle();
   ASSERT_TRUE(shop.answer(true));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM parties WHERE section_id = 's1'"), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->sections().size() == 1; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->sections().size() == 1; }, 2000));
 
   // Read-only without the right: no button, rows do nothing.
   shop.regrant(QSet<QString>{});
@@ -407,7 +408,7 @@ TEST(GroupScreens, Pictures) {
     shop.run("INSERT INTO sections (id, business_id, name, created_at, updated_at) VALUES ('s1', 'biz', 'Main market', 0, 0)");
     auto* g = qobject_cast<GroupDetailScreen*>(shop.open("/group/t1"));
     ASSERT_TRUE(g);
-    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return g->shownMembers().size() == 3; }, 2000));
+    EXPECT_TRUE(test::waitFor([&] { shop.settle(); return g->shownMembers().size() == 3; }, 2000));
     test::savePng(shop.window.get(), QStringLiteral("comms_group_") + tail);
     shop.open("/tags");
     test::savePng(shop.window.get(), QStringLiteral("comms_tags_") + tail);

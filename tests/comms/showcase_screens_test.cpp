@@ -12,6 +12,7 @@
 #include "features/common/comms/comms_kit.h"
 #include "features/comms/showcase_screens.h"
 #include "features/common/kit/image_viewer.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -80,14 +81,14 @@ TEST(ShowcasePreview, OffersRunningTodayOverTheVisibleProducts) {
   shop.product("three", "Lamp", true, R"(["l1","l2","l3"])");
   shop.product("hidden", "Secret", false);
   shop.product("bare", "Bare", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->cards().size() == 3; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->cards().size() == 3; }, 2000));
   for (ShowcaseProductCard* c : s->cards()) {
     if (c->objectName().endsWith("three")) {
       EXPECT_TRUE(c->showsCount());
       // The gallery names the product and its photos under them, and "Close" shuts it.
       ASSERT_TRUE(c->openGallery());
       ImageGallery* gallery = nullptr;
-      ASSERT_TRUE(QTest::qWaitFor([&] { return (gallery = c->window()->findChild<ImageGallery*>()) != nullptr; }, 2000));
+      ASSERT_TRUE(test::waitFor([&] { return (gallery = c->window()->findChild<ImageGallery*>()) != nullptr; }, 2000));
       auto* caption = gallery->findChild<QLabel*>(QStringLiteral("galleryCaption"));
       ASSERT_TRUE(caption);
       EXPECT_EQ(caption->text(), QStringLiteral("Lamp \u00B7 3 photo(s)"));
@@ -96,7 +97,7 @@ TEST(ShowcasePreview, OffersRunningTodayOverTheVisibleProducts) {
       EXPECT_EQ(close->text(), QStringLiteral("Close"));
       QPointer<ImageGallery> open = gallery;
       close->click();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000));
+      EXPECT_TRUE(test::waitFor([&] { return !open || !open->isVisible(); }, 2000));
     }
     if (c->objectName().endsWith("one")) {
       EXPECT_FALSE(c->showsCount());
@@ -128,10 +129,10 @@ TEST(ShowcasePreview, PricesFollowTheBusinessCurrency) {
   auto* p = qobject_cast<ShowcasePreviewScreen*>(shop.open("/showcase-preview"));
   ASSERT_TRUE(p && p->showcase());
   ShowcaseScreen* s = p->showcase();
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->cards().size() == 1; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->cards().size() == 1; }, 2000));
   ASSERT_NE(s->cards().first()->currency(), QStringLiteral("AED"));
   shop.run("UPDATE businesses SET currency = 'AED', updated_at = updated_at + 1 WHERE id = 'biz'");
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     shop.settle();
     return s->cards().size() == 1 && s->cards().first()->currency() == QStringLiteral("AED");
   }, 3000));

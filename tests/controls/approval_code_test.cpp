@@ -21,6 +21,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "support/memory_language.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -159,7 +160,7 @@ TEST_F(EmailCodeTest, TheConfirmButtonSpinsWhileTheActionRuns) {
   QTest::qWait(120);
   EXPECT_NE(confirm->grab().toImage(), first) << "the spinner turns";
   *release = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->done; }));
+  ASSERT_TRUE(test::waitFor([&] { return answer->done; }));
   EXPECT_TRUE(answer->value);
   EXPECT_EQ(dialog(), nullptr);
 }

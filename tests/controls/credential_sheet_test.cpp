@@ -15,6 +15,7 @@
 
 #include "core/util/clock.h"
 #include "support/memory_language.h"
+#include "support/event_wait.h"
 #include "controls/controls_test_util.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
@@ -155,7 +156,7 @@ TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
     auto run = test::startVoid(showCredentialSheet(anchor, container, login, QStringLiteral("k7Q9pz"), true));
     auto* sheet = window.findChild<CredentialSheet*>(QStringLiteral("credentialSheet"));
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return sheet->isVisible(); }, 3000));
     settle();
     auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("credentialScroll"));
     ASSERT_TRUE(scroll);
@@ -192,7 +193,7 @@ TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
       }
     }
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run->done; }, 3000)) << "Escape closes the sheet";
+    ASSERT_TRUE(test::waitFor([&] { return run->done; }, 3000)) << "Escape closes the sheet";
   }
 }
 

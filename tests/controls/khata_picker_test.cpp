@@ -19,6 +19,7 @@
 #include "features/common/khata/khata_picker.h"
 #include "features/common/account/reveal_gate.h"
 #include "features/common/kit/stored_image.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -213,7 +214,7 @@ TEST_F(KhataPickerTest, ACurrencyChangedWhileOpenShowsOnTheBalances) {
   ASSERT_TRUE(picker());
   EXPECT_EQ(picker()->shownAmounts(), QStringList{QStringLiteral("Rs 1,500")});
   db->transaction([&] { db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'INR' WHERE id = 'b1'")); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return picker()->shownAmounts() == QStringList{QStringLiteral("\u20B9 1,500")}; }))
+  EXPECT_TRUE(test::waitFor([&] { return picker()->shownAmounts() == QStringList{QStringLiteral("\u20B9 1,500")}; }))
       << picker()->shownAmounts().value(0).toStdString();
   NavStack::of(picker())->pop();
   settle();
@@ -231,7 +232,7 @@ TEST_F(KhataPickerTest, ALanguageChangedWhileOpenShowsInItsTexts) {
   ASSERT_TRUE(title);
   EXPECT_EQ(title->text(), QStringLiteral("Add to which account?"));
   container->read(languageProvider).setValue(AppLanguage::ur);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == QStringLiteral("Kis account mein shamil karein?"); }))
+  EXPECT_TRUE(test::waitFor([&] { return title->text() == QStringLiteral("Kis account mein shamil karein?"); }))
       << title->text().toStdString();
   container->read(languageProvider).setValue(AppLanguage::en);
   NavStack::of(picker())->pop();

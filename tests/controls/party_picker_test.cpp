@@ -19,6 +19,7 @@
 #include "features/common/account/control_seams.h"
 #include "features/common/people/party_picker.h"
 #include "support/memory_language.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -333,7 +334,7 @@ TEST_F(PartyPickerTest, ACurrencyChangedWhileOpenShowsOnTheAmounts) {
   EXPECT_EQ(picker()->currency(), u"PKR");
   const QImage inRupees = list->viewport()->grab().toImage();
   db->transaction([&] { db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'INR' WHERE id = 'b1'")); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return picker()->currency() == u"INR"; }));
+  EXPECT_TRUE(test::waitFor([&] { return picker()->currency() == u"INR"; }));
   settle();
   EXPECT_NE(list->viewport()->grab().toImage(), inRupees);
   dismiss();

@@ -11,6 +11,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -268,7 +269,7 @@ TEST_F(ProgressTest, ATaskThatEndsAtOnceLeavesTheWindowTakingInput) {
       auto result = std::make_shared<Outcome>();
       auto r = runInstant(&win, hold, fail, result);
       time.advance(500);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 2000));
+      ASSERT_TRUE(test::waitFor([&] { return result->done; }, 2000));
       settle();
       EXPECT_EQ(result->error, fail ? QStringLiteral("task_failed") : QString());
       EXPECT_EQ(win.findChild<LoginProgressDialog*>(), nullptr);

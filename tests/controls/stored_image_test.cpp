@@ -14,6 +14,7 @@
 #include "core/util/clock.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/stored_image.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -161,7 +162,7 @@ TEST(R2Image, ANewReferenceNeverShowsThePreviousPicture) {
   ASSERT_TRUE(img->showsPicture());
   img->setRef(QStringLiteral("two"));
   EXPECT_FALSE(img->showsPicture()) << "the previous photo stands in for the new one";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return img->showsPicture(); }));
+  EXPECT_TRUE(test::waitFor([&] { return img->showsPicture(); }));
 }
 
 TEST(UploadableImage, LocalBytesVeilAndFailedMark) {
@@ -224,7 +225,7 @@ TEST(UploadableImage, TheFailedMarksTooltipFollowsTheLanguage) {
   UploadableImage img(container, QStringLiteral("local://1"));
   EXPECT_EQ(img.toolTip(), QStringLiteral("Waiting to upload"));
   container.read(languageProvider).setValue(AppLanguage::ur);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return img.toolTip() == QStringLiteral("Upload baqi hai"); })) << img.toolTip().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return img.toolTip() == QStringLiteral("Upload baqi hai"); })) << img.toolTip().toStdString();
   container.read(languageProvider).setValue(AppLanguage::en);
 }
 

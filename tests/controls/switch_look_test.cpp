@@ -10,6 +10,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/product_page_aids.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -68,7 +69,7 @@ TEST(SwitchLook, OffIsOutlinedInkOnCardInEitherThemeAndFollowsAThemeChange) {
   PaintCounter counter;
   off->installEventFilter(&counter);
   ThemeController::instance().setTheme(buildQirvaneThemeLight());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return counter.paints > 0; }, 2000));
   off->removeEventFilter(&counter);
 }
 

@@ -32,6 +32,7 @@
 #include "support/await.h"
 #include "support/test_env.h"
 #include "support/time_zone.h"
+#include "support/event_wait.h"
 
 using namespace qirvane;
 
@@ -303,7 +304,7 @@ TEST_F(ExportScreenTest, WithoutABusinessTheFileIsEmptyAndLeavingDuringAnExportI
   const int answered = sharesAnswered;
   holdShare = false;
   // The share fails after the page went.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sharesAnswered > answered; }, 10000));
+  ASSERT_TRUE(test::waitFor([&] { return sharesAnswered > answered; }, 10000));
   test::settle();
   EXPECT_TRUE(gone.isNull());
   EXPECT_TRUE(snack().isEmpty());

@@ -23,6 +23,7 @@
 #include "support/background_reads.h"
 #include "support/live_animations.h"
 #include "support/time_zone.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(AttendanceTest, TheDayPagerMovesByPagesAndReadsTheDaysBeside) {
   const QDate today = QDate::currentDate();
   staff.markDay("u1", QDateTime(today.addDays(-1), QTime(0, 0)), *staff.getEmployee("a"), AttendanceMark{"leave"});
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
   EXPECT_EQ(page->daysRead(), (QList<QDate>{today.addDays(-1), today}));
   auto* label = page->findChild<PageTurnLabel*>("attDayLabel");
   ASSERT_EQ(label->shown().size(), 1u);
@@ -143,7 +144,7 @@ TEST_F(AttendanceTest, TheDayPagerMovesByPagesAndReadsTheDaysBeside) {
   ASSERT_TRUE(page->dayReady());
   EXPECT_EQ(page->rowOf("a")->status(), "leave");
   EXPECT_EQ(page->daysRead(), (QList<QDate>{today.addDays(-2), today.addDays(-1), today}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->animating(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !page->animating(); }));
   EXPECT_EQ(label->shown()[0].first, today.addDays(-1).toString("dd/MM/yyyy"));
   EXPECT_TRUE(page->findChild<QToolButton*>("attNextDay")->isEnabled());
 
@@ -172,7 +173,7 @@ TEST_F(AttendanceTest, TheDayPagerMovesByPagesAndReadsTheDaysBeside) {
 TEST_F(AttendanceTest, ADragTurnsTheDay) {
   hire("a", "Ali");
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
   redraw(*page);
   QWidget* area = page->list()->viewport();
   const QPoint chip = page->partRect("a", AttPart::chip, "absent")->center();
@@ -199,7 +200,7 @@ TEST_F(AttendanceTest, ADragTurnsTheDay) {
   for (const auto& c : cases) {
     drag(c.dx);
     EXPECT_EQ(page->page(), c.page) << c.dx;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->animating(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !page->animating(); }));
     EXPECT_DOUBLE_EQ(page->position(), double(c.page)) << c.dx;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_attendance"), 0);
@@ -230,12 +231,12 @@ TEST_F(AttendanceTest, TheDayMapFollowsTheBusinessAndItsWrites) {
     const auto it = m ? m->constFind(id) : AttendanceDayMap::const_iterator();
     return m && it != m->constEnd() ? it->status() : QString("-");
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return now && yesterday; }));
+  ASSERT_TRUE(test::waitFor([&] { return now && yesterday; }));
   EXPECT_EQ(now->keys(), QStringList{"a"});
   EXPECT_EQ(statusIn(now, "a"), "half");
   EXPECT_TRUE(yesterday->isEmpty());
   staff.markDay("u1", QDateTime(today, QTime(0, 0)), *staff.getEmployee("b"), AttendanceMark{"absent"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return now && now->size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return now && now->size() == 2; }));
   EXPECT_EQ(statusIn(now, "b"), "absent");
   // A second row of Ali's day (as a pull from another device may leave), written later.
   db->transaction([&] {
@@ -244,9 +245,9 @@ TEST_F(AttendanceTest, TheDayMapFollowsTheBusinessAndItsWrites) {
                          "FROM employee_attendance WHERE employee_id = 'a'");
     return 0;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return statusIn(now, "a") == "leave"; }));
+  ASSERT_TRUE(test::waitFor([&] { return statusIn(now, "a") == "leave"; }));
   container->read(activeBusinessIdProvider).clear();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return now && now->isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return now && now->isEmpty(); }));
 }
 
 TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
@@ -255,7 +256,7 @@ TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
   hire("c", "Chand");
   db->connection().run("UPDATE employees SET status = 'left' WHERE id = 'c'");
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 2; }));  // one who left is not listed
+  ASSERT_TRUE(test::waitFor([&] { return page->shownEmployees().size() == 2; }));  // one who left is not listed
   redraw(*page);
   EXPECT_EQ(lineOf(*page, "a"), "Cashier");
   EXPECT_EQ(lineOf(*page, "b"), "Not marked");
@@ -263,12 +264,12 @@ TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
 
   // A chip marks; the same chip again clears.
   ASSERT_TRUE(tap(*page, "a", AttPart::chip, "absent"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->rowOf("a").has_value(); }));
   EXPECT_EQ(statusOf("a"), "absent");
   redraw(*page);
   EXPECT_EQ(lineOf(*page, "a"), "Absent");
   EXPECT_TRUE(page->mark("a", "absent"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->rowOf("a"); }));
+  ASSERT_TRUE(test::waitFor([&] { return !page->rowOf("a"); }));
   EXPECT_EQ(statusOf("a"), "-");
   // Two taps before the list has caught up: the second reads the stored mark and clears it.
   EXPECT_TRUE(page->mark("a", "half"));
@@ -279,13 +280,13 @@ TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
   container->read(employeeRepoProvider).markDay("u1", QDateTime(QDate::currentDate(), QTime(0, 0)),
                                                 *container->read(employeeRepoProvider).getEmployee("b"),
                                                 AttendanceMark{"absent", std::nullopt, std::nullopt, std::nullopt, 240, 30, QString("late")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("b").has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->rowOf("b").has_value(); }));
   page->markEveryone("present");
   EXPECT_EQ(statusOf("a") + statusOf("b"), "presentpresent");
   EXPECT_EQ(text("SELECT note || '/' || minutes || '/' || overtime_minutes FROM employee_attendance WHERE employee_id = 'b' AND deleted_at IS NULL"),
             "late/240/30");
   const qint64 writes = count("SELECT IFNULL(MAX(rowid), 0) FROM outbox");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value() && page->rowOf("b")->status() == "present"; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->rowOf("a").has_value() && page->rowOf("b")->status() == "present"; }));
   page->markEveryone("present");
   EXPECT_EQ(count("SELECT IFNULL(MAX(rowid), 0) FROM outbox"), writes);
 
@@ -311,18 +312,18 @@ TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
 TEST_F(AttendanceTest, ACardIsDrawnAgainWhenItsMarkChanges) {
   hire("a", "Ali", "Cashier");
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dayReady() && page->shownEmployees().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->dayReady() && page->shownEmployees().size() == 1; }));
   redraw(*page);
   const QRect chip = *page->partRect("a", AttPart::chip, "absent");
   const auto picture = [&] { return page->list()->viewport()->grab(chip).toImage(); };
   const QImage unmarked = picture();
   ASSERT_TRUE(page->mark("a", "absent"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->rowOf("a").has_value(); }));
   redraw(*page);
   const QImage marked = picture();
   EXPECT_NE(marked, unmarked) << "the chosen chip shows";
   ASSERT_TRUE(page->mark("a", "absent"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->rowOf("a"); }));
+  ASSERT_TRUE(test::waitFor([&] { return !page->rowOf("a"); }));
   redraw(*page);
   EXPECT_EQ(picture(), unmarked);
 }
@@ -332,18 +333,18 @@ TEST_F(AttendanceTest, ACardIsDrawnAgainWhenItsMarkChanges) {
 TEST_F(AttendanceTest, AChangedMarkBlendsItsChipsAndADayStepDoesNot) {
   hire("a", "Ali", "Cashier");
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dayReady() && page->shownEmployees().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->dayReady() && page->shownEmployees().size() == 1; }));
   redraw(*page);
   auto* cards = qobject_cast<AttendanceRowDelegate*>(page->list()->itemDelegate());
   ASSERT_TRUE(cards);
   EXPECT_EQ(cards->chipFadesStarted(), 0);
   ASSERT_TRUE(page->mark("a", "absent"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->rowOf("a").has_value(); }));
   redraw(*page);
   EXPECT_EQ(cards->chipFadesStarted(), 1);
   const QDate yesterday = QDate::currentDate().addDays(-1);
   page->goTo(yesterday);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->day() == yesterday && page->dayReady(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->day() == yesterday && page->dayReady(); }));
   redraw(*page);
   EXPECT_FALSE(page->rowOf("a").has_value());
   EXPECT_EQ(cards->chipFadesStarted(), 1) << "the other day's cards are no change";
@@ -353,20 +354,20 @@ TEST_F(AttendanceTest, ClearDayAndWeekOffsForEveryone) {
   hire("a", "Ali", "", "0,5");
   hire("b", "Bilal", "", "5");
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownEmployees().size() == 2; }));
   page->markEveryone("absent");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a") && page->rowOf("b"); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->rowOf("a") && page->rowOf("b"); }));
   spawn(page->clearEveryone(), page.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Clear the whole day");
   ASSERT_TRUE(answer(true));
   EXPECT_EQ(statusOf("a") + statusOf("b"), "--");
 
   // A row's "Clear the mark" clears the day even when the mark changed while the menu was open.
   ASSERT_TRUE(page->mark("a", "absent"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->rowOf("a").has_value(); }));
   spawn(page->rowMenu("a"), page.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] {
+  ASSERT_TRUE(test::waitFor([] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* r = qobject_cast<ActionSheetRow*>(w); r && r->isVisible() && r->action().key == "attRowClear") return true;
     return false;
@@ -375,12 +376,12 @@ TEST_F(AttendanceTest, ClearDayAndWeekOffsForEveryone) {
                                                 *container->read(employeeRepoProvider).getEmployee("a"),
                                                 AttendanceMark{"half", std::nullopt, std::nullopt, std::nullopt, 0, 0, QString()});
   ASSERT_TRUE(choose("attRowClear"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf("a") == "-"; }));
+  ASSERT_TRUE(test::waitFor([&] { return statusOf("a") == "-"; }));
 
   // The sheet starts on the shared day (Friday); its answer goes to everyone.
   spawn(page->weekOffForAll(), page.get(), "t");
   QWidget* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (w->objectName() == "empWeekOffSheet" && w->isVisible()) sheet = w;
     return sheet != nullptr;
@@ -391,7 +392,7 @@ TEST_F(AttendanceTest, ClearDayAndWeekOffsForEveryone) {
   sheet->findChild<QWidget*>("empWeekOffSave");
   QWidget* save = sheet->findChild<QWidget*>("empWeekOffSave");
   QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return text("SELECT week_offs FROM employees WHERE id = 'b'") == "0,5"; }));
+  ASSERT_TRUE(test::waitFor([&] { return text("SELECT week_offs FROM employees WHERE id = 'b'") == "0,5"; }));
   EXPECT_EQ(text("SELECT week_offs FROM employees WHERE id = 'a'"), "0,5");
 }
 
@@ -399,7 +400,7 @@ TEST_F(AttendanceTest, RightsDecideTheControls) {
   hire("a", "Ali");
   denied_->insert("mark_attendance");
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownEmployees().size() == 1; }));
   redraw(*page);
   // The chips are drawn but a tap on one writes nothing; there is no menu button.
   ASSERT_TRUE(tap(*page, "a", AttPart::chip, "present"));
@@ -422,7 +423,7 @@ TEST_F(AttendanceTest, LeftOpenOverMidnightTodayMovesOn) {
   ScopedVirtualTime time(QDateTime(first, QTime(23, 50)).toMSecsSinceEpoch());
   hire("a", "Ali");
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
   auto* label = page->findChild<PageTurnLabel*>("attDayLabel");
   auto* next = page->findChild<QToolButton*>("attNextDay");
   EXPECT_EQ(label->shown()[0].first, "Today \u00B7 10/03/2026");
@@ -435,15 +436,15 @@ TEST_F(AttendanceTest, LeftOpenOverMidnightTodayMovesOn) {
   EXPECT_EQ(page->day(), second);
   EXPECT_EQ(label->shown()[0].first, "Today \u00B7 11/03/2026");
   EXPECT_FALSE(next->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dayReady(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->dayReady(); }));
   ASSERT_TRUE(tap(*page, "a", AttPart::chip, "present"));
   EmployeeRepo& staff = container->read(employeeRepoProvider);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return staff.dayFor("a", QDateTime(second, QTime(0, 0))).has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return staff.dayFor("a", QDateTime(second, QTime(0, 0))).has_value(); }));
   EXPECT_FALSE(staff.dayFor("a", QDateTime(first, QTime(0, 0))));
 
   // A day looked back at stays the one shown when the next day comes.
   page->goToPage(AttendanceScreen::kLastPage - 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->animating(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !page->animating(); }));
   time.advance(24 * 3600 * 1000);
   redraw(*page);
   EXPECT_EQ(page->today(), second.addDays(1));
@@ -457,13 +458,13 @@ TEST_F(AttendanceTest, Looks) {
   const char* names[] = {"Ali Raza", "Bilal Ahmed", "Chand Bibi", "Danish", "Ehsan", "Farah", "Ghulam Mustafa Khan"};
   for (int i = 0; i < 7; ++i) hire(QString("e%1").arg(i), names[i], i == 1 ? QString("Cashier") : QString());
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 7; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownEmployees().size() == 7; }));
   page->mark("e0", "present");
   page->mark("e2", "half");
   page->mark("e3", "absent");
   page->mark("e4", "leave");
   page->mark("e5", "holiday");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("e5").has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->rowOf("e5").has_value(); }));
   page.reset();
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
@@ -471,7 +472,7 @@ TEST_F(AttendanceTest, Looks) {
       Language scope(*container, lang);
       for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
         auto shot = open(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shot->rowOf("e5").has_value(); }));
+        ASSERT_TRUE(test::waitFor([&] { return shot->rowOf("e5").has_value(); }));
         redraw(*shot);
         test::savePng(shot.get(), QStringLiteral("attendance_%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width()));
       }

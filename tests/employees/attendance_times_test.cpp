@@ -18,6 +18,7 @@
 #include "features/employees/employee_punch_sheets.h"
 #include "features/employees/employee_punches.h"
 #include "support/background_reads.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -93,7 +94,7 @@ class AttendanceTimes : public test::WalletFixture {
     auto s = std::make_unique<AttendanceScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->shownEmployees().size() == 1; }));
+    EXPECT_TRUE(test::waitFor([&] { return s->shownEmployees().size() == 1; }));
     redraw(*s);
     return s;
   }
@@ -119,13 +120,13 @@ class AttendanceTimes : public test::WalletFixture {
         .arg(parsePunches(r->punches(), std::nullopt, std::nullopt).size());
   }
   void waitFor(AttendanceScreen& a, const QString& expected) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == expected; })) << stored().toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return stored() == expected; })) << stored().toStdString();
     redraw(a);
   }
   template <typename T>
   static T* shown(const QString& name) {
     T* found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == name && w->isVisible())
           if (auto* t = qobject_cast<T*>(w)) found = t;
@@ -258,7 +259,7 @@ TEST_F(AttendanceTimes, TheHoursSheetSetsMinutesAndKeepsTheTimes) {
   ASSERT_TRUE(page->applySessions("h", {}));
   waitFor(*page, "-");
   spawn(page->hours("h"), page.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { auto* s = shown<QPushButton>("empHoursSave"); return s && !s->isEnabled(); }));
+  ASSERT_TRUE(test::waitFor([] { auto* s = shown<QPushButton>("empHoursSave"); return s && !s->isEnabled(); }));
   EXPECT_TRUE(shown<QPushButton>("empMinCell0")->isChecked());
   shown<QPushButton>("empMinCell15")->click();
   settle();
@@ -303,12 +304,12 @@ TEST_F(AttendanceTimes, SameAsYesterdayCopiesClosedSpellsAndAsksOverExistingOnes
   ASSERT_TRUE(page->applySessions("h", {{at(10, 8, 0), at(10, 9, 0)}, {at(10, 10, 0), at(10, 11, 0)}}));
   waitFor(*page, "present 10 08:00 10 11:00 120+0 2");
   spawn(page->copyYesterday("h"), page.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmMessage"), "Today's 2 times go, and yesterday's come in their place.");
   ASSERT_TRUE(answer(false));
   EXPECT_EQ(stored(), "present 10 08:00 10 11:00 120+0 2");
   spawn(page->copyYesterday("h"), page.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
   ASSERT_TRUE(answer(true));
   waitFor(*page, "present 10 22:00 11 06:00 480+0 1");
 }
@@ -330,7 +331,7 @@ TEST_F(AttendanceTimes, TheDayBeforeIsDrawnAheadAsItsOwnPaintDrawsIt) {
   absent.status = QStringLiteral("absent");
   repo().markDay("u1", at(9, 0, 0), *repo().getEmployee("d"), absent);
   const auto still = [](AttendanceScreen& a) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       QCoreApplication::processEvents();
       return a.dayReady() && a.shownEmployees().size() == 2 && !a.animating() && !a.drawingAhead() &&
              test::settleBackgroundReads();
@@ -374,9 +375,9 @@ TEST_F(AttendanceTimes, Looks) {
   repo().createEmployee("u1", "biz", e);
   auto page = std::make_unique<AttendanceScreen>(*container);
   page->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownEmployees().size() == 2; }));
   ASSERT_TRUE(page->applySessions("h", {{at(10, 9, 0), at(10, 13, 0)}, {at(10, 14, 0), std::nullopt}}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->sessionsOf("h").size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->sessionsOf("h").size() == 2; }));
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
     for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {

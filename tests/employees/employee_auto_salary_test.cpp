@@ -15,6 +15,7 @@
 #include "features/employees/employee_auto_salary_pass.h"
 #include "features/splash/splash_screen.h"
 #include "support/fake_backend_client.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -30,7 +31,7 @@ class AutoSalaryPassTest : public test::WalletFixture {
       co_await t;
       flag = true;
     }(std::move(pass), done);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    EXPECT_TRUE(test::waitFor([&] { return done; }));
     return said;
   }
 };
@@ -211,10 +212,10 @@ TEST_F(AutoSalaryPassTest, TheSplashRunsItAtEveryStart) {
     splash.resize(390, 844);
     splash.show();
     // The decision starts the pass, then writes the country of a fresh database.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return db->getSetting("country").has_value(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM employee_txns WHERE auto = 1") == 2; }));
+    EXPECT_TRUE(test::waitFor([&] { return db->getSetting("country").has_value(); }));
+    EXPECT_TRUE(test::waitFor([&] { return count("SELECT COUNT(*) FROM employee_txns WHERE auto = 1") == 2; }));
     // The sync runs it started end against this backend.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->isRunning(); }, 20000));
+    EXPECT_TRUE(test::waitFor([&] { return !engine->isRunning(); }, 20000));
     settle();
   };
   boot();

@@ -29,6 +29,7 @@
 #include "core/util/clock.h"
 #include "features/common/people/employee_doors.h"
 #include "features/common/people/employee_providers.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -233,7 +234,7 @@ TEST_F(EmployeeDetailTest, BalanceCardButtonsAndRecords) {
   add("e1", EmployeeTxnKind::salaryDue, 5000, 2);
   add("e1", EmployeeTxnKind::advance, 6500, 1);
   auto page = open("e1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownRecords().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownRecords().size() == 2; }));
   page->renderNow();
   const auto& o = page->balanceCard()->options();
   EXPECT_EQ(o.title, "He is carrying our money");
@@ -253,10 +254,10 @@ TEST_F(EmployeeDetailTest, BalanceCardButtonsAndRecords) {
   settle();
   EXPECT_EQ(menuKeys(), (QStringList{"Edit this line", "empLineDelete"}));
   ASSERT_TRUE(choose("empLineDelete"));
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Delete this line?");
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownRecords().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownRecords().size() == 1; }));
   page->renderNow();
   EXPECT_EQ(page->balanceCard()->options().title, "We have to pay him");
   EXPECT_EQ(page->balanceCard()->options().sideText, "To pay");
@@ -267,13 +268,13 @@ TEST_F(EmployeeDetailTest, TheCurrencyIsFollowedWhileOpen) {
   hire("e1", "Bilal");
   add("e1", EmployeeTxnKind::advance, 6500);
   auto page = open("e1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownRecords().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownRecords().size() == 1; }));
   page->renderNow();
   EXPECT_EQ(page->balanceCard()->options().currency, "PKR");
   db->connection().run(QStringLiteral("INSERT OR REPLACE INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
                                       "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page->balanceCard()->options().currency == u"INR"; }));
+  EXPECT_TRUE(test::waitFor([&] { return page->balanceCard()->options().currency == u"INR"; }));
 }
 
 TEST_F(EmployeeDetailTest, RightsDecideWhatShows) {
@@ -299,7 +300,7 @@ TEST_F(EmployeeDetailTest, RightsDecideWhatShows) {
   EXPECT_FALSE(own->message()->isVisibleTo(own.get()));
   // An id with no row, or a trashed one.
   auto none = open("nobody");
-  ASSERT_TRUE(QTest::qWaitFor([&] { none->renderNow(); return none->message()->text() == "Deleted"; }));
+  ASSERT_TRUE(test::waitFor([&] { none->renderNow(); return none->message()->text() == "Deleted"; }));
 }
 
 TEST_F(EmployeeDetailTest, TabsStepAndSkipTheMissingAttendance) {
@@ -327,9 +328,9 @@ TEST_F(EmployeeDetailTest, PointsAtTheLinkedRecordOnce) {
   QStringList ids;
   for (int i = 0; i < 12; ++i) ids << add("e1", EmployeeTxnKind::salaryDue, 100 + i, i);
   auto page = open("e1", ids.last(), {390, 600});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->focusedId() == ids.last(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->focusedId() == ids.last(); }));
   auto* scroll = page->findChild<QScrollArea*>("empScroll");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
   auto other = open("e1", QString("not-a-record"));
   settle();
   EXPECT_TRUE(other->focusedId().isEmpty());
@@ -340,7 +341,7 @@ TEST_F(EmployeeDetailTest, ThePointedCardPulsesWhenShownAnewAndTheTabsSlide) {
   QStringList ids;
   for (int i = 0; i < 3; ++i) ids << add("e1", EmployeeTxnKind::salaryDue, 100 + i, i);
   auto page = open("e1", ids[1]);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->focusPulse() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->focusPulse() != nullptr; }));
   HighlightPulse* pulse = page->focusPulse();
   EXPECT_TRUE(pulse->isActive());
   EXPECT_TRUE(pulse->isDone()) << "it has played once";
@@ -385,14 +386,14 @@ TEST_F(EmployeeDetailTest, CorrectionWritesTheDifferenceAsOneAdjustRecord) {
   auto page = open("e1");
   spawn(EmployeeDetailScreen::correctBalance(page.get()), page.get(), "t");
   QPointer<CorrectBalanceSheet> sheet;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = shownCorrectionSheet()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (sheet = shownCorrectionSheet()) != nullptr; }));
   sheet->amountField()->setText("20");
   if (sheet->positive()) sheet->flipDirection();
   sheet->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust'") == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust'") == 1; }));
   EXPECT_EQ(count("SELECT amount_paisa FROM employee_txns WHERE kind = 'adjust'"), -7000);
   EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions"), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->balanceCard()->options().title == "He is carrying our money"; }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->balanceCard()->options().title == "He is carrying our money"; }));
   EXPECT_EQ(page->balanceCard()->options().amountPaisa, 2000);
 }
 
@@ -405,7 +406,7 @@ TEST_F(EmployeeDetailTest, ARefusedCorrectionKeepsTheSheetWithTheFigure) {
       "CREATE TRIGGER refuse_fix BEFORE INSERT ON employee_txns BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
   spawn(EmployeeDetailScreen::correctBalance(page.get()), page.get(), "t");
   QPointer<CorrectBalanceSheet> sheet;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = shownCorrectionSheet()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (sheet = shownCorrectionSheet()) != nullptr; }));
   sheet->amountField()->setText("20");
   if (sheet->positive()) sheet->flipDirection();
   sheet->save();
@@ -416,9 +417,9 @@ TEST_F(EmployeeDetailTest, ARefusedCorrectionKeepsTheSheetWithTheFigure) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust'"), 0);
   db->connection().run(QStringLiteral("DROP TRIGGER refuse_fix"));
   sheet->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust'") == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust'") == 1; }));
   EXPECT_EQ(count("SELECT amount_paisa FROM employee_txns WHERE kind = 'adjust'"), -7000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !sheet || !sheet->isVisible(); }));
 }
 
 TEST_F(EmployeeDetailTest, LeavingTakesTheLoginOnlyInTheOwnersView) {
@@ -431,11 +432,11 @@ TEST_F(EmployeeDetailTest, LeavingTakesTheLoginOnlyInTheOwnersView) {
     container->read(appModeProvider).set(appmode::kEmployee);
     auto page = open("e1");
     spawn(EmployeeDetailScreen::leftJob(page.get()), page.get(), "t");
-    ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
     EXPECT_TRUE(dialogText("confirmMessage").contains("NOT removed"));
     EXPECT_EQ(dialogText("confirmTitle"), "Has Bilal left the job?");
     ASSERT_TRUE(answer(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text("SELECT status FROM employees WHERE id = 'e1'") == "left"; }));
+    ASSERT_TRUE(test::waitFor([&] { return text("SELECT status FROM employees WHERE id = 'e1'") == "left"; }));
     EXPECT_EQ(text("SELECT user_id FROM employees WHERE id = 'e1'"), "u7");
     EXPECT_EQ(count("SELECT COUNT(*) FROM business_members WHERE id = 'm7' AND deleted_at IS NULL"), 1);
     page->renderNow();
@@ -445,27 +446,27 @@ TEST_F(EmployeeDetailTest, LeavingTakesTheLoginOnlyInTheOwnersView) {
     settle();
     EXPECT_TRUE(menuKeys().contains("empMenuBack"));
     ASSERT_TRUE(choose("empMenuBack"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
     EXPECT_TRUE(dialogText("confirmMessage").startsWith("Bilal works here again."));
     ASSERT_TRUE(answer(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text("SELECT status FROM employees WHERE id = 'e1'") == "active"; }));
+    ASSERT_TRUE(test::waitFor([&] { return text("SELECT status FROM employees WHERE id = 'e1'") == "active"; }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE id = 'e1' AND left_at IS NULL"), 1);
   }
   container->read(appModeProvider).set(appmode::kShopkeeper);
   auto page = open("e1");
   spawn(EmployeeDetailScreen::leftJob(page.get()), page.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
   EXPECT_TRUE(dialogText("confirmMessage").contains("REMOVED"));
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return text("SELECT status FROM employees WHERE id = 'e1'") == "left"; }));
+  ASSERT_TRUE(test::waitFor([&] { return text("SELECT status FROM employees WHERE id = 'e1'") == "left"; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE id = 'e1' AND user_id IS NULL"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM business_members WHERE id = 'm7' AND deleted_at IS NULL"), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->loginCard()->line() == "No login \u2014 he only lives in this khata"; }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->loginCard()->line() == "No login \u2014 he only lives in this khata"; }));
   EXPECT_TRUE(page->loginCard()->tappable());
   // Without a login the dialog has only its first paragraph.
   auto sana = open("e2");
   spawn(EmployeeDetailScreen::leftJob(sana.get()), sana.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
   EXPECT_FALSE(dialogText("confirmMessage").contains("\n"));
   ASSERT_TRUE(answer(false));
 }
@@ -483,9 +484,9 @@ TEST_F(EmployeeDetailTest, MenuByRightsAndDeleteClosesWithHisRecords) {
       EXPECT_TRUE(r->action().danger);
     }
   ASSERT_TRUE(choose("empMenuDelete"));
-  ASSERT_TRUE(QTest::qWaitFor([] { return dialogText("confirmTitle") == "Delete this employee?"; }));
+  ASSERT_TRUE(test::waitFor([] { return dialogText("confirmTitle") == "Delete this employee?"; }));
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM employees WHERE deleted_at IS NOT NULL") == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return count("SELECT COUNT(*) FROM employees WHERE deleted_at IS NOT NULL") == 1; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns WHERE deleted_at IS NULL"), 0);
   deny({"view_employee_money", "pay_employee", "manage_employees", "employee_papers"});
   hire("e2", "Sana");
@@ -534,7 +535,7 @@ TEST_F(EmployeeDetailTest, TheSlipAsksWhichDays) {
     settle();
     ASSERT_TRUE(choose("empMenuSlip"));
     FilterDateSheet* sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (auto* f = qobject_cast<FilterDateSheet*>(w); f && f->isVisible()) sheet = f;
       return sheet != nullptr;
@@ -578,7 +579,7 @@ TEST_F(EmployeeDetailTest, Looks) {
   add("e1", EmployeeTxnKind::fine, 50000, 1);
   eachLook([&](const QString& suffix, QSize size) {
     auto page = open("e1", std::nullopt, size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownRecords().size() == 4; }));
+    ASSERT_TRUE(test::waitFor([&] { return page->shownRecords().size() == 4; }));
     page->renderNow();
     test::savePng(page.get(), QStringLiteral("employee_detail") + suffix);
     page->selectTab(2);
@@ -590,7 +591,7 @@ TEST_F(EmployeeDetailTest, Looks) {
   auto page = open("e1");
   page->openBalanceHelp();
   QWidget* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (w->objectName() == "empMathSheet" && w->isVisible()) sheet = w;
     return sheet != nullptr;

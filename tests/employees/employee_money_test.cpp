@@ -26,6 +26,7 @@
 #include "core/repos/wallet_repo.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
 #include "core/text/auto_field.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -259,7 +260,7 @@ TEST_F(StaffMoney, TheDirectionSwitchHasReceivedOnTheLeftAndEachHalfSavesItsWay)
     s->form().setAmountText(rupeesFromPaisa(paisa));
     s->form().setSplit(split({{"A", paisa}}));
     s->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
     EXPECT_EQ(text(QStringLiteral("SELECT kind FROM employee_txns WHERE amount_paisa = %1").arg(paisa)), employeeTxnKindText(c.kind));
     EXPECT_EQ(text(QStringLiteral("SELECT w.direction FROM wallet_transactions w JOIN employee_txns e ON w.source_id = e.id "
                                   "WHERE w.source = 'employee' AND e.amount_paisa = %1")
@@ -290,7 +291,7 @@ TEST_F(StaffMoney, SavingAGivenSalaryOverTwoAccountsStoresLegsAndRemembersTheLar
   s->setNote("  May salary ");
   QPointer<EmployeeMoneyScreen> alive(s);
   s->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
   EXPECT_TRUE(**saved_);
   EXPECT_FALSE(alive);
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'salary_paid' AND amount_paisa = 100000 AND note = 'May salary'"), 1);
@@ -310,7 +311,7 @@ TEST_F(StaffMoney, KindsThatMoveNoMoneySaveWithoutLegsAndKeepTheirSign) {
     auto* s = form(c.kind);
     s->form().setAmountText(c.typed);
     s->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
     EXPECT_EQ(count(QStringLiteral("SELECT amount_paisa FROM employee_txns WHERE kind = '%1'").arg(employeeTxnKindText(c.kind))),
               c.stored);
   }
@@ -391,10 +392,10 @@ TEST_F(StaffMoney, RightsBusinessAndTheDiscardQuestion) {
   auto* guard = qobject_cast<DiscardGuard*>(stack_->top());
   ASSERT_TRUE(guard);
   EXPECT_FALSE(guard->canPop());  // asks "Discard?"
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Discard?");
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
   EXPECT_FALSE(**saved_);
 
   // No business: the save does nothing.
@@ -541,10 +542,10 @@ TEST_F(StaffMoney, RightsDeleteAndEditOfARecord) {
   auto* p = record(fine);
   QPointer<EmployeeTxnDetailScreen> alive(p);
   p->remove();
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Delete this line?");
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }));
+  ASSERT_TRUE(test::waitFor([&] { return !alive; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns WHERE deleted_at IS NULL"), 0);
 
   // Editing a normal record: cancelling the form leaves the page, saving closes it.
@@ -565,7 +566,7 @@ TEST_F(StaffMoney, RightsDeleteAndEditOfARecord) {
   f = stack_->top()->findChild<EmployeeMoneyScreen*>();
   f->form().setAmountText("70");
   f->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }));
+  ASSERT_TRUE(test::waitFor([&] { return !alive; }));
   EXPECT_EQ(count("SELECT amount_paisa FROM employee_txns WHERE deleted_at IS NULL AND kind = 'advance'"), 7000);
 
   // Seeing money without paying: the record, no actions. Not seeing money: the hidden line.
@@ -611,11 +612,11 @@ TEST_F(StaffMoney, ARecordPageFollowsTheCurrencyWhileOpen) {
     auto* l = p->findChild<QLabel*>(QStringLiteral("empTxnAmount"));
     return l ? l->text() : QString();
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return figure() == formatPaisa(5000, u"PKR"); })) << figure().toStdString();
+  ASSERT_TRUE(test::waitFor([&] { return figure() == formatPaisa(5000, u"PKR"); })) << figure().toStdString();
   db->connection().run(QStringLiteral("INSERT OR REPLACE INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
                                       "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return figure() == formatPaisa(5000, u"INR"); })) << figure().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return figure() == formatPaisa(5000, u"INR"); })) << figure().toStdString();
 }
 
 // A large amount on a narrow page is scaled down to fit its one line rather than
@@ -642,7 +643,7 @@ TEST_F(StaffMoney, EditingACorrectionWritesTargetMinusEveryOtherRecord) {
                                                 QStringLiteral("SELECT id FROM employee_txns WHERE kind = 'adjust' AND deleted_at IS NULL")));
     p->edit();
     CorrectBalanceSheet* sheet = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
       return sheet != nullptr;
@@ -654,14 +655,14 @@ TEST_F(StaffMoney, EditingACorrectionWritesTargetMinusEveryOtherRecord) {
   };
   // Others: 100 - 30 = 70.
   correct("10", false);  // an advance of 10: -10 - 70
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     return count("SELECT amount_paisa FROM employee_txns WHERE kind = 'adjust' AND deleted_at IS NULL") == -8000;
   }));
   EXPECT_NE(*query::scalarOpt<QString>(db->connection(), QStringLiteral("SELECT id FROM employee_txns WHERE kind = 'adjust' AND deleted_at IS NULL")), adj);
   // The balance set to what the other records make (70): the correction goes, and the
   // balance is 70, not the -10 it was.
   correct("70", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     return count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust' AND deleted_at IS NULL") == 0;
   }));
   EXPECT_EQ(count("SELECT SUM(CASE WHEN kind IN ('salary_paid','bonus_paid','advance','fine') THEN -amount_paisa "

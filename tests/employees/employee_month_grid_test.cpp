@@ -11,6 +11,7 @@
 #include "features/common/people/employee_doors.h"
 #include "features/employees/employee_month_grid.h"
 #include "features/employees/employees_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(StaffMonthGrid, CountsHoursAndTheMonthFigureFollowTheMarks) {
   mark(hamid, QDate(2025, 5, 7), "off");
   mark(hamid, QDate(2025, 5, 8), "holiday");
   mark(hamid, QDate(2025, 4, 30), "absent");  // the month before: not this month's
-  ASSERT_TRUE(QTest::qWaitFor([&] { return g->days().size() == 4; }));
+  ASSERT_TRUE(test::waitFor([&] { return g->days().size() == 4; }));
   const QStringList texts = g->cardTexts();
   EXPECT_EQ(texts.mid(0, 7), (QStringList{"Present: 2", "Half day: 0", "Absent: 0", "Leave: 0",
                                           "Total hours this month: 17h 30m", "16h normal + 1h 30m overtime",
@@ -165,7 +166,7 @@ TEST_F(StaffMonthGrid, CountsHoursAndTheMonthFigureFollowTheMarks) {
 
   // A month stepped to shows its own rows only.
   g->stepBack();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return g->days().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return g->days().size() == 1; }));
   EXPECT_EQ(g->cardTexts().at(2), "Absent: 1");
 }
 
@@ -196,7 +197,7 @@ TEST_F(StaffMonthGrid, Looks) {
     const int w = std::min(size.width() - 32, 560);
     g->setGeometry(16, 16, w, g->heightForWidth(w));
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g->days().size() == 8; }));
+    ASSERT_TRUE(test::waitFor([&] { return g->days().size() == 8; }));
     g->setGeometry(16, 16, w, g->heightForWidth(w));
     settle();
     test::savePng(&host, QStringLiteral("employee_month_grid") + suffix);

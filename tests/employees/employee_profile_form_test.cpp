@@ -31,6 +31,7 @@
 #include "features/common/people/party_support.h"
 #include "features/common/kit/calc_kit.h"
 #include "support/keyboard.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -147,7 +148,7 @@ class EmployeeFormTest : public test::WalletFixture {
   }
   static bool tap(const QString& name) {
     QWidget* w = nullptr;
-    if (!QTest::qWaitFor([&] { return (w = shown(name)) != nullptr; }, 2000)) return false;
+    if (!test::waitFor([&] { return (w = shown(name)) != nullptr; }, 2000)) return false;
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     settle();
     return true;
@@ -158,7 +159,7 @@ class EmployeeFormTest : public test::WalletFixture {
       *o = co_await form->save();
       *d = true;
     }(&f, &done, &ok), &f, "test save");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return done; }, 3000));
     return ok;
   }
   QString col(const QString& column, const QString& where = "1") {
@@ -183,14 +184,14 @@ TEST_F(EmployeeFormTest, DaySheetsAnswerWhatWasPicked) {
   ASSERT_TRUE(tap("empWeekOffRow0"));
   ASSERT_TRUE(tap("empWeekOffRow6"));
   ASSERT_TRUE(tap("empWeekOffSave"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return offs.has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return offs.has_value(); }));
   EXPECT_EQ(*offs, (QList<int>{5, 0, 6}));
   offs.reset();
   spawn([](QWidget* h, const Strings* s, std::optional<std::optional<QList<int>>>* out) -> QCoro::Task<> { QList<int> five{5}; auto t = showEmployeeWeekOffSheet(h, *s, five); *out = co_await t; }(&host, &en(), &offs),
         &host, "t");
   ASSERT_TRUE(tap("empWeekOffRow5"));
   ASSERT_TRUE(tap("empWeekOffSave"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return offs.has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return offs.has_value(); }));
   // Saved empty: every week-off cleared (compared by size: two empty lists compared
   // element-wise hand memcmp a null pointer).
   ASSERT_TRUE(offs->has_value());
@@ -201,20 +202,20 @@ TEST_F(EmployeeFormTest, DaySheetsAnswerWhatWasPicked) {
   spawn([](QWidget* h, const Strings* s, std::optional<std::optional<int>>* out) -> QCoro::Task<> {
     *out = co_await showEmployeeWeekdaySheet(h, *s, std::nullopt, "Pay day");
   }(&host, &en(), &day), &host, "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return shown("empWeekdayRow3") != nullptr; }));
+  ASSERT_TRUE(test::waitFor([] { return shown("empWeekdayRow3") != nullptr; }));
   for (int d = 0; d < 7; ++d) EXPECT_FALSE(shown<EmployeeWeekdayRow>("empWeekdayRow" + QString::number(d))->selected());
   ASSERT_TRUE(tap("empWeekdayNone"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return day.has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return day.has_value(); }));
   EXPECT_EQ(*day, -1);
 
   // The day of the month: the current one is marked, a tap answers at once.
   day.reset();
   spawn([](QWidget* h, const Strings* s, std::optional<std::optional<int>>* out) -> QCoro::Task<> { *out = co_await showEmployeeDayOfMonthSheet(h, *s, 31); }(&host, &en(), &day),
         &host, "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return shown("empDayCell31") != nullptr; }));
+  ASSERT_TRUE(test::waitFor([] { return shown("empDayCell31") != nullptr; }));
   test::savePng(shown("empDayOfMonthSheet")->window(), "employee_pay_day_sheet");
   ASSERT_TRUE(tap("empDayCell30"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return day.has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return day.has_value(); }));
   EXPECT_EQ(*day, 30);
 }
 
@@ -264,7 +265,7 @@ TEST_F(EmployeeFormTest, AddingWithNameAndPhoneWritesTheDefaultsAndOffersALogin)
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns"), 0);
   EXPECT_FALSE(form->dirty());
   // The owner is offered a login for the new employee.
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }, 3000));
   EXPECT_EQ(dialogText("confirmTitle"), "Create a login for him?");
   ASSERT_TRUE(answer(false));
 }
@@ -424,7 +425,7 @@ TEST_F(EmployeeFormTest, RefusalsGoneEmployeesAndOneSaveAtATime) {
   bool a = false, b = false;
   spawn([](EmployeeProfileFormScreen* f, bool* d) -> QCoro::Task<> { co_await f->save(); *d = true; }(add.get(), &a), add.get(), "t");
   spawn([](EmployeeProfileFormScreen* f, bool* d) -> QCoro::Task<> { co_await f->save(); *d = true; }(add.get(), &b), add.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a && b; }));
+  ASSERT_TRUE(test::waitFor([&] { return a && b; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE name = 'Ali'"), 1);
   settle();
   answer(false);
@@ -460,22 +461,22 @@ TEST_F(EmployeeFormTest, SavedFieldsPhotosAndTheLayout) {
   ASSERT_EQ(form->extraRows().size(), 3);
   // A row of this form only goes without a question.
   spawn(form->removeRow(2), form.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->extraRows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return form->extraRows().size() == 2; }));
   // A saved field asks; no keeps it, yes stops adding it to new employees.
   spawn(form->removeRow(0), form.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Remove this saved field?");
   ASSERT_TRUE(answer(false));
   EXPECT_EQ(form->extraRows().size(), 2);
   spawn(form->removeRow(0), form.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->extraRows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return form->extraRows().size() == 1; }));
   EXPECT_EQ(count("SELECT auto_add FROM custom_field_defs WHERE id = '" + def + "'"), 0);
 
   // A photo picked is staged at once; its key is saved as it is.
   spawn(form->tapPhotoRow(0), form.get(), "t");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->extraRows()[0].hasPhoto(); }));
+  ASSERT_TRUE(test::waitFor([&] { return form->extraRows()[0].hasPhoto(); }));
   EXPECT_EQ(picks, 1);
   redraw(*form);
   EXPECT_EQ(form->findChild<QWidget*>("empPhotoRow0")->findChild<AutoText*>("empPhotoState")->text(), "Change");
@@ -488,7 +489,7 @@ TEST_F(EmployeeFormTest, SavedFieldsPhotosAndTheLayout) {
 
   // The layout turns the extras off: the rows are hidden yet saved.
   setEmployeeFormLayout(container->read(userPrefsProvider), "biz", parseEmployeeFormLayout(R"([{"id":"extras","on":false}])"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     redraw(*form);
     return !form->findChild<QWidget*>("empExtras");
   }));
@@ -507,7 +508,7 @@ TEST_F(EmployeeFormTest, CustomisePageStoresEveryChange) {
   settle();
   EXPECT_FALSE(page.findChild<QCheckBox*>("empCustomizeSwitch_name"));  // locked
   page.findChild<QCheckBox*>("empCustomizeSwitch_cnic")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.rows()[6].on; }));
+  ASSERT_TRUE(test::waitFor([&] { return !page.rows()[6].on; }));
   page.reorder(0, 3);  // the first row dropped below the third
   EXPECT_EQ(page.rows()[2].id, "name");
   page.reorder(3, 0);
@@ -596,7 +597,7 @@ TEST_F(EmployeeFormTest, AddExtraFieldIsTheSharedDialogWithTheEmployeesBox) {
     const qsizetype before = form->extraRows().size();
     spawn(form->addFieldDialog(), form.get(), "t");
     QDialog* dlg = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg = shown<QDialog>("empAddFieldDialog")) != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return (dlg = shown<QDialog>("empAddFieldDialog")) != nullptr; }));
     QStringList labels;
     for (auto* l : dlg->findChildren<QLabel*>()) labels << l->text();
     EXPECT_TRUE(labels.contains(lang == AppLanguage::ur ? "Qisam" : "Type")) << labels.join(" | ").toStdString();
@@ -608,7 +609,7 @@ TEST_F(EmployeeFormTest, AddExtraFieldIsTheSharedDialogWithTheEmployeesBox) {
     auto* types = dlg->findChild<CalcSegmented*>("empFieldType");
     QTest::mouseClick(types, Qt::LeftButton, {}, types->segmentRect(2).center().toPoint());
     dlg->findChild<QPushButton*>("empFieldSave")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->extraRows().size() == before + 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return form->extraRows().size() == before + 1; }));
     EXPECT_EQ(form->extraRows().last().label, "CNIC");
     EXPECT_EQ(form->extraRows().last().type, "photo");
   }

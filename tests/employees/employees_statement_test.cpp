@@ -10,6 +10,7 @@
 #include "features/employees/employees_screen.h"
 #include "features/employees/employees_statement_pdf.h"
 #include "core/auth/permission_providers.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(StaffStatementScreen, TheDocumentsButtonNeedsBothRightsAndRows) {
   container->read(employeeRepoProvider).createEmployee("u1", "biz", e);
   {
     auto s = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       s->renderNow();
       return s->papersButton()->isEnabled();
     }));

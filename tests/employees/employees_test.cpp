@@ -30,6 +30,7 @@
 #include "features/common/people/employee_providers.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/employees/employees_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -293,7 +294,7 @@ class EmployeesScreenTest : public EmployeesDbTest {
     return s;
   }
   static bool waitSums(EmployeesScreen& s) {
-    return QTest::qWaitFor([&] { return s.sumsKnown() && BackgroundWatchBase::runsPending() == 0; });
+    return test::waitFor([&] { return s.sumsKnown() && BackgroundWatchBase::runsPending() == 0; });
   }
   void staff() {
     hire("Bilal", "e1");
@@ -327,7 +328,7 @@ TEST_F(EmployeesScreenTest, ShowsWhoIsOwedWithTheLeftToggleAndTheCard) {
   EXPECT_EQ(screen->leftToggle()->text(), "Hide left");
   // A new record reaches the rows and the card without reopening.
   txn("e2", "received", 20000, QDateTime(QDate::currentDate(), QTime(0, 0)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->card()->options().stats.value(0).amountPaisa == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->card()->options().stats.value(0).amountPaisa == 0; }));
   screen->searchField()->setText("sana");
   EXPECT_EQ(names(screen->shownRows()), (QStringList{"Sana"}));
   screen->searchField()->setText("nobody");
@@ -395,7 +396,7 @@ TEST_F(EmployeesScreenTest, PaidThisMonthFollowsTheMonthWhileOpen) {
   EXPECT_EQ(screen->card()->options().stats.value(1).amountPaisa, 7000);
   // Over midnight into April with nothing else happening on the page.
   clock.advance(QDateTime(QDate(2025, 4, 1), QTime(0, 5)).toMSecsSinceEpoch() - clock.nowMs());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->card()->options().stats.value(1).amountPaisa == 3000; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->card()->options().stats.value(1).amountPaisa == 3000; }));
 }
 
 // A currency changed while the list is open shows on the card at once.
@@ -408,7 +409,7 @@ TEST_F(EmployeesScreenTest, TheCurrencyIsWatched) {
   db->connection().run(QStringLiteral("INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
                                       "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->card()->options().currency == u"INR"; }));
+  EXPECT_TRUE(test::waitFor([&] { return screen->card()->options().currency == u"INR"; }));
 }
 
 TEST_F(EmployeesScreenTest, RightsDecideWhatShows) {
@@ -435,7 +436,7 @@ TEST_F(EmployeesScreenTest, ThePapersRightIsWatched) {
   auto* papers = screen->findChild<QWidget*>(QStringLiteral("empPapers"));
   ASSERT_TRUE(papers && papers->isVisibleTo(screen.get()));
   deny({"employee_papers"});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !papers->isVisibleTo(screen.get()); }));
+  EXPECT_TRUE(test::waitFor([&] { return !papers->isVisibleTo(screen.get()); }));
 }
 
 TEST_F(EmployeesScreenTest, StaffWithoutTheOtherEmployeesRightSeeOnlyThemselves) {
@@ -481,7 +482,7 @@ TEST_F(EmployeesScreenTest, EmptyBookAndProfilesForTeamMembers) {
   denied_->clear();
   container->invalidate(hasPermProvider(QStringLiteral("manage_employees")));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 2; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE user_id IN ('u7', 'u8')"), 2);
 }
 
@@ -519,7 +520,7 @@ TEST_F(EmployeesScreenTest, Looks) {
   screen->openFilter();
   settle();
   QWidget* page = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (w->objectName() == "employeeFilterPage" && w->isVisible()) page = w;
     return page != nullptr;

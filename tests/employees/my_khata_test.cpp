@@ -12,6 +12,7 @@
 #include "core/util/clock.h"
 #include "features/common/people/employee_doors.h"
 #include "features/employees/my_khata_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(MyKhataTest, ClosedWithoutAnOpenKhata) {
   EXPECT_EQ(none->message()->text(), "Your khata is not open for you. Ask the shopkeeper.");
   hire(false);
   auto hidden = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { hidden->renderNow(); return hidden->message()->isVisibleTo(hidden.get()); }));
+  ASSERT_TRUE(test::waitFor([&] { hidden->renderNow(); return hidden->message()->isVisibleTo(hidden.get()); }));
   EXPECT_TRUE(hidden->shownRecords().isEmpty());
 }
 
@@ -64,14 +65,14 @@ TEST_F(MyKhataTest, TheMonthGridComesWithTheFirstMarkedDay) {
   };
   hire(true);
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->emptyText()->isVisibleTo(page.get()); }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->emptyText()->isVisibleTo(page.get()); }));
   EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("testMonthGrid")));
   db->connection().run("INSERT INTO employee_attendance (id, business_id, employee_id, day, status, created_at, updated_at) "
                        "VALUES ('at1', 'biz', 'e1', ?, 'present', 0, 0)",
                        QDateTime(QDate(2025, 3, 3), QTime(0, 0)).toMSecsSinceEpoch());
   db->announce({QStringLiteral("employee_attendance")});
   // No render of the test's own: the page follows the marks by itself.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     auto* grid = page->findChild<QLabel*>(QStringLiteral("testMonthGrid"));
     return grid && grid->isVisibleTo(page.get());
   }));
@@ -85,11 +86,11 @@ TEST_F(MyKhataTest, TheCurrencyIsFollowedWhileOpen) {
     auto* l = page->findChild<AutoText*>(QStringLiteral("myKhataSalary"));
     return l ? l->text() : QString();
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return salaryText().contains(formatPaisa(2'000'000, u"PKR")); }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return salaryText().contains(formatPaisa(2'000'000, u"PKR")); }));
   db->connection().run(QStringLiteral("INSERT OR REPLACE INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
                                       "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return salaryText().contains(formatPaisa(2'000'000, u"INR")); })) << salaryText().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return salaryText().contains(formatPaisa(2'000'000, u"INR")); })) << salaryText().toStdString();
 }
 
 // On a narrow page the salary line stops at two lines and ends in an ellipsis
@@ -98,7 +99,7 @@ TEST_F(MyKhataTest, TheSalaryLineStopsAtTwoLinesWithAnEllipsis) {
   hire(true);
   auto page = open({150, 844});
   AutoText* salary = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     page->renderNow();
     salary = page->findChild<AutoText*>(QStringLiteral("myKhataSalary"));
     return salary && salary->isVisibleTo(page.get()) && !salary->text().isEmpty();
@@ -120,15 +121,15 @@ TEST_F(MyKhataTest, AnOpenEndOfThePeriodMovesOnWithTheDay) {
   auto* chip = page->findChild<QPushButton*>(QStringLiteral("myKhataPeriod"));
   ASSERT_TRUE(chip);
   page->setPeriod(QDate(2026, 3, 1), std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chip->text() == "01/03/2026 - 10/03/2026"; })) << chip->text().toStdString();
+  ASSERT_TRUE(test::waitFor([&] { return chip->text() == "01/03/2026 - 10/03/2026"; })) << chip->text().toStdString();
   time.advance(20 * 60 * 1000);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return chip->text() == "01/03/2026 - 11/03/2026"; })) << chip->text().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return chip->text() == "01/03/2026 - 11/03/2026"; })) << chip->text().toStdString();
 }
 
 TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {
   hire(true);
   auto page = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->emptyText()->isVisibleTo(page.get()); }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->emptyText()->isVisibleTo(page.get()); }));
   EXPECT_EQ(page->card()->heading(), "Settled");
   EXPECT_EQ(page->emptyText()->text(), "Nothing here yet.");
   // The salary row: the caption at the start, his salary line at the end of the row.
@@ -142,7 +143,7 @@ TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {
   add(EmployeeTxnKind::salaryDue, 500000, QDate(2025, 3, 1));
   add(EmployeeTxnKind::advance, 700000, QDate(2025, 3, 31));
   add(EmployeeTxnKind::salaryPaid, 100000, QDate(2025, 4, 1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownRecords().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->shownRecords().size() == 3; }));
   EXPECT_EQ(page->periodText(), "All time");
   page->setPeriod(QDate(2025, 3, 1), QDate(2025, 3, 31));  // both ends included
   EXPECT_EQ(page->shownRecords().size(), 2);
@@ -156,7 +157,7 @@ TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {
   EXPECT_FALSE(page->slipButton()->isVisibleTo(page.get()));  // no slip door bound here
   eachLook([&](const QString& suffix, QSize size) {
     auto shot = open(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shot->shownRecords().size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return shot->shownRecords().size() == 3; }));
     shot->renderNow();
     test::savePng(shot.get(), QStringLiteral("my_khata") + suffix);
   });

@@ -7,6 +7,7 @@
 #include "core/pdf/pdf_present.h"
 #include "features/more/docs_hub_logic.h"
 #include "features/more/docs_hub_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(HubDocsTest, TilesFollowTheRights) {
     freshContainer();
     DocumentsHubScreen hub(*container);
     hub.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { hub.renderNow(); return hub.bodyShown(); }));
+    ASSERT_TRUE(test::waitFor([&] { hub.renderNow(); return hub.bodyShown(); }));
     EXPECT_EQ(hub.tileFlows(), c.flows);
     EXPECT_EQ(hub.sectionTitles(), c.sections);
   }
@@ -87,7 +88,7 @@ TEST_F(HubDocsTest, CustomiseActionAndBodyNeedTheirConditions) {
   {
     DocumentsHubScreen hub(*container);
     hub.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { hub.renderNow(); return hub.bodyShown(); }));
+    ASSERT_TRUE(test::waitFor([&] { hub.renderNow(); return hub.bodyShown(); }));
     EXPECT_TRUE(hub.customizeShown());
     // The image buttons follow the document kit's support.
     EXPECT_EQ(hub.tileRow(DocsHubFlow::khataStatement)->hasPngButtons(), pdf::docPngSupported());
@@ -100,18 +101,18 @@ TEST_F(HubDocsTest, CustomiseActionAndBodyNeedTheirConditions) {
   container->read(appModeProvider).set(appmode::kEmployee);
   DocumentsHubScreen hub(*container);
   hub.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { hub.renderNow(); return hub.bodyShown(); }));
+  ASSERT_TRUE(test::waitFor([&] { hub.renderNow(); return hub.bodyShown(); }));
   EXPECT_FALSE(hub.customizeShown());
   // Without the business row: the title alone.
   run("UPDATE businesses SET deleted_at = 1 WHERE id = 'biz'");
-  ASSERT_TRUE(QTest::qWaitFor([&] { hub.renderNow(); return !hub.bodyShown(); }));
+  ASSERT_TRUE(test::waitFor([&] { hub.renderNow(); return !hub.bodyShown(); }));
   EXPECT_FALSE(hub.customizeShown());
 }
 
 TEST_F(HubDocsTest, EntryPickerFollowsTheKhataLive) {
   DocsEntrySheet sheet(*container, QStringLiteral("k1"), QStringLiteral("PKR"));
   sheet.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.emptyShown(); }));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.emptyShown(); }));
   const auto entry = [this](const char* id, qint64 paisa, qint64 day) {
     run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at, client_created_at) "
         "VALUES (?, 'biz', 'k1', 'gave', ?, ?, 0, 0, 0)",
@@ -119,10 +120,10 @@ TEST_F(HubDocsTest, EntryPickerFollowsTheKhataLive) {
   };
   entry("e1", 1000, 100);
   entry("e2", 2000, 200);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.entries().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.entries().size() == 2; }));
   EXPECT_EQ(sheet.entries().first().id(), "e2");  // the latest entry date first
   run("UPDATE entries SET deleted_at = 1 WHERE id = 'e2'");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.entries().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.entries().size() == 1; }));
 }
 
 TEST_F(HubDocsTest, Looks) {
@@ -130,7 +131,7 @@ TEST_F(HubDocsTest, Looks) {
     DocumentsHubScreen hub(*container);
     hub.resize(size);
     hub.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { hub.renderNow(); return hub.bodyShown(); }));
+    ASSERT_TRUE(test::waitFor([&] { hub.renderNow(); return hub.bodyShown(); }));
     settle();
     EXPECT_GT(QFileInfo(test::savePng(&hub, "hub_documents" + suffix)).size(), 0);
   });

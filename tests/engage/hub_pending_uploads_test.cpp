@@ -10,6 +10,7 @@
 #include "core/l10n/strings.h"
 #include "features/more/pending_uploads_logic.h"
 #include "features/more/pending_uploads_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(HubPendingTest, ScreenListsActionsAndRefusalsAndActsOnThem) {
   PendingUploadsScreen screen(*container);
   screen.resize(390, 844);
   screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen.loaded(); }));
   EXPECT_TRUE(screen.emptyShown());
 
   outbox("entries", "e1", R"({"khata_id":"k1","amount_paisa":5000})", QStringLiteral("g1"));
@@ -135,7 +136,7 @@ TEST_F(HubPendingTest, ScreenListsActionsAndRefusalsAndActsOnThem) {
   outbox("expenses", "x1", R"({"note":"fuel"})", std::nullopt);
   run("INSERT INTO sync_refusals (table_name, row_id, payload_json, error, kind, refused_at) VALUES ('parties', 'p9', "
       "'{\"name\":\"Zara\"}', 'denied', 'rls', 0)");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.items().size() == 7; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen.items().size() == 7; }));
   EXPECT_FALSE(screen.emptyShown());
   QStringList keys;
   for (const PendingItem& i : screen.items()) keys << i.key();
@@ -150,9 +151,9 @@ TEST_F(HubPendingTest, ScreenListsActionsAndRefusalsAndActsOnThem) {
   screen.sendAgain(seq);
   screen.sendAgain(seq);  // a second tap finds it sent and does nothing
   EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE table_name = 'parties' AND row_id = 'p9'"), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.items()[2].refusal->retriedAt().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen.items()[2].refusal->retriedAt().has_value(); }));
   screen.clearRefused();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.items().first().key() == "header"; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen.items().first().key() == "header"; }));
   EXPECT_FALSE(screen.open(QStringLiteral("seq:404")));
 }
 
@@ -170,7 +171,7 @@ TEST_F(HubPendingTest, Looks) {
     screen.show();
     // Each look's language is the signed-in user's synced preference: its change waits to
     // go up too, beside the seven rows made here.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.items().size() >= 7; })) << [&] {
+    ASSERT_TRUE(test::waitFor([&] { return screen.items().size() >= 7; })) << [&] {
       QStringList keys;
       for (const PendingItem& i : screen.items()) keys << i.key();
       return keys.join(u' ').toStdString();

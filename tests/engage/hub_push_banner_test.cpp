@@ -15,6 +15,7 @@
 #include "features/portal/customer_mode.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(HubPushTest, PresenceNeedsADeviceAndAUserAndKeepsOneSessionWhileFresh) {
 
   test::await(PushService::registerDevice(QStringLiteral("dev1")));
   EXPECT_EQ(claims, QStringList{"dev1"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return referralTouches == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return referralTouches == 1; }));
   EXPECT_EQ(backend.table(QStringLiteral("presence_sessions")).size(), 1);
   time.advance(2 * 60 * 1000);
   test::await(PushService::touchPresence());
@@ -268,7 +269,7 @@ TEST_F(HubBannerTest, TheCardSpansTheTopAndCutsItsBodyOnTheSecondLine) {
   n.clear();
   settle();
   EXPECT_FALSE(host.cardShown());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.isHidden(); }));
+  ASSERT_TRUE(test::waitFor([&] { return host.isHidden(); }));
   EXPECT_LT(host.findChild<QWidget*>("inAppBannerCard")->y(), 0);  // it left upwards
 }
 
@@ -303,7 +304,7 @@ TEST_F(HubBannerTest, Looks) {
     container->read(inAppBannerProvider)
         .show(QStringLiteral("Ali Raza paid Rs 2,500"), QStringLiteral("Cash payment for khata #7 was confirmed by the shop."),
               QStringLiteral("payment_confirmed"), {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.cardShown() && host.cardSettled(); }));
+    ASSERT_TRUE(test::waitFor([&] { return host.cardShown() && host.cardSettled(); }));
     EXPECT_GT(QFileInfo(test::savePng(&window, "hub_banner" + suffix)).size(), 0);
     container->read(inAppBannerProvider).clear();
   });

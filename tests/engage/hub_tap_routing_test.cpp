@@ -14,6 +14,7 @@
 #include "features/more/tap_router.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -159,7 +160,7 @@ TEST(HubUpdateStore, AFailedRefreshStillRunsTheAction) {
     co_return;
   };
   auto task = openUpdateStore(failing, [&ran] { ran = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }));
+  ASSERT_TRUE(test::waitFor([&] { return ran; }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "features/common/home/insight_widgets.h"
 #include "support/test_env.h"
 #include "support/painted_texts.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -93,11 +94,11 @@ TEST(InsightCards, TheRingBlendsWhenSlicesComeAndGo) {
   const auto first = donut.shownSweeps();
   ASSERT_EQ(first.size(), 2);
   EXPECT_NEAR(first[0].second, 180, 0.5);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return donut.shownSweeps().size() == 3 && donut.shownSweeps()[2].second == 180; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return donut.shownSweeps().size() == 3 && donut.shownSweeps()[2].second == 180; }, 2000));
   // Then one goes: it shrinks to nothing instead of vanishing at once.
   donut.setSlices({{Qt::red, "a", 100}}, "100", {});
   EXPECT_EQ(donut.shownSweeps().size(), 3);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return donut.shownSweeps().size() == 1 && donut.shownSweeps()[0].second == 360; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return donut.shownSweeps().size() == 1 && donut.shownSweeps()[0].second == 360; }, 2000));
   setInsightReducedMotion(std::nullopt);
 }
 

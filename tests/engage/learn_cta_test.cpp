@@ -18,6 +18,7 @@
 #include "features/common/home/learn_cta_card.h"
 #include "features/common/money/money_screen_kit.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -126,11 +127,11 @@ TEST_F(LearnCtaTest, LeftOpenPastMidnightTheCardMovesOn) {
   const auto nextDayShows = [&](const QString& id) {
     clock.days(1);
     container->read(clockStepProvider).check();
-    return QTest::qWaitFor([&] { return card.cta() && card.cta()->id == id; }, 5000);
+    return test::waitFor([&] { return card.cta() && card.cta()->id == id; }, 5000);
   };
   EXPECT_TRUE(nextDayShows(QStringLiteral("B")));
   EXPECT_TRUE(nextDayShows(QStringLiteral("C")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return events.size() >= 4; }, 5000));
   EXPECT_EQ(events, (QStringList{"A:shown", "A:dismissed", "B:shown", "C:shown"}));
 }
 

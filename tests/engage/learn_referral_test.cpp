@@ -24,6 +24,7 @@
 #include "features/learn/ad_gates.h"
 #include "features/learn/referral_screen.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -168,7 +169,7 @@ TEST_F(LearnReferralTest, SwitchedOnAgainstTheEngine) {
                             referralEnabledProvider.overrideWithValue(std::make_shared<bool>(true))});
   forced.read(appModeProvider).set(QStringLiteral("shopkeeper"));
   ReferralScreen page(forced);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     page.renderNow();
     return page.lines().contains("QIR42");
   }));
@@ -550,7 +551,7 @@ TEST_F(LearnReferralTest, RatingCountersAndGate) {
   auto* page = new QWidget;
   RateAskGate gate(*container, page);
   gate.show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return gate.checked(); }));
+  EXPECT_TRUE(test::waitFor([&] { return gate.checked(); }));
   EXPECT_EQ(gate.child(), page);
 }
 

@@ -16,6 +16,7 @@
 #include "features/learn/learn_screens.h"
 #include "features/more/more_screen.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -128,20 +129,20 @@ TEST_F(LearnScreensTest, TheMoreHubsLearningCardFollowsTheContent) {
   EXPECT_EQ(pill(), nullptr);
 
   setData(content(3, 0, 0));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pill() != nullptr; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return pill() != nullptr; }, 2000));
   // The first visit keeps the newest video new; after the next one nothing is.
   for (int visit = 0; visit < 2; ++visit) {
     LearnScreen hub(*container);
     settle();
     clock.ms += 3600 * 1000;
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pill() == nullptr; }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return pill() == nullptr; }, 2000));
   EXPECT_TRUE(more.entryKeys().contains("moreLearn"));
 
   LearnData off = content(3, 0, 0);
   off.config.enabled = false;
   setData(off);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !more.entryKeys().contains("moreLearn"); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return !more.entryKeys().contains("moreLearn"); }, 2000));
 }
 
 // A mouse cannot pull the list down: the bar's refresh button (and F5) reloads it.
@@ -164,13 +165,13 @@ TEST_F(LearnScreensTest, TheBarsRefreshButtonReloadsTheContent) {
   }
   // The run ends and the button is offered again.
   button->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !hub.refreshing(); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { return !hub.refreshing(); }, 3000));
   EXPECT_TRUE(button->isEnabled());
   auto* ring = button->findChild<QWidget*>(QStringLiteral("busyRing"));
   EXPECT_TRUE(!ring || !ring->isVisible()) << "the ring stops with the run";
   EXPECT_FALSE(button->icon().isNull()) << "and the icon comes back";
   QTest::keyClick(&hub, Qt::Key_F5);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !hub.refreshing() && button->isEnabled(); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { return !hub.refreshing() && button->isEnabled(); }, 3000));
 }
 
 TEST_F(LearnScreensTest, PlaylistPagesByKind) {

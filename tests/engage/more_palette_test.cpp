@@ -22,6 +22,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/more/palette_overlay.h"
 #include "support/live_animations.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -233,7 +234,7 @@ TEST_F(MorePaletteTest, LongNamesAreCutAndThePaletteFadesIn) {
   const QString shown = title->fontMetrics().elidedText(f.name, Qt::ElideRight, title->contentsRect().width());
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
   EXPECT_LT(title->width(), title->fontMetrics().horizontalAdvance(f.name));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return p->graphicsEffect() == nullptr; }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { return p->graphicsEffect() == nullptr; }, 3000));
   p->close();
 }
 
@@ -242,7 +243,7 @@ TEST_F(MorePaletteTest, Looks) {
   type(p, QStringLiteral("Ak"));
   clock.advance(140);
   settle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p->graphicsEffect() == nullptr; }, 3000));  // faded in whole
+  ASSERT_TRUE(test::waitFor([&] { return p->graphicsEffect() == nullptr; }, 3000));  // faded in whole
   EXPECT_GT(QFileInfo(test::savePng(&window, "more_palette_en_light_1280")).size(), 0);
   p->close();
 }

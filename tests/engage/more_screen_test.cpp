@@ -17,6 +17,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/more/more_screen.h"
 #include "features/more/more_widgets.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -84,20 +85,20 @@ TEST_F(MoreScreenTest, TheProfileRowFollowsAChangeWhileOpen) {
   more.show();
   settle();
   const auto avatar = [&] { return more.findChild<AvatarCircle*>(QStringLiteral("moreProfileAvatar")); };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return more.profileTitle() == "Zara Khan" && avatar(); }));
+  ASSERT_TRUE(test::waitFor([&] { return more.profileTitle() == "Zara Khan" && avatar(); }));
   db->connection().exec(
       QStringLiteral("UPDATE profiles SET full_name = 'Bilal Ahmed', photo_url = 'biz/biz/profile_photo/p2.jpg' WHERE user_id = 'u1'"));
   db->announce({QStringLiteral("profiles")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return more.profileTitle() == "Bilal Ahmed"; })) << more.profileTitle().toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return avatar() && avatar()->initial() == "B"; }));
+  EXPECT_TRUE(test::waitFor([&] { return more.profileTitle() == "Bilal Ahmed"; })) << more.profileTitle().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return avatar() && avatar()->initial() == "B"; }));
   EXPECT_EQ(avatar()->photoKey(), QStringLiteral("biz/biz/profile_photo/p2.jpg"));
   // Another shop: the same user's profile still heads the list, and still follows.
   container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));
   settle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return more.profileTitle() == "Bilal Ahmed"; }));
+  EXPECT_TRUE(test::waitFor([&] { return more.profileTitle() == "Bilal Ahmed"; }));
   db->connection().exec(QStringLiteral("UPDATE profiles SET full_name = 'Sana Mir', photo_url = NULL WHERE user_id = 'u1'"));
   db->announce({QStringLiteral("profiles")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return more.profileTitle() == "Sana Mir" && avatar() && !avatar()->photoKey(); }))
+  EXPECT_TRUE(test::waitFor([&] { return more.profileTitle() == "Sana Mir" && avatar() && !avatar()->photoKey(); }))
       << more.profileTitle().toStdString();
 }
 
@@ -124,13 +125,13 @@ TEST_F(MoreScreenTest, SyncRowsFollowTheDatabase) {
     EXPECT_TRUE(seen.contains(sky().line.rgb()));
   }
   db->setSetting(QStringLiteral("last_synced_at"), Clock::current().now().toString(Qt::ISODateWithMs));
-  ASSERT_TRUE(QTest::qWaitFor([rows] { return !rows->firstDownload(); }));
+  ASSERT_TRUE(test::waitFor([rows] { return !rows->firstDownload(); }));
   EXPECT_EQ(rows->statusTitle(), "All changes saved online");
   EXPECT_EQ(rows->statusCaption(), "Synced just now");
   // Left open, the caption's age moves on at each five-minute mark of the clock, nothing
   // written.
   time.advance(10 * 60 * 1000);
-  EXPECT_TRUE(QTest::qWaitFor([rows] { return rows->statusCaption() == "Last sync: 10m"; }, 3000))
+  EXPECT_TRUE(test::waitFor([rows] { return rows->statusCaption() == "Last sync: 10m"; }, 3000))
       << rows->statusCaption().toStdString();
   EXPECT_FALSE(rows->stuckShown());
   EXPECT_TRUE(rows->photoTitle().isEmpty());
@@ -192,7 +193,7 @@ TEST_F(MoreScreenTest, OpenFeatureHitsFollowTheModeAndTheRights) {
     db->connection().run(QStringLiteral("UPDATE business_members SET permissions_json = ?, updated_at = updated_at + 1 WHERE id = 'm1'"),
                          QString::fromLatin1(step.perms));
     container->read(appModeProvider).set(step.mode);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return search->hitIds().contains(QStringLiteral("cash")) == step.cash; }, 2000));
+    EXPECT_TRUE(test::waitFor([&] { return search->hitIds().contains(QStringLiteral("cash")) == step.cash; }, 2000));
     EXPECT_EQ(search->field()->text(), "galla");
   }
 }

@@ -24,6 +24,7 @@
 #include "features/settings/settings_screen.h"
 #include "features/signin/login_screen.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -216,7 +217,7 @@ class ReferralPagesTest : public test::LearnFixture {
     }
   };
   bool waitLines(ReferralScreen& page, const QString& line) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       page.renderNow();
       return page.lines().contains(line);
     });
@@ -224,7 +225,7 @@ class ReferralPagesTest : public test::LearnFixture {
   template <typename Sheet>
   Sheet* waitSheet(Hosted& h) {
     Sheet* sheet = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = h.stack.window()->findChild<Sheet*>()) != nullptr; }));
+    EXPECT_TRUE(test::waitFor([&] { return (sheet = h.stack.window()->findChild<Sheet*>()) != nullptr; }));
     return sheet;
   }
 
@@ -260,7 +261,7 @@ TEST_F(ReferralPagesTest, ContentSavedCopyAndUnreachable) {
     Hosted h(*forced, QSize(390, 844));
     ReferralScreen& page = *h.page;
     ASSERT_TRUE(waitLines(page, QStringLiteral("QIR42")));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       page.renderNow();
       return page.fromSavedCopy() && page.lines().join('|').contains(QStringLiteral("3 min ago"));
     }));
@@ -270,7 +271,7 @@ TEST_F(ReferralPagesTest, ContentSavedCopyAndUnreachable) {
   status = R"({"ok":true,"enabled":true,"code":"QIR42","mayInvite":false})";
   forced->invalidate(referralStatusProvider.ref());
   Hosted h(*forced, QSize(390, 844));
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     h.page->renderNow();
     return h.page->view() == ReferralScreen::View::unreachable && !h.page->fromSavedCopy();
   }));
@@ -309,8 +310,8 @@ TEST_F(ReferralPagesTest, PayoutWithdrawKycCopyAndShare) {
   actionAnswer = R"({"ok":true})";
   requests.clear();
   test::await(sheet->save());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !h.stack.window()->findChild<PayoutAccountSheet*>(); }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return requests.contains(QStringLiteral("status")); }));  // refreshed
+  EXPECT_TRUE(test::waitFor([&] { return !h.stack.window()->findChild<PayoutAccountSheet*>(); }));
+  EXPECT_TRUE(test::waitFor([&] { return requests.contains(QStringLiteral("status")); }));  // refreshed
 
   // Withdraw: cancelling sends nothing; confirming shows the outcome in the notice.
   requests.clear();
@@ -321,13 +322,13 @@ TEST_F(ReferralPagesTest, PayoutWithdrawKycCopyAndShare) {
   confirm->findChild<QPushButton*>(QStringLiteral("refWithdrawCancelBtn"))->click();
   settle();
   EXPECT_FALSE(requests.contains(QStringLiteral("withdraw.request")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !h.stack.window()->findChild<WithdrawConfirmSheet*>(); }));
+  EXPECT_TRUE(test::waitFor([&] { return !h.stack.window()->findChild<WithdrawConfirmSheet*>(); }));
   actionAnswer = R"({"error":"already_requested"})";
   spawn(page.withdraw(), &page);
   confirm = waitSheet<WithdrawConfirmSheet>(h);
   ASSERT_TRUE(confirm);
   confirm->findChild<QPushButton*>(QStringLiteral("refWithdrawConfirmBtn"))->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page.notice() == QStringLiteral("A request is already waiting.") && !page.busy(); }));
+  EXPECT_TRUE(test::waitFor([&] { return page.notice() == QStringLiteral("A request is already waiting.") && !page.busy(); }));
 
   // The identity check opens only the programme's own page.
   test::await(page.openKyc());

@@ -24,6 +24,7 @@
 #include "features/products/product_form_screen.h"
 #include "features/settings/stamp_maker_screen.h"
 #include "support/dialogs.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +76,7 @@ TEST_F(ToolsTextFields, ThePartnersNoteGrowsToThreeLinesAndKeepsItsBreaks) {
             u"Pays on the 1st\nBrother of Asad\nMet at the market\nFourth line scrolls"_s);
   // Opened again, the note shows its lines as stored.
   auto again = open(rows.first().id());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(again.get()) && !noteLines(again.get())->toPlainText().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return noteLines(again.get()) && !noteLines(again.get())->toPlainText().isEmpty(); }, 5000));
   EXPECT_EQ(noteLines(again.get())->toPlainText(), rows.first().note().value_or(QString()));
 }
 
@@ -83,7 +84,7 @@ TEST_F(ToolsTextFields, TheNewFieldsNameKeepsItsLabelOverTheTyping) {
   auto form = open();
   spawn(form->addFieldRow(), form.get(), u"add field"_s);
   QDialog* d = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog(u"invAddFieldDialog"_s)) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (d = test::shownDialog(u"invAddFieldDialog"_s)) != nullptr; }));
   auto* label = d->findChild<AutoText*>(u"invFieldNameLabel"_s);
   auto* name = d->findChild<QLineEdit*>(u"invFieldName"_s);
   ASSERT_TRUE(label && name);

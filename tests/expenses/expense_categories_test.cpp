@@ -18,6 +18,7 @@
 #include "features/expenses/expense_category_form_screen.h"
 #include "features/expenses/expense_controls.h"
 #include "features/common/money/wallet_controls.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -88,7 +89,7 @@ class ExpenseCategoriesTest : public test::WalletFixture {
 TEST_F(ExpenseCategoriesTest, SeedsMenusAndHides) {
   auto screen = open();
   EXPECT_TRUE(screen->seeded());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->blocks().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->blocks().isEmpty(); }));
   EXPECT_TRUE(screen->addButton()->isVisibleTo(screen.get()));
   const auto other = get(id("other"));
   ASSERT_TRUE(other);
@@ -105,15 +106,15 @@ TEST_F(ExpenseCategoriesTest, SeedsMenusAndHides) {
                     .add("u1", 1000, "biz", id("rent"), QDateTime::currentDateTime(), std::nullopt,
                          QList<WalletLeg>{{"w1", 1000}}, std::nullopt, std::nullopt, std::nullopt));
   screen->deleteCategory(*rent);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Delete this category?");
   EXPECT_EQ(dialogText("confirmMessage"),
             "Rent\n\n3 expenses use this category. They keep it \u2014 it just won't be offered for new ones.");
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return get(id("rent"))->hidden(); }));
+  ASSERT_TRUE(test::waitFor([&] { return get(id("rent"))->hidden(); }));
   screen->renderNow();
   // Out of the tree, into the ready-made strip; one tap brings it back.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen->renderNow();
     for (const auto& b : screen->blocks())
       if (b.head.id() == id("rent")) return false;
@@ -154,7 +155,7 @@ TEST_F(ExpenseCategoriesTest, ARefusedSeedingLeavesTheScreensOpenAndIsTriedAgain
 // over the lower half of the last block moves it to the end.
 TEST_F(ExpenseCategoriesTest, ADraggedBlockFollowsThePointerAndDropsInPlace) {
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->blocks().size() >= 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->blocks().size() >= 3; }));
   QStringList before;
   for (const auto& b : screen->blocks()) before << b.head.id();
   QWidget* first = screen->findChild<QWidget*>("categoryBlock-" + before.first());
@@ -173,13 +174,13 @@ TEST_F(ExpenseCategoriesTest, ADraggedBlockFollowsThePointerAndDropsInPlace) {
   send(first, QEvent::MouseMove, handle + QPoint(0, dy), Qt::LeftButton);
   EXPECT_EQ(first->y(), startY + dy);
   send(first, QEvent::MouseButtonRelease, handle, Qt::NoButton);  // the card moved with the pointer
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->blocks().isEmpty() && screen->blocks().last().head.id() == before.first(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->blocks().isEmpty() && screen->blocks().last().head.id() == before.first(); }));
   EXPECT_EQ(count("SELECT position FROM expense_categories WHERE id = '" + before.first() + "'"), before.size() - 1);
 }
 
 TEST_F(ExpenseCategoriesTest, RefusedAddSaysSoAndReorderWritesPositions) {
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->blocks().size() >= 4; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->blocks().size() >= 4; }));
   QStringList before;
   for (const auto& b : screen->blocks()) before << b.head.id();
   screen->reorder(0, 4);
@@ -232,7 +233,7 @@ TEST_F(ExpenseCategoriesTest, RightsAndEmpty) {
   screen->renderNow();
   EXPECT_EQ(screen->message()->text(), "No category found");
   asStaff({});
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen->renderNow();
     return screen->message()->text() == "You don't have access to this";
   }));
@@ -257,7 +258,7 @@ TEST_F(ExpenseCategoriesTest, FormChecksLevelsAndRefusals) {
   };
   // Inside a parent: the sub level, the parent chosen, "Inside {x}".
   auto f = form(std::nullopt, id("utilities"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->title() == "Inside Bills"; }));
+  ASSERT_TRUE(test::waitFor([&] { return f->title() == "Inside Bills"; }));
   EXPECT_TRUE(f->subLevel());
   EXPECT_EQ(f->parentId(), id("utilities"));
   f->save();
@@ -292,7 +293,7 @@ TEST_F(ExpenseCategoriesTest, FormChecksLevelsAndRefusals) {
   // Editing: prefilled once; "No colour" clears the stored colour; a seeded row saves
   // with an empty name.
   auto h = form(wifi, std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return h->formShown(); }));
+  ASSERT_TRUE(test::waitFor([&] { return h->formShown(); }));
   EXPECT_EQ(h->title(), "Edit category");
   EXPECT_EQ(h->nameBox()->edit()->text(), "Wifi");
   EXPECT_EQ(h->colour(), "10B981");
@@ -301,7 +302,7 @@ TEST_F(ExpenseCategoriesTest, FormChecksLevelsAndRefusals) {
   h->save();
   EXPECT_EQ(count("SELECT COUNT(*) FROM expense_categories WHERE id = '" + wifi + "' AND color IS NULL"), 1);
   auto seeded = form(id("rent"), std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return seeded->formShown(); }));
+  ASSERT_TRUE(test::waitFor([&] { return seeded->formShown(); }));
   seeded->nameBox()->edit()->clear();
   EXPECT_EQ(seeded->previewName(), "Rent");
   seeded->save();
@@ -321,7 +322,7 @@ TEST_F(ExpenseCategoriesTest, Looks) {
   container->read(expenseCategoryRepoProvider).create("u1", "biz", std::nullopt, "wifi", "Wifi", id("utilities"));
   container->read(expenseCategoryRepoProvider).setHidden(id("tea"), true, "u1");
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->blocks().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->blocks().isEmpty(); }));
   auto form = std::make_unique<ExpenseCategoryFormScreen>(*container, std::nullopt, id("utilities"));
   form->show();
   form->nameBox()->edit()->setText("Wifi");

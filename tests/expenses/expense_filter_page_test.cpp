@@ -14,6 +14,7 @@
 #include "core/format/date_format.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/expenses/expense_filter_page.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -218,12 +219,12 @@ TEST_F(ExpenseFilterPageTest, PeopleFollowTheStaffWhileOpen) {
       QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) "
                      "VALUES ('m2', 'biz', 'u2', 'employee', '{\"_name\":\"Asif\"}', 0, 0)"));
   db->announce({QStringLiteral("business_members")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<QWidget*>(QStringLiteral("efpaidBy_u2")) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return page.findChild<QWidget*>(QStringLiteral("efpaidBy_u2")) != nullptr; }));
   EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("efcreatedBy_u2")));
   EXPECT_EQ(page.sectionKeys().filter(QRegularExpression("By$")), (QStringList{"paidBy", "createdBy"}));
   db->connection().run(QStringLiteral("UPDATE business_members SET deleted_at = 5 WHERE id = 'm2'"));
   db->announce({QStringLiteral("business_members")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !page.sectionKeys().contains("paidBy"); }));
+  EXPECT_TRUE(test::waitFor([&] { return !page.sectionKeys().contains("paidBy"); }));
 }
 
 TEST_F(ExpenseFilterPageTest, Looks) {

@@ -26,6 +26,7 @@
 #include "core/repos/app_config_repo.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_controls.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -269,7 +270,7 @@ TEST_F(ExpenseFormTest, TheCategoryIsReachedAndOpenedByKeyboard) {
     ASSERT_EQ(QApplication::focusWidget(), f->categoryTile());
     QTest::keyClick(f->categoryTile(), key);
     ExpenseCategoryPickerSheet* picker = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = f->window()->findChild<ExpenseCategoryPickerSheet*>()) && picker->isVisible(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return (picker = f->window()->findChild<ExpenseCategoryPickerSheet*>()) && picker->isVisible(); }, 3000));
     picker->reject();
     settle();
   }
@@ -341,7 +342,7 @@ TEST_F(ExpenseFormTest, EditingKeepsDueAndNamesADeletedExpense) {
   db->announce({QStringLiteral("expenses"), QStringLiteral("wallet_transactions")});
   {
     auto f = form("/expense/" + due + "/edit");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->formShown(); }));
+    ASSERT_TRUE(test::waitFor([&] { return f->formShown(); }));
     EXPECT_EQ(f->title(), "Edit expense");
     EXPECT_EQ(f->amountField()->text(), "2000.00");
     EXPECT_FALSE(f->dirty());
@@ -360,7 +361,7 @@ TEST_F(ExpenseFormTest, EditingKeepsDueAndNamesADeletedExpense) {
   // A paid expense is opened with its legs; trashed meanwhile, the refusal says so.
   const QString paid = add(cat("tea"), 30000, {{"wa", 30000}});
   auto f = form("/expense/" + paid + "/edit");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->formShown(); }));
+  ASSERT_TRUE(test::waitFor([&] { return f->formShown(); }));
   ASSERT_EQ(f->split().legs.size(), 1);
   EXPECT_EQ(f->split().legs.first().account->id(), "wa");
   f->amountField()->setText("400");
@@ -374,7 +375,7 @@ TEST_F(ExpenseFormTest, EditingKeepsDueAndNamesADeletedExpense) {
   // An account of the split trashed meanwhile: the account refusal.
   const QString other = add(cat("tea"), 30000, {{"wb", 30000}});
   auto g = form("/expense/" + other + "/edit");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return g->formShown(); }));
+  ASSERT_TRUE(test::waitFor([&] { return g->formShown(); }));
   g->amountField()->setText("450");
   db->connection().exec(QStringLiteral("UPDATE wallets SET deleted_at = 1700000000 WHERE id = 'wb'"));
   db->announce({QStringLiteral("wallets")});
@@ -385,7 +386,7 @@ TEST_F(ExpenseFormTest, EditingKeepsDueAndNamesADeletedExpense) {
 
   // Opening a missing expense shows the deleted text instead of the form.
   auto gone = form("/expense/nope/edit");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gone->message()->isVisibleTo(gone.get()); }));
+  ASSERT_TRUE(test::waitFor([&] { return gone->message()->isVisibleTo(gone.get()); }));
   EXPECT_EQ(gone->message()->text(), "This expense was deleted");
 }
 
@@ -416,7 +417,7 @@ TEST_F(ExpenseFormTest, GateAndTemplates) {
   // there is one, drawn in the money-out colour.
   f->templateButton()->click();
   QListView* rows = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (rows = f->findChild<QListView*>("expenseTemplatePickerList")) && rows->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return (rows = f->findChild<QListView*>("expenseTemplatePickerList")) && rows->isVisible(); }));
   settle();
   EXPECT_EQ(f->findChild<QLabel*>("expenseTemplatePickerTitle")->text(), "Use prefilled");
   ASSERT_EQ(rows->model()->rowCount(), 2);
@@ -433,7 +434,7 @@ TEST_F(ExpenseFormTest, GateAndTemplates) {
   EXPECT_EQ(moneyOutPixels(0), 0) << "Tea has no amount";
   EXPECT_GT(moneyOutPixels(1), 0) << "Rs 25,000 in the money-out colour";
   QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(1, 0)).center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->amountField()->text() == "25000.00"; }));
+  ASSERT_TRUE(test::waitFor([&] { return f->amountField()->text() == "25000.00"; }));
   EXPECT_EQ(f->categoryId(), cat("rent"));
   EXPECT_EQ(f->split().legs.first().account->id(), "wb");
   EXPECT_EQ(f->noteField()->toPlainText(), "June");
@@ -453,7 +454,7 @@ TEST_F(ExpenseFormTest, TheFeatureSwitchClosesOpenScreens) {
   list->show();
   auto f = form("/expense/new?amount=150000&cat=" + cat("rent"));
   const auto listShown = [&] {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       list->renderNow();
       return list->list()->isVisibleTo(list.get());
     });
@@ -491,7 +492,7 @@ TEST_F(ExpenseFormTest, DetailPrivacyRightsAndRows) {
   };
   {
     auto d = open(rent);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
+    ASSERT_TRUE(test::waitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
     d->renderNow();
     EXPECT_EQ(d->amountText(), "Rs 5,000");
     const auto rows = d->rowTexts();
@@ -508,7 +509,7 @@ TEST_F(ExpenseFormTest, DetailPrivacyRightsAndRows) {
   }
   {
     auto d = open(split);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
+    ASSERT_TRUE(test::waitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
     EXPECT_EQ(d->legs().size(), 2);
   }
   // Staff without the personal right: locked, also once the personal category is trashed.
@@ -518,7 +519,7 @@ TEST_F(ExpenseFormTest, DetailPrivacyRightsAndRows) {
   db->announce({QStringLiteral("expense_categories")});
   {
     auto d = open(own);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d->page() == ExpenseDetailScreen::Page::locked; }));
+    ASSERT_TRUE(test::waitFor([&] { return d->page() == ExpenseDetailScreen::Page::locked; }));
     EXPECT_EQ(d->message()->text(), "You don't have access to this");
     auto* lock = d->findChild<QLabel*>(QStringLiteral("expenseDetailLock"));
     ASSERT_TRUE(lock);
@@ -527,7 +528,7 @@ TEST_F(ExpenseFormTest, DetailPrivacyRightsAndRows) {
   {
     // No totals right: no amount; neither manage nor delete: no buttons.
     auto d = open(rent);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
+    ASSERT_TRUE(test::waitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
     d->renderNow();
     EXPECT_EQ(d->amountText(), "");
     EXPECT_FALSE(d->editButton()->isVisibleTo(d.get()));
@@ -536,7 +537,7 @@ TEST_F(ExpenseFormTest, DetailPrivacyRightsAndRows) {
   asStaff({{"view_expenses", "true"}, {"view_personal_expenses", "true"}});
   {
     auto d = open(own);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
+    ASSERT_TRUE(test::waitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
   }
 }
 
@@ -545,12 +546,12 @@ TEST_F(ExpenseFormTest, DetailDeleteAndLiveRow) {
   ExpenseDetailScreen d(*container, rent);
   d.resize(390, 844);
   d.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.page() == ExpenseDetailScreen::Page::detail; }));
+  ASSERT_TRUE(test::waitFor([&] { return d.page() == ExpenseDetailScreen::Page::detail; }));
   d.deleteExpense();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Delete this expense?");
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.page() == ExpenseDetailScreen::Page::deleted; }));
+  ASSERT_TRUE(test::waitFor([&] { return d.page() == ExpenseDetailScreen::Page::deleted; }));
   EXPECT_EQ(d.message()->text(), "This expense was deleted");
   EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = '" + rent + "' AND deleted_at IS NULL"), 0);
 
@@ -562,7 +563,7 @@ TEST_F(ExpenseFormTest, DetailDeleteAndLiveRow) {
   db->announce({QStringLiteral("expenses")});
   ExpenseDetailScreen e(*container, tea);
   e.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return e.page() == ExpenseDetailScreen::Page::detail; }));
+  ASSERT_TRUE(test::waitFor([&] { return e.page() == ExpenseDetailScreen::Page::detail; }));
   e.renderNow();
   EXPECT_EQ(e.amountText(), "Rs 120");
   bool edited = false;
@@ -582,10 +583,10 @@ TEST_F(ExpenseFormTest, AnExpenseThatArrivesAfterOpeningShowsItsLegs) {
   ExpenseDetailScreen d(*container, rent);
   d.resize(390, 844);
   d.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.page() == ExpenseDetailScreen::Page::deleted; }));
+  ASSERT_TRUE(test::waitFor([&] { return d.page() == ExpenseDetailScreen::Page::deleted; }));
   EXPECT_TRUE(d.legs().isEmpty());
   move(QStringLiteral("elsewhere"), rent);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.page() == ExpenseDetailScreen::Page::detail; }));
+  ASSERT_TRUE(test::waitFor([&] { return d.page() == ExpenseDetailScreen::Page::detail; }));
   EXPECT_EQ(d.legs().size(), 2);
 }
 
@@ -596,7 +597,7 @@ TEST_F(ExpenseFormTest, AnEditThatMovesTheMoneyShowsTheNewAccounts) {
   ExpenseDetailScreen d(*container, rent);
   d.resize(390, 844);
   d.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.page() == ExpenseDetailScreen::Page::detail && d.legs().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return d.page() == ExpenseDetailScreen::Page::detail && d.legs().size() == 2; }));
   const db::Expense stored = *container->read(expenseRepoProvider).get(rent);
   ExpenseEdit e;
   e.amountPaisa = 500000;
@@ -604,7 +605,7 @@ TEST_F(ExpenseFormTest, AnEditThatMovesTheMoneyShowsTheNewAccounts) {
   e.expenseDate = stored.expenseDate();
   e.legs = QList<WalletLeg>{{"wb", 500000}};
   ASSERT_TRUE(container->read(expenseRepoProvider).edit(rent, "u1", e));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.legs().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return d.legs().size() == 1; }));
   EXPECT_EQ(d.legs().first().wallet.id(), "wb");
   EXPECT_EQ(d.legs().first().amountPaisa, 500000);
   const QString live = text("SELECT id FROM wallet_transactions WHERE source_id = '" + rent + "' AND deleted_at IS NULL");
@@ -624,7 +625,7 @@ TEST_F(ExpenseFormTest, TemplatePickerLooks) {
     auto f = form("/expense/new");
     f->resize(size);
     f->templateButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       auto* rows = f->findChild<QListView*>("expenseTemplatePickerList");
       return rows && rows->isVisible();
     }));
@@ -643,7 +644,7 @@ TEST_F(ExpenseFormTest, Looks) {
   f->save();  // the sum's error shows in the card
   auto d = std::make_unique<ExpenseDetailScreen>(*container, rent);
   d->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
+  ASSERT_TRUE(test::waitFor([&] { return d->page() == ExpenseDetailScreen::Page::detail; }));
   eachLook([&](QString suffix, QSize size) {
     suffix.replace(QStringLiteral("_1100"), QStringLiteral("_1280"));
     for (Screen* s : {static_cast<Screen*>(f.get()), static_cast<Screen*>(d.get())}) {

@@ -21,6 +21,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "features/common/kit/snack_bar.h"
 #include "support/live_animations.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -114,25 +115,25 @@ TEST_F(ExpenseRecurringTest, StaffNeverSeePersonalSchedules) {
   const QString own = make("Gym fee", gym);
   const QString plain = make("Misc", std::nullopt);
   auto owner = list();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return owner->shown().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return owner->shown().size() == 3; }));
 
   asStaff({{"view_expenses", "true"}});
   auto staff = list();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return staff->shown().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return staff->shown().size() == 2; }));
   EXPECT_FALSE(ids(staff->shown()).contains(own));
   // Trashing the personal parent keeps its child's schedule hidden.
   db->connection().exec(QStringLiteral("UPDATE expense_categories SET deleted_at = 1700000000 WHERE id IN ('%1', '%2')")
                             .arg(gym, cat("personal")));
   db->announce({QStringLiteral("expense_categories")});
   settle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return BackgroundWatchBase::runsPending() == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return BackgroundWatchBase::runsPending() == 0; }));
   staff->renderNow();
   const QStringList left = ids(staff->shown());
   EXPECT_EQ(QSet<QString>(left.begin(), left.end()), (QSet<QString>{rent, plain}));
   // The form closes on it too.
   asStaff({{"view_expenses", "true"}, {"manage_recurring_expenses", "true"}});
   auto f = form(own);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     f->renderNow();
     return f->message()->text() == "You don't have access to this";
   }));
@@ -143,21 +144,21 @@ TEST_F(ExpenseRecurringTest, StaffNeverSeePersonalSchedules) {
 TEST_F(ExpenseRecurringTest, MenuPauseStartAgainDeleteAndRights) {
   const QString id = make("Rent", cat("rent"));
   auto l = list();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return l->shown().size() == 1; }));
   EXPECT_TRUE(l->addButton()->isVisibleTo(l.get()));
   EXPECT_EQ(l->menuLabels(l->shown()[0]), (QStringList{"Edit repeating expense", "Pause", "Delete"}));
   l->setActive(l->shown()[0], false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().size() == 1 && !l->shown()[0].active(); }));
+  ASSERT_TRUE(test::waitFor([&] { return l->shown().size() == 1 && !l->shown()[0].active(); }));
   EXPECT_EQ(l->menuLabels(l->shown()[0]), (QStringList{"Edit repeating expense", "Start again", "Delete"}));
   l->setActive(l->shown()[0], true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown()[0].active(); }));
+  ASSERT_TRUE(test::waitFor([&] { return l->shown()[0].active(); }));
 
   l->deleteTemplate(l->shown()[0]);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Delete this repeating expense?");
   EXPECT_EQ(dialogText("confirmMessage"), "Expenses already written will stay. Only the repeating stops.");
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return l->shown().isEmpty(); }));
   EXPECT_TRUE(rec().get(id)->deletedAt());
   l->renderNow();
   // The empty list: a repeat mark over its words, the smaller line under them.
@@ -168,7 +169,7 @@ TEST_F(ExpenseRecurringTest, MenuPauseStartAgainDeleteAndRights) {
   // Seeing without managing: no add button, a tap opens nothing.
   make("Salary", cat("salary"));
   asStaff({{"view_expenses", "true"}, {"view_personal_expenses", "true"}});
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     l->renderNow();
     return l->shown().size() == 1;
   }));
@@ -190,7 +191,7 @@ TEST_F(ExpenseRecurringTest, EnterInTheNameGoesOnToTheAmount) {
   name->setFocus();
   QTest::keyClicks(name, "Rent");
   QTest::keyClick(name, Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f->form()->amount()->edit()->hasFocus(); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return f->form()->amount()->edit()->hasFocus(); }, 2000));
   EXPECT_EQ(name->text(), "Rent");
 }
 
@@ -265,7 +266,7 @@ TEST_F(ExpenseRecurringTest, FormChecksAndStoredChoices) {
 TEST_F(ExpenseRecurringTest, EditShowsStoredAccountAndKeepsIt) {
   const QString id = make("Rent", cat("rent"), "yearly");
   auto f = form(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     f->renderNow();
     return f->formShown();
   }));
@@ -301,7 +302,7 @@ TEST_F(ExpenseRecurringTest, EditShowsStoredAccountAndKeepsIt) {
 TEST_F(ExpenseRecurringTest, ASaveOfATrashedScheduleSaysSoAndKeepsTheForm) {
   const QString id = make("Rent", cat("rent"));
   auto f = form(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     f->renderNow();
     return f->formShown();
   }));
@@ -371,7 +372,7 @@ TEST_F(ExpenseRecurringTest, TheChosenPillFadesInAndTheOldOneOut) {
   f->setFrequency("weekly");
   f->renderNow();
   EXPECT_FALSE(weekly->styleSheet().contains(full)) << "the new pill starts to fill";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return weekly->styleSheet().contains(full); }, 1000));
+  EXPECT_TRUE(test::waitFor([&] { return weekly->styleSheet().contains(full); }, 1000));
   EXPECT_FALSE(monthly->styleSheet().contains(full)) << "the old pill has emptied";
   EXPECT_TRUE(monthly->styleSheet().contains(QStringLiteral("background:#00"))) << monthly->styleSheet().toStdString();
 }
@@ -382,7 +383,7 @@ TEST_F(ExpenseRecurringTest, Looks) {
   make("Chai", std::nullopt, "daily");
   rec().setActive(p, false, "u1");
   auto l = list();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return l->shown().size() == 3; }));
   auto f = form(std::nullopt);
   f->form()->name()->edit()->setText("Generator fuel");
   f->form()->amount()->setText("3500");

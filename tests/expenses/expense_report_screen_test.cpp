@@ -16,6 +16,7 @@
 #include "features/common/home/home_charts.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_report_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(ExpenseReportTest, MonthCompareTrendAndMonthTap) {
   add(cat("tea"), 5000, lastMonth, "wb");
   add(cat("rent"), 5000, lastMonth);
   auto r = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && !r->compareText().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return settled(r.get()) && !r->compareText().isEmpty(); }));
   EXPECT_EQ(r->filter().periodKey, "month");
   EXPECT_EQ(r->filter().from->date(), thisMonth);
   EXPECT_EQ(r->totals()->paidPaisa, 11200);
@@ -114,14 +115,14 @@ TEST_F(ExpenseReportTest, MonthCompareTrendAndMonthTap) {
 
   // The bar of last month switches the whole report to it; there is no earlier spending.
   r->tapMonth(lastMonth);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && r->totals()->paidPaisa == 10000; }));
+  ASSERT_TRUE(test::waitFor([&] { return settled(r.get()) && r->totals()->paidPaisa == 10000; }));
   EXPECT_EQ(r->filter().from->date(), lastMonth);
   EXPECT_EQ(r->slices().size(), 2);
   EXPECT_EQ(r->compareText(), "");
 
   // Without dates there is nothing to compare with.
   r->setFilter(ExpenseFilter{});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && r->totals()->paidPaisa == 21200; }));
+  ASSERT_TRUE(test::waitFor([&] { return settled(r.get()) && r->totals()->paidPaisa == 21200; }));
   EXPECT_EQ(r->compareText(), "");
 }
 
@@ -130,11 +131,11 @@ TEST_F(ExpenseReportTest, NewFiguresMoveTheSameMonthBars) {
   ScopedVirtualTime time(QDateTime(QDate(2026, 5, 20), QTime(12, 0)).toMSecsSinceEpoch());
   add(cat("rent"), 11200, QDate(2026, 5, 3));
   auto r = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && r->trend().size() == 6 && r->trend().last().paisa == 11200; }));
+  ASSERT_TRUE(test::waitFor([&] { return settled(r.get()) && r->trend().size() == 6 && r->trend().last().paisa == 11200; }));
   QPointer<MonthBars> bars = r->findChild<MonthBars*>(QStringLiteral("expenseReportTrend"));
   ASSERT_TRUE(bars);
   add(cat("tea"), 5000, QDate(2026, 5, 4));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && r->trend().last().paisa == 16200; }));
+  ASSERT_TRUE(test::waitFor([&] { return settled(r.get()) && r->trend().last().paisa == 16200; }));
   settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(bars);
@@ -167,7 +168,7 @@ TEST_F(ExpenseReportTest, Looks) {
   }
   for (int m = 1; m <= 5; ++m) add(cat("rent"), 50000 + m * 7000, first.addMonths(-m));
   auto r = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && r->trend().size() == 6; }));
+  ASSERT_TRUE(test::waitFor([&] { return settled(r.get()) && r->trend().size() == 6; }));
   eachLook([&](QString suffix, QSize size) {
     suffix.replace(QStringLiteral("_1100"), QStringLiteral("_1280"));
     r->resize(size.width() == 1100 ? QSize(1280, 800) : size);

@@ -15,6 +15,7 @@
 #include "features/expenses/expense_plain_form.h"
 #include "features/expenses/expense_template_screens.h"
 #include "features/common/money/wallet_controls.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -74,7 +75,7 @@ class ExpenseTemplateScreensTest : public test::WalletFixture {
     s->resize(390, 844);
     s->show();
     settle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     s->renderNow();
     return s;
   }
@@ -171,21 +172,21 @@ TEST_F(ExpenseTemplateScreensTest, ListSubtitleDeleteAndRights) {
   b.name = "Chai";
   saveExpenseTemplates(prefs(), QStringLiteral("biz"), {a, b});
   auto l = list();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return l->subtitleOf(0) == "Rent \u00B7 June"; }));
+  ASSERT_TRUE(test::waitFor([&] { return l->subtitleOf(0) == "Rent \u00B7 June"; }));
   EXPECT_EQ(l->subtitleOf(1), "");
   EXPECT_TRUE(l->listView()->isVisibleTo(l.get()));
   EXPECT_TRUE(l->addButton()->isVisibleTo(l.get()));
 
   l->deleteTemplate(l->templates()[0]);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Delete this prefilled expense?");
   EXPECT_EQ(dialogText("confirmMessage"), "Rent");
   ASSERT_TRUE(answer(false));
   EXPECT_EQ(stored().size(), 2);
   l->deleteTemplate(l->templates()[0]);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return l->templates().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return l->templates().size() == 1; }));
   EXPECT_EQ(stored().size(), 1);
   EXPECT_EQ(stored()[0].id, "b");
 

@@ -16,6 +16,7 @@
 #include "products/shop_fixture.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(FolderConvert, ATapMakesTheFolderOnceFoldersWerePulled) {
   EXPECT_EQ(h.snack(), "Shoes is a folder now");
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_folders WHERE name = 'Shoes'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE folder_id IS NOT NULL"), 2);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !h.banner->offered(); })) << "a business with a folder is not offered any more";
+  EXPECT_TRUE(test::waitFor([&] { return !h.banner->offered(); })) << "a business with a folder is not offered any more";
 }
 
 // While a category is being turned into a folder its chip holds a turning ring in the
@@ -81,7 +82,7 @@ TEST_F(FolderConvert, AChipTurnsARingWhileItsCategoryConverts) {
     db->setCursor(QStringLiteral("product_folders"), QDateTime::fromSecsSinceEpoch(1));
     Host h(*container);
     h.page.setLayoutDirection(dir);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.banner->offered(); }));
+    ASSERT_TRUE(test::waitFor([&] { return h.banner->offered(); }));
     h.banner->resize(366, h.banner->heightForWidth(366) > 0 ? h.banner->heightForWidth(366) : h.banner->sizeHint().height());
     settle();
     struct Seen {
@@ -144,9 +145,9 @@ TEST_F(FolderConvert, OnlyForEditorsOfAShopWithoutFoldersUntilDismissed) {
     EXPECT_FALSE(h.banner->offered());
     db->connection().run(QStringLiteral("DELETE FROM product_folders"));
     db->announce({QStringLiteral("product_folders")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.banner->offered(); }));
+    EXPECT_TRUE(test::waitFor([&] { return h.banner->offered(); }));
     h.banner->dismiss();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.banner->offered(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !h.banner->offered(); }));
   }
   Host again(*container);
   EXPECT_FALSE(again.banner->offered()) << "a dismissal stays";

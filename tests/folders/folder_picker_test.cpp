@@ -15,6 +15,7 @@
 #include "folders/folder_rows.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -165,9 +166,9 @@ TEST(FolderPicker, TheOpenerGetsNoFolderAChosenFolderOrNothing) {
       *out = co_await showProductFolderPicker(ctx, std::move(input));
     }(page, std::move(in), &got), page);
     ProductFolderPicker* picker = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (picker = stack.window()->findChild<ProductFolderPicker*>()) != nullptr; }));
+    EXPECT_TRUE(test::waitFor([&] { return (picker = stack.window()->findChild<ProductFolderPicker*>()) != nullptr; }));
     if (picker) act(picker);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }));
+    EXPECT_TRUE(test::waitFor([&] { return got.has_value(); }));
     return got.value_or(std::nullopt);
   };
   FolderPickerInput in;

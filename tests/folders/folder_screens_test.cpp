@@ -27,6 +27,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "folders/folder_rows.h"
 #include "products/shop_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(FolderScreens, EditingPrefillsOnceKeepsOddColoursAndShowsRefusals) {
   auto& repo = container->read(folderRepoProvider);
   const QString id = *repo.create("owner-1", "biz", "Music", QStringLiteral("0ea5e9"), QStringLiteral("piano"));
   auto f = form(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->formShown() && f->nameBox()->edit()->text() == "Music"; }));
+  ASSERT_TRUE(test::waitFor([&] { return f->formShown() && f->nameBox()->edit()->text() == "Music"; }));
   EXPECT_EQ(f->title(), "Edit folder");
   EXPECT_EQ(cellKeys(*f), "piano* folder smartphone checkroom local_grocery_store kitchen");
   f->setIcon("kitchen");
@@ -133,7 +134,7 @@ TEST_F(FolderScreens, EditingPrefillsOnceKeepsOddColoursAndShowsRefusals) {
 
   // The folder trashed elsewhere: the page says so.
   repo.trash(id, "owner-1");
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     f->renderNow();
     return !f->formShown() && f->message()->text() == "This folder is gone";
@@ -247,7 +248,7 @@ TEST_F(FolderScreens, TheFolderMenuMovesThroughThePicker) {
     *flag = true;
   }(page, container.get(), ProductFolderMenuArgs{*b, all, "biz", {}}, &done), page);
   ProductFolderPicker* picker = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = stack.window()->findChild<ProductFolderPicker*>()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (picker = stack.window()->findChild<ProductFolderPicker*>()) != nullptr; }));
   EXPECT_EQ(picker->title(), "Move to another folder");
   EXPECT_EQ(picker->logic().shownLevel(), std::nullopt) << "the level of the current parent a, with a marked";
   EXPECT_EQ(picker->rowIds(), (QStringList{"a", "d"}));
@@ -257,7 +258,7 @@ TEST_F(FolderScreens, TheFolderMenuMovesThroughThePicker) {
   picker->tapCrumb(0);
   EXPECT_EQ(picker->findChild<QPushButton*>(QStringLiteral("folderPickSelect"))->text(), "Top level");
   picker->chooseShown();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+  ASSERT_TRUE(test::waitFor([&] { return done; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_folders WHERE id = 'b' AND parent_id IS NULL"), 1);
 }
 
@@ -281,7 +282,7 @@ TEST_F(FolderScreens, TheFolderMenuDeletesTheSubtreeAfterAsking) {
       *flag = true;
     }(&board, container.get(), *a, &done), &board);
     QWidget* question = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       for (QWidget* w : QApplication::topLevelWidgets() + board.findChildren<QWidget*>())
         if (w->objectName() == u"confirmDialog" && w->isVisible()) question = w;
       return question != nullptr;
@@ -296,7 +297,7 @@ TEST_F(FolderScreens, TheFolderMenuDeletesTheSubtreeAfterAsking) {
     auto* button = question->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"));
     ASSERT_NE(button, nullptr);
     button->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    EXPECT_TRUE(test::waitFor([&] { return done; }));
   };
   const QString live = QStringLiteral("SELECT COUNT(*) FROM product_folders WHERE deleted_at IS NULL");
   answer(false);

@@ -11,6 +11,7 @@
 #include "folders/folder_rows.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -88,7 +89,7 @@ TEST(FolderSection, RowsSayCountAndStockAndTapsOpen) {
   QTest::mouseClick(&section, Qt::LeftButton, {}, second.center().toPoint());
   EXPECT_EQ(opened, "b_2") << "an id with an underscore opens whole";
   QTest::mousePress(&section, Qt::LeftButton, {}, second.center().toPoint());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.isEmpty(); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return !menu.isEmpty(); }, 2000));
   opened.clear();
   QTest::mouseRelease(&section, Qt::LeftButton, {}, second.center().toPoint());
   EXPECT_TRUE(opened.isEmpty()) << "a held press opens the menu, not the folder";

@@ -16,6 +16,7 @@
 #include "products/shop_fixture.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -51,7 +52,7 @@ class VariantPick : public ::testing::Test, public test::Shop {
     auto p = std::make_unique<VariantPicker>(*container, kurta(), outNote, QString());
     p->resize(390, 700);
     p->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p->rowIds().size() == 4; }));
+    EXPECT_TRUE(test::waitFor([&] { return p->rowIds().size() == 4; }));
     return p;
   }
 };
@@ -71,7 +72,7 @@ TEST_F(VariantPick, ChipsNarrowAndSumOverTheOtherPicks) {
     auto* chip = p->findChild<QPushButton*>(QStringLiteral("variantChip_Size_L"));
     return chip ? chip->findChild<QLabel*>(QStringLiteral("variantChipFace")) : nullptr;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return face() != nullptr; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return face() != nullptr; }, 2000));
   EXPECT_TRUE(face()->text().contains(QStringLiteral("color:%1\">L<").arg(sky().muted.name())));
   EXPECT_TRUE(face()->text().contains(QStringLiteral("color:%1\">Finished<").arg(sky().warn.name())));
   EXPECT_EQ(p->chipFigure("Colour", "Blue"), "8") << "a kind's own pick does not narrow its chips";
@@ -96,7 +97,7 @@ TEST_F(VariantPick, ChipsNarrowAndSumOverTheOtherPicks) {
   p->tapChip("Colour", "Blue");
   db->connection().run(QStringLiteral("UPDATE product_variants SET deleted_at = 5 WHERE id IN ('v3', 'v4')"));
   db->announce({QStringLiteral("product_variants")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return p->rowIds() == QStringList{"v1", "v2"}; }));
+  EXPECT_TRUE(test::waitFor([&] { return p->rowIds() == QStringList{"v1", "v2"}; }));
   EXPECT_EQ(p->logic().pick("Colour"), std::nullopt);
 }
 
@@ -114,7 +115,7 @@ TEST_F(VariantPick, RowsShowPriceStockAndTheFinishedNote) {
 
   // Options that are no object: no axes, every variant listed.
   variant("v5", "Plain", "[1,2]", 1, "");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return p->rowIds().size() == 5; }));
+  EXPECT_TRUE(test::waitFor([&] { return p->rowIds().size() == 5; }));
   EXPECT_EQ(p->logic().axes().size(), 2);
 }
 
@@ -130,12 +131,12 @@ TEST_F(VariantPick, TheOpenerGetsTheTappedVariantOrNothing) {
       *out = co_await showVariantPicker(ctx, *c, std::move(p));
     }(page, container.get(), kurta(), &got), page);
     VariantPicker* picker = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       picker = stack.window()->findChild<VariantPicker*>();
       return picker && picker->rowIds().size() == 4;
     }));
     if (picker) act(picker);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }));
+    EXPECT_TRUE(test::waitFor([&] { return got.has_value(); }));
     return got.value_or(std::nullopt);
   };
   const auto chosen = open([](VariantPicker* p) { p->tapRow("v3"); });
@@ -170,13 +171,13 @@ TEST_F(VariantPick, AnAnswerAfterTheBootOrTheShopWentGivesNothing) {
              std::shared_ptr<std::optional<std::optional<db::ProductVariant>>> out) -> QCoro::Task<> {
       *out = co_await showVariantPicker(ctx, *boot, std::move(p));
     }(page, container.get(), kurta(), got), &window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() && picker()->rowIds().size() == 4; }));
+    ASSERT_TRUE(test::waitFor([&] { return picker() && picker()->rowIds().size() == 4; }));
     if (c.move == Move::closeBoot) container.reset();
     else container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));
     settle();
     ASSERT_TRUE(picker());
     picker()->tapRow(QStringLiteral("v3"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return got->has_value(); }));
+    EXPECT_TRUE(test::waitFor([&] { return got->has_value(); }));
     EXPECT_FALSE(got->value_or(std::nullopt));
     settle();
     EXPECT_FALSE(picker());

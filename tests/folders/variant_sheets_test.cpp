@@ -17,6 +17,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "products/shop_fixture.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -158,7 +159,7 @@ TEST_F(VariantSheets, TheOpenedDistributeSheetStopsAtEightyPercent) {
     co_await showVariantDistributeSheet(ctx, *c, std::move(p), std::move(vs), 5);
   }(page, container.get(), shirt(), many), page);
   VariantDistributeSheet* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = stack.window()->findChild<VariantDistributeSheet*>()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (sheet = stack.window()->findChild<VariantDistributeSheet*>()) != nullptr; }));
   QTest::qWait(50);
   auto* card = stack.window()->findChild<QWidget*>(QStringLiteral("panelCard"));
   ASSERT_NE(card, nullptr);

@@ -14,6 +14,7 @@
 #include "core/nav/app_router.h"
 #include "core/theme/icons.h"
 #include "support/dialogs.h"
+#include "support/event_wait.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/history/approval_logic.h"
 #include "features/history/approvals_screen.h"
@@ -142,7 +143,7 @@ TEST_F(ApprovalsScreenTest, MergedEditsShowTheirStepsAndKeepDecidesTheGroup) {
   const QString a = request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":100000})"_s, u"pending"_s, 1);
   const QString b = request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":120000})"_s, u"pending"_s, 2);
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 1; }, 5000));
   const ApprovalCardItem card = screen->cards().first();
   ASSERT_EQ(card.groupRows.size(), 2);
   const auto steps = approvalSteps(stringsFor(AppLanguage::en), card.groupRows, card.ctx.amountPaisa);
@@ -153,7 +154,7 @@ TEST_F(ApprovalsScreenTest, MergedEditsShowTheirStepsAndKeepDecidesTheGroup) {
   EXPECT_EQ(approval(a).status(), u"approved"_s);
   EXPECT_EQ(approval(b).status(), u"approved"_s);
   db->announce({u"action_approvals"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().isEmpty(); }, 5000));
   screen->renderNow();
   EXPECT_EQ(screen->emptyText(), u"No pending approvals"_s);
 }
@@ -166,7 +167,7 @@ TEST_F(ApprovalsScreenTest, RejectUndoesAndARefusalSaysWhy) {
   window.show();
   // A request for an entry that is not on this device cannot be undone.
   const QString id = request(u"entry_delete"_s, u"entries"_s, u"missing"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 1; }, 5000));
   screen->rejectWith(id, u"   "_s);
   if (approval(id).status() == u"pending") {
     ASSERT_TRUE(SnackBarHost::of(&window)->current());
@@ -181,15 +182,15 @@ TEST_F(ApprovalsScreenTest, RejectUndoesAndARefusalSaysWhy) {
 // was decided, the empty queue says only "No pending approvals".
 TEST_F(ApprovalsScreenTest, TheFirstUseHintGoesOnceARequestWasDecided) {
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded(); }, 5000));
   screen->renderNow();
   auto* hint = screen->findChild<QPushButton*>(u"approvalsAddEmployee"_s);
   EXPECT_TRUE(hint->isVisibleTo(screen.get()));
   const QString id = request(u"product_delete"_s, u"products"_s, u"x1"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 1; }, 5000));
   db->connection().run(u"UPDATE action_approvals SET status = 'approved', decided_at = created_at + 60 WHERE id = ?"_s, id);
   db->announce({u"action_approvals"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().isEmpty(); }, 5000));
   waitReads();
   screen->renderNow();
   EXPECT_EQ(screen->emptyText(), u"No pending approvals"_s);
@@ -203,7 +204,7 @@ TEST_F(ApprovalsScreenTest, AnotherShopChosenShowsItsOwnQueue) {
                        "'Second Shop', 'u1', 'PKR', 0, 0)"_s);
   request(u"product_delete"_s, u"products"_s, u"x1"_s);
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 1; }, 5000));
   ApprovalFilters bilal;
   bilal.member = u"s1"_s;
   screen->setFilters(bilal);
@@ -212,10 +213,10 @@ TEST_F(ApprovalsScreenTest, AnotherShopChosenShowsItsOwnQueue) {
                        "'x2', 'Price changed', 'pending', 10, 10)"_s);
   db->announce({u"action_approvals"_s});
   container->read(activeBusinessIdProvider).setBusiness(u"biz2"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1 && screen->cards().first().approval.id() == u"other"_s; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 1 && screen->cards().first().approval.id() == u"other"_s; }, 5000));
   EXPECT_FALSE(screen->filters().member);
   container->read(activeBusinessIdProvider).setBusiness(u"biz"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1 && screen->cards().first().approval.id() != u"other"_s; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 1 && screen->cards().first().approval.id() != u"other"_s; }, 5000));
 }
 
 // A rejection's reason shows whole: a long one makes its card taller, wrapped, not cut.
@@ -224,7 +225,7 @@ TEST_F(ApprovalsScreenTest, ALongRejectionReasonShowsWhole) {
   request(u"product_delete"_s, u"products"_s, u"x2"_s, {}, u"rejected"_s, 2,
           u"The customer returned the fan the same day, so this sale never happened and the stock must stay as it was before"_s);
   auto screen = open(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 2; }, 5000));
   screen->renderNow();
   QListView* list = screen->list();
   int shortRow = -1, longRow = -1;
@@ -239,7 +240,7 @@ TEST_F(ApprovalsScreenTest, ALongRejectionReasonShowsWhole) {
 
 TEST_F(ApprovalsScreenTest, FiltersAndTheNeverUsedHint) {
   auto empty = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return empty->loaded(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return empty->loaded(); }, 5000));
   empty->renderNow();
   EXPECT_EQ(empty->emptyText(), u"No pending approvals"_s);
   EXPECT_TRUE(empty->findChild<QPushButton*>(u"approvalsAddEmployee"_s)->isVisibleTo(empty.get()));
@@ -249,7 +250,7 @@ TEST_F(ApprovalsScreenTest, FiltersAndTheNeverUsedHint) {
   request(u"group_khata_add"_s, u"khata_group_members"_s, u"g1"_s);
   const QString late = request(u"khata_edit"_s, u"khatas"_s, u"k1"_s, {}, u"pending"_s, 30);
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 3; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 3; }, 5000));
   ApprovalFilters f;
   f.kind = u"khata"_s;
   screen->setFilters(f);
@@ -284,7 +285,7 @@ TEST_F(ApprovalsScreenTest, HistoryFiltersGrowTheWindow) {
   // A document approval the member has used since stays among the approved decisions.
   const QString used = request(u"document_generate"_s, u"statement_khata"_s, u"k1"_s, {}, u"consumed"_s, 12);
   auto screen = open(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 6; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 6; }, 5000));
   // The note on the 30 days is the list's first row while there are cards; over the
   // empty text (a filter that leaves none) it is the amber box with its mark and border.
   screen->renderNow();
@@ -327,7 +328,7 @@ TEST_F(ApprovalsScreenTest, HistoryFiltersGrowTheWindow) {
 TEST_F(ApprovalsScreenTest, TheHistoryNoteScrollsAwayWithTheCards) {
   for (int i = 0; i < 12; ++i) request(u"khata_edit"_s, u"khatas"_s, u"k1"_s, {}, u"approved"_s, i);
   auto screen = open(true, {390, 600});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 12; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->cards().size() == 12; }, 5000));
   screen->renderNow();
   settle();
   auto* list = screen->findChild<QListView*>(u"approvalsList"_s);
@@ -355,10 +356,10 @@ TEST_F(ApprovalsScreenTest, TheRejectDialogShowsItsFieldAndButtonsWhole) {
   eachLook([&](const QString& suffix, QSize size) {
     SCOPED_TRACE(suffix.toStdString());
     auto queue = open(false, size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->cards().size() == 1; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return queue->cards().size() == 1; }, 5000));
     queue->askReject(id);
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = test::shownDialog(u"rejectDialog"_s)) != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return (dialog = test::shownDialog(u"rejectDialog"_s)) != nullptr; }, 3000));
     settle();
     test::savePng(dialog, u"approvals_reject"_s + suffix);
     // Asked to be as low as it can (as a window manager may), it still holds them whole.
@@ -395,18 +396,18 @@ TEST_F(ApprovalsScreenTest, EnterInTheReasonRejectsAndEscapeKeepsWaiting) {
     const QString entry = entryRow(uuidV7(), 50000, u"received"_s);
     const QString id = request(u"entry_add"_s, u"entries"_s, entry);
     auto queue = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       const auto cards = queue->cards();
       return std::any_of(cards.begin(), cards.end(), [&](const auto& card) { return card.approval.id() == id; });
     }, 5000));
     queue->askReject(id);
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = test::shownDialog(u"rejectDialog"_s)) != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return (dialog = test::shownDialog(u"rejectDialog"_s)) != nullptr; }, 3000));
     auto* field = dialog->findChild<QLineEdit*>(u"rejectReason"_s);
     ASSERT_TRUE(field);
     QTest::keyClicks(field, u"Wrong amount"_s);
     QTest::keyClick(field, c.key);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return approval(id).status() == c.status; }, 3000)) << approval(id).status().toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return approval(id).status() == c.status; }, 3000)) << approval(id).status().toStdString();
     EXPECT_EQ(approval(id).rejectReason(), c.reason);
     EXPECT_FALSE(test::shownDialog(u"rejectDialog"_s));
   }
@@ -424,12 +425,12 @@ TEST_F(ApprovalsScreenTest, Looks) {
   eachLook([&](const QString& suffix, QSize size) {
     const QSize wide = size.width() > 1000 ? QSize(1280, 800) : size;
     auto queue = open(false, wide);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->cards().size() == 3; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return queue->cards().size() == 3; }, 5000));
     settle();
     queue->renderNow();
     test::savePng(queue.get(), u"approvals"_s + suffix);
     auto history = open(true, wide);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history->cards().size() == 2; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return history->cards().size() == 2; }, 5000));
     settle();
     history->renderNow();
     test::savePng(history.get(), u"approvals_history"_s + suffix);

@@ -20,6 +20,7 @@
 #include "features/history/history_export.h"
 #include "features/history/khata_history_screen.h"
 #include "features/history/logs_screen.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,16 +65,16 @@ class HistoryExportTest : public test::HistoryFixture {
   // Waits for "Document ready", downloads, and answers the saved document's text.
   QString downloadedText(const QString& fileStart) {
     QWidget* ready = nullptr;
-    if (!QTest::qWaitFor([&] { return (ready = shown("docReadyDialog")) != nullptr; }, 10000)) return u"(no dialog)"_s;
+    if (!test::waitFor([&] { return (ready = shown("docReadyDialog")) != nullptr; }, 10000)) return u"(no dialog)"_s;
     QPushButton* download = nullptr;
     for (auto* b : ready->findChildren<QPushButton*>())
       if (b->accessibleName() == QLatin1String("Download")) download = b;
     if (!download) return u"(no download)"_s;
     download->click();
-    if (!QTest::qWaitFor([&] { return !suggested.isEmpty(); }, 5000)) return u"(not saved)"_s;
+    if (!test::waitFor([&] { return !suggested.isEmpty(); }, 5000)) return u"(not saved)"_s;
     EXPECT_EQ(suggested.last(), fileStart);
     const QString path = test::testDir() + QLatin1Char('/') + suggested.last();
-    if (!QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 5000)) return u"(no file)"_s;
+    if (!test::waitFor([&] { return QFileInfo::exists(path); }, 5000)) return u"(no file)"_s;
     QPdfDocument doc;
     if (doc.load(path) != QPdfDocument::Error::None) return u"(unreadable)"_s;
     QString text;
@@ -230,13 +231,13 @@ TEST_F(HistoryExportTest, BusinessHistoryExportsThroughTheGate) {
   auto* screen = new LogsScreen(*container, {}, &window);
   screen->resize(1280, 800);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded(); }, 5000));
   screen->renderNow();
   EXPECT_TRUE(screen->findChild<QToolButton*>(u"logsPdf"_s)->isVisibleTo(screen));
 
   // Nothing in the history: the message, no document.
   screen->exportPdf();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     auto* host = SnackBarHost::of(&window);
     return host && host->current() && host->current()->message() == u"No activity in this period"_s;
   }, 10000));
@@ -247,11 +248,11 @@ TEST_F(HistoryExportTest, BusinessHistoryExportsThroughTheGate) {
   log(u"entries"_s, u"create"_s, std::nullopt, u"{\"type\":\"received\",\"amount_paisa\":25000}"_s, at(11, 9), u"u1"_s, u"e1"_s);
   log(u"khatas"_s, u"edit"_s, u"{\"name\":\"Main\"}"_s, u"{\"name\":\"Main shop\"}"_s, at(11, 10), u"u1"_s, u"k1"_s);
   announceLogs();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 2; }, 5000));
   next = DocGenGate::requested;
   screen->exportPdf();
   QWidget* notice = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = shown("docGenNotice")) != nullptr; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return (notice = shown("docGenNotice")) != nullptr; }, 5000));
   notice->findChild<QPushButton*>(u"docGenNoticeOk"_s)->click();
   test::WalletFixture::settle();
   EXPECT_FALSE(shown("progressDialog"));
@@ -279,7 +280,7 @@ TEST_F(HistoryExportTest, KhataHistoryExportsItsRows) {
   auto* screen = new KhataHistoryScreen(*container, u"k1"_s, &window);
   screen->resize(390, 844);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded() && screen->shown().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && screen->shown().size() == 1; }, 5000));
   screen->renderNow();
   EXPECT_TRUE(screen->pdfButton()->isEnabled());
   screen->exportPdf();
@@ -291,7 +292,7 @@ TEST_F(HistoryExportTest, KhataHistoryExportsItsRows) {
   // A read that fails makes no document and says so in the error snack.
   db->connection().exec(u"ALTER TABLE khatas RENAME TO khatas_away"_s);
   screen->exportPdf();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     auto* host = SnackBarHost::of(&window);
     return host && host->current() && host->current()->isError();
   }, 10000));

@@ -30,7 +30,7 @@ class HistoryFixture : public WalletFixture {
     WalletFixture::TearDown();
   }
   static void waitReads() {
-    EXPECT_TRUE(test::settleBackgroundReads(5000));
+    EXPECT_TRUE(test::settleBackgroundReads());
     settle();
   }
   // One edit-log row at a local time.

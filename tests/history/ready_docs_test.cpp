@@ -12,6 +12,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/history/ready_docs_logic.h"
 #include "features/history/ready_docs_screen.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +35,7 @@ class ReadyDocsTest : public test::HistoryFixture {
     auto s = std::make_unique<ReadyDocumentsScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }, 5000));
     waitReads();
     s->renderNow();
     return s;
@@ -80,7 +81,7 @@ TEST_F(ReadyDocsTest, ListsHintsAndTheEmptyNotice) {
   EXPECT_EQ(shape(*screen),
             (QStringList{u"Ready to download"_s, u"Day Book"_s, u"Khatas export"_s, u"Waiting for approval"_s, u"Statement"_s}));
   screen->open(exportId);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
   EXPECT_EQ(dialogText(u"confirmMessage"_s),
             u"This is approved. Open the Khatas tab → Export and generate it — it won't ask for approval again."_s);
   answer(true);
@@ -98,7 +99,7 @@ TEST_F(ReadyDocsTest, ARequestIsUsedOnlyWhenADocumentWasMade) {
   auto screen = open();
   for (const QString& id : {person, wallet, missing}) {
     screen->download(id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->running() == 0; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return screen->running() == 0; }, 5000));
     waitReads();
     EXPECT_EQ(consumed(id), 0);
   }
@@ -116,7 +117,7 @@ TEST_F(ReadyDocsTest, AFailedDocumentShowsTheErrorAndStaysReady) {
   const QString id = request(u"stock_report"_s, u"biz"_s, u"approved"_s, 1, u"Stock Report"_s);
   auto screen = open();
   screen->download(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->running() == 0; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->running() == 0; }, 5000));
   waitReads();
   auto* host = SnackBarHost::of(screen.get());
   ASSERT_TRUE(host && host->current());

@@ -12,6 +12,7 @@
 #include "features/common/trash/trash_feed.h"
 #include "features/common/trash/trash_restore.h"
 #include "features/history/trash_screen.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -88,7 +89,7 @@ class TrashScreenTest : public test::HistoryFixture {
     auto s = std::make_unique<TrashScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }, 5000));
     waitReads();
     s->renderNow();
     return s;
@@ -203,14 +204,14 @@ TEST_F(TrashScreenTest, TodayTurnsOverWhileTheTrashIsOpen) {
   TrashFilter today;
   today.period = TrashPeriod::today;
   screen->setFilter(today);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 1; }, 5000));
   clock_.setNow(at(12, 0, 5).toMSecsSinceEpoch());
   container->read(clockStepProvider).check();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().isEmpty(); }, 5000));
   TrashFilter yesterday;
   yesterday.period = TrashPeriod::yesterday;
   screen->setFilter(yesterday);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 1; }, 5000));
   EXPECT_EQ(screen->rows().first().id, u"pr-11"_s);
 }
 
@@ -288,7 +289,7 @@ TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
   auto* screen = new TrashScreen(*container, &window);
   screen->resize(390, 844);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }, 5000));
   EXPECT_EQ(screen->selectAllLabel(), u"Select all"_s);
   EXPECT_EQ(screen->deleteAllLabel(), u"Delete all forever"_s);
   screen->tap(u"e-disc"_s);  // a tap selects nothing while the selection is empty
@@ -303,7 +304,7 @@ TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
   TrashFilter entries;
   entries.kind = TrashKind::entries;
   screen->setFilter(entries);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded(); }, 5000));
   EXPECT_EQ(screen->selection(), QSet<QString>{u"e-disc"_s});
   EXPECT_EQ(screen->title(), u"1 selected"_s);
   // Two entries listed, one picked: "Select all" picks the other too (ids compared, not counts).
@@ -345,7 +346,7 @@ TEST_F(TrashScreenTest, RestoreOneAndBulkRestoreWithRefusals) {
   auto* screen = new TrashScreen(*container, &window);
   screen->resize(1280, 800);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 5; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 5; }, 5000));
   // One refused row says why and stays.
   screen->restoreRow(u"e4"_s);
   EXPECT_EQ(snack(&window), u"This entry went into a deleted account — restore the account first"_s);
@@ -354,17 +355,17 @@ TEST_F(TrashScreenTest, RestoreOneAndBulkRestoreWithRefusals) {
   // Cancelling the question changes nothing.
   EXPECT_EQ(screen->restoreAllLabel(), u"Restore all"_s);
   screen->pressRestoreAll();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
   EXPECT_EQ(dialogText(u"confirmMessage"_s), u"This will restore 5 item(s) from the trash."_s);
   answer(false);
   EXPECT_FALSE(screen->busy());
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM entries WHERE deleted_at IS NULL"_s), 0);
   screen->pressRestoreAll();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
   answer(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && snack(&window) == u"3/5 · Done"_s; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->busy() && snack(&window) == u"3/5 · Done"_s; }, 3000));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM entries WHERE deleted_at IS NULL"_s), 3);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 2; }, 5000));
 }
 
 // The file refuses the writes: the bulk restore says so as an error and the rows stay.
@@ -381,12 +382,12 @@ TEST_F(TrashScreenTest, ARestoreAllThatCannotBeWrittenShowsTheError) {
   auto* screen = new TrashScreen(*container, &window);
   screen->resize(1280, 800);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 2; }, 5000));
   db->connection().run(u"CREATE TRIGGER refuse_entries BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
   screen->pressRestoreAll();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
   answer(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && !snack(&window).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->busy() && !snack(&window).isEmpty(); }, 3000));
   EXPECT_EQ(snack(&window), u"Something went wrong"_s);
   auto* host = SnackBarHost::of(&window);
   ASSERT_TRUE(host && host->current());
@@ -422,14 +423,14 @@ TEST_F(TrashScreenTest, DeleteForeverActsOnTheListedRowsOnly) {
   auto* screen = new TrashScreen(*container, &window);
   screen->resize(1280, 800);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }, 5000));
   TrashFilter entries;
   entries.kind = TrashKind::entries;
   screen->setFilter(entries);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded(); }, 5000));
   ASSERT_EQ(screen->rows().size(), 2);
   screen->pressDeleteAll();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
   EXPECT_EQ(dialogText(u"confirmMessage"_s),
             u"This will PERMANENTLY delete all transaction(s) from this phone AND the cloud. This cannot be undone — there is "
             "no way to get this data back."_s);
@@ -448,9 +449,9 @@ TEST_F(TrashScreenTest, DeleteForeverActsOnTheListedRowsOnly) {
   answer(false);
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM entries"_s), 2);
   screen->pressDeleteAll();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
   answer(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && !snack(&window).isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->busy() && !snack(&window).isEmpty(); }, 5000));
   EXPECT_EQ(snack(&window), u"Deleted permanently"_s);
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM entries"_s), 0);
   // The other kinds stay in the trash.
@@ -469,7 +470,7 @@ TEST_F(TrashScreenTest, Looks) {
       TrashFilter f;
       f.period = TrashPeriod::yesterday;
       screen->setFilter(f);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
+      EXPECT_TRUE(test::waitFor([&] { return screen->loaded(); }, 5000));
     }
     screen->renderNow();
     test::savePng(screen.get(), u"trash"_s + suffix);

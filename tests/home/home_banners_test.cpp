@@ -22,6 +22,7 @@
 #include "features/home/whats_new_dialog.h"
 #include "support/test_env.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -160,7 +161,7 @@ TEST(WhatsNew, TheDimmedWindowClosesIt) {
     EXPECT_EQ(small.size(), full.size() * 0.9);
     EXPECT_LE((small.center() - full.center()).manhattanLength(), 1);
     EXPECT_EQ(grow->easingCurve().type(), QEasingCurve::OutBack) << "it overshoots slightly, then settles";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grow->state() == QAbstractAnimation::Stopped; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return grow->state() == QAbstractAnimation::Stopped; }, 2000));
     EXPECT_EQ(dialog->geometry(), full);
     window.resize(1000, 760);  // it follows the window
     QApplication::processEvents();
@@ -170,8 +171,8 @@ TEST(WhatsNew, TheDimmedWindowClosesIt) {
     } else {
       dialog->findChild<QPushButton*>(QString::fromLatin1(how))->click();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<WhatsNewDialog*>() == nullptr; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"whatsNewBarrier"_s) == nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return window.findChild<WhatsNewDialog*>() == nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return window.findChild<QWidget*>(u"whatsNewBarrier"_s) == nullptr; }, 2000));
   }
 }
 
@@ -201,11 +202,11 @@ TEST(WhatsNew, EnterOpensTheNewestArticle) {
     ASSERT_TRUE(dialog && dialog->isVisible());
     // The keys go where the window system sends them: the dialog's focused control, else the dialog.
     QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty(); }, 2000));
     EXPECT_EQ(opened.join(u' ').toStdString(), updateArticleUrl(latestReleaseVersion(), english).toStdString());
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open behind the article";
     dialog->accept();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<WhatsNewDialog*>() == nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return window.findChild<WhatsNewDialog*>() == nullptr; }, 2000));
   }
 }
 

@@ -47,6 +47,7 @@
 #include "support/background_reads.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -317,7 +318,7 @@ TEST_F(HomeScreenTest, PullingTheHomeDownRunsASync) {
     QApplication::processEvents();
     EXPECT_EQ(runs, 1);
     gate->complete(NavResult{});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->puller()->refreshing(); }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return !screen->puller()->refreshing(); }, 2000));
   }
 }
 

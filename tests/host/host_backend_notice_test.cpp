@@ -17,6 +17,7 @@
 #include "host.h"
 #include "local_backend_launcher.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -57,18 +58,18 @@ TEST(HostBackendNotice, SyncNotAvailableShowsOverTheAppUntilTheUsersOwnBackendLi
     auto* runner = window.findChild<AppRunner*>();
     ASSERT_NE(runner, nullptr);
     // Over the page the app's boot puts in, and after a message of the app's has come and gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runner->boot() != nullptr; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return runner->boot() != nullptr; }, 30000));
     QApplication::processEvents();
     expectNoticeOnTop(window, currentStrings()[Txt::syncNotAvailable]);
     test::savePng(&window, QStringLiteral("host_backend_notice_unavailable"));
     showSnack(&window, QStringLiteral("Saved"));
     SnackBarHost::of(&window)->hideCurrent();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SnackBarHost::of(&window)->current() != nullptr; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return SnackBarHost::of(&window)->current() != nullptr; }, 5000));
     expectNoticeOnTop(window, currentStrings()[Txt::syncNotAvailable]);
 
     // The port is free again: this user's own backend starts there and the notice goes.
     foreign.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.state() == LocalBackendLauncher::State::up; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return launcher.state() == LocalBackendLauncher::State::up; }, 30000));
     QApplication::processEvents();
     SnackBar* left = SnackBarHost::of(&window)->current();
     EXPECT_TRUE(!left || left->message() != currentStrings()[Txt::syncNotAvailable]) << "the notice stayed";

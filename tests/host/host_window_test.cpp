@@ -232,7 +232,7 @@ TEST(HostWindow, ClosingTheWindowOfASignedInAccountWithAJobRunningEndsInSeconds)
   await(client->signInWithPassword(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
   auto* runner = window->findChild<AppRunner*>();
   ASSERT_NE(runner, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return runner->boot() && runner->boots() >= 2; }, 30000));  // the account's own boot
+  ASSERT_TRUE(test::waitFor([&] { return runner->boot() && runner->boots() >= 2; }, 30000));  // the account's own boot
   SyncEngine* engine = runner->boot()->container().read(syncEngineProvider).engine.get();
   ASSERT_NE(engine, nullptr);
   // From here the backend holds every answer for 20 s, and a job sleeps through its cancel.

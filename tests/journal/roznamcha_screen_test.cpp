@@ -22,6 +22,7 @@
 #include "features/journal/roznamcha_day_page.h"
 #include "features/journal/roznamcha_screen.h"
 #include "support/live_animations.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,11 +39,11 @@ class RoznamchaScreenTest : public test::JournalFixture {
     return s;
   }
   static void waitLoaded(RoznamchaScreen& s) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BackgroundWatchBase::runsPending() == 0 && s.dayPage()->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return BackgroundWatchBase::runsPending() == 0 && s.dayPage()->loaded(); }));
     settle();
     s.renderNow();
   }
-  static void waitAnim(RoznamchaScreen& s) { EXPECT_TRUE(QTest::qWaitFor([&] { return !s.animating(); })); }
+  static void waitAnim(RoznamchaScreen& s) { EXPECT_TRUE(test::waitFor([&] { return !s.animating(); })); }
 };
 
 TEST_F(RoznamchaScreenTest, OpensOnTheRoutesDayWithinTheRange) {
@@ -392,7 +393,7 @@ TEST_F(RoznamchaScreenTest, AccountCardKeepsTheMaskedNumberWhole) {
     waitLoaded(*s);
     auto* sub = s->dayPage()->findChild<QWidget*>(u"rozAccountSub"_s);
     ASSERT_TRUE(sub);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->width() > 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return sub->width() > 0; }));
     const QString shown = sub->property("shownText").toString();
     EXPECT_TRUE(shown.endsWith(u"\u2022\u2022\u2022\u2022 4321"_s)) << shown.toStdString();
     EXPECT_EQ(shown.contains(QChar(0x2026)), c.cut) << shown.toStdString();
@@ -493,7 +494,7 @@ TEST_F(RoznamchaScreenTest, TheBusinessCurrencyIsFollowedWhileOpen) {
   db->connection().run(u"UPDATE businesses SET currency = 'AED', updated_at = updated_at + 1 WHERE id = 'biz'"_s);
   db->announce({u"businesses"_s});
   waitLoaded(*s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->boardTexts().value(0).contains(u"AED"_s); }))
+  ASSERT_TRUE(test::waitFor([&] { return page->boardTexts().value(0).contains(u"AED"_s); }))
       << page->boardTexts().value(0).toStdString();
 }
 

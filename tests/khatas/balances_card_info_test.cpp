@@ -22,6 +22,7 @@
 #include "support/memory_language.h"
 #include "support/painted_texts.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -118,7 +119,7 @@ TEST(BalancesCardInfo, EachExplainedFigureOpensItsOwnTextsInTheShownLanguage) {
     }
     QTest::mouseClick(card, Qt::LeftButton, {}, tap.center().toPoint());
     MoneyRuleDialog* dialog = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
+    EXPECT_TRUE(test::waitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(labelText(dialog, "ruleTitle"), c.title);
     EXPECT_TRUE(labelText(dialog, "ruleCounted").startsWith(c.counted)) << labelText(dialog, "ruleCounted").toStdString();
@@ -131,7 +132,7 @@ TEST(BalancesCardInfo, EachExplainedFigureOpensItsOwnTextsInTheShownLanguage) {
     EXPECT_EQ(ok->text(), QStringLiteral("OK"));
     QPointer<MoneyRuleDialog> gone(dialog);
     ok->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); })) << "OK closes the dialog";
+    EXPECT_TRUE(test::waitFor([&] { return gone.isNull(); })) << "OK closes the dialog";
   }
 }
 
@@ -281,7 +282,7 @@ TEST(BalancesCardInfo, TheRecoveryBarSaysWhatWasDueAndWhatIsLeft) {
   ASSERT_FALSE(tap.isEmpty());
   QTest::mouseClick(card, Qt::LeftButton, {}, tap.center().toPoint());
   MoneyRuleDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
   EXPECT_EQ(labelText(dialog, "ruleTitle"), QStringLiteral("Recovery"));
   EXPECT_TRUE(labelText(dialog, "ruleNote").startsWith(QStringLiteral("Recovery % = On-time recovered \u00F7 Was due.")));
   EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("ruleCounted")));
@@ -364,7 +365,7 @@ TEST(BalancesCardInfo, Pictures) {
         for (const CardInfo which : {CardInfo::sale, CardInfo::netRemaining}) {
           QTest::mouseClick(card, Qt::LeftButton, {}, card->infoRect(which).center().toPoint());
           MoneyRuleDialog* dialog = nullptr;
-          ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
+          ASSERT_TRUE(test::waitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
           test::savePng(dialog, QStringLiteral("money_rule_%1_").arg(which == CardInfo::sale ? u"sale" : u"net") + suffix);
           dialog->close();
         }

@@ -21,6 +21,7 @@
 #include "support/memory_language.h"
 #include "support/painted_texts.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -133,7 +134,7 @@ TEST(BoardLooks, TheGroupsListFollowsTheMembersRightsWhileOpen) {
   for (const bool may : {true, false, true}) {
     SCOPED_TRACE(may ? "may manage" : "may not");
     shop.setRights(may ? all : none);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       BoardFixture::settle();
       return bool(shownChild(&list, "groupsNew")) == may && bool(shownChild(&list, "groupsEmptyNew")) == may;
     }, 3000));
@@ -142,7 +143,7 @@ TEST(BoardLooks, TheGroupsListFollowsTheMembersRightsWhileOpen) {
   KhataGroupRepo& repo = shop.f.container->read(khataGroupRepoProvider);
   const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
   repo.addKhatas(QStringLiteral("biz"), gid, QStringLiteral("owner-1"), {QStringLiteral("k0001"), QStringLiteral("k0002")});
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     BoardFixture::settle();
     return list.rowCount() == 1;
   }, 3000));
@@ -163,20 +164,20 @@ TEST(BoardLooks, TheGroupsListFollowsTheMembersRightsWhileOpen) {
   for (const bool counts : {true, false}) {
     SCOPED_TRACE(counts ? "counts" : "no counts");
     shop.setRights(counts ? all : none);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       BoardFixture::settle();
       return drawn().contains(QStringLiteral("2 khatas")) == counts;
     }, 3000));
     EXPECT_TRUE(drawn().contains(QStringLiteral("Market street")));
     // The row ends in a drawn chevron, not a text sign.
     EXPECT_FALSE(drawn().contains(QStringLiteral("\u203A")));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       BoardFixture::settle();
       return bool(shownChild(&detail, "groupMenu")) == counts && bool(shownChild(&detail, "groupAddKhatas")) == counts;
     }, 3000));
   }
   shop.setRights(remindOnly);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     BoardFixture::settle();
     return shownChild(&detail, "groupRemind") && !shownChild(&detail, "groupAddKhatas");
   }, 3000));
@@ -215,7 +216,7 @@ TEST(BoardLooks, TheEmptyGroupsListIsCentredAndItsPromptKeepsCancelInEnglish) {
   list.show();
   BoardFixture::settle();
   spawn(list.createGroup(), &list, QStringLiteral("test"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownAnywhere("nameField") != nullptr; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return shownAnywhere("nameField") != nullptr; }, 3000));
   auto* cancel = qobject_cast<QPushButton*>(shownAnywhere("nameCancel"));
   auto* label = qobject_cast<QLabel*>(shownAnywhere("nameFieldLabel"));
   auto* field = qobject_cast<QLineEdit*>(shownAnywhere("nameField"));
@@ -226,7 +227,7 @@ TEST(BoardLooks, TheEmptyGroupsListIsCentredAndItsPromptKeepsCancelInEnglish) {
   test::savePng(shownAnywhere("namePrompt"), QStringLiteral("khatas_groups_name_prompt_ur"));
   field->setText(QStringLiteral("  Tea stall  "));
   qobject_cast<QPushButton*>(shownAnywhere("nameSave"))->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     BoardFixture::settle();
     return query::scalar<qint64>(f.db->connection(),
                                  QStringLiteral("SELECT COUNT(*) FROM khata_groups WHERE name = 'Tea stall'")) == 1;

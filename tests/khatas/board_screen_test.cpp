@@ -17,6 +17,7 @@
 
 #include "board_fixture.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
@@ -272,7 +273,7 @@ TEST(KhatasScreen, TheAddedByChipNamesTheMemberPickedNow) {
   };
   for (const char* who : {"user-a", "user-b"}) {
     screen.withVm([who](KhataFilterVm& vm) { vm.pickCreatedBy(QString::fromLatin1(who)); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !addedBy().endsWith(QStringLiteral(": ")); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return !addedBy().endsWith(QStringLiteral(": ")); }, 3000));
     EXPECT_EQ(addedBy(), QString::fromLatin1(who) == "user-a" ? "Added by: Asad" : "Added by: Bilal");
   }
   KbExportTemplate view;
@@ -407,10 +408,10 @@ TEST(KhatasScreen, DeletingTheSelectionRunsBehindOneProgressDialog) {
       if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QLatin1String(name)) return d;
     return nullptr;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog("confirmDialog") != nullptr; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return dialog("confirmDialog") != nullptr; }, 5000));
   dialog("confirmDialog")->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
   bool progressShown = false;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     if (auto* p = qobject_cast<LoginProgressDialog*>(dialog("progressDialog")); p && p->steps().isEmpty())
       progressShown = true;
     return done;
@@ -527,7 +528,7 @@ TEST(KhataGroupPage, ANewDayDrawsTheRowsAgain) {
   KhataGroupDetailScreen detail(*f.container, gid);
   detail.resize(420, 700);
   detail.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     BoardFixture::settle();
     return detail.findChild<QListView*>(QStringLiteral("groupList"))->model()->rowCount() == 1;
   }, 3000));
@@ -545,7 +546,7 @@ TEST(KhataGroupPage, ANewDayDrawsTheRowsAgain) {
   BoardFixture::settle();
   EXPECT_EQ(counter.paints, 0) << "nothing to draw again within the day";
   time.advance(6 * 60 * 1000);  // past midnight
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     BoardFixture::settle();
     return counter.paints > 0;
   }, 3000)) << "the rows are drawn again for the new day";
@@ -675,14 +676,14 @@ TEST(KhatasScreen, ResettingThePresetsAsksWithTheErrorButton) {
     QWidget* reset = visible("presetReset");
     ASSERT_TRUE(reset);
     QTest::mouseClick(reset, Qt::LeftButton, {}, reset->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("confirmDialog") != nullptr; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return visible("confirmDialog") != nullptr; }, 5000));
     QWidget* dialog = visible("confirmDialog");
     auto* yes = dialog->findChild<QPushButton*>(QStringLiteral("confirmYes"));
     ASSERT_TRUE(yes);
     EXPECT_EQ(yes->property("qirvaneButton").toString(), QStringLiteral("danger"));
     EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("confirmWarning")));
     dialog->findChild<QPushButton*>(QString::fromLatin1(a.button))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("confirmDialog") == nullptr; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return visible("confirmDialog") == nullptr; }, 5000));
     BoardFixture::settle();
     EXPECT_EQ(stored(), a.ownLeft);
     EXPECT_EQ(visible("preset:mine") != nullptr, a.ownLeft == 1);
@@ -810,7 +811,7 @@ TEST(KhatasScreen, PullingTheListDownRunsOneSyncWithTheRingTurning) {
     wheelUp(3);
     EXPECT_EQ(runs, 1) << "no second run while one goes";
     gate->complete(NavResult{false, std::nullopt});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.puller()->refreshing(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !screen.puller()->refreshing(); }));
     EXPECT_FALSE(screen.pullRing()->isVisible());
   }
 }

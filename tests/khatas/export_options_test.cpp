@@ -38,6 +38,7 @@
 #include "features/khatas/khatas_screen.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -124,10 +125,10 @@ TEST(KhataExportOptions, APdfOfTheListAsksForTheOwnersApproval) {
     *finished = true;
   };
   auto task = run(&sheet, &done);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return !asked.isEmpty(); }, 5000));
   EXPECT_EQ(asked, QStringList{QStringLiteral("owner-1/export/Khatas export")});
   // The "Waiting for approval" notice: dismissed, the export ends without a document.
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
     return done;
@@ -330,7 +331,7 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
         *finished = true;
       };
       auto task = run(sheet, &done);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+      EXPECT_TRUE(test::waitFor([&] { return done; }, 5000));
       auto* host = SnackBarHost::of(sheet);
       ASSERT_TRUE(host && host->current());
       EXPECT_EQ(host->current()->message(), QStringLiteral("No khatas match these filters \u2014 clear or change them to export."));
@@ -404,7 +405,7 @@ TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
   {
     test::MemoryLanguage language(AppLanguage::ur);
     ASSERT_TRUE(tap("pickerAdd"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("nameField") != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return visible("nameField") != nullptr; }, 3000));
     auto* field = qobject_cast<QLineEdit*>(visible("nameField"));
     auto* cancel = qobject_cast<QPushButton*>(visible("nameCancel"));
     ASSERT_TRUE(field && cancel);
@@ -473,7 +474,7 @@ TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
   EXPECT_FALSE(visible("templatesLimit"));
   // The name prompt hints at a name and starts each typed word with a capital; a cancel saves nothing.
   ASSERT_TRUE(tap("templateSave"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return visible("nameField") != nullptr; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return visible("nameField") != nullptr; }, 3000));
   {
     auto* field = qobject_cast<QLineEdit*>(visible("nameField"));
     auto* cancel = qobject_cast<QPushButton*>(visible("nameCancel"));
@@ -632,7 +633,7 @@ TEST(KhataExportOptions, PreviewShowsWhatTheExportHolds) {
       continue;
     }
     QWidget* shown = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = find()) != nullptr; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return (shown = find()) != nullptr; }, 10000));
     ASSERT_TRUE(shown);
     EXPECT_TRUE(progress);
     if (auto* zoom = qobject_cast<PaperZoom*>(shown)) {
@@ -663,7 +664,7 @@ TEST(KhataExportOptions, PreviewShowsWhatTheExportHolds) {
       QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     }
     BoardFixture::settle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find() == nullptr; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return find() == nullptr; }, 5000));
     w.closeSheet();
   }
 }

@@ -31,6 +31,7 @@
 #include "features/khatas/khata_groups_screens.h"
 #include "features/khatas/khatas_screen.h"
 #include "entry/feature_hooks.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -193,7 +194,7 @@ TEST(KhataGroups, TheAddPickerLooksFurtherBehindARingAndKeepsTheTickingOrder) {
   } seen;
   ring->installEventFilter(&seen);
   adder.show();
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     BoardFixture::settle();
     return adder.model()->rowCount() == 10;
   }, 5000));
@@ -248,7 +249,7 @@ TEST(KhataGroups, ALinkToAMemberMakesItsRowGlow) {
     ASSERT_TRUE(detail);
     detail->resize(420, 700);
     detail->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       BoardFixture::settle();
       return detail->model()->rowCount() == 2;
     }, 5000));

@@ -30,6 +30,7 @@
 #include "features/khatas/khata_filter_page.h"
 #include "features/common/filters/khata_filter_tiles.h"
 #include "features/khatas/khatas_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -373,13 +374,13 @@ TEST(KhataFilterPage, AddedByAndGroupFollowTheStaffAndGroupsWhileOpen) {
                                         "created_at, updated_at) VALUES ('m9', 'biz', 'user-9', 'employee', "
                                         "'{\"_name\":\"Sana\"}', 0, 0)"));
   f.db->announce({QStringLiteral("business_members")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fpChip(&page, QStringLiteral("by:user-9")) != nullptr; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return fpChip(&page, QStringLiteral("by:user-9")) != nullptr; }, 3000));
   EXPECT_EQ(fpChip(&page, QStringLiteral("by:user-9"))->label(), "Sana");
 
   f.db->connection().run(QStringLiteral("INSERT INTO khata_groups (id, business_id, name, created_at, updated_at) "
                                         "VALUES ('g1', 'biz', 'Market', 0, 0)"));
   f.db->announce({QStringLiteral("khata_groups")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fpChip(&page, QStringLiteral("group:g1")) != nullptr; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return fpChip(&page, QStringLiteral("group:g1")) != nullptr; }, 3000));
   EXPECT_TRUE(fpChip(&page, QStringLiteral("group:all")));
   EXPECT_EQ(page.tab(), 4);
 }
@@ -534,12 +535,12 @@ TEST(KhataFilterPage, ARebuildOfTheSameTabDoesNotFade) {
   page.resize(420, 820);
   page.show();
   page.selectTab(4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.findChild<KhataPanelFade*>(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !page.findChild<KhataPanelFade*>(); }, 3000));
   QWidget* panel = page.findChild<QScrollArea*>(QStringLiteral("filterPanels"))->widget();
   f.db->connection().run(QStringLiteral("INSERT INTO khata_groups (id, business_id, name, created_at, updated_at) "
                                         "VALUES ('g1', 'biz', 'Market', 0, 0)"));
   f.db->announce({QStringLiteral("khata_groups")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fpChip(&page, QStringLiteral("group:g1")) != nullptr; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return fpChip(&page, QStringLiteral("group:g1")) != nullptr; }, 3000));
   EXPECT_NE(page.findChild<QScrollArea*>(QStringLiteral("filterPanels"))->widget(), panel) << "the panel was built again";
   EXPECT_FALSE(page.findChild<KhataPanelFade*>());
   QTest::mouseClick(fpChip(&page, QStringLiteral("group:g1")), Qt::LeftButton);
@@ -561,7 +562,7 @@ TEST(KhataFilterPage, TheCustomDayFieldsGrowInAndOut) {
   page.resize(420, 820);
   page.show();
   page.selectTab(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.findChild<KhataPanelFade*>(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !page.findChild<KhataPanelFade*>(); }, 3000));
   auto* box = page.findChild<QWidget*>(QStringLiteral("np:customBox"));
   ASSERT_TRUE(box);
   EXPECT_FALSE(box->isVisible());

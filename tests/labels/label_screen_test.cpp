@@ -16,6 +16,7 @@
 #include "core/util/async.h"
 #include "features/products/label_screen.h"
 #include "stock_screens/stock_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -144,7 +145,7 @@ TEST(LabelScreen, PricesFollowTheShopsCurrency) {
   ASSERT_TRUE(rowShows(formatPaisa(125000, u"PKR")));
   shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   shop.db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     shop.settle();
     return rowShows(formatPaisa(125000, u"USD"));
   }, 2000));

@@ -19,6 +19,7 @@
 #include "labels/label_pictures.h"
 #include "stock_screens/stock_shop.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -133,7 +134,7 @@ TEST(ScanFrames, ReadsOneFrameAtATimeAndReportsCodes) {
   source->show(shelf);  // still reading the first: skipped
   source->show(shelf);
   EXPECT_EQ(camera.framesSkipped(), 2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !camera.reading(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !camera.reading(); }, 5000));
   ASSERT_EQ(captures.size(), 1);
   EXPECT_EQ(captures[0].barcodes.value(0).rawValue, QStringLiteral("4006381333931"));
   EXPECT_EQ(camera.lastFrame().size(), QSize(640, 480));
@@ -142,7 +143,7 @@ TEST(ScanFrames, ReadsOneFrameAtATimeAndReportsCodes) {
   QImage bare(320, 240, QImage::Format_RGB32);
   bare.fill(Qt::gray);
   source->show(bare);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !camera.reading(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !camera.reading(); }, 5000));
   EXPECT_EQ(captures.size(), 1);
 }
 
@@ -171,7 +172,7 @@ TEST(ScanFrames, TorchSwitchAndALostCamera) {
   // A read finishing after the camera went away reports nothing.
   int captured = 0;
   QObject::connect(&camera, &ScanCamera::captured, &camera, [&captured] { ++captured; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !camera.reading(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !camera.reading(); }, 5000));
   EXPECT_EQ(captured, 0);
   EXPECT_TRUE(camera.lastFrame().isNull());
 }
@@ -206,7 +207,7 @@ TEST(ScanFrames, ScannerPageTakesTheCodeFromACameraFrame) {
   EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("scanCameraView"))->isVisible());
   // The code sits in the middle of the picture, under the aim box.
   rig.frames->show(codePicture(ZXing::BarcodeFormat::EAN13, "4006381333931", QSize(640, 480), QPoint(170, 140), QSize(300, 200)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got != QStringLiteral("unset"); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return got != QStringLiteral("unset"); }, 5000));
   EXPECT_EQ(got, QStringLiteral("4006381333931"));
   EXPECT_EQ(rig.shop.stack->top(), rig.shop.base);
 }
@@ -243,7 +244,7 @@ TEST(ScanFrames, Pictures) {
     auto* page = qobject_cast<BarcodeScannerScreen*>(shop.stack->top());
     ASSERT_TRUE(page);
     frames->show(codePicture(ZXing::BarcodeFormat::EAN13, "4006381333931"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->hits() == 1; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return page->hits() == 1; }, 5000));
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("scanner_frames_") + tail).isEmpty());
     shop.stack->maybePop();

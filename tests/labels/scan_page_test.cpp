@@ -13,6 +13,7 @@
 #include "features/common/kit/scan_camera.h"
 #include "features/products/scan_page.h"
 #include "stock_screens/stock_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -199,12 +200,12 @@ TEST(ScanPage, ToastsFlashAndCount) {
   auto* overlay = rig.page->findChild<QWidget*>(QStringLiteral("scanAimOverlay"));
   ASSERT_TRUE(overlay);
   const auto outline = [&] { return overlay->property("outlineRed").toDouble(); };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return outline() == 1.0; }, 2000)) << outline();
+  EXPECT_TRUE(test::waitFor([&] { return outline() == 1.0; }, 2000)) << outline();
   rig.shop.clock.advance(419);
   EXPECT_TRUE(rig.page->missFlash());
   rig.shop.clock.advance(1);
   EXPECT_FALSE(rig.page->missFlash());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return outline() == 0.0; }, 2000)) << outline();
+  EXPECT_TRUE(test::waitFor([&] { return outline() == 0.0; }, 2000)) << outline();
   // 2600 ms after the last answer every toast is gone.
   rig.shop.clock.advance(2600);
   rig.shop.settle();

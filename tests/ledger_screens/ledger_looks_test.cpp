@@ -14,6 +14,7 @@
 #include "core/text/auto_text.h"
 #include "features/ledger/ledger_cards.h"
 #include "ledger_screens_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(LedgerLooksTest, TheScheduleSheetOpensTallAndPaysThePlanItShows) {
   plan(QStringLiteral("new"), 10, {{QDate(2024, 4, 1), 7000}, {QDate(2024, 5, 1), 7000}});
   auto* view = sheet->findChild<InstallmentScheduleView*>();
   ASSERT_TRUE(view);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     test::settle();
     return view->view().lines.size() == 2;
   }, 3000));

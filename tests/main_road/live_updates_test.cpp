@@ -27,15 +27,7 @@
 namespace qirvane::test {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    if (done()) return true;
-    qirvane::test::waitForEvents();
-  }
-  return done();
-}
+bool waitUntil(const std::function<bool()>& done, int ms) { return qirvane::test::sleepUntil(done, ms); }
 
 class LiveUpdates : public TwoDevicesTest {
  protected:
@@ -83,7 +75,7 @@ TEST_F(LiveUpdates, AnIdleDeviceShowsAChangeFromAnotherWithinSeconds) {
       30000));
   // Let the start-up runs end: from here on the app has nothing to push and idles.
   ASSERT_TRUE(waitUntil([&] { return appRows(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0; }, 30000));
-  waitUntil([] { return false; }, 1500);
+  qirvane::test::runEventsFor(1500);
 
   party(two, QStringLiteral("p-live"), QStringLiteral("Bilal Ahmed"));
   ASSERT_TRUE(await(two.engine->syncNow(), 60000).ok());

@@ -49,15 +49,10 @@ namespace qirvane::test {
 const QString kEmail = QStringLiteral("owner@shop.test");
 const QString kPassword = QStringLiteral("first-owner-pass");
 
-// Turns the event loop until `done` holds or ms pass.
+// Turns the event loop until `done` holds; bounded only against a hang, or by `ms` when
+// a step asks for longer.
 bool until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    if (done()) return true;
-    qirvane::test::waitForEvents();
-  }
-  return done();
+  return qirvane::test::sleepUntil(done, ms);
 }
 
 // A line the parent process reads from a device's standard output.

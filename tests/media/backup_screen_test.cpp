@@ -25,6 +25,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "core/util/errors.h"
 #include "support/dialogs.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -109,10 +110,10 @@ TEST_F(BackupScreenTest, RefusedFilesEndInTheErrorDialogAndLeaveDataAlone) {
   };
   for (const Case& c : cases) {
     startRestore(screen, c.path);
-    ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupErrorDialog") != nullptr; }, 5000)) << c.path.toStdString();
+    ASSERT_TRUE(test::waitFor([] { return test::shownDialog("backupErrorDialog") != nullptr; }, 5000)) << c.path.toStdString();
     EXPECT_EQ(test::shownDialog("backupErrorDialog")->findChild<QLabel*>("backupErrorText")->text(), c.message);
     click(test::shownDialog("backupErrorDialog"), "backupErrorOk");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return !screen.busy(); }, 5000));
     EXPECT_FALSE(test::shownDialog("backupConfirmDialog"));
   }
   // A file picker that cannot open: the dialog says so, the platform's words go to the log.
@@ -121,7 +122,7 @@ TEST_F(BackupScreenTest, RefusedFilesEndInTheErrorDialogAndLeaveDataAlone) {
     co_return std::nullopt;
   };
   spawn(screen.restore(), &screen);
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupErrorDialog") != nullptr; }, 5000));
+  ASSERT_TRUE(test::waitFor([] { return test::shownDialog("backupErrorDialog") != nullptr; }, 5000));
   EXPECT_EQ(test::shownDialog("backupErrorDialog")->findChild<QLabel*>("backupErrorText")->text(),
             QStringLiteral("Could not open the file picker."));
   click(test::shownDialog("backupErrorDialog"), "backupErrorOk");
@@ -139,7 +140,7 @@ TEST_F(BackupScreenTest, ConfirmedRestoreReplacesTheData) {
 
   // Cancelled at the confirmation: nothing changes and no code is asked for.
   startRestore(screen, path);
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
+  ASSERT_TRUE(test::waitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
   QDialog* confirm = test::shownDialog("backupConfirmDialog");
   EXPECT_EQ(confirm->property("countLabels").toStringList(), (QStringList{"Customers", "Khatas", "Entries"}));
   EXPECT_TRUE(confirm->findChild<QLabel*>("backupDataOnly"));
@@ -150,25 +151,25 @@ TEST_F(BackupScreenTest, ConfirmedRestoreReplacesTheData) {
   confirm->findChild<QCheckBox*>("backupUnderstand")->setChecked(true);
   EXPECT_TRUE(replace->isEnabled());
   click(confirm, "backupCancel");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && !test::shownDialog("backupConfirmDialog"); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !screen.busy() && !test::shownDialog("backupConfirmDialog"); }, 5000));
   EXPECT_EQ(text("SELECT name FROM parties WHERE id = 'p1'"), "Changed");
   EXPECT_TRUE(purposes.isEmpty());
 
   // Confirmed and verified with the mailed code.
   startRestore(screen, path);
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
+  ASSERT_TRUE(test::waitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
   test::shownDialog("backupConfirmDialog")->findChild<QCheckBox*>("backupUnderstand")->setChecked(true);
   click(test::shownDialog("backupConfirmDialog"), "backupReplace");
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("emailCodeDialog") != nullptr; }, 5000));
+  ASSERT_TRUE(test::waitFor([] { return test::shownDialog("emailCodeDialog") != nullptr; }, 5000));
   auto* code = qobject_cast<EmailCodeDialog*>(test::shownDialog("emailCodeDialog"));
   code->codeField()->insert("123456");
   code->confirm();
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupResultDialog") != nullptr; }, 15000));
+  ASSERT_TRUE(test::waitFor([] { return test::shownDialog("backupResultDialog") != nullptr; }, 15000));
   EXPECT_TRUE(purposes.contains("replace_data:123456"));
   EXPECT_EQ(text("SELECT name FROM parties WHERE id = 'p1'"), "Bilal");
   test::savePng(test::shownDialog("backupResultDialog"), "backup_result");
   click(test::shownDialog("backupResultDialog"), "backupResultDone");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return !screen.busy(); }, 5000));
 }
 
 // A server that cannot mail the code says so, instead of asking for a retry that cannot
@@ -186,7 +187,7 @@ TEST_F(BackupScreenTest, ACodeThatCannotBeMailedSaysSoAndLeavesTheData) {
   screen.show();
   screen.renderNow();
   startRestore(screen, path);
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
+  ASSERT_TRUE(test::waitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
   test::shownDialog("backupConfirmDialog")->findChild<QCheckBox*>("backupUnderstand")->setChecked(true);
   click(test::shownDialog("backupConfirmDialog"), "backupReplace");
   const auto snack = [] {
@@ -194,7 +195,7 @@ TEST_F(BackupScreenTest, ACodeThatCannotBeMailedSaysSoAndLeavesTheData) {
       if (auto* s = qobject_cast<SnackBar*>(w); s && s->isVisible()) return s->message();
     return QString();
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && !snack().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !screen.busy() && !snack().isEmpty(); }, 5000));
   EXPECT_EQ(snack(), emailCodeMessage(QStringLiteral("mail_unavailable")));
   EXPECT_TRUE(snack().contains("cannot send email")) << snack().toStdString();
   EXPECT_EQ(test::shownDialog("emailCodeDialog"), nullptr);
@@ -233,7 +234,7 @@ TEST_F(BackupScreenTest, BannerFollowsTheJob) {
   auto& jobs = container->read(mediaJobProvider);
   EXPECT_FALSE(screen.banner()->isVisibleTo(&screen));
   screen.localBackup();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.state() && jobs.state()->readyPath; }, 10000));
+  ASSERT_TRUE(test::waitFor([&] { return jobs.state() && jobs.state()->readyPath; }, 10000));
   EXPECT_TRUE(screen.banner()->isVisibleTo(&screen));
   EXPECT_EQ(screen.banner()->view().title, "Backup ready");
   {  // Save speaks in the banner's green, not the ink of an ordinary button.

@@ -21,6 +21,7 @@
 #include "support/await.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -186,7 +187,7 @@ TEST(PhotoCropViewLoading, ItsSpinnerTurns) {
 
 TEST_F(ImageEditorTest, TurnsRatiosFiltersAndReset) {
   ImageEditorPage* page = open(editorTestNoisy(400, 200));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));
+  ASSERT_TRUE(test::waitFor([&] { return ready(page); }));
   auto* reset = page->findChild<QToolButton*>("editorReset");
   ASSERT_TRUE(reset);
   EXPECT_FALSE(reset->isEnabled());
@@ -195,11 +196,11 @@ TEST_F(ImageEditorTest, TurnsRatiosFiltersAndReset) {
 
   // "Original" on a turned photo takes the new aspect and builds the frame anew.
   page->pickRatio(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));
+  ASSERT_TRUE(test::waitFor([&] { return ready(page); }));
   page->rotate();
   // Still turning, or, on a loaded machine, turned before the call returned.
   EXPECT_TRUE(page->busy() || (page->workingAspect() && *page->workingAspect() < 1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page) && page->workingAspect() && *page->workingAspect() < 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return ready(page) && page->workingAspect() && *page->workingAspect() < 1; }));
   EXPECT_NEAR(*page->workingAspect(), 0.5, 0.02);
   EXPECT_TRUE(isJpegBytes(page->working()));
   const QRectF frame = page->cropView()->cropRect();
@@ -209,7 +210,7 @@ TEST_F(ImageEditorTest, TurnsRatiosFiltersAndReset) {
   // Three more turns give the starting size back.
   for (int i = 0; i < 3; ++i) {
     page->rotate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));
+    ASSERT_TRUE(test::waitFor([&] { return ready(page); }));
   }
   EXPECT_EQ(editorTestDecode(page->working()).size(), QSize(400, 200));
 
@@ -225,7 +226,7 @@ TEST_F(ImageEditorTest, TurnsRatiosFiltersAndReset) {
 
 TEST_F(ImageEditorTest, ACornerDraggedWithTheMouseCropsAndTheFilterIsBakedIn) {
   ImageEditorPage* page = open(editorTestPhoto(400, 400));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));
+  ASSERT_TRUE(test::waitFor([&] { return ready(page); }));
   page->pickFilter(2);  // B&W
   PhotoCropView* view = page->cropView();
   const QRectF image = view->imageRect();
@@ -275,16 +276,16 @@ TEST_F(ImageEditorTest, CancelEscapeAndRetake) {
     if (next.isEmpty()) co_return std::nullopt;
     co_return QByteArray(next);  // a copy: GCC moves from a captured name in co_return
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));
+  ASSERT_TRUE(test::waitFor([&] { return ready(page); }));
   const QByteArray first = page->working();
   page->pickFilter(3);
   page->findChild<QToolButton*>("editorRetake")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return asks == 1 && !page->busy(); }));
+  ASSERT_TRUE(test::waitFor([&] { return asks == 1 && !page->busy(); }));
   EXPECT_EQ(page->working(), first);
   EXPECT_EQ(page->filterIndex(), 3);
   next = editorTestPhoto(50, 80);
   page->retake();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return asks == 2 && ready(page); }));
+  ASSERT_TRUE(test::waitFor([&] { return asks == 2 && ready(page); }));
   EXPECT_EQ(page->working(), next);
   EXPECT_EQ(page->filterIndex(), 0);
   EXPECT_FALSE(page->dirty());
@@ -300,10 +301,10 @@ TEST_F(ImageEditorTest, Pictures) {
       for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
         window->resize(size);
         ImageEditorPage* page = open(editorTestPhoto(900, 600, "JPEG"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));
+        ASSERT_TRUE(test::waitFor([&] { return ready(page); }));
         page->pickFilter(1);
         page->pickRatio(2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));
+        ASSERT_TRUE(test::waitFor([&] { return ready(page); }));
         const QString name = QStringLiteral("image_editor_%1_%2_%3")
                                  .arg(appLanguageName(lang), dark ? "dark" : "light")
                                  .arg(size.width());

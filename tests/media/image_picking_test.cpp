@@ -33,6 +33,7 @@
 #include "support/await.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -220,12 +221,12 @@ TEST(ImagePicking, TheEditorOffersARetakeOnlyForACapturedPhoto) {
       *e = co_await editPickedPhoto(w, encoded(120, 90, "PNG"));
     }(&window, &edited), &window);
     ImageEditorPage* page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window.findChild<ImageEditorPage*>()) != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return (page = window.findChild<ImageEditorPage*>()) != nullptr; }));
     EXPECT_EQ(page->findChild<QToolButton*>("editorRetake") != nullptr, captured);
     // Spent by this edit: a later dropped or pasted photo is offered no retake.
     EXPECT_FALSE(lastPhotoWasInAppCapture());
     page->leave(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edited.has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return edited.has_value(); }));
   }
 }
 
@@ -260,15 +261,15 @@ TEST(PaperZoom, WhereATapClosesIt) {
     if (c.at) QTest::mouseClick(zoom, Qt::LeftButton, {}, c.at(*zoom));
     else zoom->closeButton()->click();
     if (c.closes) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+      ASSERT_TRUE(test::waitFor([&] { return done; }));
     } else {
       QApplication::processEvents();
       EXPECT_FALSE(done);
       EXPECT_TRUE(zoom && zoom->isVisible());
       QTest::keyClick(zoom, Qt::Key_Escape);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+      ASSERT_TRUE(test::waitFor([&] { return done; }));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom.isNull(); }));
+    ASSERT_TRUE(test::waitFor([&] { return zoom.isNull(); }));
   }
 }
 
@@ -298,7 +299,7 @@ TEST(PaperZoom, ZoomRangeAndASharperPicture) {
   zoom->setImage(QImage());  // nothing to show: the picture stays
   EXPECT_EQ(zoom->image().size(), sharper.size());
   zoom->setScale(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     const QImage shown = zoom->grab().toImage();
     return shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::blue);
   }));
@@ -311,7 +312,7 @@ TEST(PaperZoom, ZoomRangeAndASharperPicture) {
     *d = true;
   }(other, page, &done), &window);
   delete other;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+  ASSERT_TRUE(test::waitFor([&] { return done; }));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "support/live_animations.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(ImportScreenTest, KindFromTheRouteAndTheAccessGates) {
   TimerSource::setCurrent(&time);
   auto s = open();
   paste(*s, "Full Name,Phone 1\nAli,03001234567\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return s->preview().has_value(); }));
   EXPECT_EQ(s->preview()->count(), 1);
   EXPECT_FALSE(s->canImport());
   EXPECT_EQ(label(s.get(), "importPermissionHint"), "Import needs the Add customer permission.");
@@ -142,17 +143,17 @@ TEST_F(ImportScreenTest, ThePastePanelFades) {
   s->setPasteOpen(true);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_LT(opacity(), 0.5);  // shown at once, faded in from nothing
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->graphicsEffect(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !panel->graphicsEffect(); }));
   EXPECT_TRUE(panel->isVisible());
   s->setPasteOpen(false);
   EXPECT_TRUE(panel->isVisible());  // still there while it fades out
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !panel->isVisible(); }));
   EXPECT_FALSE(panel->graphicsEffect());
   // Closed halfway through opening: it fades back out from where it stood and ends hidden.
   s->setPasteOpen(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return opacity() > 0.2; }));
+  ASSERT_TRUE(test::waitFor([&] { return opacity() > 0.2; }));
   s->setPasteOpen(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !panel->isVisible(); }));
   EXPECT_FALSE(s->pasteOpen());
   EXPECT_FALSE(panel->graphicsEffect());
 }
@@ -172,19 +173,19 @@ TEST_F(ImportScreenTest, PastePreviewFollowsTheTimerAndTheKind) {
   auto s = open();
   // The header alone: a preview of nothing, and the import stays off.
   paste(*s, "Full Name,Phone 1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return s->preview().has_value(); }));
   EXPECT_EQ(s->preview()->count(), 0);
   EXPECT_EQ(snack(s.get()), "No rows found — check the column names.");
   EXPECT_FALSE(s->canImport());
 
   paste(*s, "Name Only,City\nAli,Lahore");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return snack(s.get()) == "Missing \"Full Name\" column"; }));
+  ASSERT_TRUE(test::waitFor([&] { return snack(s.get()) == "Missing \"Full Name\" column"; }));
 
   // 25 rows without a name: 20 lines and "+5…".
   QString rows = "Full Name,Phone 1\nBilal,0300\n";
   for (int i = 0; i < 25; ++i) rows += ",0311\n";
   paste(*s, rows);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview() && s->preview()->count() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->preview() && s->preview()->count() == 1; }));
   const QStringList lines = label(s.get(), "importPreviewErrors").split(QLatin1Char(10));
   ASSERT_EQ(lines.size(), 21) << lines.join("/").toStdString();
   EXPECT_EQ(lines[0], "Row 3: missing Full Name");
@@ -207,7 +208,7 @@ TEST_F(ImportScreenTest, PastePreviewFollowsTheTimerAndTheKind) {
 TEST_F(ImportScreenTest, FilesAreReadAsTextOrWorkbookAndFailuresKeepThePreview) {
   auto s = open();
   pick(*s, file("people.txt", "Full Name,Phone 1\nAli,03001234567\nBilal,03111234567\n"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview() && !s->busy(); }));
+  ASSERT_TRUE(test::waitFor([&] { return s->preview() && !s->busy(); }));
   EXPECT_EQ(s->preview()->count(), 2);
   EXPECT_TRUE(s->pasteField()->toPlainText().startsWith("Full Name"));
   EXPECT_EQ(s->fileName(), "people.txt");
@@ -218,7 +219,7 @@ TEST_F(ImportScreenTest, FilesAreReadAsTextOrWorkbookAndFailuresKeepThePreview) 
                                                                                 {"bad.xlsx", QByteArray("not a workbook")}}) {
     showSnack(s.get(), "");
     pick(*s, file(name, bytes));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snack(s.get()) == "Could not read this file."; })) << name.toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return snack(s.get()) == "Could not read this file."; })) << name.toStdString();
     EXPECT_FALSE(s->busy());
     ASSERT_TRUE(s->preview().has_value());
     EXPECT_EQ(s->preview()->count(), 2);
@@ -235,7 +236,7 @@ TEST_F(ImportScreenTest, FilesAreReadAsTextOrWorkbookAndFailuresKeepThePreview) 
   ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
   s->setKind(ImportKind::products);
   pick(*s, path);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview() && !s->busy(); }));
+  ASSERT_TRUE(test::waitFor([&] { return s->preview() && !s->busy(); }));
   ASSERT_TRUE(s->preview()->products.has_value());
   EXPECT_EQ(s->preview()->products->value(0).pricePaisa, 14000);
   EXPECT_TRUE(s->pasteField()->toPlainText().isEmpty());
@@ -246,7 +247,7 @@ TEST_F(ImportScreenTest, FilesAreReadAsTextOrWorkbookAndFailuresKeepThePreview) 
     co_return std::nullopt;
   };
   spawn(s->chooseFile(), s.get());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return snack(s.get()) == "Could not open the file picker."; }));
+  ASSERT_TRUE(test::waitFor([&] { return snack(s.get()) == "Could not open the file picker."; }));
 
   // Closing the screen while a workbook is read leaves nothing behind.
   pick(*s, path);
@@ -263,10 +264,10 @@ TEST_F(ImportScreenTest, ImportReportsCreatedSkippedAndErrors) {
   TimerSource::setCurrent(&time);
   paste(*s,
         "Full Name,Phone 1\nAli,03002222222\nBilal,03003333333\nChand,03004444444\nOld one,03001111111\nOld two,0300-1111111\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview() && s->preview()->count() == 5; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->preview() && s->preview()->count() == 5; }));
   TimerSource::setCurrent(nullptr);
   spawn(s->runImport(), s.get());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->result().has_value() && !s->busy(); }, 8000));
+  ASSERT_TRUE(test::waitFor([&] { return s->result().has_value() && !s->busy(); }, 8000));
   EXPECT_EQ(snack(s.get()), "Imported: 3");
   s->renderNow();
   EXPECT_EQ(label(s.get(), "importResultLines"), "Imported: 3\nSkipped (already exist): 2");
@@ -280,16 +281,16 @@ TEST_F(ImportScreenTest, ImportReportsCreatedSkippedAndErrors) {
   QString rows = "name,product_no\n";
   for (int i = 0; i < 26; ++i) rows += QStringLiteral("Item %1,5\n").arg(i);
   paste(*s, rows);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview() && s->preview()->count() == 26; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->preview() && s->preview()->count() == 26; }));
   TimerSource::setCurrent(nullptr);
   spawn(s->runImport(), s.get());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->result().has_value() && s->result()->created == 26 && !s->busy(); }, 8000));
+  ASSERT_TRUE(test::waitFor([&] { return s->result().has_value() && s->result()->created == 26 && !s->busy(); }, 8000));
   s->renderNow();
   EXPECT_EQ(label(s.get(), "importResultLines"), "Imported: 26\nSkipped (already exist): 0\nErrors: 25");
   EXPECT_EQ(label(s.get(), "importResultErrors").split('\n').size(), 20);
 
   s->setPasteOpen(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s->findChild<QWidget*>("importPastePanel")->graphicsEffect(); }));  // faded in
+  ASSERT_TRUE(test::waitFor([&] { return !s->findChild<QWidget*>("importPastePanel")->graphicsEffect(); }));  // faded in
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
     for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
@@ -341,7 +342,7 @@ TEST_F(ImportScreenTest, SampleFilesReadBackWithoutErrors) {
     co_return;
   };
   spawn(s->shareTemplate(), s.get());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shared.isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !shared.isEmpty(); }));
   EXPECT_EQ(sharedName, "qirvane-products-template.csv");
   EXPECT_EQ(QString::fromUtf8(shared), importTemplateText(ImportKind::products));
 }
@@ -402,9 +403,9 @@ TEST_F(ImportScreenTest, ExportedPeopleReadBackIntoTheSameFields) {
     container->read(activeBusinessIdProvider).setBusiness("biz2");
     auto s = open(query, {1280, 800});
     pick(*s, file(query + ".csv", text.toUtf8()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview() && !s->busy(); }));
+    ASSERT_TRUE(test::waitFor([&] { return s->preview() && !s->busy(); }));
     spawn(s->runImport(), s.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->result().has_value() && !s->busy(); }, 8000));
+    ASSERT_TRUE(test::waitFor([&] { return s->result().has_value() && !s->busy(); }, 8000));
     EXPECT_TRUE(s->result()->errors.isEmpty()) << s->result()->errors.join('\n').toStdString();
     const QList<QStringList> before = stored("biz", kind), after = stored("biz2", kind);
     ASSERT_EQ(after.size(), before.size()) << kind.toStdString();

@@ -25,12 +25,7 @@
 namespace qirvane::test {
 namespace {
 
-bool photoRestoreWaitFor(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) qirvane::test::waitForEvents();
-  return done();
-}
+bool photoRestoreWaitFor(const std::function<bool()>& done) { return qirvane::test::sleepUntil(done); }
 
 QByteArray photoRestorePicture() {
   QImage img(640, 480, QImage::Format_RGB32);

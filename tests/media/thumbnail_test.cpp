@@ -26,12 +26,7 @@
 namespace qirvane::test {
 namespace {
 
-bool thumbTestWaitFor(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) qirvane::test::waitForEvents();
-  return done();
-}
+bool thumbTestWaitFor(const std::function<bool()>& done) { return qirvane::test::sleepUntil(done); }
 
 // Noise does not compress, so its thumbnails are large; a plain fill is tiny.
 QByteArray thumbTestImage(int w, int h, bool noise, const char* format = "PNG") {

@@ -28,12 +28,7 @@
 namespace qirvane::test {
 namespace {
 
-bool uploadTestWaitFor(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) qirvane::test::waitForEvents();
-  return done();
-}
+bool uploadTestWaitFor(const std::function<bool()>& done) { return qirvane::test::sleepUntil(done); }
 
 QByteArray uploadTestPng(int w, int h, QColor fill) {
   QImage img(w, h, QImage::Format_ARGB32);
@@ -316,7 +311,7 @@ TEST_F(UploadServiceTest, RestoredKeysOfEveryPhotoFormAreAcceptedAndOldPlacehold
   auto svc = service(QStringLiteral("one"), one.client.get());
   const QByteArray raw = uploadTestPng(30, 20, Qt::yellow);
   ASSERT_TRUE(svc->parkForKey(cases[1].key, raw));
-  ASSERT_TRUE(uploadTestWaitFor([&] { return svc->pendingCount() == 0; }, 30000));
+  ASSERT_TRUE(uploadTestWaitFor([&] { return svc->pendingCount() == 0; }));
   auto down = service(QStringLiteral("two"), two.client.get());
   EXPECT_TRUE(await(down->imageBytes(cases[1].key), 30000));
 

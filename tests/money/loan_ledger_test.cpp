@@ -9,6 +9,7 @@
 #include "core/repos/loan_repo.h"
 #include "features/common/money/loan_reads.h"
 #include "features/loans/loans_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -298,17 +299,17 @@ TEST_F(LoanReadsTest, PeopleWatchAndFullCreate) {
   QList<LoanPerson> seen;
   QObject ctx;
   watch->listen(&ctx, [&](const QList<LoanPerson>& rows) { seen = rows; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return seen.size() == 3; }, 5000));
   EXPECT_EQ(names(seen), (QStringList{"Alpha", "beta", "zed"}));
   repo->deletePerson(person(id), "u");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return seen.size() == 2; }, 5000));
   std::optional<LoanPerson> one;
   bool got = false;
   repo->watchPerson(id)->listen(&ctx, [&](const std::optional<LoanPerson>& p) {
     one = p;
     got = true;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return got; }, 5000));
   ASSERT_TRUE(one);
   EXPECT_TRUE(one->deletedAt());  // trashed rows still come
 }

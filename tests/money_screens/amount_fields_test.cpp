@@ -22,6 +22,7 @@
 #include "features/suppliers/supplier_purchase_screen.h"
 #include "features/tools/investor_form_screen.h"
 #include "features/tools/investor_profit_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(AmountFieldsTest, WhatIsSavedIsWhatTheFieldShows) {
     settle();
     QLineEdit* field = nullptr;
     // The field as the user meets it: shown by the screen's first drawing.
-    (void)QTest::qWaitFor([&] {
+    (void)test::waitFor([&] {
       if (auto* s = qobject_cast<Screen*>(screen.get())) s->renderNow();
       settle();
       field = f.field(screen.get());

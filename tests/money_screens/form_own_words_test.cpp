@@ -20,6 +20,7 @@
 #include "features/tools/investor_form_screen.h"
 #include "money_screens/loan_shop.h"
 #include "support/dialogs.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -94,7 +95,7 @@ TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
         EXPECT_EQ(tiles.join(u" | ").toStdString(), want.tile);
         const QString prefix = QString::fromLatin1(c.prefix);
         QDialog* d = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog(prefix + "AddFieldDialog")) != nullptr; }));
+        ASSERT_TRUE(test::waitFor([&] { return (d = test::shownDialog(prefix + "AddFieldDialog")) != nullptr; }));
         EXPECT_EQ(d->windowTitle().toStdString(), want.title);
         QStringList labels;
         for (auto* l : d->findChildren<QLabel*>()) labels << l->text();
@@ -107,7 +108,7 @@ TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
         EXPECT_EQ(d->findChild<QPushButton*>(prefix + "FieldSave")->text().toStdString(), want.save);
         test::savePng(d, QStringLiteral("add_field_") + look);
         d->findChild<QPushButton*>(prefix + "FieldCancel")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !test::shownDialog(prefix + "AddFieldDialog"); }));
+        ASSERT_TRUE(test::waitFor([&] { return !test::shownDialog(prefix + "AddFieldDialog"); }));
         shop.settle();
       }
     }

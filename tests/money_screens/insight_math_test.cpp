@@ -11,6 +11,7 @@
 
 #include "core/insights/insight_math.h"
 #include "features/common/home/insight_widgets.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -263,7 +264,7 @@ TEST(InsightPainting, StaggeredBlocksRiseIntoPlace) {
   enter.start();
   ASSERT_NE(late->graphicsEffect(), nullptr);
   EXPECT_DOUBLE_EQ(late->graphicsEffect()->property("rise").toReal(), 16);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return enter.finished(); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { return enter.finished(); }, 3000));
   EXPECT_EQ(early->graphicsEffect(), nullptr);
   EXPECT_EQ(late->graphicsEffect(), nullptr);
   setInsightReducedMotion(std::nullopt);

@@ -27,6 +27,7 @@
 #include "features/insights/profit_insight_screen.h"
 #include "features/common/home/insight_widgets.h"
 #include "features/insights/worth_insight_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -74,8 +75,8 @@ class InsightScreensTest : public test::WalletFixture {
   // Long enough for every read of a screen under the sanitizers on a loaded machine
   // (the worth series reads a month of days); a wait ends as soon as it is done.
   template <typename S, typename F>
-  bool waitFor(S* s, F done, int timeoutMs = 30000) {
-    return QTest::qWaitFor(
+  bool waitFor(S* s, F done, int timeoutMs = test::kHangBoundMs) {
+    return test::waitFor(
         [&] {
           QApplication::processEvents();
           s->renderNow();
@@ -276,7 +277,7 @@ TEST_F(InsightScreensTest, TheGrowthLineMovesToNewFigures) {
   const QList<WorthPoint> start = chart.shownPoints();
   EXPECT_LT(start[2].paisa, 120'000);
   chart.setSeries(points({0, 60'000, 120'000}), false, "PKR");  // the same figures again do not restart it
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.moving(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !chart.moving(); }, 5000));
   QList<qint64> shown;
   for (const WorthPoint& p : chart.shownPoints()) shown << p.paisa;
   EXPECT_EQ(shown, (QList<qint64>{0, 60'000, 120'000}));
@@ -323,7 +324,7 @@ TEST_F(InsightScreensTest, OpenScreensFollowANewDayAndTheShopsCurrency) {
   ASSERT_TRUE(waitFor(worth.get(), [&] { return lastPointDay() == QDate(2026, 4, 30); }));
   // Nothing is rendered by hand from here: the screens have to follow on their own.
   const auto follows = [&](auto done) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       settle();
       return BackgroundWatchBase::runsPending() == 0 && done();
     }, 30000);

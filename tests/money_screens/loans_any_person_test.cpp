@@ -14,6 +14,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/list_tiles.h"
 #include "money_screens/loan_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -28,7 +29,7 @@ struct PickerShop : LoanShop {
   AnyPersonPicker* openPicker() {
     started = test::start(showAnyPersonPicker(base, *container, QStringLiteral("biz")));
     AnyPersonPicker* picker = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       picker = window->findChild<AnyPersonPicker*>();
       return picker && picker->rowWidgets().size() == 2;
     }));
@@ -62,7 +63,7 @@ TEST(AnyPersonPicker, PartyTilesAndLoanRowsWithTheirEyes) {
 
   // A long press on the party: his quick view over the sheet, which stays open.
   QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return PickerShop::quickViewShown(shop.window.get()); }));
+  ASSERT_TRUE(test::waitFor([&] { return PickerShop::quickViewShown(shop.window.get()); }));
   QTest::mouseRelease(tile, Qt::LeftButton, {}, tile->rect().center());
   shop.settle();
   EXPECT_FALSE(shop.started->done);
@@ -108,7 +109,7 @@ TEST(AnyPersonPicker, ATapOnARowPicksIt) {
     ASSERT_TRUE(picker);
     QWidget* w = picker->rowWidgets()[row];
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(60, w->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shop.started->done; }));
+    ASSERT_TRUE(test::waitFor([&] { return shop.started->done; }));
     ASSERT_TRUE(shop.started->value && *shop.started->value);
     const AnyPersonPick pick = **shop.started->value;
     EXPECT_EQ(pick.id, row == 0 ? shop.alpha : QStringLiteral("c1"));
@@ -125,7 +126,7 @@ TEST(AnyPersonPicker, TheCreateRowFollowsTheRight) {
   o.createKind = QStringLiteral("guarantor");
   auto started = test::start(showAnyPersonPicker(shop.base, *shop.container, QStringLiteral("biz"), o));
   AnyPersonPicker* picker = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = shop.window->findChild<AnyPersonPicker*>()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (picker = shop.window->findChild<AnyPersonPicker*>()) != nullptr; }));
   shop.settle();
   auto* create = picker->findChild<QPushButton*>("anyPersonCreate");
   ASSERT_TRUE(create);
@@ -146,7 +147,7 @@ TEST(AnyPersonPicker, Pictures) {
     base.person(QStringLiteral("Asad Mehmood"), QStringLiteral("0300 1234567"));
     auto started = test::start(showAnyPersonPicker(base.base, *base.container, QStringLiteral("biz")));
     AnyPersonPicker* picker = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       picker = base.window->findChild<AnyPersonPicker*>();
       return picker && picker->rowWidgets().size() == 3;
     }));

@@ -35,6 +35,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "money_screens/loan_shop.h"
 #include "support/printed_texts.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -341,7 +342,7 @@ TEST(LoanDetail, TheCardsAndTheLinesScrollAsOnePage) {
   // A line added meanwhile lengthens the page.
   const int before = list->height();
   shop.line(p, "given", 99000, loanDay(2024, 2, 20));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list->height() > before; }));
+  EXPECT_TRUE(test::waitFor([&] { return list->height() > before; }));
 }
 
 TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
@@ -384,7 +385,7 @@ TEST(LoanDetail, ARefusedCorrectionKeepsTheSheetWithWhatWasTyped) {
   shop.run("CREATE TRIGGER refuse_fix BEFORE INSERT ON loan_txns BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
   s->correctBalance();
   QPointer<CorrectBalanceSheet> sheet;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
     return sheet != nullptr;
@@ -400,9 +401,9 @@ TEST(LoanDetail, ARefusedCorrectionKeepsTheSheetWithWhatWasTyped) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust'"), 0);
   shop.run("DROP TRIGGER refuse_fix");
   sheet->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !sheet || !sheet->isVisible(); }));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust' AND note = 'Counted again'"), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.snack() == QStringLiteral("Balance corrected"); }));
+  ASSERT_TRUE(test::waitFor([&] { return shop.snack() == QStringLiteral("Balance corrected"); }));
   EXPECT_FALSE(s->busy());
 }
 

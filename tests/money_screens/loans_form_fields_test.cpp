@@ -27,6 +27,7 @@
 #include "money_screens/loan_shop.h"
 #include "support/await.h"
 #include "support/dialogs.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -136,7 +137,7 @@ TEST(LoanFields, RemovingRowsAndSavingAFieldForEveryone) {
   EXPECT_EQ(shop.rowLabels(form), (QStringList{"Shop/text*"}));
   // A saved field's row asks; Cancel keeps it and its field.
   spawn(form.removeRow(0), &form, "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !confirmTitle().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !confirmTitle().isEmpty(); }));
   EXPECT_EQ(confirmTitle(), "Remove this saved field?");
   ASSERT_TRUE(answerConfirm(false));
   shop.settle();
@@ -144,9 +145,9 @@ TEST(LoanFields, RemovingRowsAndSavingAFieldForEveryone) {
   EXPECT_EQ(shop.count("SELECT auto_add FROM custom_field_defs WHERE id = ?", def), 1);
   // Remove: new people no longer get it, though this person is never saved.
   spawn(form.removeRow(0), &form, "t");
-  ASSERT_TRUE(QTest::qWaitFor([] { return !confirmTitle().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !confirmTitle().isEmpty(); }));
   ASSERT_TRUE(answerConfirm(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.fieldRows().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return form.fieldRows().isEmpty(); }));
   EXPECT_EQ(shop.count("SELECT auto_add FROM custom_field_defs WHERE id = ?", def), 0);
   EXPECT_TRUE(LoanFormScreen(*shop.container, std::nullopt).fieldRows().isEmpty());
 
@@ -176,7 +177,7 @@ TEST(LoanFields, TheAddFieldDialog) {
     ASSERT_TRUE(add);
     QTest::mouseClick(add, Qt::LeftButton);
     QDialog* d = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog("loanAddFieldDialog")) != nullptr; }));
+    EXPECT_TRUE(test::waitFor([&] { return (d = test::shownDialog("loanAddFieldDialog")) != nullptr; }));
     if (!d) return;
     d->findChild<QLineEdit*>("loanFieldName")->setText(name);
     auto* types = d->findChild<CalcSegmented*>("loanFieldType");
@@ -236,7 +237,7 @@ TEST(LoanFields, GuarantorsBlockShowsItsMarksAndAvatars) {
   shop.open("/loan/" + p + "/edit");
   auto* form = shop.window->findChild<LoanFormScreen*>();
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->findChild<AvatarCircle*>("loanGuarantorAvatar1") != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return form->findChild<AvatarCircle*>("loanGuarantorAvatar1") != nullptr; }));
   EXPECT_TRUE(shownChild<QLabel>(form, "loanGuarantorIcon"));
   auto* add = form->findChild<QPushButton*>("loanGuarantorAdd");
   ASSERT_TRUE(add);

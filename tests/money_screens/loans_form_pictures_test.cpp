@@ -10,6 +10,7 @@
 #include "features/common/people/party_support.h"
 #include "money_screens/loan_shop.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -146,7 +147,7 @@ TEST(LoanPictures, TheTilesFollowTheLayoutAndTheSwitch) {
   EXPECT_LE(mark->mapTo(&form, QPoint(0, mark->height())).y(), caption->mapTo(&form, QPoint(0, 0)).y());
   // An empty tile picks at once.
   form.findChild<QPushButton*>("loanCnicBack")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.picture(LoanPicture::cnicBack).has(); }));
+  ASSERT_TRUE(test::waitFor([&] { return form.picture(LoanPicture::cnicBack).has(); }));
   test::savePng(&form, "loans_form_pictures_390_light_en");
 }
 

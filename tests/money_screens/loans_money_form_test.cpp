@@ -13,6 +13,7 @@
 #include "features/common/people/party_support.h"
 #include "features/common/money/wallet_controls.h"
 #include "money_screens/loan_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -204,7 +205,7 @@ TEST(LoanMoneyForm, PhotosOfThePaper) {
   ASSERT_TRUE(tile());
   for (int i = 0; i < 2; ++i) {
     QTest::mouseClick(tile(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->photos().size() == i + 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return s->photos().size() == i + 1; }));
   }
   EXPECT_EQ(kinds, (QStringList{"entry_photo", "entry_photo"}));
   ASSERT_TRUE(shown("loanPhotoThumb_1"));

@@ -26,6 +26,7 @@
 #include "features/tools/investor_detail_screen.h"
 #include "features/tools/investor_details_tab.h"
 #include "features/tools/investor_filter_pages.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -44,7 +45,7 @@ class InvestorDetailTest : public test::WalletFixture {
     auto s = std::make_unique<InvestorDetailScreen>(*container, id);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     s->renderNow();
     return s;
   }
@@ -69,15 +70,15 @@ TEST_F(InvestorDetailTest, FiguresLinesAndTheMendingLine) {
   // the stored capital drifts from the ledger (an older release, a pulled row)
   db->connection().exec(QStringLiteral("UPDATE investors SET amount_paisa = 15000 WHERE id = '%1'").arg(id));
   db->announce({QStringLiteral("investors")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mismatch() == 5000; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->mismatch() == 5000; }));
   screen->renderNow();
   EXPECT_NE(screen->findChild<QWidget*>("invDriftBanner"), nullptr);
   screen->writeMissingLine();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() == 3 && screen->mismatch() == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->lines().size() == 3 && screen->mismatch() == 0; }));
   EXPECT_EQ(inv().getInvestor(id)->amountPaisa(), 15000);
   // deleted elsewhere: the page says so
   inv().deleteInvestor(*inv().getInvestor(id), "u1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->gone(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->gone(); }));
   screen->renderNow();
   EXPECT_NE(screen->findChild<QWidget*>("invDetailDeleted"), nullptr);
 }
@@ -108,7 +109,7 @@ TEST_F(InvestorDetailTest, TheHeroNamesHimAndItsPhoneDials) {
   ASSERT_TRUE(name && shop);
   EXPECT_EQ(name->content().text, "Sana");
   EXPECT_EQ(shop->content().text, "Sana Cloth");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return name->geometry().bottom() < shop->geometry().top(); })) << "the name above the shop";
+  EXPECT_TRUE(test::waitFor([&] { return name->geometry().bottom() < shop->geometry().top(); })) << "the name above the shop";
   auto* phone = screen->findChild<QPushButton*>("invHeroPhone");
   ASSERT_TRUE(phone);
   EXPECT_EQ(phone->text(), "03001234567");
@@ -134,7 +135,7 @@ TEST_F(InvestorDetailTest, TheHeroNamesHimAndItsPhoneDials) {
   for (const char* part : {"invHero", "invBalanceCard"}) {
     auto* w = screen->findChild<QWidget*>(part);
     ASSERT_TRUE(w) << part;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->mapTo(screen.get(), QPoint(w->width(), 0)).x() <= screen->width(); }))
+    EXPECT_TRUE(test::waitFor([&] { return w->mapTo(screen.get(), QPoint(w->width(), 0)).x() <= screen->width(); }))
         << part << " ends at " << w->mapTo(screen.get(), QPoint(w->width(), 0)).x();
   }
   PluginRegistry::setInstance(previous);
@@ -224,7 +225,7 @@ TEST_F(InvestorDetailTest, DeletingALineHisCapitalNeedsIsRefused) {
   inv().addTxn("u1", 50000, "biz", *inv().getInvestor(id), InvestorTxnKind::investIn, march);
   inv().addTxn("u1", 30000, "biz", *inv().getInvestor(id), InvestorTxnKind::investOut, march.addDays(1));
   auto screen = open(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() >= 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->lines().size() >= 2; }));
   const auto lineOf = [&](const QString& kind) {
     for (const auto& l : screen->lines())
       if (l.kind() == kind) return l;
@@ -237,9 +238,9 @@ TEST_F(InvestorDetailTest, DeletingALineHisCapitalNeedsIsRefused) {
   EXPECT_EQ(screen->lines().size(), before);
   // the later line goes first, then the earlier one may
   EXPECT_TRUE(screen->deleteLine(lineOf("invest_out")).isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() == before - 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->lines().size() == before - 1; }));
   EXPECT_TRUE(screen->deleteLine(lineOf("invest_in")).isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() == before - 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->lines().size() == before - 2; }));
 }
 
 TEST_F(InvestorDetailTest, Looks) {
@@ -255,7 +256,7 @@ TEST_F(InvestorDetailTest, Looks) {
   inv().saveSplit("u1", "biz", QStringLiteral("March profit"), splitInvestorProfit(stakes, 480000));
   eachLook([&](const QString& suffix, QSize size) {
     auto screen = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->calculations().size() == 1; }));
     screen->renderNow();
     settle();
     EXPECT_GT(QFileInfo(test::savePng(screen.get(), "tools_investor_detail" + suffix)).size(), 0);
@@ -348,7 +349,7 @@ TEST_F(InvestorDetailTest, LeavingTheStatementPageBuildsAndLogsNothing) {
   };
   screen->statement(false);
   InvestorTxnFilterBody* body = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* b = qobject_cast<InvestorTxnFilterBody*>(w); b && b->isVisible()) body = b;
     return body != nullptr;
@@ -358,7 +359,7 @@ TEST_F(InvestorDetailTest, LeavingTheStatementPageBuildsAndLogsNothing) {
   for (QWidget* w = body; w && !back; w = w->parentWidget()) back = w->findChild<QPushButton*>("filterBack");
   ASSERT_TRUE(back);
   back->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !body->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !body->isVisible(); }));
   settle();
   EXPECT_EQ(statementLogs(), 0);
   // no progress dialog came up behind the page
@@ -409,7 +410,7 @@ TEST_F(InvestorDetailTest, TheTabsAndHisPhotos) {
     auto shot = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
     shot->setTab(1);
     shot->renderNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shot->findChild<TabSlide*>() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return shot->findChild<TabSlide*>() == nullptr; }));
     settle();
     EXPECT_GT(QFileInfo(test::savePng(shot.get(), "tools_investor_details" + suffix)).size(), 0);
   });
@@ -434,7 +435,7 @@ TEST_F(InvestorDetailTest, TheCalculationsHeWasIn) {
   db->connection().exec(
       QStringLiteral("UPDATE profit_splits SET calculated_at = calculated_at + 1000 WHERE id = '%1'").arg(loss));
   db->announce({QStringLiteral("profit_splits")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->calculations().size() == 2; }));
   screen->renderNow();
   EXPECT_TRUE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
   const auto calcs = screen->calculations();
@@ -445,7 +446,7 @@ TEST_F(InvestorDetailTest, TheCalculationsHeWasIn) {
   EXPECT_EQ(investorCalcSub(calcs[1]), formatDate(calcs[1].split.calculatedAt()) + " \u00B7 75%");
   // a deleted calculation leaves the list; the details tab shows none
   inv().deleteSplit(calcs[0].split, "u1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->calculations().size() == 1; }));
   screen->setTab(1);
   screen->renderNow();
   EXPECT_FALSE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
@@ -508,7 +509,7 @@ TEST_F(InvestorDetailTest, LinesAndCalculationsScrollWithThePage) {
     inv().saveSplit("u1", "biz", QStringLiteral("Month %1").arg(n), splitInvestorProfit(stakes, 40000 + n));
   }
   auto screen = open(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 5; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->calculations().size() == 5; }));
   screen->renderNow();
   settle();
   auto* scroll = screen->findChild<QScrollArea*>("invScroll");
@@ -554,7 +555,7 @@ TEST_F(InvestorDetailTest, TheTabsSlideAndFling) {
       auto* slide = screen->findChild<TabSlide*>();
       ASSERT_NE(slide, nullptr) << c.velocity;
       EXPECT_EQ(slide->fromRight(), c.fromRight);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<TabSlide*>() == nullptr; }));
+      ASSERT_TRUE(test::waitFor([&] { return screen->findChild<TabSlide*>() == nullptr; }));
     }
     screen->renderNow();
   }

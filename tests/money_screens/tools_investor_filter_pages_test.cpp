@@ -15,6 +15,7 @@
 #include "features/common/kit/filter_kit.h"
 #include "features/tools/investor_filter_pages.h"
 #include "features/tools/investors_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(InvestorFilterPages, OpenersAnswerYesOnlyForAConfirmedStatement) {
       *out = co_await shown;
     }(base_, c.label, answer, applied), base_, "t");
     InvestorTxnFilterBody* body = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (auto* b = qobject_cast<InvestorTxnFilterBody*>(w); b && b->isVisible()) body = b;
       return body != nullptr;
@@ -178,7 +179,7 @@ TEST_F(InvestorFilterPages, OpenersAnswerYesOnlyForAConfirmedStatement) {
     for (QWidget* w = body; w && !button; w = w->parentWidget()) button = w->findChild<QPushButton*>(c.button);
     ASSERT_TRUE(button);
     button->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return answer->has_value(); }));
     EXPECT_EQ(**answer, c.answer);
     EXPECT_EQ(applied->sort, "biggest");  // the change stays applied either way
   }
@@ -262,7 +263,7 @@ TEST_F(InvestorsFiltered, TheFilterNarrowsSortsAndSwitchesToTheWindow) {
   auto screen = std::make_unique<InvestorsScreen>(*container);
   screen->resize(390, 844);
   screen->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded(); }));
   screen->renderNow();
   EXPECT_EQ(names(*screen), (QStringList{"asad", "Bilal", "chand"}));
   EXPECT_FALSE(screen->clearButton()->isVisible());

@@ -24,6 +24,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
 #include "support/dialogs.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -143,7 +144,7 @@ TEST_F(InvestorFormTest, ExtraFieldsAddedSavedForAllAndRemoved) {
     ASSERT_TRUE(tile);
     QTest::mouseClick(tile, Qt::LeftButton);
     QDialog* d = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog("invAddFieldDialog")) != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return (d = test::shownDialog("invAddFieldDialog")) != nullptr; }));
     d->findChild<QLineEdit*>("invFieldName")->setText(name);
     auto* types = d->findChild<CalcSegmented*>("invFieldType");
     QTest::mouseClick(types, Qt::LeftButton, {}, types->segmentRect(segment).center().toPoint());
@@ -176,11 +177,11 @@ TEST_F(InvestorFormTest, ExtraFieldsAddedSavedForAllAndRemoved) {
 
   // Removing the saved field asks; "Remove" stops it being added.
   spawn(form->removeRow(1), form.get());
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Remove this saved field?");
   EXPECT_EQ(dialogText("confirmMessage"), "It will stop appearing on new investors. Investors who already have a value keep it.");
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->fieldRows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return form->fieldRows().size() == 1; }));
   EXPECT_EQ(count("SELECT auto_add FROM custom_field_defs WHERE label = 'CNIC photo'"), 0);
   EXPECT_TRUE(open(std::nullopt)->fieldRows().isEmpty());
   // A row of this form alone goes at once; what is left is saved with the investor.
@@ -215,7 +216,7 @@ TEST_F(InvestorFormTest, ARefusedWriteBesideSaveSpeaksOwnWordsAndKeepsTheForm) {
     std::function<void(InvestorFormScreen&)> act;
   };
   const auto confirmed = [](InvestorFormScreen&) {
-    ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
     ASSERT_TRUE(answer(true));
   };
   const QList<Case> cases = {
@@ -224,7 +225,7 @@ TEST_F(InvestorFormTest, ARefusedWriteBesideSaveSpeaksOwnWordsAndKeepsTheForm) {
        [](InvestorFormScreen& form) {
          spawn(form.addFieldRow(), &form);
          QDialog* d = nullptr;
-         ASSERT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog("invAddFieldDialog")) != nullptr; }));
+         ASSERT_TRUE(test::waitFor([&] { return (d = test::shownDialog("invAddFieldDialog")) != nullptr; }));
          d->findChild<QLineEdit*>("invFieldName")->setText("Licence");
          d->findChild<QCheckBox*>("invFieldForAll")->setChecked(true);
          d->findChild<QPushButton*>("invFieldSave")->click();
@@ -292,7 +293,7 @@ TEST_F(InvestorFormTest, ADeleteAfterTheInvestorWentSaysSoAndWritesNothing) {
     const QString stamp = query::scalar<QString>(
         db->connection(), "SELECT COALESCE(MAX(deleted_at), '') || COUNT(*) FROM investors WHERE id = ?", id);
     spawn(form->deleteInvestor(), form.get());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
     ASSERT_TRUE(answer(true));
     settle();
     EXPECT_TRUE(form->notFound()) << "the page says the investor went";
@@ -324,13 +325,13 @@ TEST_F(InvestorFormTest, APhotoRowOpensItsPhotoWithChangeAndDelete) {
   };
   form->tapRowPhoto(0);
   QWidget* remove = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = shownNamed("viewerDelete")) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (remove = shownNamed("viewerDelete")) != nullptr; }));
   EXPECT_TRUE(shownNamed("viewerChange")) << "the preview offers a new photo too";
   EXPECT_TRUE(form->fieldRows().first().photo) << "only looking changes nothing";
   QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->fieldRows().first().photo; }));
+  ASSERT_TRUE(test::waitFor([&] { return !form->fieldRows().first().photo; }));
   EXPECT_EQ(rowLabels(*form), (QStringList{"CNIC/photo", "Bank/text"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownNamed("viewerDelete"); }));
+  ASSERT_TRUE(test::waitFor([&] { return !shownNamed("viewerDelete"); }));
   ASSERT_TRUE(form->save());
   EXPECT_EQ(decodeInvestorFields(inv().getInvestor(id)->extraJson()), (QList<InvestorField>{{"Bank", "text", "HBL"}}));
 }

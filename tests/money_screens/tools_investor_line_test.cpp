@@ -12,6 +12,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_txn_detail_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -34,7 +35,7 @@ class InvestorLineTest : public test::WalletFixture {
     auto s = std::make_unique<InvestorTxnDetailScreen>(*container, who(), lineId);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     s->renderNow();
     return s;
   }
@@ -120,12 +121,12 @@ TEST_F(InvestorLineTest, DeleteIsRefusedWhileALaterLineRestsOnIt) {
   auto outScreen = open(out);
   EXPECT_TRUE(screen->findChild<QLabel*>("invLineMessage")->text().isEmpty());
   inv().deleteTxn(*outScreen->line(), who(), "u1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !outScreen->line().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !outScreen->line().has_value(); }));
   outScreen->renderNow();
   EXPECT_EQ(outScreen->findChild<QLabel*>("invLineMessage")->text(), "Deleted");
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = '%1' AND deleted_at IS NULL").arg(out)), 0);
   EXPECT_TRUE(screen->removeNow().isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->line().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->line().has_value(); }));
 }
 
 TEST_F(InvestorLineTest, Looks) {

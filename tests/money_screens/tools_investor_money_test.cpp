@@ -20,6 +20,7 @@
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_money_screen.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -248,7 +249,7 @@ TEST_F(InvestorMoney, TheDirectionSwitchHasReceivedOnTheLeftAndEachHalfSavesItsW
     s->form().setAmountText(rupeesFromPaisa(paisa));
     s->form().setSplit(split({{"A", paisa}}));
     s->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
     EXPECT_EQ(text(QStringLiteral("SELECT kind FROM investor_txns WHERE amount_paisa = %1").arg(paisa)), investorTxnKindText(c.kind));
     EXPECT_EQ(text(QStringLiteral("SELECT w.direction FROM wallet_transactions w JOIN investor_txns t ON w.source_id = t.id "
                                   "WHERE w.source = 'investor' AND t.amount_paisa = %1")
@@ -283,7 +284,7 @@ TEST_F(InvestorMoney, SavingAMoneyLineStoresLegsAndRemembersTheLargest) {
     s->setNote("  more stock ");
     QPointer<InvestorMoneyScreen> alive(s);
     s->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
     EXPECT_TRUE(**saved_);
     EXPECT_FALSE(alive);
     ++written;
@@ -311,7 +312,7 @@ TEST_F(InvestorMoney, LinesThatMoveNoMoneyKeepTheirSignAndWriteNoLegs) {
     EXPECT_EQ(s->negativeAllowed(), c.kind == IK::profitAdd || c.kind == IK::adjust);
     s->form().setAmountText(c.typed);
     s->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM investor_txns WHERE kind = '%1' AND amount_paisa = %2")
                         .arg(investorTxnKindText(c.kind))
                         .arg(c.stored)),
@@ -334,7 +335,7 @@ TEST_F(InvestorMoney, TakingBackMoreThanHeHasIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(bilal().amountPaisa(), 100000);
   s->form().setAmountText("1,000");  // all of it is fine
   s->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
   EXPECT_EQ(bilal().amountPaisa(), 0);
 }
 
@@ -353,7 +354,7 @@ TEST_F(InvestorMoney, EditsSwitchKindMoveLegsAndRefuseUnknownKinds) {
   EXPECT_EQ(s->kind(), IK::profitPay);
   s->setKind(IK::investOut);
   s->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
   EXPECT_EQ(line(in).kind(), "invest_out");
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = '%1' AND direction = 'out' "
                                  "AND deleted_at IS NULL")
@@ -397,7 +398,7 @@ TEST_F(InvestorMoney, TheDiscardQuestionGuardsOnlyANewLineWithText) {
   auto* urGuard = qobject_cast<DiscardGuard*>(stack_->top());
   ASSERT_TRUE(urGuard);
   EXPECT_FALSE(urGuard->canPop());
-  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmTitle"), "Radd karein?");
   EXPECT_EQ(dialogText("confirmMessage"), "Yahan jo likha hai wo zaya ho jayega.");
   QString yes;
@@ -405,7 +406,7 @@ TEST_F(InvestorMoney, TheDiscardQuestionGuardsOnlyANewLineWithText) {
     if (auto* b = qobject_cast<QPushButton*>(w); b && b->objectName() == "confirmYes" && b->isVisible()) yes = b->text();
   EXPECT_EQ(yes, "Radd karein");
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return saved_->has_value(); }));
   EXPECT_FALSE(**saved_);
 }
 
@@ -413,7 +414,7 @@ TEST_F(InvestorMoney, TheInvestorPageAndTheWalletEntryPageOpenTheForm) {
   EXPECT_TRUE(bool(container->read(investorDoorsProvider).money));
   auto* page = new InvestorDetailScreen(*container, id_, stack_.get());
   stack_->pushPage(page, QStringLiteral("InvestorDetailScreen"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return page->loaded(); }));
   page->renderNow();
   const struct {
     const char* button;

@@ -14,6 +14,7 @@
 #include "features/tools/investor_profit_screen.h"
 #include "core/format/money_format.h"
 #include "core/text/auto_text.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -34,7 +35,7 @@ class InvestorsScreenTest : public test::WalletFixture {
     auto s = std::make_unique<InvestorsScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     s->renderNow();
     return s;
   }
@@ -70,7 +71,7 @@ TEST_F(InvestorsScreenTest, SharesSearchOwedAndTotals) {
   screen->searchField()->clear();
   // a line written elsewhere shows at once
   inv().addTxn("u1", 20000, "biz", *inv().getInvestor(c), InvestorTxnKind::investIn, QDateTime::currentDateTime());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shares(*screen).contains("Chand=33.33"); }));
+  ASSERT_TRUE(test::waitFor([&] { return shares(*screen).contains("Chand=33.33"); }));
 }
 
 // The list and the profit calculator left open show their amounts in the shop's
@@ -84,7 +85,7 @@ TEST_F(InvestorsScreenTest, OpenToolsFollowTheShopsCurrency) {
   InvestorProfitScreen calc(*container);
   calc.resize(390, 844);
   calc.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return calc.loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return calc.loaded(); }));
   calc.toggle(a);
   calc.profitField()->setText(QStringLiteral("1000"));
   ASSERT_EQ(calc.calculate(), QString());
@@ -99,8 +100,8 @@ TEST_F(InvestorsScreenTest, OpenToolsFollowTheShopsCurrency) {
   ASSERT_EQ(list->totalsCard()->options().currency, "PKR");
   db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'AED', updated_at = 1 WHERE id = 'biz'"));
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list->totalsCard()->options().currency == "AED"; }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return share() == formatPaisa(100000, u"AED"); })) << share().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return list->totalsCard()->options().currency == "AED"; }));
+  EXPECT_TRUE(test::waitFor([&] { return share() == formatPaisa(100000, u"AED"); })) << share().toStdString();
 }
 
 TEST_F(InvestorsScreenTest, EmptyAndStaff) {
@@ -145,7 +146,7 @@ TEST_F(InvestorsScreenTest, TheAllInvestorsStatementReadsItsRowsOffTheUiThread) 
   std::optional<QList<InvestorSheetRow>> rows;
   readInvestorSheetRows(container.get(), "biz", shown, working).then([&](QList<InvestorSheetRow> r) { rows = r; });
   // The read runs on its own connection; a fast worker may answer before the first turn.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rows.has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return rows.has_value(); }));
   ASSERT_EQ(rows->size(), 2);
   EXPECT_EQ((*rows)[0].investor.name(), "Asad");  // by name
   EXPECT_EQ((*rows)[0].lines.size(), 2);

@@ -18,6 +18,7 @@
 #include "features/tools/profit_split_doc.h"
 #include "features/tools/profit_split_screens.h"
 #include "support/printed_texts.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -152,7 +153,7 @@ class ProfitSplitsTest : public test::WalletFixture {
     auto s = std::make_unique<S>(*container, std::forward<A>(args)...);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     s->renderNow();
     settle();
     return s;
@@ -175,7 +176,7 @@ TEST_F(ProfitSplitsTest, ListTotalAndSearch) {
   EXPECT_EQ(screen->totalDivided(), 400'000);
   EXPECT_FALSE(screen->search()->isVisibleTo(screen.get()));  // four: no search box
   saveSplit({a}, -50'000, QStringLiteral("Eid loss"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownSplits().size() == 5; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownSplits().size() == 5; }));
   screen->renderNow();
   EXPECT_TRUE(screen->search()->isVisibleTo(screen.get()));
   EXPECT_EQ(screen->totalDivided(), 350'000);
@@ -195,13 +196,13 @@ TEST_F(ProfitSplitsTest, DetailPictureReceiptAndDelete) {
   const QString id = saveSplit({a, b}, 100'000, QStringLiteral("March"));
   // without page pictures: the on-screen receipt, no document built
   auto plain = open<ProfitSplitDetailScreen>({390, 844}, id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return plain->preview() && plain->preview()->fallback(); }));
+  ASSERT_TRUE(test::waitFor([&] { return plain->preview() && plain->preview()->fallback(); }));
   EXPECT_EQ(plain->preview()->builds(), 0);
   plain.reset();
   // with them: drawn once per signature
   pdf::DocPngSupport::instance().set(true);
   auto screen = open<ProfitSplitDetailScreen>({390, 844}, id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->preview() && screen->preview()->picture().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->preview() && screen->preview()->picture().has_value(); }));
   EXPECT_EQ(screen->preview()->builds(), 1);
   EXPECT_EQ(screen->preview()->lastDpi(), 367.5);
   screen->renderNow();
@@ -212,12 +213,12 @@ TEST_F(ProfitSplitsTest, DetailPictureReceiptAndDelete) {
   inv().postSplitToProfiles("u1", "biz", inv().sharesOf(id), *split);
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE split_share_id IS NOT NULL AND deleted_at IS NULL"), 2);
   screen->deleteSplit();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer(false); }));
+  ASSERT_TRUE(test::waitFor([&] { return answer(false); }));
   EXPECT_FALSE(screen->deleting());
   EXPECT_FALSE(screen->gone());
   screen->deleteSplit();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->gone(); }));
+  ASSERT_TRUE(test::waitFor([&] { return answer(true); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->gone(); }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE split_share_id IS NOT NULL AND deleted_at IS NULL"), 0);
   screen->renderNow();
   EXPECT_NE(screen->findChild<QWidget*>("psDeleted"), nullptr);
@@ -237,10 +238,10 @@ TEST_F(ProfitSplitsTest, PostSheetAddsMissingSharesOnce) {
   ASSERT_EQ(day, QDate::currentDate().addDays(-40));
   auto screen = open<ProfitSplitDetailScreen>({390, 844}, id);
   screen->post();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return postSheet() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return postSheet() != nullptr; }));
   postSheet()->post();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return postSheet() == nullptr; }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return snackOf(screen.get()) == "Profit added to 2 profiles"; }));
+  ASSERT_TRUE(test::waitFor([&] { return postSheet() == nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return snackOf(screen.get()) == "Profit added to 2 profiles"; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND amount_paisa < 0 AND deleted_at IS NULL"), 2);
   for (const auto& t : inv().txnsOf(a))
     if (t.kind() == "profit_add") {
@@ -248,7 +249,7 @@ TEST_F(ProfitSplitsTest, PostSheetAddsMissingSharesOnce) {
     }
   // all added: only the message, no sheet
   screen->post();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return snackOf(screen.get()) == "Nothing left to add"; }));
+  ASSERT_TRUE(test::waitFor([&] { return snackOf(screen.get()) == "Nothing left to add"; }));
   settle();
   EXPECT_EQ(postSheet(), nullptr);
 }
@@ -261,7 +262,7 @@ TEST_F(ProfitSplitsTest, APostThatFailsKeepsTheSheetAndCanBeTriedAgain) {
   auto screen = open<ProfitSplitDetailScreen>({390, 844}, id);
   db->connection().exec("CREATE TEMP TRIGGER boom BEFORE INSERT ON investor_txns BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   screen->post();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return postSheet() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return postSheet() != nullptr; }));
   PostProfitSheet* sheet = postSheet();
   sheet->post();
   settle();
@@ -276,7 +277,7 @@ TEST_F(ProfitSplitsTest, APostThatFailsKeepsTheSheetAndCanBeTriedAgain) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add'"), 0);
   db->connection().exec("DROP TRIGGER boom");
   button->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return postSheet() == nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return postSheet() == nullptr; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 2);
 }
 
@@ -290,14 +291,14 @@ TEST_F(ProfitSplitsTest, Looks) {
     auto list = open<ProfitSplitsScreen>(shot);
     EXPECT_GT(QFileInfo(test::savePng(list.get(), "tools_profit_splits" + suffix)).size(), 0);
     auto detail = open<ProfitSplitDetailScreen>(shot, id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->preview() && detail->preview()->fallback(); }));
+    ASSERT_TRUE(test::waitFor([&] { return detail->preview() && detail->preview()->fallback(); }));
     settle();
     EXPECT_GT(QFileInfo(test::savePng(detail.get(), "tools_profit_split_receipt" + suffix)).size(), 0);
   });
   pdf::DocPngSupport::instance().set(true);
   Language english(*container, AppLanguage::en);
   auto detail = open<ProfitSplitDetailScreen>({390, 844}, id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return detail->preview() && detail->preview()->picture().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return detail->preview() && detail->preview()->picture().has_value(); }));
   detail->renderNow();
   settle();
   EXPECT_GT(QFileInfo(test::savePng(detail.get(), "tools_profit_split_picture_en_light_390")).size(), 0);

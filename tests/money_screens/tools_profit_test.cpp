@@ -15,6 +15,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/tools/investor_profit_screen.h"
 #include "support/keyboard.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -36,7 +37,7 @@ class ProfitScreenTest : public test::WalletFixture {
     auto s = std::make_unique<InvestorProfitScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     s->renderNow();
     return s;
   }
@@ -160,7 +161,7 @@ TEST_F(ProfitScreenTest, CalculateHideSaveAndPostOnce) {
   EXPECT_EQ(shown->shares.at(1).sharePaisa, 250'000);  // Bilal: his 25 % work share
   // money added to a ticked investor elsewhere hides the result
   inv().addTxn("u1", 100, "biz", *inv().getInvestor(a), InvestorTxnKind::investIn, QDateTime::currentDateTime());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->shownResult(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->shownResult(); }));
   EXPECT_TRUE(screen->calculate().isEmpty());
   const auto id = screen->save();
   ASSERT_TRUE(id);
@@ -181,9 +182,9 @@ TEST_F(ProfitScreenTest, CalculateHideSaveAndPostOnce) {
   ASSERT_TRUE(postButton());
   EXPECT_EQ(postButton()->text(), "Add profit to 2 khatas");
   postButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return visibleSheet() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return visibleSheet() != nullptr; }));
   visibleSheet()->findChild<QPushButton*>("postProfitButton")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->busy(); }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 2);
   EXPECT_EQ(postButton()->text(), "Profit added to khatas");
   postButton()->click();
@@ -193,8 +194,8 @@ TEST_F(ProfitScreenTest, CalculateHideSaveAndPostOnce) {
       if (auto* snack = qobject_cast<SnackBar*>(w); snack && snack->isVisible()) text = snack->message();
     return text;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return snackText() == "Nothing left to add"; })) << snackText().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+  ASSERT_TRUE(test::waitFor([&] { return snackText() == "Nothing left to add"; })) << snackText().toStdString();
+  ASSERT_TRUE(test::waitFor([&] { return !screen->busy(); }));
   EXPECT_EQ(visibleSheet(), nullptr);
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 1);
@@ -220,24 +221,24 @@ TEST_F(ProfitScreenTest, SavingAsksTheNameOnceAndADismissedSheetSavesNothing) {
   };
   // dismissed: nothing saved, not busy
   spawn(screen->saveFlow(), screen.get());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return nameSheet() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return nameSheet() != nullptr; }));
   NavStack::of(nameSheet())->pop();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->busy(); }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 0);
   // named and saved; a second save asks nothing and saves nothing new
   spawn(screen->saveFlow(), screen.get());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return nameSheet() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return nameSheet() != nullptr; }));
   auto* field = nameSheet()->findChild<QLineEdit*>("splitNameField");
   field->setText("  July profit ");
   QMetaObject::invokeMethod(field, "returnPressed");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && screen->savedId().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->busy() && screen->savedId().has_value(); }));
   EXPECT_EQ(text("SELECT note FROM profit_splits"), "July profit");
   const auto savedOnce = screen->savedId();
   for (int again = 0; again < 2; ++again) {
     spawn(screen->saveFlow(), screen.get());
     settle();
     EXPECT_EQ(nameSheet(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !screen->busy(); }));
     EXPECT_EQ(screen->savedId(), savedOnce);  // the saved split stays the screen's, press after press
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 1);

@@ -20,6 +20,7 @@
 #include "features/common/home/insight_providers.h"
 #include "features/tools/zakat_screen.h"
 #include "features/tools/zakat_support.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -140,7 +141,7 @@ class ZakatScreenTest : public test::WalletFixture {
   }
   template <typename F>
   bool waitFor(ZakatScreen* s, F done) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       QApplication::processEvents();
       s->renderNow();
       return BackgroundWatchBase::runsPending() == 0 && done();
@@ -188,7 +189,7 @@ TEST_F(ZakatScreenTest, ANewDayWhileOpenTakesThatDaysWorth) {
   clock.time.setNow(QDateTime(QDate(2026, 5, 1), QTime(9, 0)).toMSecsSinceEpoch());
   container->read(clockStepProvider).check();
   repo().addManual("u1", 500'000, "biz", "in", std::nullopt, QDateTime(QDate(2026, 5, 1), QTime(9, 0)), "w1");
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     settle();
     return BackgroundWatchBase::runsPending() == 0 && screen->today().shown == 1'500'000;
   })) << screen->today().shown.value_or(-1);
@@ -206,7 +207,7 @@ TEST_F(ZakatScreenTest, TheNextReminderMovesOnOnceItsTimePasses) {
   ASSERT_EQ(screen->hero()->statusText(), "Next: 1 Ramadan \u00b7 8 Feb 2027");
   clock.time.setNow(QDateTime(QDate(2027, 2, 8), QTime(10, 5)).toMSecsSinceEpoch());
   container->read(clockStepProvider).check();
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     settle();
     return screen->hero() && screen->hero()->statusText() == "Next: 11 Ramadan \u00b7 18 Feb 2027";
   })) << (screen->hero() ? screen->hero()->statusText().toStdString() : "");
@@ -245,7 +246,7 @@ TEST_F(ZakatScreenTest, WorthOwnNumberSavingAndTheHistory) {
   screen->applyNote(screen->records().first(), QStringLiteral("   "));
   ASSERT_TRUE(waitFor(screen.get(), [&] { return !screen->records().first().note().has_value(); }));
   screen->confirmDelete(screen->records().first());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText("confirmMessage").isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmMessage").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmMessage"), "The saved working of Rs 250.1 will go to Trash.");
   {
     // "Delete" is drawn in the danger colour.
@@ -260,7 +261,7 @@ TEST_F(ZakatScreenTest, WorthOwnNumberSavingAndTheHistory) {
   settle();
   EXPECT_EQ(count("SELECT COUNT(*) FROM zakat_records WHERE deleted_at IS NULL"), 2);
   screen->confirmDelete(screen->records().first());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }));
+  ASSERT_TRUE(test::waitFor([&] { return answer(true); }));
   ASSERT_TRUE(waitFor(screen.get(), [&] { return screen->records().size() == 1; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM zakat_records WHERE deleted_by = 'u1'"), 1);
 }

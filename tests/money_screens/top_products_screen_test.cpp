@@ -24,6 +24,7 @@
 #include "features/insights/top_products_filter_page.h"
 #include "features/insights/top_products_logic.h"
 #include "features/insights/top_products_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -108,7 +109,7 @@ class TopProductsTest : public test::WalletFixture {
   }
   template <typename F>
   bool waitFor(TopProductsScreen* s, F done) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       QApplication::processEvents();
       s->renderNow();
       return BackgroundWatchBase::runsPending() == 0 && done();

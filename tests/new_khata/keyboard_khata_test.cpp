@@ -41,9 +41,7 @@
 namespace qirvane {
 namespace {
 
-bool keysRunUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
-  return test::runEventsUntil(done, timeoutMs);
-}
+bool keysRunUntil(const std::function<bool()>& done) { return test::eventually(done); }
 
 // The event loop until no read runs off the UI thread for a short quiet time.
 bool keysSettle() {

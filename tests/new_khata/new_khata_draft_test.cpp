@@ -3,6 +3,7 @@
 
 #include "features/new_khata/nk_action_row.h"
 #include "new_khata/new_khata_form_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(NewKhataScreenTest, ThePickersLeaveOutThePartiesAlreadyChosen) {
     settle();
     click(s->findChild<QPushButton*>(c.button));
     QListView* list = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
           list = root->findChild<QListView*>("partyPickerList");
           return list && list->model() && list->model()->rowCount() > 0;
@@ -598,7 +599,7 @@ TEST_F(NewKhataScreenTest, TheDraftQuestionKeepsTheDraftUntilItIsAnswered) {
     KhataDraftStore::write(*db, *kept);  // as a process that ended left it
     s = open("/new-khata");
     QDialog* question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
     if (c.answer == Answer::dismiss)
       QTest::keyClick(question, Qt::Key_Escape);
     else
@@ -630,7 +631,7 @@ TEST_F(NewKhataScreenTest, AnotherTypeForAStoredPlanRemovesThePlanOnlyWhenConfir
     SCOPED_TRACE(remove ? "Remove plan" : "Cancel");
     click(s->findChild<QPushButton*>("khTypeFull"));
     QDialog* question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
     EXPECT_EQ(question->windowTitle(), "Remove installment plan?");
     question->findChild<QPushButton*>(remove ? "confirmYes" : "confirmNo")->click();
     settle();
@@ -684,7 +685,7 @@ TEST_F(NewKhataScreenTest, HeldItemsShowAsChipsAndTheirRowRemovesThePlan) {
     EXPECT_EQ(change->text(), QString("Change product, amount or type (removes the installment plan)"));
     click(change);
     QDialog* question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
     question->findChild<QPushButton*>("confirmYes")->click();
     settle();
     EXPECT_EQ(s->kind(), KhataKind::FullPayment);
@@ -725,7 +726,7 @@ TEST_F(NewKhataScreenTest, HeldChipsFollowTheSoldProductsWhileOpen) {
       "VALUES ('m3', 'biz', 'iron', -1, 'sale', ?, 3, 3)",
       sale);
   db->announce({QStringLiteral("stock_movements")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return chips().value(1) == QString("Iron  \u00D72"); }));
+  EXPECT_TRUE(test::waitFor([&] { return chips().value(1) == QString("Iron  \u00D72"); }));
   EXPECT_EQ(chips().size(), 2);
 }
 
@@ -925,7 +926,7 @@ TEST_F(NewKhataScreenTest, ItemsDoorPicksCatalogueProducts) {
   ASSERT_EQ(picker->objectName(), "ItemPickerScreen");
   auto* list = picker->findChild<QListView*>("pickList");
   // Selling opens on what is in stock.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settleBackgroundReads();
     return list->model()->rowCount() == 1;
   }));
@@ -937,7 +938,7 @@ TEST_F(NewKhataScreenTest, ItemsDoorPicksCatalogueProducts) {
   EXPECT_EQ(picker->findChild<QLabel*>("pickCount")->text(), "1 item");
   EXPECT_EQ(picker->findChild<QLabel*>("pickTotal")->text(), "Rs 17,001");
   picker->findChild<QPushButton*>("pickDone")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s->lines().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !s->lines().isEmpty(); }));
   ASSERT_EQ(s->lines().size(), 1);
   EXPECT_EQ(s->lines()[0].productId, "pr1");
   EXPECT_EQ(s->lines()[0].name, "Ceiling fan");

@@ -5,6 +5,7 @@
 
 #include "core/account/app_mode.h"
 #include "core/repos/ledger_providers.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(NewKhataScreenTest, RightsChangedWhileEditingShowAtOnceAndKeepTheNote) {
   EXPECT_EQ(note->toPlainText(), QString());
   const auto setMode = [&](const QString& mode, bool shown) {
     container->read(appModeProvider).set(mode);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return note->isVisibleTo(s) == shown; })) << mode.toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return note->isVisibleTo(s) == shown; })) << mode.toStdString();
     settle();
   };
   // A form holding typed input stays open across the change. The rights come: the note
@@ -153,16 +154,16 @@ TEST_F(NewKhataScreenTest, TheRoutesProductComesAfterTheDraftOfferAndAsksForItsV
   KhataDraftStore::write(*db, *kept);
   s = open("/new-khata?party=p1&item=shirt");
   QDialog* question = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
   EXPECT_FALSE(root->window()->findChild<VariantPicker*>()) << "the variants wait for the draft question";
   question->findChild<QPushButton*>("confirmYes")->click();
   VariantPicker* picker = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     picker = root->window()->findChild<VariantPicker*>();
     return picker && picker->rowIds().size() == 2;
   }, 3000));
   picker->tapRow("red");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->lines().size() == 2; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return s->lines().size() == 2; }, 3000));
   EXPECT_EQ(s->lines()[0].name, "Fan");
   EXPECT_EQ(s->lines()[1].name, "Shirt · Red");
   EXPECT_EQ(s->lines()[1].variantId, std::optional<QString>("red"));
@@ -539,7 +540,7 @@ TEST_F(NewKhataScreenTest, TheTypeCardsFollowTheChosenKind) {
   ASSERT_TRUE(s && s->kind() == KhataKind::Installments);
   click(s->findChild<QPushButton*>("khTypeCredit"));
   QDialog* question = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
   question->findChild<QPushButton*>("confirmNo")->click();
   settle();
   EXPECT_EQ(checked(s), QStringList{"khTypeInstallments"});
@@ -571,7 +572,7 @@ TEST_F(NewKhataScreenTest, APlansKhataShowsThePlansTotalAndDownPayment) {
   EXPECT_EQ(s->findChild<QLabel*>("khPlanSub")->text(), currentStrings()[Txt::datesAmountsMarkup]);
   click(s->findChild<QPushButton*>("khTypeCredit"));
   QDialog* question = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
   question->findChild<QPushButton*>("confirmYes")->click();
   settle();
   EXPECT_EQ(s->kind(), KhataKind::Credit);

@@ -8,6 +8,7 @@
 
 #include "features/common/money/wallet_controls.h"
 #include "features/new_khata/nk_input_box.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -808,10 +809,10 @@ TEST_F(NewKhataScreenTest, TheLinesAndTotalFollowTheShopsCurrency) {
     auto* total = s->findChild<QLineEdit*>("khTotal");
     return net && net->text().startsWith(sign) && total && total->placeholderText().startsWith(sign);
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("Rs"); }));
+  ASSERT_TRUE(test::waitFor([&] { return shows("Rs"); }));
   run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD"); }));
+  EXPECT_TRUE(test::waitFor([&] { return shows("USD"); }));
   EXPECT_EQ(s->findChild<QLineEdit*>("khLineName0")->text(), "Sugar");
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "30");
 }
@@ -852,10 +853,10 @@ TEST_F(NewKhataScreenTest, ThePlannerFollowsTheShopsCurrency) {
       return split && split->text().contains(sign) && last && last->text().startsWith(sign) && prefix &&
              prefix->text().startsWith(code) && firstPrefix && firstPrefix->text().startsWith(code);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("Rs", "PKR"); }));
+    ASSERT_TRUE(test::waitFor([&] { return shows("Rs", "PKR"); }));
     run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
     db->announce({QStringLiteral("businesses")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD", "USD"); }));
+    EXPECT_TRUE(test::waitFor([&] { return shows("USD", "USD"); }));
     EXPECT_EQ(count->text(), "2");
     EXPECT_EQ(form->model().rows().size(), 2);
     AppRouter::instance().go("/");

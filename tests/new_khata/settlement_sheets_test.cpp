@@ -27,6 +27,7 @@
 #include "new_khata/khata_fixture.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -242,10 +243,10 @@ TEST_F(Sheets, TheSheetsFollowTheShopsCurrency) {
       }
     return true;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("Rs", "PKR"); }));
+  ASSERT_TRUE(test::waitFor([&] { return shows("Rs", "PKR"); }));
   run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD", "USD"); }));
+  EXPECT_TRUE(test::waitFor([&] { return shows("USD", "USD"); }));
   EXPECT_EQ(close->findChild<QLineEdit*>("closeReceived")->text(), "1000");
   EXPECT_EQ(disc->findChild<QLineEdit*>("discAmount")->text(), "2000");
 }

@@ -31,6 +31,7 @@
 #include "features/parties/party_form_screen.h"
 #include "parties/parties_fixture.h"
 #include "support/memory_language.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -357,7 +358,7 @@ TEST_F(PartyFormScreenTest, TheGroupsTileShowsTheChosenGroupsAsChips) {
   const QString market = query::scalar<QString>(f.db->connection(), "SELECT id FROM tags WHERE name = 'Market'");
   test::click(tile);
   FilterChip* chip = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chip = window.findChild<FilterChip*>("partyGroupChip_" + market)) && chip->isVisible(); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return (chip = window.findChild<FilterChip*>("partyGroupChip_" + market)) && chip->isVisible(); }, 2000));
   EXPECT_FALSE(chip->isSelected());
   EXPECT_EQ(window.findChild<QWidget*>("partyGroupChips")->findChildren<FilterChip*>().size(), 1);
   for (const bool chosen : {true, false}) {

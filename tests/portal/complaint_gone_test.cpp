@@ -21,6 +21,7 @@
 #include "features/portal/customer_complaint_detail.h"
 #include "support/background_reads.h"
 #include "support/refused_writes.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,7 +65,7 @@ class ComplaintGoneTest : public test::PayformFixture {
     else page = std::make_unique<CustomerComplaintDetailScreen>(*container, id);
     page->resize(390, 844);
     page->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       page->renderNow();
       return page->sendButton()->isVisibleTo(page.get());
     })) << "the thread shows";
@@ -129,7 +130,7 @@ struct GoneThreadCase {
 TEST_F(ComplaintGoneTest, AnActionOnAComplaintThatWentWritesNothingAndSaysSo) {
   const auto reply = [](ComplaintThreadScreen* p) {
     p->attach();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->staged().size() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return p->staged().size() == 1; }));
     p->replyField()->setText(u"We will visit today"_s);
   };
   // The page says what it says for a gone complaint, and the reply and photos stay.
@@ -158,7 +159,7 @@ TEST_F(ComplaintGoneTest, AnActionOnAComplaintThatWentWritesNothingAndSaysSo) {
            if (b->isVisibleTo(p)) change = b;
          ASSERT_TRUE(change);
          QTest::mouseClick(change, Qt::LeftButton);
-         ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = shownAnywhere<ComplaintStatusSheet>()) != nullptr; }));
+         ASSERT_TRUE(test::waitFor([&] { return (sheet = shownAnywhere<ComplaintStatusSheet>()) != nullptr; }));
          sheet->choose(u"solving"_s);
          sheet->noteField()->setPlainText(u"Technician on the way"_s);
        },

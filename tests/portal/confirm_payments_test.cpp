@@ -27,6 +27,7 @@
 #include "features/shell/home_shell.h"
 #include "ledger_screens/ledger_screens_fixture.h"
 #include "support/background_reads.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -75,7 +76,7 @@ class ConfirmPayments : public test::LedgerScreensFixture {
     return e;
   }
   static void waitReads() {
-    EXPECT_TRUE(test::settleBackgroundReads(5000));
+    EXPECT_TRUE(test::settleBackgroundReads());
     test::settle();
   }
   template <typename S>
@@ -84,7 +85,7 @@ class ConfirmPayments : public test::LedgerScreensFixture {
     stack->pushPage(screen, u"screen"_s);
     window->resize(size);
     test::settle();
-    EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->loaded() || !screen->allowed(); }, 5000));
+    EXPECT_TRUE(test::waitFor([screen] { return screen->loaded() || !screen->allowed(); }, 5000));
     waitReads();
     screen->renderNow();
     return screen;
@@ -320,7 +321,7 @@ TEST_F(ConfirmPayments, ConfirmingOpensTheFormAndSavingLinksBothWays) {
   EXPECT_EQ(submission(id).amountPaisa(), 250000);
   EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'entry_added'"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'payment_confirmed'"), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->rows().isEmpty(); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return screen->rows().isEmpty(); }, 5000));
   waitReads();
   screen->renderNow();
   EXPECT_FALSE(screen->answering(id));
@@ -356,7 +357,7 @@ TEST_F(ConfirmPayments, ClosedKhatasAndPickingAnother) {
   screen->confirm(id);
   test::settle();
   QList<ActionSheetRow*> rows;
-  (void)QTest::qWaitFor([&] {
+  (void)test::waitFor([&] {
     rows = window->findChildren<ActionSheetRow*>();
     return rows.size() == 2;
   }, 3000);
@@ -385,7 +386,7 @@ TEST_F(ConfirmPayments, ThePickerHidesBalancesWithoutTheRight) {
   screen->confirm(id);
   test::settle();
   QList<ActionSheetRow*> rows;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     rows = window->findChildren<ActionSheetRow*>();
     return rows.size() == 2;
   }, 3000));
@@ -409,11 +410,11 @@ TEST_F(ConfirmPayments, ACardAnswersTheButtonClickedOn) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.toPoint());
     test::settle();
     if (answer == SubmissionAnswer::confirm) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return stack->top()->findChild<EntryScreen*>() != nullptr; }, 3000));
+      EXPECT_TRUE(test::waitFor([&] { return stack->top()->findChild<EntryScreen*>() != nullptr; }, 3000));
       EXPECT_TRUE(screen->answering(id));
     } else {
       QDialog* dialog = nullptr;
-      EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<QDialog*>(u"paymentRejectDialog"_s)) && dialog->isVisible(); }, 3000));
+      EXPECT_TRUE(test::waitFor([&] { return (dialog = window->findChild<QDialog*>(u"paymentRejectDialog"_s)) && dialog->isVisible(); }, 3000));
       if (dialog) dialog->findChild<QPushButton*>(u"paymentRejectCancel"_s)->click();
       test::settle();
       EXPECT_EQ(submission(id).status(), u"pending"_s);
@@ -460,7 +461,7 @@ TEST_F(ConfirmPayments, RejectingThroughTheDialog) {
   screen->askReject(id);
   test::settle();
   QDialog* dialog = nullptr;
-  (void)QTest::qWaitFor([&] {
+  (void)test::waitFor([&] {
     dialog = window->findChild<QDialog*>(u"paymentRejectDialog"_s);
     return dialog && dialog->isVisible();
   }, 3000);
@@ -492,7 +493,7 @@ TEST_F(ConfirmPayments, TheEditorSavesWhatItShowsAndABlankNameNothing) {
   screen->openEditor(std::nullopt);
   test::settle();
   PaymentMethodEditor* editor = nullptr;
-  (void)QTest::qWaitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000);
+  (void)test::waitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000);
   ASSERT_TRUE(editor);
   auto field = [&](const QString& name) { return editor->findChild<QLineEdit*>(name); };
   EXPECT_FALSE(editor->save().has_value());  // no name yet: nothing is saved, the sheet stays
@@ -508,7 +509,7 @@ TEST_F(ConfirmPayments, TheEditorSavesWhatItShowsAndABlankNameNothing) {
   const std::optional<QString> id = editor->save();
   ASSERT_TRUE(id);
   test::settle();
-  (void)QTest::qWaitFor([&] { return screen->rows().size() == 1; }, 5000);
+  (void)test::waitFor([&] { return screen->rows().size() == 1; }, 5000);
   ASSERT_EQ(screen->rows().size(), 1);
   const db::PaymentMethod m = screen->rows().first();
   EXPECT_EQ(m.label(), u"JazzCash"_s);
@@ -519,7 +520,7 @@ TEST_F(ConfirmPayments, TheEditorSavesWhatItShowsAndABlankNameNothing) {
   // Opening it again starts from what was stored.
   screen->openEditor(*id);
   test::settle();
-  (void)QTest::qWaitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000);
+  (void)test::waitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000);
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->extraFieldCount(), 1);
   EXPECT_EQ(field(u"methodAccountNumber"_s)->text(), u"0300 7654321"_s);
@@ -538,7 +539,7 @@ TEST_F(ConfirmPayments, DeletingAsksFirst) {
     screen->askDelete(id);
     test::settle();
     QPushButton* button = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == u"confirmDialog" && w->isVisible())
           button = w->findChild<QPushButton*>(yes ? u"confirmYes"_s : u"confirmNo"_s);
@@ -590,11 +591,11 @@ TEST_F(ConfirmPayments, ShellBadgeCountsPendingReportsForThoseWhoMayConfirm) {
     waitReads();
     return shell.state().feeds.pendingConfirmations;
   };
-  (void)QTest::qWaitFor([&] { return badge() == 0; }, 3000);
+  (void)test::waitFor([&] { return badge() == 0; }, 3000);
   EXPECT_EQ(badge(), 0);
   submit(100);
   submit(200);
-  (void)QTest::qWaitFor([&] { return badge() == 2; }, 3000);
+  (void)test::waitFor([&] { return badge() == 2; }, 3000);
   EXPECT_EQ(badge(), 2);
 }
 

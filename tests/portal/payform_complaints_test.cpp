@@ -15,6 +15,7 @@
 #include "features/common/people/party_support.h"
 #include "features/portal/customer_complaint_screens.h"
 #include "features/portal/pay_register.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +66,7 @@ class CustomerComplaintsTest : public test::PayformFixture {
     auto s = std::make_unique<CustomerComplaintsScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded() || s->body() != CustomerComplaintBody::content; }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded() || s->body() != CustomerComplaintBody::content; }));
     settle();
     s->renderNow();
     return s;
@@ -77,7 +78,7 @@ class CustomerComplaintsTest : public test::PayformFixture {
 TEST_F(CustomerComplaintsTest, ListShowsOwnComplaintsAndFollowsTheGate) {
   {
     auto list = openList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { list->renderNow(); return list->body() == CustomerComplaintBody::content && list->loaded(); }));
+    ASSERT_TRUE(test::waitFor([&] { list->renderNow(); return list->body() == CustomerComplaintBody::content && list->loaded(); }));
     list->renderNow();
     EXPECT_EQ(list->messageText(), u"No complaints yet. If something is wrong, tell the shop here."_s);
     EXPECT_TRUE(list->emptyButton()->isVisibleTo(list.get()));
@@ -89,7 +90,7 @@ TEST_F(CustomerComplaintsTest, ListShowsOwnComplaintsAndFollowsTheGate) {
   complaint(u"p1"_s, u"Bill is wrong"_s, u"Bill"_s, u"solving"_s);
   complaint(u"p2"_s, u"Not mine"_s);
   auto list = openList();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->complaintCount() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return list->complaintCount() == 2; }));
   list->renderNow();
   EXPECT_TRUE(list->fab()->isVisibleTo(list.get()));
   const QModelIndex first = list->list()->model()->index(0, 0);
@@ -109,16 +110,16 @@ TEST_F(CustomerComplaintsTest, ListShowsOwnComplaintsAndFollowsTheGate) {
     EXPECT_EQ(stack->names(), before) << at.x() << "," << at.y();
   }
   QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, QPoint(lastRow.center().x(), lastRow.top() + 40));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return stack->topName().startsWith(u"/customer-complaint/"_s); }))
+  EXPECT_TRUE(test::waitFor([&] { return stack->topName().startsWith(u"/customer-complaint/"_s); }))
       << stack->topName().toStdString();
   // The shop hides complaints while the list is open.
   hide(u"show_complaints"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { list->renderNow(); return list->body() == CustomerComplaintBody::hidden; }));
+  ASSERT_TRUE(test::waitFor([&] { list->renderNow(); return list->body() == CustomerComplaintBody::hidden; }));
   EXPECT_EQ(list->messageText(), u"No results"_s);
   EXPECT_FALSE(list->fab()->isVisibleTo(list.get()));
   CustomerComplaintNewScreen form(*container);
   form.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { form.renderNow(); return form.body() == CustomerComplaintBody::hidden; }));
+  ASSERT_TRUE(test::waitFor([&] { form.renderNow(); return form.body() == CustomerComplaintBody::hidden; }));
   EXPECT_FALSE(form.sendButton()->isVisibleTo(&form));
   EXPECT_FALSE(form.submit());
 }
@@ -127,7 +128,7 @@ TEST_F(CustomerComplaintsTest, FormChecksPhotosAndWritesOnePendingComplaint) {
   container->read(partyImageSeamProvider).pick = payformFakePick;
   AppRouter::instance().pushLocation(u"/customer-complaint-new"_s);
   CustomerComplaintNewScreen* form = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     form = stack->top()->findChild<CustomerComplaintNewScreen*>();
     if (!form) form = qobject_cast<CustomerComplaintNewScreen*>(stack->top());
     if (form) form->renderNow();
@@ -143,7 +144,7 @@ TEST_F(CustomerComplaintsTest, FormChecksPhotosAndWritesOnePendingComplaint) {
   form->removePhoto(u"biz/biz/complaint_photo/x0.jpg"_s);
   ASSERT_TRUE(form->addPhotoButton());
   qobject_cast<QPushButton*>(form->addPhotoButton())->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->photos().size() == 6; }));
+  ASSERT_TRUE(test::waitFor([&] { return form->photos().size() == 6; }));
   EXPECT_TRUE(form->photos().last().startsWith(u"biz/biz/complaint_photo/"_s));
   form->titleField()->setText(u"   "_s);
   form->bodyField()->setPlainText(u"  Fridge is not cooling  "_s);
@@ -174,7 +175,7 @@ TEST_F(CustomerComplaintsTest, FormChecksPhotosAndWritesOnePendingComplaint) {
   EXPECT_EQ(decodeImageKeys(row.imagesJson()).size(), 6);
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM complaints"_s), 1);
   // The form gave way to the new complaint's page.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stack->topName() != u"CustomerComplaintNewScreen"_s; }));
+  ASSERT_TRUE(test::waitFor([&] { return stack->topName() != u"CustomerComplaintNewScreen"_s; }));
   EXPECT_TRUE(stack->names().join(u',').contains(u"customer-complaint/"_s) || !stack->names().contains(u"CustomerComplaintNewScreen"_s));
 }
 
@@ -188,13 +189,13 @@ TEST_F(CustomerComplaintsTest, Looks) {
   complaint(u"p1"_s, u"Delivery came late"_s, u"Late delivery"_s, u"solved"_s);
   eachPayLook([&](const QString& suffix, QSize size) {
     auto list = openList(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->complaintCount() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return list->complaintCount() == 3; }));
     list->renderNow();
     test::savePng(list.get(), u"payform_complaints"_s + suffix);
     CustomerComplaintNewScreen form(*container);
     form.resize(size);
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { form.renderNow(); return form.body() == CustomerComplaintBody::content; }));
+    ASSERT_TRUE(test::waitFor([&] { form.renderNow(); return form.body() == CustomerComplaintBody::content; }));
     form.addStagedPhoto(u"biz/biz/complaint_photo/b.jpg"_s);
     settle();
     form.renderNow();

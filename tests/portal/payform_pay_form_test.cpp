@@ -24,6 +24,7 @@
 #include "features/portal/pay_form_screen.h"
 #include "features/portal/pay_register.h"
 #include "features/portal/payments_screen.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,7 +70,7 @@ class PayFormTest : public test::PayformFixture {
     auto s = std::make_unique<CustomerPayFormScreen>(*container, std::move(args));
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->args().has_value(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->args().has_value(); }));
     settle();
     s->renderNow();
     return s;
@@ -217,7 +218,7 @@ TEST_F(PayFormTest, ClosedKhatasStopTheReport) {
   khata(u"k3"_s, 3, u"TV"_s);
   auto form = openForm();
   EXPECT_FALSE(form->showsClosedNotice());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->khataChoice()->count() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return form->khataChoice()->count() == 3; }));
   EXPECT_EQ(form->khataChoice()->itemText(0), u"Any account"_s);
   form->chooseKhata(u"k2"_s);
   run(u"UPDATE khatas SET status = 'closed' WHERE id = 'k2'"_s);
@@ -251,7 +252,7 @@ TEST_F(PayFormTest, ScreenshotIsPickedStagedAndSent) {
   auto* upload = form->findChild<QPushButton*>(u"payUploadScreenshot"_s);
   ASSERT_TRUE(upload);
   upload->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->screenshotKey().has_value(); }));
+  EXPECT_TRUE(test::waitFor([&] { return form->screenshotKey().has_value(); }));
   PluginRegistry::setInstance(nullptr);
   EXPECT_EQ(staged, (QStringList{u"biz/payment_screenshot"_s}));
   settle();
@@ -310,7 +311,7 @@ class PayScreenTest : public test::PayformFixture {
     auto s = std::make_unique<PayScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->summaryArrived(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->summaryArrived(); }));
     settle();
     s->renderNow();
     return s;
@@ -332,7 +333,7 @@ TEST_F(PayScreenTest, FiguresAndTheReportsList) {
   auto screen = openPay();
   EXPECT_EQ(screen->captionText(), u"In your favour"_s);
   EXPECT_EQ(screen->amountText(), u"Rs 750"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->submissionCount() == 4; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->submissionCount() == 4; }));
   QStringList subtitles;
   for (int i = 0; i < 4; ++i) subtitles << screen->list()->model()->index(i, 0).data(Qt::UserRole + 1).toString();
   EXPECT_EQ(subtitles, (QStringList{u"Waiting for confirmation"_s, u"Not confirmed"_s, u"Not confirmed — wrong number"_s,
@@ -372,7 +373,7 @@ TEST_F(PayRouteTest, PayNowOpensTheFormOnceAndAReportClosesIt) {
   const QString m = method(u"JazzCash"_s);
   container->read(pendingPayNowProvider).set(true);
   AppRouter::instance().pushLocation(u"/customer-pay"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return top<CustomerPayFormScreen>() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return top<CustomerPayFormScreen>() != nullptr; }));
   EXPECT_FALSE(container->read(pendingPayNowProvider).value());
   CustomerPayFormScreen* form = top<CustomerPayFormScreen>();
   ASSERT_TRUE(form->args());
@@ -382,11 +383,11 @@ TEST_F(PayRouteTest, PayNowOpensTheFormOnceAndAReportClosesIt) {
   EXPECT_EQ(form->amountField()->text(), u"900"_s);
   form->chooseMethod(m);
   form->submitButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return top<PayScreen>() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return top<PayScreen>() != nullptr; }));
   settle();
   EXPECT_EQ(submissions(), 1);
   EXPECT_FALSE(top<CustomerPayFormScreen>());  // back on the payments screen, not reopened
-  ASSERT_TRUE(QTest::qWaitFor([&] { return top<PayScreen>()->submissionCount() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return top<PayScreen>()->submissionCount() == 1; }));
 }
 
 TEST_F(PayRouteTest, Looks) {
@@ -409,7 +410,7 @@ TEST_F(PayRouteTest, Looks) {
     PayScreen pay(*container);
     pay.resize(size);
     pay.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pay.summaryArrived() && pay.submissionCount() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return pay.summaryArrived() && pay.submissionCount() == 3; }));
     settle();
     pay.renderNow();
     test::savePng(&pay, u"payform_payments"_s + suffix);
@@ -423,7 +424,7 @@ TEST_F(PayRouteTest, Looks) {
     CustomerPayFormScreen form(*container, a);
     form.resize(size);
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.methodCard(bank) != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return form.methodCard(bank) != nullptr; }));
     form.chooseMethod(bank);
     settle();
     form.renderNow();
@@ -442,7 +443,7 @@ TEST_F(PayScreenTest, ChatTabHostsTheChatWhileActive) {
   settle();
   EXPECT_FALSE(tab.chat());  // nothing is loaded before the tab is selected
   tab.setActive(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.chat() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return tab.chat() != nullptr; }));
   EXPECT_EQ(qobject_cast<QLabel*>(tab.chat())->text(), u"biz|p1"_s);
   tab.setActive(false);
   EXPECT_FALSE(tab.chat());

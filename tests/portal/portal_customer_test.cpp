@@ -37,6 +37,7 @@
 #include "core/text/auto_text.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -175,12 +176,12 @@ TEST_F(PortalScreens, AKhataNotTheCustomersOwnShowsThePlaceholder) {
   for (const QString& id : {u"hidden"_s, u"trashed"_s, u"theirs"_s, u"unknown"_s}) {
     SCOPED_TRACE(id.toStdString());
     auto screen = ledger(id);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->titleText() == u"Khata"_s; }));
+    EXPECT_TRUE(test::waitFor([&] { return screen->titleText() == u"Khata"_s; }));
     EXPECT_TRUE(screen->showsPlaceholder());
     EXPECT_FALSE(screen->scrollArea()->isVisible());
   }
   auto mine = ledger(u"mine"_s);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !mine->showsPlaceholder(); }));
+  EXPECT_TRUE(test::waitFor([&] { return !mine->showsPlaceholder(); }));
   EXPECT_EQ(mine->titleText(), u"Fridge"_s);
   EXPECT_EQ(mine->payLabel(), u"#12 · Fridge"_s);
 }
@@ -191,7 +192,7 @@ TEST_F(PortalScreens, TheLedgerSplitsEntriesAndPagesByFifty) {
   entries(u"mine"_s, 10, u"received"_s);
   run(u"UPDATE entries SET note = 'Installment profit' WHERE id = 'mine_gave0'"_s);
   auto screen = ledger(u"mine"_s, {1280, 800});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemsList()->entries().size() + screen->paymentsList()->entries().size() > 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->itemsList()->entries().size() + screen->paymentsList()->entries().size() > 0; }));
   EXPECT_EQ(screen->entryLimit(), 50);
   EXPECT_EQ(screen->itemsList()->entries().size() + screen->paymentsList()->entries().size(), 50);
   EXPECT_TRUE(screen->payButton()->isVisible());
@@ -201,10 +202,10 @@ TEST_F(PortalScreens, TheLedgerSplitsEntriesAndPagesByFifty) {
     bar->setValue(bar->maximum());
     screen->maybeGrow();
     screen->renderNow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->itemsList()->entries().size() + screen->paymentsList()->entries().size() >= qMin(119, screen->entryLimit() - 1); }));
+    EXPECT_TRUE(test::waitFor([&] { return screen->itemsList()->entries().size() + screen->paymentsList()->entries().size() >= qMin(119, screen->entryLimit() - 1); }));
   }
   // Everything but the markup line, items and payments apart.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->itemsList()->entries().size() == 109; }));
+  EXPECT_TRUE(test::waitFor([&] { return screen->itemsList()->entries().size() == 109; }));
   EXPECT_EQ(screen->paymentsList()->entries().size(), 10);
   EXPECT_EQ(screen->entryLimit(), 150);
 }
@@ -215,7 +216,7 @@ TEST_F(PortalScreens, TheShellKeepsTheSelectedTabAcrossTabChanges) {
   shell.show();
   settle();
   // No pull of products yet: the shop tab stands.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.navItems().size() == 4; }));
+  ASSERT_TRUE(test::waitFor([&] { return shell.navItems().size() == 4; }));
   EXPECT_EQ(container->read(customerShellIndexProvider).goToMessages(), 2);
   shell.renderNow();
   EXPECT_EQ(shell.displayedId(), u"chat"_s);
@@ -225,7 +226,7 @@ TEST_F(PortalScreens, TheShellKeepsTheSelectedTabAcrossTabChanges) {
   run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
       "VALUES ('v1', 'biz', 'all', 'show_products', 0, 0, 0)"_s);
   db->announce({u"customer_visibility_settings"_s});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shell.navItems().size() == 3; }));
+  EXPECT_TRUE(test::waitFor([&] { return shell.navItems().size() == 3; }));
   EXPECT_EQ(container->read(customerShellIndexProvider).value(), 1);
   EXPECT_EQ(shell.displayedId(), u"chat"_s);
   shell.resize(600, 800);
@@ -244,7 +245,7 @@ TEST_F(PortalScreens, TheRouteGuardDecidesWhetherTheShellOpens) {
   setDesktopVerdictSource([] { return DesktopRouteVerdict::allow; });
   AppRouter::instance().go(u"/customer"_s);
   settle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return root->findChild<CustomerShell*>() != nullptr; }));
+  EXPECT_TRUE(test::waitFor([&] { return root->findChild<CustomerShell*>() != nullptr; }));
   eachLook([&](const QString& suffix, QSize size) {
     root->resize(size);
     settle();
@@ -307,10 +308,10 @@ TEST_F(PortalScreens, GuaranteesKeepSettledKhatasUnlessTheShopHidesThem) {
   GuaranteesList list(*container, u"  Bilal "_s);
   list.resize(390, 844);
   list.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list.kept().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return list.kept().size() == 2; }));
   EXPECT_EQ(list.summaryCurrencies(), (QStringList{u"AED"_s, u"PKR"_s}));
   run(u"UPDATE khatas SET balance_paisa = 1 WHERE id = 'g1'"_s);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list.kept().size() == 3; }));
+  EXPECT_TRUE(test::waitFor([&] { return list.kept().size() == 3; }));
   settle();
   savePng(&list, u"portal_guarantees_390"_s);
 
@@ -325,7 +326,7 @@ TEST_F(PortalScreens, GuaranteesKeepSettledKhatasUnlessTheShopHidesThem) {
   run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
       "VALUES ('v3', 'gulf', 'all', 'show_item', 0, 0, 0)"_s);
   db->announce({u"customer_visibility_settings"_s});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return subs().contains(u"Gulf Traders"_s) && !subs().contains(u"Car"_s); }))
+  EXPECT_TRUE(test::waitFor([&] { return subs().contains(u"Gulf Traders"_s) && !subs().contains(u"Car"_s); }))
       << subs().toStdString();
 }
 
@@ -369,14 +370,14 @@ TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {
   GuarantorKhataDetailScreen screen(*container, u"g1"_s);
   screen.resize(390, 844);
   screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen.loading(); }));
   screen.renderNow();
   EXPECT_FALSE(screen.findChild<QWidget*>(u"guarantorSpinner"_s)->isVisibleTo(&screen));
   EXPECT_EQ(screen.titleText(), u"Someone"_s);
   EXPECT_EQ(screen.callLink(), QUrl(u"tel:00923001234567"_s));
   EXPECT_EQ(screen.chatLink().toString(), u"https://wa.me/923001234567"_s);
   run(u"UPDATE parties SET whatsapp = '0300 7654321' WHERE id = 'other'"_s);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     screen.renderNow();
     return screen.chatLink().toString() == u"https://wa.me/923007654321"_s;
   }));
@@ -386,7 +387,7 @@ TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {
   run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
       "VALUES ('v3', 'biz', 'all', 'show_guarantees', 0, 0, 0)"_s);
   db->announce({u"customer_visibility_settings"_s});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return screen.refused(); }));
+  EXPECT_TRUE(test::waitFor([&] { return screen.refused(); }));
 }
 
 TEST_F(PortalScreens, LedgerLooks) {
@@ -398,7 +399,7 @@ TEST_F(PortalScreens, LedgerLooks) {
   run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, guarantor_name, created_at, updated_at) "
       "VALUES ('lg', 'biz', 'mine', 'other', 'Someone', 0, 0)"_s);
   auto screen = ledger(u"mine"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->paymentsList()->entries().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->paymentsList()->entries().size() == 2; }));
   eachLook([&](const QString& suffix, QSize size) {
     screen->resize(size);
     screen->renderNow();
@@ -428,7 +429,7 @@ TEST_F(PortalScreens, AnEntryIsDisputedOnceAndOnlyOnTheCustomersOwnKhata) {
   EXPECT_EQ(text(u"SELECT reason || '/' || party_id || '/' || created_by FROM disputes"_s), u"Wrong amount/me/u1"_s);
   EXPECT_FALSE(sheet.submit());
   CustomerEntryDetail again(*container, u"PKR"_s, u"mine_gave0"_s);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return again.disputeBox()->text().endsWith(u"Wrong amount"_s); }));
+  EXPECT_TRUE(test::waitFor([&] { return again.disputeBox()->text().endsWith(u"Wrong amount"_s); }));
   EXPECT_FALSE(again.reportButton()->isVisibleTo(&again));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 1);
 }
@@ -464,7 +465,7 @@ TEST_F(PortalScreens, TheEntrySheetReadsItsEntryAgainAtEachRender) {
     EXPECT_EQ(sheet.amountLabel()->isVisibleTo(&sheet), c.there);
     c.change();
     if (c.byDispute) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.disputeBox()->text().endsWith(u"Not mine"_s); }));
+      EXPECT_TRUE(test::waitFor([&] { return sheet.disputeBox()->text().endsWith(u"Not mine"_s); }));
       EXPECT_FALSE(sheet.reportButton()->isVisibleTo(&sheet));
     } else {
       sheet.openForm();
@@ -512,7 +513,7 @@ TEST_F(PortalScreens, AnOpenEntrySheetFollowsTheShopsEdit) {
   EXPECT_EQ(sheet.amountLabel()->text(), u"Rs 100"_s);
   run(u"UPDATE entries SET amount_paisa = 25000, type = 'received' WHERE id = 'mine_gave0'"_s);
   db->announce({u"entries"_s});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.amountLabel()->text() == u"Rs 250"_s; })) << sheet.amountLabel()->text().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return sheet.amountLabel()->text() == u"Rs 250"_s; })) << sheet.amountLabel()->text().toStdString();
   EXPECT_TRUE(sheet.kindLabel()->text().startsWith(u"Paid · "_s));
 }
 
@@ -585,13 +586,13 @@ TEST_F(PortalScreens, StatementsListTheKhatasTheCustomerIsShownOnly) {
   home.resize(390, 844);
   home.show();
   home.renderNow();
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     home.renderNow();
     return home.statementPdfButton()->isVisibleTo(&home);
   }));
   EXPECT_EQ(home.statementPdfButton()->toolTip(), u"Statement PDF"_s);
   // A khata card leads with its mark in a 38-pixel tile and ends in a column at most 168 wide.
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     home.renderNow();
     return home.findChild<QLabel*>(u"custKhataCardTile"_s) != nullptr;
   }));
@@ -599,10 +600,10 @@ TEST_F(PortalScreens, StatementsListTheKhatasTheCustomerIsShownOnly) {
   EXPECT_EQ(home.findChild<QWidget*>(u"custKhataCardEnd"_s)->maximumWidth(), 168);
   EXPECT_EQ(home.statementPngButton()->isVisibleTo(&home), pdf::docPngSupported());
   auto screen = ledger(u"mine"_s);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->statementPdfButton()->isVisibleTo(screen.get()); }));
+  EXPECT_TRUE(test::waitFor([&] { return screen->statementPdfButton()->isVisibleTo(screen.get()); }));
   EXPECT_EQ(screen->statementPdfButton()->toolTip(), u"Statement · PDF"_s);
   auto foreign = ledger(u"theirs"_s);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return foreign->showsPlaceholder(); }));
+  EXPECT_TRUE(test::waitFor([&] { return foreign->showsPlaceholder(); }));
   EXPECT_FALSE(foreign->statementPdfButton()->isVisibleTo(foreign.get()));
 }
 
@@ -611,14 +612,14 @@ TEST_F(PortalScreens, TheHomeBarShowsTheShopsLogoWhenItHasOne) {
   CustomerHomeScreen home(*container);
   home.resize(390, 844);
   home.show();
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     home.renderNow();
     return home.titleText() == u"Madina Store"_s;
   }));
   EXPECT_FALSE(home.shopLogo()->isVisibleTo(&home));
   run(u"UPDATE businesses SET logo_url = 'biz/biz/business_logo/a.jpg', updated_at = 1 WHERE id = 'biz'"_s);
   db->announce({u"businesses"_s});
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     home.renderNow();
     return home.shopLogo()->isVisibleTo(&home);
   }));
@@ -636,7 +637,7 @@ TEST_F(PortalScreens, TheInvitationShinesOnlyWhileShownAndMotionIsAllowed) {
   card->repaint();
   EXPECT_TRUE(card->shine()->running());
   // Mid-sweep the arrow is pushed along with the band.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return card->shine()->nudge() > 2.5; }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return card->shine()->nudge() > 2.5; }, 5000));
   card->repaint();
   savePng(card.get(), u"portal_invite_card_shine"_s);
   card->hide();
@@ -660,19 +661,19 @@ TEST_F(PortalScreens, TheMoreListFollowsOwnKhatasAndHiddenComplaints) {
   const Strings& s = Strings::english();
   // No khata of one's own: no Pay row.
   EXPECT_FALSE(more.rowTitles().contains(s[Txt::pay]));
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     more.renderNow();
     return more.rowTitles().contains(s[Txt::complaints]);
   }));
   khata(u"mine"_s, u"me"_s, u"Fridge"_s);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     more.renderNow();
     return more.rowTitles().contains(s[Txt::pay]);
   }));
   run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, party_id, setting_key, value, created_at, "
       "updated_at) VALUES ('v4', 'biz', 'party', 'me', 'show_complaints', 0, 0, 0)"_s);
   db->announce({u"customer_visibility_settings"_s});
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     more.renderNow();
     return !more.rowTitles().contains(s[Txt::complaints]);
   }));
@@ -775,7 +776,7 @@ TEST_F(PortalScreens, LongTextsKeepToTheirLinesInEveryLanguage) {
     CustomerHomeScreen home(*container);
     home.resize(320, 844);
     home.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       home.renderNow();
       auto* title = home.findChild<QLabel*>(u"custKhataCardTitle"_s);
       return title && title->toolTip().contains(c.khata);
@@ -792,7 +793,7 @@ TEST_F(PortalScreens, LongTextsKeepToTheirLinesInEveryLanguage) {
     savePng(&home, u"portal_home_long"_s + tag);
 
     auto ledgerScreen = ledger(u"mine"_s, {320, 844});
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       ledgerScreen->renderNow();
       return ledgerScreen->findChild<AutoText*>(u"custPlanValue0"_s) != nullptr;
     }));
@@ -813,7 +814,7 @@ TEST_F(PortalScreens, LongTextsKeepToTheirLinesInEveryLanguage) {
     GuarantorKhataDetailScreen guarantor(*container, u"g1"_s);
     guarantor.resize(320, 844);
     guarantor.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !guarantor.loading(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !guarantor.loading(); }));
     guarantor.renderNow();
     settle();
     AutoText* banner = guarantor.findChild<AutoText*>(u"guarantorBannerText"_s);

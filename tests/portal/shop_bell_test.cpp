@@ -8,6 +8,7 @@
 #include "core/nav/nav_stack.h"
 #include "features/common/home/notification_bell.h"
 #include "features/portal/customer_home_screen.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,10 +43,10 @@ TEST_F(ShopBellTest, BadgeFollowsUnreadAndPressOpensTheCentre) {
   EXPECT_EQ(bell->unread(), 0);
   unread(u"n1"_s);
   unread(u"n2"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unread() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return bell->unread() == 2; }));
   test::savePng(bell, u"shop_bell_badge"_s);
   bell->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().currentLocation() == u"/notifications"_s; }));
+  ASSERT_TRUE(test::waitFor([&] { return AppRouter::instance().currentLocation() == u"/notifications"_s; }));
   AppRouter::instance().setView(nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/portal/shop_features.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,7 +70,7 @@ TEST_F(ShopSignupTest, EmptyOutboxOpensSignupWithoutProgress) {
   EXPECT_EQ(page->list()->progress(), 1.0);  // animations end at once here
   bool sawProgress = false;
   page->createButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     sawProgress = sawProgress || progress();
     return AppRouter::instance().currentLocation() == u"/signup"_s;
   }));
@@ -89,19 +90,19 @@ TEST_F(ShopSignupTest, WaitingRowsSyncBehindProgressAtMostEightSeconds) {
   };
   TimerSource::setCurrent(&clock_);
   page->createButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return progress() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return progress() != nullptr; }));
   EXPECT_EQ(progress()->steps(), QStringList{u"Saving your changes"_s});
   clock_.advance(7900);
   settle();
   EXPECT_NE(AppRouter::instance().currentLocation(), u"/signup"_s);
   clock_.advance(200);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     clock_.advance(100);
     return AppRouter::instance().currentLocation() == u"/signup"_s;
   }));
   // The run that was never cancelled ends now, with nobody waiting for it.
   never->complete(NavResult{});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }));
+  ASSERT_TRUE(test::waitFor([&] { return ended; }));
   settle();
   container->read(syncNowSeamProvider).run = nullptr;
 }

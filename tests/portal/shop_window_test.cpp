@@ -20,6 +20,7 @@
 #include "features/portal/shop_logic.h"
 #include "features/portal/shop_screen.h"
 #include "core/format/money_format.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -122,7 +123,7 @@ class ShopWindowTest : public test::PayformFixture {
     auto s = std::make_unique<CustomerShopScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     settle();
     s->renderNow();
     return s;
@@ -180,7 +181,7 @@ TEST_F(ShopWindowTest, SectionsFollowWhatTheShopHas) {
   EXPECT_TRUE(shop->grid()->isVisibleTo(shop.get()));
   // The shop hides its products from this customer while the window is open.
   hide(u"show_products"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop->renderNow(); return shop->hidden(); }));
+  ASSERT_TRUE(test::waitFor([&] { shop->renderNow(); return shop->hidden(); }));
   EXPECT_EQ(shop->emptyText(), u"Nothing in the showcase yet"_s);
   EXPECT_FALSE(shop->grid()->isVisibleTo(shop.get()));
 }
@@ -215,7 +216,7 @@ TEST_F(ShopWindowTest, CategoriesOffersAndTheSheetTheyOpen) {
   EXPECT_EQ(shop->cards()[0].product.id(), u"b"_s);
   run(u"UPDATE products SET category = 'Toiletries' WHERE id = 'b'"_s);
   db->announce({u"products"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shop->categories().contains(u"Toiletries"_s); }));
+  ASSERT_TRUE(test::waitFor([&] { return shop->categories().contains(u"Toiletries"_s); }));
   EXPECT_FALSE(shop->category());
   EXPECT_EQ(shop->cards().size(), 2);
   // Search by name, any case.
@@ -234,9 +235,9 @@ TEST_F(ShopWindowTest, RefreshWithoutSyncSaysItFailed) {
   auto* shop = new CustomerShopScreen(*container, &window);
   shop->resize(390, 844);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shop->loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return shop->loaded(); }));
   shop->refresh();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return SnackBarHost::of(&window)->current(); }));
+  ASSERT_TRUE(test::waitFor([&] { return SnackBarHost::of(&window)->current(); }));
   EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Sync failed. Will retry."_s);
 }
 
@@ -252,7 +253,7 @@ TEST_F(ShopWindowTest, SheetShowsPriceTagsTypesAndReports) {
   CustomerProductSheet sheet(*container, row, shopOffer(u"Eid"_s, u"a"_s), u"biz"_s, u"PKR"_s);
   sheet.resize(390, 700);
   sheet.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.typeTexts().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.typeTexts().size() == 2; }));
   EXPECT_EQ(sheet.priceText(), formatPaisa(25000, u"PKR"_s));  // a unit of spaces shows the price alone
   EXPECT_EQ(sheet.tagTexts(), (QStringList{u"Grocery"_s, u"Few left"_s}));
   EXPECT_EQ(sheet.typeTexts()[1], u"1 kg "_s + formatPaisa(25000, u"PKR"_s));  // no own price: the product's
@@ -300,14 +301,14 @@ TEST_F(ShopWindowTest, ChatWithShopClosesBothSheetsOnTheMessagesTab) {
   const db::Product row = *query::queryOne<db::ProductsTable>(db->connection(), u"SELECT * FROM products WHERE id = 'a'"_s);
   openCustomerProductSheet(home, *container, row, std::nullopt, u"biz"_s, u"PKR"_s);
   CustomerProductSheet* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window.findChild<CustomerProductSheet*>()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (sheet = window.findChild<CustomerProductSheet*>()) != nullptr; }));
   EXPECT_FALSE(sheet->pager());  // no photo, no pager
   EXPECT_FALSE(sheet->contactPhone());
   sheet->contact();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"psContactPicker"_s) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return window.findChild<QWidget*>(u"psContactPicker"_s) != nullptr; }));
   EXPECT_FALSE(window.findChild<QPushButton*>(u"psCall"_s));  // no phone: only the chat row
   window.findChild<QPushButton*>(u"psChat"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stack->top() == home; }));
+  ASSERT_TRUE(test::waitFor([&] { return stack->top() == home; }));
   EXPECT_EQ(container->read(customerShellIndexProvider).value(), container->read(customerTabsProvider).indexOf(u"chat"_s));
 }
 

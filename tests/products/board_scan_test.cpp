@@ -20,6 +20,7 @@
 #include "features/products/scan_not_found.h"
 #include "features/products/scan_page.h"
 #include "stock_screens/stock_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -264,7 +265,7 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
     shop.settle();
     auto* board = qobject_cast<ProductsScreen*>(shop.stack->top());
     ASSERT_TRUE(board);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       shop.settle();
       board->renderNow();
       return board->findChild<QLabel*>(QStringLiteral("productsMessage"))->isVisible();
@@ -315,7 +316,7 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
   auto* board = qobject_cast<ProductsScreen*>(shop.open(QStringLiteral("/products")));
   ASSERT_TRUE(board);
   auto* doors = board->findChild<QWidget*>(QStringLiteral("productsEmptyDoors"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     board->renderNow();
     return doors->isVisible();
@@ -329,7 +330,7 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
   EXPECT_EQ(sub->text(), u"Scan a barcode, then create the product from it.");
   EXPECT_EQ(scan->width(), 320);
   // The card grows to the wrapped subtitle once its layout has run with the final width.
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     shop.settle();
     return sub->height() >= sub->heightForWidth(sub->width());
   }, 3000)) << sub->height() << " < " << sub->heightForWidth(sub->width());
@@ -340,7 +341,7 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
   EXPECT_EQ(title->palette().color(QPalette::WindowText), sky().onBrand);
   test::savePng(shop.window.get(), "products_empty_doors_390_light_en");
   board->searchNow(QStringLiteral("zzz"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     board->renderNow();
     return board->findChild<QLabel*>(QStringLiteral("productsMessage"))->text() == u"Nothing found";
@@ -366,7 +367,7 @@ TEST(BoardScan, TheEmptyBoardsLooks) {
       auto* board = qobject_cast<ProductsScreen*>(shop.stack->top());
       ASSERT_TRUE(board);
       auto* doors = board->findChild<QWidget*>(QStringLiteral("productsEmptyDoors"));
-      ASSERT_TRUE(QTest::qWaitFor([&] {
+      ASSERT_TRUE(test::waitFor([&] {
         shop.settle();
         board->renderNow();
         return doors->isVisible();

@@ -23,6 +23,7 @@
 #include "features/common/stock/product_hooks.h"
 #include "features/products/products_screen.h"
 #include "products/shop_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -129,13 +130,7 @@ struct BoardOnStack {
   ProductsScreen* board = nullptr;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 4000) {
-  for (int i = 0; i < ms / 2 && !done(); ++i) {
-    QCoreApplication::processEvents();
-    QThread::msleep(2);
-  }
-  return done();
-}
+bool waitFor(const std::function<bool()>& done) { return qirvane::test::sleepUntil(done); }
 
 // Presses the dialog button with this text once it shows; the message it asked with.
 struct DialogAnswer {

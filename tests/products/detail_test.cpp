@@ -36,6 +36,7 @@
 #include "features/products/product_trash.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "products/shop_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -189,7 +190,7 @@ TEST(ProductDetail, ShowsTheProductItsRatesAndBlocks) {
       auto* mark = screen.findChild<QLabel*>(QStringLiteral("pdFolderPathIcon"));
       return mark ? mark->pixmap().toImage() : QImage();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       Shop::settle();
       screen.renderNow();
       return shown() == wanted;
@@ -447,7 +448,7 @@ TEST(ProductDetail, TheVariationsCardAddsVariations) {
     ASSERT_TRUE(busy);
     EXPECT_FALSE(busy->isEnabled()) << "one run at a time";
     // Leave the picker without confirming.
-    ASSERT_TRUE(QTest::qWaitFor([] {
+    ASSERT_TRUE(test::waitFor([] {
       for (QWidget* w : QApplication::allWidgets())
         if (w->isVisible() && w->objectName() == u"variationPickerSheet") return true;
       return false;
@@ -457,7 +458,7 @@ TEST(ProductDetail, TheVariationsCardAddsVariations) {
       if (w->isVisible() && w->objectName() == u"variationPickerSheet") nav = NavStack::of(w);
     ASSERT_TRUE(nav);
     nav->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.addingVariations(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !screen.addingVariations(); }));
     EXPECT_NE(screen.variationStage(), first) << "the next run starts on a fresh stage";
     EXPECT_EQ(screen.variantLines().size(), 2) << "nothing was written";
   }
@@ -485,13 +486,13 @@ TEST(ProductDetail, RightsChangedWhileOpenShowAtOnce) {
   ASSERT_FALSE(screen.hasAccess());
   EXPECT_FALSE(screen.product());
   member(shop, QStringLiteral(R"({"view_products":"true"})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen.renderNow();
     return screen.product().has_value();
   }));
   EXPECT_FALSE(screen.worthText().has_value());
   member(shop, QStringLiteral(R"({"view_products":"true","view_cost":"true"})"));
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     screen.renderNow();
     return screen.worthText().has_value();
   }));
@@ -510,10 +511,10 @@ TEST(ProductDetail, TheVariantLandingRunsOnce) {
   auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("productDetailScroll"));
   ASSERT_TRUE(scroll && screen.variationsPulse());
   EXPECT_TRUE(screen.variationsPulse()->isActive());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
   shop.db->connection().run(QStringLiteral("UPDATE products SET name = 'Ceiling fan 56' WHERE id = 'p1'"));
   shop.db->announce({QStringLiteral("products")});
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen.renderNow();
     return screen.product() && screen.product()->name() == u"Ceiling fan 56";
   }));
@@ -567,7 +568,7 @@ TEST(ProductDetail, ThePhotosTurnLikePagesAndATapOpensTheOneShown) {
   // The page shown stays when the product changes elsewhere, and a tap opens that photo.
   shop.db->connection().run(QStringLiteral("UPDATE products SET name = 'Ceiling fan 56' WHERE id = 'p1'"));
   shop.db->announce({QStringLiteral("products")});
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen.renderNow();
     return screen.product() && screen.product()->name() == u"Ceiling fan 56";
   }));
@@ -576,7 +577,7 @@ TEST(ProductDetail, ThePhotosTurnLikePagesAndATapOpensTheOneShown) {
   QTest::mouseClick(strip()->view(), Qt::LeftButton, {}, strip()->view()->rect().center());
   Shop::settle();
   ImageGallery* gallery = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* g = top->findChild<ImageGallery*>()) gallery = g;
     return gallery != nullptr;

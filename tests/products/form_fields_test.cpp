@@ -22,6 +22,7 @@
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/stored_image.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -432,7 +433,7 @@ TEST(ProductFormFields, SavedFieldWritesThatFailSaySo) {
     if (!k.refused) c.run(QStringLiteral("DROP TRIGGER IF EXISTS no_stop"));
     spawn(form.removeExtra(0), &form, QStringLiteral("remove field"));
     QDialog* question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = confirm()) != nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return (question = confirm()) != nullptr; }, 2000));
     EXPECT_EQ(question->findChild<AutoText*>("confirmMessage")->text(),
               "This field will stop appearing on new products. Products that already filled it keep their value.");
     question->findChild<QPushButton*>(k.yes ? "confirmYes" : "confirmNo")->click();
@@ -669,7 +670,7 @@ TEST_F(ProductFormPhotos, PickedStagedArrangedAndSaved) {
   ASSERT_TRUE(second);
   QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(20, 50));
   ImageGallery* gallery = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (gallery = form.window()->findChild<ImageGallery*>()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (gallery = form.window()->findChild<ImageGallery*>()) != nullptr; }));
   EXPECT_EQ(gallery->index(), 1);
   EXPECT_EQ(gallery->count(), 6);
   gallery->close();

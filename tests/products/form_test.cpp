@@ -31,6 +31,7 @@
 #include "features/products/variation_stage_section.h"
 #include "features/common/stock/product_hooks.h"
 #include "products/shop_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -158,7 +159,7 @@ TEST(ProductForm, ANewFormFocusesTheNameOnceItsPageIsIn) {
   window.show();
   auto* form = new ProductFormScreen(*shop.container, {});
   stack->pushPage(guardedProductForm(form), QStringLiteral("ProductFormScreen"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == form->nameField(); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return window.focusWidget() == form->nameField(); }, 2000));
 }
 
 TEST(ProductForm, CopyAndEdit) {
@@ -300,7 +301,7 @@ TEST(ProductForm, KeepInFolderGoesThroughThePicker) {
       co_await f->pickFolder();
       *flag = true;
     }(&edit, &done), &edit);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    EXPECT_TRUE(test::waitFor([&] { return done; }));
     edit.renderNow();
   };
   pick(std::nullopt);  // dismissed
@@ -340,7 +341,7 @@ TEST(ProductForm, TheCustomizePageWritesEveryChangeAtOnce) {
   ASSERT_TRUE(button->isEnabled());
   button->click();
   ProductFormCustomizePage* page = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (page = pages.findChild<ProductFormCustomizePage*>()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (page = pages.findChild<ProductFormCustomizePage*>()) != nullptr; }));
   page->renderNow();
   const auto listedIds = [&] {
     QStringList out;
@@ -487,12 +488,12 @@ TEST(ProductForm, ARightGivenWhileOpenUnlocksTheFormAndKeepsTheTyping) {
   ASSERT_TRUE(locked);
   EXPECT_FALSE(locked->isVisible());
   shop.asMember(QStringLiteral(R"({"view_products":"true"})"));
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     Shop::settle();
     return locked->isVisible();
   })) << "the right taken: the form locks without being opened again";
   shop.asMember(QStringLiteral(R"({"add_product":"true"})"));
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     Shop::settle();
     return !locked->isVisible() && name->isVisible();
   }));

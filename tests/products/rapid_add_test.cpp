@@ -14,6 +14,7 @@
 #include "features/common/stock/rapid_add_sheet.h"
 #include "features/common/stock/save_to_products.h"
 #include "products/shop_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -103,10 +104,10 @@ TEST(RapidAdd, TheBuyingRateFollowsTheCostRightWhileOpen) {
   Shop::settle();
   EXPECT_FALSE(sheet.kharidField()->isVisibleTo(&sheet));
   shop.asMember(QStringLiteral(R"({"view_products":"true","add_product":"true","view_cost":"true"})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.kharidField()->isVisibleTo(&sheet); }, 2000)) << "given: the field shows";
+  ASSERT_TRUE(test::waitFor([&] { return sheet.kharidField()->isVisibleTo(&sheet); }, 2000)) << "given: the field shows";
   sheet.kharidField()->setText(QStringLiteral("90"));
   shop.asMember(QStringLiteral(R"({"view_products":"true","add_product":"true"})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.kharidField()->isVisibleTo(&sheet); }, 2000)) << "taken: the field hides";
+  ASSERT_TRUE(test::waitFor([&] { return !sheet.kharidField()->isVisibleTo(&sheet); }, 2000)) << "taken: the field hides";
   sheet.save();
   ASSERT_TRUE(sheet.result());
   EXPECT_EQ(count(shop, QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE unit_cost_paisa IS NOT NULL")), 0);
@@ -133,7 +134,7 @@ TEST(RapidAdd, TheFolderRowFollowsTheFolders) {
   for (const auto& step : steps) {
     shop.db->connection().run(QString::fromLatin1(step.sql));
     shop.db->announce({QStringLiteral("product_folders")});
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       Shop::settle();
       return sheet.folderText() == QLatin1String(step.shown);
     }, 2000)) << step.shown << " / " << sheet.folderText().toStdString();

@@ -30,6 +30,7 @@
 #include "features/products/stock_export_sheet.h"
 #include "features/common/documents/stock_report_doc.h"
 #include "products/shop_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -184,7 +185,7 @@ TEST(StockExport, TheBrandingAndTheCostOrderFollowRightsWhileOpen) {
   EXPECT_EQ(sheet->sort(), QStringLiteral("stuckValue"));
   EXPECT_FALSE(sheet->brandingShown());
   shop.asMember(QStringLiteral(R"({"view_products":"true","edit_business":"true"})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->sort() != QStringLiteral("stuckValue"); }, 2000)) << "the cost order is gone";
+  ASSERT_TRUE(test::waitFor([&] { return sheet->sort() != QStringLiteral("stuckValue"); }, 2000)) << "the cost order is gone";
   EXPECT_TRUE(sheet->mayChangeColumns());
   EXPECT_TRUE(branding->isVisibleTo(sheet));
   sheet->setSort(QStringLiteral("stuckValue"));
@@ -237,7 +238,7 @@ TEST(StockExport, ThePreviewShowsTheFirstPage) {
   });
   spawn(sheet->preview(), sheet);
   PaperZoom* zoom = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     Shop::settle();
     zoom = host.window()->findChild<PaperZoom*>();
     return zoom != nullptr;

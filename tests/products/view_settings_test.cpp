@@ -15,6 +15,7 @@
 #include "features/products/product_view_providers.h"
 #include "features/products/products_view_settings_screen.h"
 #include "products/shop_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -188,7 +189,7 @@ TEST(ProductsViewSettings, RightsTakenWhileOpenShowAtOnce) {
   };
   ASSERT_TRUE(buyRow());
   shop.asMember(QStringLiteral(R"({"manage_offers":"true"})"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !buyRow(); }, 2000)) << "no redraw asked for by the test";
+  EXPECT_TRUE(test::waitFor([&] { return !buyRow(); }, 2000)) << "no redraw asked for by the test";
 }
 
 TEST(ProductsViewSettings, RightsDecideAccessAndTheBuyingRate) {

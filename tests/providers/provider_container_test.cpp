@@ -11,6 +11,7 @@
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "support/memory_language.h"
+#include "support/event_wait.h"
 #include "core/l10n/language_notifier.h"
 
 using namespace qirvane;
@@ -206,7 +207,7 @@ TEST_F(ProviderTest, FutureProvidersGoFromLoadingToDataOrError) {
   EXPECT_TRUE(cell.value().isLoading());
   QList<int> states;
   c.listen(answerProvider, nullptr, [&](AsyncCell<int>& v) { states << int(v.value().state()); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !cell.value().isLoading(); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return !cell.value().isLoading(); }, 2000));
   ASSERT_TRUE(cell.value().hasValue());
   EXPECT_EQ(cell.value().value(), 42);
   EXPECT_EQ(states, QList<int>{int(AsyncValue<int>::State::data)});
@@ -214,7 +215,7 @@ TEST_F(ProviderTest, FutureProvidersGoFromLoadingToDataOrError) {
   gFail = true;
   c.invalidate(answerProvider.ref());
   auto& again = c.read(answerProvider);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !again.value().isLoading(); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return !again.value().isLoading(); }, 2000));
   EXPECT_TRUE(again.value().hasError());
   EXPECT_EQ(again.value().errorCode(), QStringLiteral("network"));
 }
@@ -228,7 +229,7 @@ TEST_F(ProviderTest, ResultOfARebuiltOrDisposedFutureIsDropped) {
   c.invalidate(answerProvider.ref());  // rebuilt while the first task still runs
   QList<int> states;
   c.listen(answerProvider, nullptr, [&](AsyncCell<int>& v) { states << int(v.value().state()); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gAnswersEnded == 2 && !states.isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return gAnswersEnded == 2 && !states.isEmpty(); }, 5000));
   QCoreApplication::processEvents();
   // The first task's 42 arrives first and must not reach the new cell.
   EXPECT_EQ(states, QList<int>{int(AsyncValue<int>::State::error)});
@@ -239,7 +240,7 @@ TEST_F(ProviderTest, ResultOfARebuiltOrDisposedFutureIsDropped) {
   gone.reset();  // disposed while the task still runs
   EXPECT_TRUE(cell.isNull()) << "the running task must not keep the cell";
   // The task ends into nothing (the sanitizer run checks the memory).
-  EXPECT_TRUE(QTest::qWaitFor([&] { return gAnswersEnded == 3; }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return gAnswersEnded == 3; }, 5000));
 }
 
 TEST(SharedProviders, AuthStateReplaysTheLatestStateToNewListeners) {

@@ -12,6 +12,7 @@
 #include "support/fake_backend_client.h"
 #include "features/common/account/sidebar_catalog.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 using namespace qirvane;
 
@@ -137,7 +138,7 @@ TEST_F(UserPrefsTest, ANullRowHidesTheDeviceValueAndWatchSwitchesInOneStep) {
   ASSERT_EQ(seen.size(), 1);
   EXPECT_EQ(seen[0], QStringLiteral("1"));
   prefs.set(QStringLiteral("scan_sound"), std::nullopt);
-  (void)QTest::qWaitFor([&] { return seen.size() >= 2; }, 5000);
+  (void)test::waitFor([&] { return seen.size() >= 2; }, 5000);
   ASSERT_EQ(seen.size(), 2);
   EXPECT_FALSE(seen[1].has_value());
   EXPECT_FALSE(prefs.get(QStringLiteral("scan_sound")).has_value());
@@ -163,7 +164,7 @@ TEST_F(UserPrefsTest, SidebarChoiceFollowsThePreference) {
   EXPECT_EQ(got, defaultSidebarIds());
   saveSidebarIds(c.read(userPrefsProvider), QStringLiteral("b1"), {"customers", "khatas"});
   const QStringList saved{"home", "customers", "khatas", "more"};
-  (void)QTest::qWaitFor([&] { return got == saved; }, 5000);
+  (void)test::waitFor([&] { return got == saved; }, 5000);
   EXPECT_EQ(got, saved);
   EXPECT_EQ(loadSidebarIds(c.read(userPrefsProvider), QStringLiteral("b2")), defaultSidebarIds());
 }

@@ -3,6 +3,7 @@
 #include "reminders/reminder_fixture.h"
 
 #include "features/reminders/reminder_alerts.h"
+#include "support/event_wait.h"
 using namespace Qt::StringLiterals;
 
 namespace qirvane {
@@ -31,7 +32,7 @@ class ReminderAlertsTest : public test::ReminderFixture {
     settle();
   }
   void waitForRows(int n) {
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       settle();
       alerts_->check();
       return alerts_->armedFor().has_value() || n == 0;
@@ -58,7 +59,7 @@ TEST_F(ReminderAlertsTest, ShowsEachDueReminderOnceAndRepeatsAfterItMoves) {
   EXPECT_EQ(shown_, (QStringList{u"Count cash"_s, u"Call Ali"_s}));
   // Ticked: the daily one moves to tomorrow 13:00 and is shown again then.
   reminders().tickDone(row(daily));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     return alerts_->armedFor() && alerts_->armedFor()->toLocalTime() == at(12, 13);
   }));

@@ -10,6 +10,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/form_aids.h"
 #include "features/reminders/reminder_detail_screen.h"
+#include "support/event_wait.h"
 using namespace Qt::StringLiterals;
 
 namespace qirvane {
@@ -21,7 +22,7 @@ std::unique_ptr<ReminderDetailScreen> openDetail(ProviderContainer& c, const QSt
   auto s = std::make_unique<ReminderDetailScreen>(c, id, parent);
   s->resize(390, 844);
   s->show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return s->reminder().has_value(); }));
+  EXPECT_TRUE(test::waitFor([&] { return s->reminder().has_value(); }));
   s->renderNow();
   return s;
 }
@@ -38,7 +39,7 @@ TEST_F(ReminderDetailTest, RepeatingReminderStaysAndMovesOn) {
   screen->tapDone();
   EXPECT_EQ(row(id).dueAt().toLocalTime(), at(20, 10));
   EXPECT_TRUE(SnackBarHost::of(&window)->current()->message().startsWith(u"Next: 20 Jun"_s));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen->renderNow();
     return screen->whenText().startsWith(u"20 Jun"_s);
   }));
@@ -52,14 +53,14 @@ TEST_F(ReminderDetailTest, UndatedRepeatAndDoneStates) {
   db->connection().exec(u"UPDATE reminders SET repeat_rule = 'daily' WHERE id = '%1'"_s.arg(id));
   db->announce({u"reminders"_s});
   auto screen = openDetail(*container, id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reminder()->repeatRule().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->reminder()->repeatRule().has_value(); }));
   screen->renderNow();
   EXPECT_EQ(screen->doneButton()->text(), u"Mark done"_s);
   EXPECT_EQ(screen->whenText(), u"No date"_s);
   // The note is the headline: no details card.
   EXPECT_FALSE(screen->showsDetails());
   screen->tapDone();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen->renderNow();
     return screen->doneButton()->text() == u"Move back to To do"_s;
   }));
@@ -72,7 +73,7 @@ TEST_F(ReminderDetailTest, PersonCardTargetsFollowRights) {
   db->announce({u"parties"_s});
   const QString id = add(u"Return the crates"_s, at(12, 9), std::nullopt, u"s1"_s, {}, u"Twelve crates\nby Friday"_s);
   auto screen = openDetail(*container, id);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen->renderNow();
     return screen->personCard() != nullptr;
   }));
@@ -100,7 +101,7 @@ TEST_F(ReminderDetailTest, PersonCardShowsThePartysPhoto) {
     SCOPED_TRACE(c.party);
     const QString id = add(u"Collect the dues"_s, at(12, 9), std::nullopt, QString::fromLatin1(c.party));
     auto screen = openDetail(*container, id);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       screen->renderNow();
       return screen->personCard() != nullptr;
     }));
@@ -118,7 +119,7 @@ TEST_F(ReminderDetailTest, GoneOtherUsersAndBlockedModes) {
   {
     ReminderDetailScreen other(*container, theirs);
     other.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       other.renderNow();
       return !other.message()->text().isEmpty();
     }));
@@ -129,7 +130,7 @@ TEST_F(ReminderDetailTest, GoneOtherUsersAndBlockedModes) {
   }
   auto screen = openDetail(*container, mine);
   reminders().remove(row(mine), u"u1"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen->renderNow();
     return screen->message()->isVisibleTo(screen.get());
   }));
@@ -148,7 +149,7 @@ TEST_F(ReminderDetailTest, DeleteAsksWithTheRedButton) {
   auto screen = openDetail(*container, id, &window);
   screen->confirmDelete();
   QPushButton* yes = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == u"confirmDialog"_s && w->isVisible()) yes = w->findChild<QPushButton*>(u"confirmYes"_s);
     return yes != nullptr;
@@ -175,7 +176,7 @@ TEST_F(ReminderDetailTest, Looks) {
       ReminderDetailScreen screen(*container, id);
       screen.resize(size);
       screen.show();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return screen.reminder().has_value(); }));
+      ASSERT_TRUE(test::waitFor([&] { return screen.reminder().has_value(); }));
       QTest::qWait(0);
       settle();
       screen.renderNow();

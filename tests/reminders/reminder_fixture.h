@@ -11,6 +11,7 @@
 #include "core/util/clock.h"
 #include "db/tables/reminders.h"
 #include "features/reminders/reminders_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 
@@ -41,14 +42,14 @@ class ReminderFixture : public WalletFixture {
     auto s = std::make_unique<RemindersScreen>(*container);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }));
     settle();
     s->renderNow();
     return s;
   }
   // Waits until the list's rows answer its present filter and search, then draws it.
   static void waitList(RemindersScreen& s) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.loaded(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s.loaded(); }));
     s.renderNow();
   }
   static QStringList titles(const QList<db::Reminder>& rows) {

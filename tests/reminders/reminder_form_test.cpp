@@ -22,6 +22,7 @@
 #include "features/common/account/local_media.h"
 #include "support/await.h"
 #include "support/memory_language.h"
+#include "support/event_wait.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
 #include "features/reminders/reminder_filter_sheet.h"
@@ -175,7 +176,7 @@ TEST_F(ReminderFormTest, EditFillsOnceAndSaves_PhotosUpToSix) {
   ReminderFormScreen form(*container, id);
   form.resize(390, 844);
   form.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.topic()->text() == u"Rent"_s; }));
+  ASSERT_TRUE(test::waitFor([&] { return form.topic()->text() == u"Rent"_s; }));
   form.renderNow();
   EXPECT_EQ(form.when(), at(20, 9));
   EXPECT_EQ(form.repeat(), std::optional<QString>(u"monthly"_s));
@@ -219,19 +220,19 @@ TEST_F(ReminderFormTest, ThePersonCardReopensThePicker) {
     auto* name = card->findChild<AutoText*>(u"reminderPersonCardName"_s);
     return name ? name->text() : QString();
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     form.renderNow();
     return cardName() == u"Asad";
   }, 5000));
   QWidget* card = form.findChild<QWidget*>(u"reminderPersonCard"_s);
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, card->height() / 2));
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     form.renderNow();
     return cardName() == u"Bilal Traders";
   }, 5000));
   EXPECT_EQ(*asked, 1);
   QTest::mouseClick(form.findChild<QPushButton*>(u"reminderPersonClear"_s), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     form.renderNow();
     return !form.findChild<QWidget*>(u"reminderPersonCard"_s);
   }, 5000));
@@ -250,7 +251,7 @@ TEST_F(ReminderFormTest, ALongPersonNameStaysOnOneLine) {
   form.show();
   form.setPerson(u"p1"_s, u"Muhammad Abdul Rehman Qureshi and Sons General Store Wholesale Traders"_s);
   AutoText* name = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     form.renderNow();
     name = form.findChild<AutoText*>(u"reminderPersonCardName"_s);
     return name && name->isVisible();
@@ -268,7 +269,7 @@ TEST_F(ReminderFormTest, AlertsSwitchedOffAreSaid) {
                         "('u1', '{\"promise_reminders\": false}')"_s);
   ReminderFormScreen form(*container, std::nullopt);
   form.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     form.renderNow();
     return form.statusText().startsWith(u"Reminder alerts are switched off"_s);
   }));
@@ -279,7 +280,7 @@ TEST_F(ReminderFormTest, GateAndGoneRow) {
   reminders().remove(row(id), u"u1"_s);
   ReminderFormScreen gone(*container, id);
   gone.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     gone.renderNow();
     return !gone.message()->text().isEmpty();
   }));
@@ -310,7 +311,7 @@ TEST_F(ReminderFormTest, WhenSheetClampsAndWarns) {
   // The wheels spin to the quick time and the items they pass keep it.
   auto* hour = twelve.findChild<TimeWheel*>(u"whenHour"_s);
   auto* ampm = twelve.findChild<TimeWheel*>(u"whenAmPm"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !hour->spinning() && !ampm->spinning(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !hour->spinning() && !ampm->spinning(); }));
   EXPECT_EQ(hour->label(), u"9"_s);
   EXPECT_EQ(ampm->label(), u"PM"_s);
   EXPECT_EQ(twelve.picked(), loc(2025, 6, 11, 21));
@@ -371,7 +372,7 @@ TEST_F(ReminderFormTest, WhenSheetFollowsTheClockSettingWhileOpen) {
   // Turning the hour wheel afterwards reads the new clock's items.
   sheet.setTwentyFourHour(false);
   hour->spinTo(11);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !hour->spinning(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !hour->spinning(); }));
   EXPECT_EQ(sheet.picked().time().hour(), 23);
   EXPECT_NE(sheet.findChild<QLabel*>(u"whenHeaderIcon"_s), nullptr);
   EXPECT_NE(sheet.findChild<QLabel*>(u"whenTimeIcon"_s), nullptr);
@@ -393,7 +394,7 @@ TEST(TimeWheels, SpinTheShortWayLoopAndSnap) {
     QList<int> passed;
     QObject::connect(&w, &TimeWheel::itemChanged, &w, [&passed](int i) { passed << i; });
     w.spinTo(c.to);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.spinning(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !w.spinning(); }));
     EXPECT_EQ(w.position(), c.end);
     EXPECT_EQ(w.item(), c.to);
     // Frames may skip items on the way, but never more than the way holds, and the last one
@@ -413,15 +414,15 @@ TEST(TimeWheels, SpinTheShortWayLoopAndSnap) {
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&w, &move);
   QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(30, 9));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.spinning(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !w.spinning(); }));
   EXPECT_EQ(w.item(), 0);  // 22 + 2 round the end
   TimeWheel ampm({u"AM"_s, u"PM"_s}, false, 72);
   ampm.spinTo(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ampm.spinning(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !ampm.spinning(); }));
   QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
   QApplication::sendEvent(&ampm, &down);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ampm.spinning(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !ampm.spinning(); }));
   EXPECT_EQ(ampm.position(), 1);
 }
 

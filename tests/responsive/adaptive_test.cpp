@@ -21,6 +21,7 @@
 #include "core/responsive/window_class.h"
 #include "core/util/animation_speed.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 using namespace qirvane;
 
@@ -488,7 +489,7 @@ TEST(ScrollToFocus, BringsALateRowIntoView) {
     asked = true;
     return target;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->value() > 0; }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return area->verticalScrollBar()->value() > 0; }, 2000));
   EXPECT_TRUE(asked);
   const int y = target->mapTo(area->viewport(), QPoint(0, 0)).y();
   EXPECT_NEAR(y, 0.3 * (300 - 40), 60);  // about 30 % down the viewport

@@ -5,6 +5,7 @@
 #include "ledger_screens/ledger_screens_fixture.h"
 #include "support/log_lines.h"
 #include "support/refused_writes.h"
+#include "support/event_wait.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -67,7 +68,7 @@ class DocumentHistoryLine : public test::LedgerScreensFixture {
       *d = true;
     }(std::move(flow), done),
           page, QStringLiteral("document"));
-    return QTest::qWaitFor(
+    return test::waitFor(
         [&] {
           for (QWidget* w : QApplication::allWidgets()) {
             if (!w->isVisible()) continue;

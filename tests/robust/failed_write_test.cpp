@@ -79,6 +79,7 @@
 #include "features/team/employee_form_screen.h"
 #include "features/settings/recovery_sheet.h"
 #include "support/fake_backend_client.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -125,7 +126,7 @@ class FailedWriteTest : public test::HistoryFixture {
   // Waits until `done` holds, drawing the screen meanwhile.
   template <typename S, typename F>
   static bool waitOn(S* s, F done) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       QApplication::processEvents();
       s->renderNow();
       return done();
@@ -181,7 +182,7 @@ class FailedWriteTest : public test::HistoryFixture {
   // Chooses the row `key` of the action sheet shown now; false when it never showed.
   static bool chooseAction(const QString& key) {
     ActionSheetRow* row = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
+    const bool shown = test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == key && w->isVisible()) row = qobject_cast<ActionSheetRow*>(w);
       return row != nullptr;
@@ -322,7 +323,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          auto* screen = push(new PaymentMethodsScreen(*container));
          screen->openEditor(std::nullopt);
          PaymentMethodEditor* editor = nullptr;
-         ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000));
+         ASSERT_TRUE(test::waitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000));
          editor->findChild<QLineEdit*>(u"methodLabel"_s)->setText(u"JazzCash"_s);
          editor->findChild<QLineEdit*>(u"methodAccountNumber"_s)->setText(u"0300 7654321"_s);
          QPointer<PaymentMethodEditor> alive(editor);
@@ -388,10 +389,10 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
            co_await showStockMovementSheet(at, *c, p, StockMoveDoor::damage);
          }(stack->top(), container.get(), rice), stack->top());
          StockMovementSheet* sheet = nullptr;
-         ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<StockMovementSheet*>()) && sheet->isVisible(); }, 3000));
+         ASSERT_TRUE(test::waitFor([&] { return (sheet = window->findChild<StockMovementSheet*>()) && sheet->isVisible(); }, 3000));
          sheet->looseField()->setText(u"3"_s);
          QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->saving(); }, 3000));
+         ASSERT_TRUE(test::waitFor([&] { return !sheet->saving(); }, 3000));
          EXPECT_TRUE(sheet->isVisible());
          EXPECT_EQ(sheet->looseField()->text(), u"3"_s);
          EXPECT_EQ(sheet->errorLine()->text(), u"Could not save. Try once more."_s);
@@ -602,7 +603,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          ASSERT_TRUE(waitOn(screen, [&] { return screen->lines().size() == 1; }));
          screen->openLineMenu(screen->lines().first());
          ASSERT_TRUE(chooseAction(u"invLineDelete"_s));
-         ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }, 3000));
+         ASSERT_TRUE(test::waitFor([&] { return answer(true); }, 3000));
          ASSERT_TRUE(waitOn(screen, [&] { return !errorSnack().isEmpty(); }));
          EXPECT_EQ(stack->top(), screen);
          EXPECT_EQ(screen->lines().size(), 1);
@@ -617,7 +618,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded(); }));
          screen->openMenu();
          ASSERT_TRUE(chooseAction(u"invMenuDelete"_s));
-         ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }, 3000));
+         ASSERT_TRUE(test::waitFor([&] { return answer(true); }, 3000));
          ASSERT_TRUE(waitOn(screen, [&] { return !errorSnack().isEmpty(); }));
          EXPECT_EQ(stack->top(), screen);
          EXPECT_FALSE(screen->gone());
@@ -634,7 +635,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          auto* page = push(new InvestorTxnDetailScreen(*container, *investors().getInvestor(id), line));
          ASSERT_TRUE(waitOn(page, [&] { return page->line().has_value(); }));
          QTest::mouseClick(page->findChild<QPushButton*>(u"invLineDeleteButton"_s), Qt::LeftButton);
-         ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }, 3000));
+         ASSERT_TRUE(test::waitFor([&] { return answer(true); }, 3000));
          ASSERT_TRUE(waitOn(page, [&] { return !page->busy(); }));
          EXPECT_EQ(stack->top(), page);
          EXPECT_TRUE(page->line().has_value());
@@ -662,7 +663,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          auto* screen = push(new ProfitSplitDetailScreen(*container, id));
          ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded(); }));
          screen->deleteSplit();
-         ASSERT_TRUE(QTest::qWaitFor([&] { return answer(true); }, 3000));
+         ASSERT_TRUE(test::waitFor([&] { return answer(true); }, 3000));
          ASSERT_TRUE(waitOn(screen, [&] { return !screen->deleting(); }));
          EXPECT_EQ(stack->top(), screen);
          EXPECT_FALSE(screen->gone());
@@ -677,7 +678,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded(); }));
          screen->post();
          PostProfitSheet* post = nullptr;
-         ASSERT_TRUE(QTest::qWaitFor([&] { return (post = shownAnywhere<PostProfitSheet>()); }, 3000));
+         ASSERT_TRUE(test::waitFor([&] { return (post = shownAnywhere<PostProfitSheet>()); }, 3000));
          sheet = post;
          QTest::mouseClick(post->button(), Qt::LeftButton);
          settle();
@@ -940,7 +941,7 @@ TEST_F(FailedWriteTest, ADayThatCannotBeReadShowsTheProgramsWords) {
   auto* page = new JournalDayPage(*container);
   stack->pushPage(page, u"day"_s);
   page->setDay(QDate::currentDate(), true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->loaded(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return page->loaded(); }, 5000));
   auto* problem = page->findChild<QLabel*>(u"rozProblemText"_s);
   ASSERT_TRUE(problem);
   EXPECT_EQ(problem->text(), u"Something went wrong"_s);

@@ -6,6 +6,7 @@
 // refuses in a typed way.
 #include "history/history_fixture.h"
 #include "support/refused_writes.h"
+#include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,7 +121,7 @@ class RowGoneTest : public test::HistoryFixture {
   }
   template <typename S, typename F>
   static bool waitOn(S* s, F done) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       QApplication::processEvents();
       s->renderNow();
       return done();
@@ -251,7 +252,7 @@ TEST_F(RowGoneTest, AFormWhoseRowWentSavesNothingAndNeverSaysItWorked) {
          screen->openEditor(id);
          // The editor opened on this method (an earlier one may still stand in its sheet).
          PaymentMethodEditor* editor = nullptr;
-         EXPECT_TRUE(QTest::qWaitFor([&] {
+         EXPECT_TRUE(test::waitFor([&] {
            for (auto* e : window->findChildren<PaymentMethodEditor*>())
              if (e->findChild<QLineEdit*>(u"methodLabel"_s)->text() == u"JazzCash") editor = e;
            return editor != nullptr;

@@ -295,7 +295,7 @@ TEST(RouteChecks, CatchThePlaceholderAndALongStall) {
     while (threadCpuNs() < until) {
     }
   });
-  runUntil([] { return false; }, 300);
+  test::runEventsFor(300);
   EXPECT_GE(meter.stop(), 140);
 }
 

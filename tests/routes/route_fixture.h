@@ -49,9 +49,10 @@ inline bool isUnbuilt(const QString& screenId) {
   return false;
 }
 
-// Runs the event loop (no sleeps between turns) until `done` holds or the time is up.
-inline bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-  return runEventsUntil(done, timeoutMs);
+// Runs the event loop (no sleeps between turns) until `done` holds; bounded only
+// against a hang (a bound asked below the hang bound is raised to it).
+inline bool runUntil(const std::function<bool()>& done, int timeoutMs = kHangBoundMs) {
+  return eventually(done, timeoutMs);
 }
 
 // Runs the event loop until no read is running off the UI thread and nothing new has
@@ -64,8 +65,7 @@ inline bool settle(int quietMs = 30) {
       [&quiet, quietMs] {
         if (BackgroundWatchBase::runsPending() > 0) quiet.restart();
         return quiet.elapsed() >= quietMs;
-      },
-      8000);
+      });
   if (!settled) {
     std::fprintf(stderr, "[settle] at %s, still under way:\n", qPrintable(AppRouter::instance().currentLocation()));
     for (const QString& line : BackgroundWatchBase::describePending()) std::fprintf(stderr, "  %s\n", qPrintable(line));

@@ -15,6 +15,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/settings/doc_settings_editor.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -138,17 +139,17 @@ TEST_F(DocEditorTest, OnlyTheNewestPreviewRunChangesThePicture) {
   auto e = open("statement_khata");
   e->refreshPreview();
   e->refreshPreview();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return renders.runs.size() == 2; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return renders.runs.size() == 2; }, 2000));
   EXPECT_TRUE(e->previewBusy());
   renders.finish(1, "new");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !e->previewBusy(); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return !e->previewBusy(); }, 2000));
   EXPECT_EQ(e->previewPng(), "new");
   // The older run ends last: dropped.
   renders.finish(0, "old");
   e->refreshPreview();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return renders.runs.size() == 3; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return renders.runs.size() == 3; }, 2000));
   renders.finish(2, QByteArray(), PreviewMiss::none);  // a run without a picture keeps the old one
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !e->previewBusy(); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return !e->previewBusy(); }, 2000));
   test::settle();
   EXPECT_EQ(e->previewPng(), "new");
   EXPECT_EQ(e->previewGeneration(), 3);
@@ -157,13 +158,13 @@ TEST_F(DocEditorTest, OnlyTheNewestPreviewRunChangesThePicture) {
   // neither replaces the picture nor clears the busy flag.
   e->refreshPreview();
   e->refreshPreview();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return renders.runs.size() == 5; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return renders.runs.size() == 5; }, 2000));
   renders.finish(3, "slow");
   QTest::qWait(20);
   EXPECT_TRUE(e->previewBusy());
   EXPECT_EQ(e->previewPng(), "new");
   renders.finish(4, QByteArray(), PreviewMiss::noData);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !e->previewBusy(); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return !e->previewBusy(); }, 2000));
   EXPECT_EQ(e->previewMiss(), PreviewMiss::noData);
 }
 
@@ -229,7 +230,7 @@ TEST_F(DocEditorTest, WithoutABusinessNothingIsStoredAndThePreviewHasNoData) {
   e->update(e->config().copyWith([](PdfDocConfig& c) { c.detailCnic = true; }));
   EXPECT_EQ(shop.settings(), before);
   e->refreshPreview();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !e->previewBusy(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !e->previewBusy(); }, 5000));
   EXPECT_EQ(e->previewMiss(), PreviewMiss::noData);
   // The business arrives: its stored settings load, and are never overwritten by what
   // was shown before.

@@ -38,6 +38,7 @@
 #include "features/settings/doc_settings_widgets.h"
 #include "features/settings/stamp_maker_screen.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -295,7 +296,7 @@ TEST_F(DocScreensTest, ZoomViewSwapsInASharperPageWhileOpen) {
   window.show();
   page->editor()->setRenderer(&colourPicture);
   page->editor()->refreshPreview();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->editor()->previewPng().isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !page->editor()->previewPng().isEmpty(); }, 3000));
   const auto sharpAsks = [] {
     return std::count_if(renderAsks.begin(), renderAsks.end(), [](const auto& a) { return a.first == 220; });
   };
@@ -307,16 +308,16 @@ TEST_F(DocScreensTest, ZoomViewSwapsInASharperPageWhileOpen) {
   test::settle();
   EXPECT_EQ(sharpAsks(), 0);
   time.advance(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomSharpened(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return page->zoomSharpened(); }, 3000));
   EXPECT_EQ(renderAsks.last(), (std::pair<double, bool>{220, false}));
   // The sharper page in place once the view has faded in.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     const QImage shown = view->grab().toImage();
     return shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::blue);
   }, 3000));
   EXPECT_EQ(page->editor()->previewPng(), solidPng(Qt::red)) << "the page keeps its own picture";
   view->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return view.isNull(); }, 3000));
 
   // Closed within the delay: no sharper render.
   page->openPreviewZoom();
@@ -324,7 +325,7 @@ TEST_F(DocScreensTest, ZoomViewSwapsInASharperPageWhileOpen) {
   ASSERT_TRUE(view);
   time.advance(200);
   view->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return view.isNull(); }, 3000));
   time.advance(1000);
   test::settle();
   EXPECT_EQ(sharpAsks(), 1);
@@ -354,7 +355,7 @@ TEST_F(DocScreensTest, StampMakerOpensFromTheBusinessAndFollowsTheName) {
   EXPECT_EQ(screen.nameField()->text(), "Al Noor & Sons");
   EXPECT_EQ(screen.design(), "circle");
   EXPECT_EQ(screen.colour(), "red");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.previewPng().isEmpty(); }, 5000)) << "drawn on a worker";
+  EXPECT_TRUE(test::waitFor([&] { return !screen.previewPng().isEmpty(); }, 5000)) << "drawn on a worker";
   EXPECT_TRUE(screen.removeButton()->isHidden()) << "no stamp stored";
 
   screen.nameField()->setText("   ");
@@ -397,7 +398,7 @@ TEST_F(DocScreensTest, StampMakerBinFollowsAStampChangedElsewhere) {
     SCOPED_TRACE(step.settings);
     shop.setSettings(QString::fromUtf8(step.settings));
     shop.db->announce({QStringLiteral("businesses")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.removeButton()->isHidden() != step.bin; }, 2000));
+    EXPECT_TRUE(test::waitFor([&] { return screen.removeButton()->isHidden() != step.bin; }, 2000));
   }
 }
 
@@ -424,9 +425,9 @@ TEST_F(DocScreensTest, StampRemovalAsksAndKeepsTheOtherSettings) {
   screen.show();
   spawn(StampMakerScreen::remove(&screen), &screen);
   QDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen.window()->findChild<QDialog*>("confirmDialog")) != nullptr; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return (dialog = screen.window()->findChild<QDialog*>("confirmDialog")) != nullptr; }, 2000));
   dialog->findChild<QPushButton*>("confirmYes")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shop.settingsMap().json().contains("stamp"); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return !shop.settingsMap().json().contains("stamp"); }, 2000));
   const auto j = shop.settingsMap().json();
   EXPECT_EQ(j["theme"], "x");
   EXPECT_EQ(j["pdf_docs"]["sale_invoice"]["paper_size"], "a5");
@@ -498,7 +499,7 @@ TEST_F(DocScreensTest, PicturesWithTheRealPreview) {
     DocSettingsPage page(*shop.container, QString::fromLatin1(type));
     page.resize(width, width > 600 ? 800 : 844);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->previewGeneration() > 0 && !page.editor()->previewBusy(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return page.editor()->previewGeneration() > 0 && !page.editor()->previewBusy(); }, 10000));
     EXPECT_FALSE(page.editor()->previewPng().isEmpty()) << type;
     page.renderNow();
     test::settle();

@@ -10,6 +10,7 @@
 #include "features/common/account/email_code_confirm.h"
 #include "features/settings/danger_zone_screen.h"
 #include "settings_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -51,7 +52,7 @@ class DangerZoneTest : public test::SettingsFixture {
     if (!dialog) return false;
     dialog->codeField()->setText(lastCode);
     dialog->confirm();
-    return QTest::qWaitFor([&] { return *done; }, 8000);
+    return test::waitFor([&] { return *done; }, 8000);
   }
   qint64 serverRows(const QString& table, const QString& biz) {
     auto s = store->db().prepare(QStringLiteral("SELECT count(*) FROM \"rest_%1\" WHERE row_id = ? OR business_id = ?").arg(table));
@@ -82,7 +83,7 @@ TEST_F(DangerZoneTest, OnlyASignedInOwnerSeesTheOperations) {
 TEST_F(DangerZoneTest, WithoutAnActiveBusinessEmptyingIsOffered) {
   container->read(activeBusinessIdProvider).clear();
   auto* s = push(new DangerZoneScreen(*container));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->businessNames().size() == 2; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return s->businessNames().size() == 2; }, 3000));
   EXPECT_EQ(s->businessNames(), (QStringList{"First Shop", "Second Shop"}));
   // Each business's Delete is written in the danger red, not the text buttons' blue.
   auto* del = s->findChild<QPushButton*>(QStringLiteral("dangerDelete_b1"));
@@ -107,7 +108,7 @@ TEST_F(DangerZoneTest, DeletingBusinessesMovesTheActiveOneOnlyWhenItWent) {
   auto done = std::make_shared<bool>(false);
   spawn(track(s->deleteBusiness(QStringLiteral("b2"), QStringLiteral("Second Shop")), done), window.get());
   ASSERT_TRUE(answerConfirm(false));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return *done; }, 3000));
   EXPECT_TRUE(lastCode.isEmpty());
 
   ASSERT_TRUE(runFlow(s->deleteBusiness(QStringLiteral("b2"), QStringLiteral("Second Shop"))));
@@ -115,7 +116,7 @@ TEST_F(DangerZoneTest, DeletingBusinessesMovesTheActiveOneOnlyWhenItWent) {
   EXPECT_EQ(container->read(activeBusinessIdProvider).value(), QStringLiteral("b1"));
   EXPECT_EQ(serverRows(QStringLiteral("businesses"), QStringLiteral("b2")), 0);
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE business_id = 'b2'")), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->businessNames() == QStringList{"First Shop"}; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return s->businessNames() == QStringList{"First Shop"}; }, 3000));
 
   // The active business goes: the oldest remaining one would take its place; with a
   // third business added, b3 is left.

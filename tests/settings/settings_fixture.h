@@ -32,6 +32,7 @@
 #include "support/await.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 
@@ -115,7 +116,7 @@ class SettingsFixture : public ::testing::Test {
   template <typename T>
   static T* waitTopLevel(const QString& name = {}) {
     T* found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)test::waitFor([&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && (name.isEmpty() || t->objectName() == name)) found = t;
       return found != nullptr;

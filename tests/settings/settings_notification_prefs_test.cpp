@@ -5,6 +5,7 @@
 #include "core/repos/team_repos.h"
 #include "features/settings/notification_prefs_screen.h"
 #include "settings_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -22,7 +23,7 @@ class NotificationPrefsTest : public test::SettingsFixture {
   }
   // Waits until the screen shows the stored map.
   bool shows(NotificationPrefsScreen* s, const QString& key, bool on) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       s->renderNow();
       return s->switchOf(key)->isChecked() == on;
     }, 3000);
@@ -53,7 +54,7 @@ TEST_F(NotificationPrefsTest, OnlyFalseTurnsAKeyOff) {
       for (const QString& key : notificationPrefKeys()) all = all && s->switchOf(key)->isChecked() == !c.off.contains(key);
       return all;
     };
-    EXPECT_TRUE(QTest::qWaitFor(matches, 3000)) << c.json;
+    EXPECT_TRUE(test::waitFor(matches, 3000)) << c.json;
   }
 }
 

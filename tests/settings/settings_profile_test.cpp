@@ -9,6 +9,7 @@
 #include "features/settings/email_change_sheet.h"
 #include "features/settings/profile_screen.h"
 #include "settings_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -26,7 +27,7 @@ class ProfileTest : public test::SettingsFixture {
   }
   PersonalProfileScreen* open() {
     auto* s = push(new PersonalProfileScreen(*container));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }, 3000));
     s->renderNow();
     return s;
   }
@@ -134,7 +135,7 @@ TEST_F(ProfileTest, EmailChangeWalksBothCodesAndEndsChangedEvenWhenTheLocalRowFa
   ChangeEmailSheet sheet(*container);
   sheet.show();
   sheet.sendFirst();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.step() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.step() == 1; }, 5000));
   EXPECT_EQ(lastAddress, QStringLiteral("owner@shop.test"));
   const QString first = lastCode;
   // The code fields take digits only, at most six.
@@ -154,19 +155,19 @@ TEST_F(ProfileTest, EmailChangeWalksBothCodesAndEndsChangedEvenWhenTheLocalRowFa
   sheet.firstCode()->setText(first);
   sheet.newEmail()->setText(QStringLiteral("OWNER@shop.test"));
   sheet.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busy(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !sheet.busy(); }, 5000));
   EXPECT_EQ(sheet.error(), QStringLiteral("That is already your email."));
   EXPECT_EQ(sheet.step(), 1);
   sheet.newEmail()->setText(QStringLiteral("  New@Mail.Test "));
   sheet.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.step() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.step() == 2; }, 5000));
   EXPECT_EQ(lastAddress, QStringLiteral("new@mail.test"));
   EXPECT_EQ(sheet.shownEmail()->text(), QStringLiteral("New@Mail.Test"));
   // The local row cannot be written: the change on the server still counts.
   db->connection().exec(QStringLiteral("CREATE TRIGGER no_profile_change BEFORE UPDATE ON profiles BEGIN SELECT RAISE(ABORT, 'locked'); END;"));
   sheet.secondCode()->setText(lastCode);
   sheet.commit();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busy() && sheet.step() == 3; }, 5000)) << sheet.error().value_or(QString()).toStdString();
+  ASSERT_TRUE(test::waitFor([&] { return !sheet.busy() && sheet.step() == 3; }, 5000)) << sheet.error().value_or(QString()).toStdString();
   EXPECT_FALSE(sheet.error().has_value());
   EXPECT_NO_THROW(store->passwordGrant(QStringLiteral("new@mail.test"), QStringLiteral("password-1")));
   EXPECT_EQ(text(QStringLiteral("SELECT email FROM profiles WHERE user_id = '%1'").arg(ownerId)), QStringLiteral("owner@shop.test"));
@@ -176,18 +177,18 @@ TEST_F(ProfileTest, EmailChangeUpdatesTheProfileRowAfterTheCommit) {
   row(QStringLiteral("Male"), QString());
   ChangeEmailSheet sheet(*container);
   sheet.sendFirst();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.step() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.step() == 1; }, 5000));
   sheet.firstCode()->setText(lastCode);
   sheet.newEmail()->setText(QStringLiteral("new@mail.test"));
   sheet.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.step() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.step() == 2; }, 5000));
   sheet.secondCode()->setText(lastCode == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
   sheet.commit();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busy(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !sheet.busy(); }, 5000));
   EXPECT_EQ(sheet.error(), QStringLiteral("That code is wrong. Please check and try again."));
   sheet.secondCode()->setText(lastCode);
   sheet.commit();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.step() == 3; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return sheet.step() == 3; }, 5000));
   EXPECT_EQ(text(QStringLiteral("SELECT email FROM profiles WHERE user_id = '%1'").arg(ownerId)), QStringLiteral("new@mail.test"));
   EXPECT_EQ(emailChangeMessage(QStringLiteral("unknown_code")), QStringLiteral("Something went wrong. Please try again."));
 }
@@ -197,15 +198,15 @@ TEST_F(ProfileTest, EmailChangeUpdatesTheProfileRowAfterTheCommit) {
 TEST_F(ProfileTest, EmailChangeFollowsOnTheDeviceAfterTheSheetClosed) {
   auto* sheet = new ChangeEmailSheet(*container);
   sheet->sendFirst();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->step() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return sheet->step() == 1; }, 5000));
   sheet->firstCode()->setText(lastCode);
   sheet->newEmail()->setText(QStringLiteral("new@mail.test"));
   sheet->start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->step() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return sheet->step() == 2; }, 5000));
   sheet->secondCode()->setText(lastCode);
   sheet->commit();
   delete sheet;
-  ASSERT_TRUE(QTest::qWaitFor(
+  ASSERT_TRUE(test::waitFor(
       [&] { return text(QStringLiteral("SELECT email FROM profiles WHERE user_id = '%1'").arg(ownerId)) == u"new@mail.test"; },
       5000));
   EXPECT_NO_THROW(store->passwordGrant(QStringLiteral("new@mail.test"), QStringLiteral("password-1")));

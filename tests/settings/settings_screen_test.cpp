@@ -14,6 +14,7 @@
 #include "features/settings/recovery_sheet.h"
 #include "features/settings/settings_screen.h"
 #include "settings_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(SettingsScreenTest, ProfitSwitchMergesIntoTheSettingsAndCurrencyKeepsTheP
   };
   EXPECT_EQ(keys(), (QStringList{"khata_profit_hidden", "stamp", "whatsapp"}));
   EXPECT_TRUE(khataProfitHidden(text(settings)));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     s->renderNow();
     return !s->findChild<QCheckBox*>(QStringLiteral("khataProfitSwitchSwitch"))->isChecked();
   }, 3000));
@@ -291,7 +292,7 @@ TEST_F(SettingsScreenTest, RecoverySheetOffersToKeepWhatIsSet) {
   u.backupPinHash = ProfileRepo::backupPinHash(QStringLiteral("9999"));
   ProfileRepo(*db).updateProfile(ownerId, u);
   auto* s = push(new SettingsScreen(*container));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     s->renderNow();
     return s->row(QStringLiteral("rowRecovery"))->subtitle() == QStringLiteral("Email: me@mail.test \u00B7 PIN set \u00B7 tap to change");
   }, 3000));

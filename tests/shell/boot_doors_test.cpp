@@ -35,6 +35,7 @@
 #include "support/fresh_db.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 using namespace qirvane;
 
@@ -94,7 +95,7 @@ TEST(BootDoors, TheImageViewersShowAStoredPhotoThroughTheBootsMediaServices) {
   ASSERT_FALSE(key.isEmpty());
   auto opened = showImagePreview(boot.root, std::nullopt, key, [] {});
   ImagePreview* preview = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     BootRoot::settle();
     preview = boot.window.findChild<ImagePreview*>();
     return preview && !preview->loading();
@@ -109,7 +110,7 @@ TEST(BootDoors, TheImageViewersShowAStoredPhotoThroughTheBootsMediaServices) {
   BootRoot::settle();
   auto paging = showImageGallery(boot.root, {key}, 0);
   ImageGallery* gallery = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     BootRoot::settle();
     gallery = boot.window.findChild<ImageGallery*>();
     return gallery && gallery->page(0).done;
@@ -142,7 +143,7 @@ TEST(BootDoors, TheSignOutQuestionKeepsCancelInEnglish) {
   boot.db->connection().exec(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'r1', '{}')"));
   signOutCurrentAccount(boot.root, *boot.container);
   QDialog* asked = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     BootRoot::settle();
     return (asked = test::shownDialog(QStringLiteral("confirmDialog"))) != nullptr;
   }));
@@ -203,7 +204,7 @@ class RemoteSignOut : public ::testing::Test {
     return done();
   }
   static bool checked(RemoteLogoutWatch* watch, int n) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       BootRoot::settle();
       return watch->checks() >= n;
     });
@@ -233,7 +234,7 @@ TEST_F(RemoteSignOut, ARevocationAfterTheSignInEndsTheSessionWithTheNotice) {
   EXPECT_EQ(watch->checks(), 2);
   EXPECT_FALSE(notice());
   time.advance(1000);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     BootRoot::settle();
     return notice() != nullptr;
   }));

@@ -44,6 +44,7 @@
 #include "qt_print.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 #include "features/common/comms/comms_kit.h"
 #include "features/common/documents/doc_preview_hooks.h"
 #include "features/common/kit/control_support.h"
@@ -173,7 +174,7 @@ TEST(PhoneShell, FooterOffHidesTheBar) {
   EXPECT_EQ(first->graphicsEffect(), nullptr);
   EXPECT_EQ(first->pos(), QPoint(0, 0));
   EXPECT_NE(tabs->widget(3)->graphicsEffect(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->widget(3)->graphicsEffect() == nullptr; }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return tabs->widget(3)->graphicsEffect() == nullptr; }, 5000));
   EXPECT_EQ(tabs->widget(3)->pos(), QPoint(0, 0));
   AnimationSpeed::setInstant(true);
 }
@@ -368,7 +369,7 @@ TEST(DesktopShell, SyncNowFromTheMenuSaysHowItWent) {
     ASSERT_TRUE(sync);
     sync->trigger();
     EXPECT_TRUE(busy);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host->current() && host->current()->message() == c.snack; }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return host->current() && host->current()->message() == c.snack; }, 3000));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     host->hideCurrent();
   }
@@ -1018,18 +1019,18 @@ TEST(DesktopShell, FollowsTheModeTheBottomBarAndTheBadgeCounts) {
   EXPECT_EQ(feeds.access.appMode, std::optional<QString>(appmode::kShopkeeper));
   EXPECT_TRUE(feeds.access.permissions.contains(QStringLiteral("confirm_payments")));
   EXPECT_FALSE(feeds.deactivated);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !shell->state().feeds.footerOn; }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return !shell->state().feeds.footerOn; }, 2000));
   shell->renderNow();
   EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("phoneShell"))->findChild<QWidget*>(QStringLiteral("navHome"))->isVisible());
   EXPECT_EQ(feeds.pendingApprovals, std::optional<int>(2));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shell->state().feeds.pendingConfirmations == std::optional<int>(1); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { return shell->state().feeds.pendingConfirmations == std::optional<int>(1); }, 3000));
 
   // A decided request leaves the count; the layout's bar comes back.
   db->connection().exec(QStringLiteral("UPDATE action_approvals SET status = 'approved' WHERE id = 'a1'"));
   db->announce({QStringLiteral("action_approvals")});
   UserPrefs(*db).set(homeLayoutKey(QStringLiteral("b1")), HomeLayout::classic({}).copyWith(std::nullopt, true).toJsonString());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shell->state().feeds.pendingApprovals == std::optional<int>(1); }, 2000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shell->state().feeds.footerOn; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return shell->state().feeds.pendingApprovals == std::optional<int>(1); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return shell->state().feeds.footerOn; }, 2000));
 
   // Without a business there is nothing to count.
   container.read(activeBusinessIdProvider).clear();

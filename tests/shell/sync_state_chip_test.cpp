@@ -23,12 +23,7 @@
 namespace qirvane {
 namespace {
 
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) qirvane::test::waitForEvents();
-  return done();
-}
+bool waitFor(const std::function<bool()>& done) { return qirvane::test::sleepUntil(done); }
 
 TEST(SyncStateChip, SaysWhatWaitsAndWhenTheNetworkIsAway) {
   auto db = AppDb::openFile(test::testDir() + QStringLiteral("/chip.sqlite"), QStringLiteral("chip"));

@@ -31,6 +31,7 @@
 #include "features/common/stock/stock_in_picker_rows.h"
 #include "folders/folder_rows.h"
 #include "stock_screens/stock_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -221,7 +222,7 @@ TEST(ItemPickerPage, FoldersLinesBackAndDone) {
   PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz"), .selling = true});
   ASSERT_TRUE(run.page);
   ItemPickerPage* page = run.page;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->list()->model()->rowCount() == 1 && !page->folderSection()->isEmptySection();
   }));
@@ -229,7 +230,7 @@ TEST(ItemPickerPage, FoldersLinesBackAndDone) {
   EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "Cooking oil");
   EXPECT_FALSE(page->findChild<QWidget*>("pickCrumbs")->isVisible());
   page->folderSection()->tap(QStringLiteral("folderRow_f1"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->list()->model()->rowCount() == 2;
   }));
@@ -292,7 +293,7 @@ TEST(ItemPickerPage, AFoldersLongNameKeepsTheBarTitleToOneLine) {
     shop.run("UPDATE product_folders SET name = ? WHERE id = 'f1'", QString::fromUtf8(name));
     PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz"), .selling = true});
     ASSERT_TRUE(run.page) << name;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       shop.settle();
       return !run.page->folderSection()->isEmptySection();
     }));
@@ -346,7 +347,7 @@ TEST(ItemPickerPage, TheBoardOrderAndTheRoomUnderTheList) {
     ItemPickerPage* page = run.page;
     ASSERT_TRUE(page);
     QListView* list = page->list();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() >= 31; }));
+    ASSERT_TRUE(test::waitFor([&] { return list->model()->rowCount() >= 31; }));
     page->renderNow();
     shop.settle();
     auto* folders = page->findChild<QWidget*>(QStringLiteral("pickFolders"));
@@ -389,7 +390,7 @@ TEST(ItemPickerPage, TheBoardOrderAndTheRoomUnderTheList) {
       // as folders first (the label over the products, which lead the list).
       const QRect folder = list->visualRect(list->model()->index(0, 0));
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, folder.center());
-      ASSERT_TRUE(QTest::qWaitFor([&] {
+      ASSERT_TRUE(test::waitFor([&] {
         shop.settle();
         return list->model()->rowCount() == 2;
       }));
@@ -427,7 +428,7 @@ TEST(ItemPickerPage, ProductAndFolderFormsOpenThroughTheProductsDoor) {
   ASSERT_TRUE(g_door.folderParent);
   EXPECT_EQ(*g_door.folderParent, QStringLiteral("f1"));
   spawn(page->createProduct(QStringLiteral("p2")), page);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return !page->logic().lines().isEmpty();
   }));
@@ -515,7 +516,7 @@ TEST(ItemPickerPage, SearchFindsByCodeAfterItsPause) {
   shop.run("UPDATE products SET product_no = 12, product_no_prefix = 'SH-' WHERE id = 'p3'");
   PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
   ItemPickerPage* page = run.page;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->list()->model()->rowCount() == 3;
   }));
@@ -524,21 +525,21 @@ TEST(ItemPickerPage, SearchFindsByCodeAfterItsPause) {
   shop.settle();
   EXPECT_EQ(page->list()->model()->rowCount(), 3);
   shop.clock.advance(60);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->list()->model()->rowCount() == 1;
   }));
   EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "Cooking oil");
   // Nothing found: the empty state says so.
   page->searchNow(QStringLiteral("zzz"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->findChild<QWidget*>("pickEmpty")->isVisible();
   })) << page->list()->model()->rowCount() << " " << page->deliveries() << " " << page->logic().query().toStdString();
   EXPECT_EQ(page->findChild<QLabel*>("pickNothing")->text(), "Nothing matched");
   EXPECT_FALSE(page->findChild<QLabel*>("pickEmptyIcon")->pixmap().isNull()) << "a box mark over the empty state";
   page->findChild<QToolButton*>("pickSearchClear")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->list()->model()->rowCount() == 3;
   }));
@@ -546,7 +547,7 @@ TEST(ItemPickerPage, SearchFindsByCodeAfterItsPause) {
   shop.run("INSERT INTO purchase_items (id, business_id, purchase_id, purchase_date, product_id, item_name, item_key, qty, unit, "
            "amount_paisa, status, created_at, updated_at) VALUES ('l1', 'biz', 'b1', 0, 'p1', 'x', 'x', 2, 'kg', 0, 'pending', 0, 0)");
   page->applyFilter(page->logic().filter().copyWith({.goods = QStringLiteral("pending")}));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->list()->model()->rowCount() == 1;
   }));
@@ -577,7 +578,7 @@ TEST(ItemPickerPage, QuickAddPicksFromTheBuyList) {
   PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
   ItemPickerPage* page = run.page;
   ASSERT_TRUE(page);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->quickAdd().size() == 2;
   }));
@@ -604,7 +605,7 @@ TEST(ItemPickerPage, QuickAddPicksFromTheBuyList) {
   page->searchNow(QString());
   shop.run("UPDATE products SET stock_cached = 5 WHERE id = 'p2'");
   shop.db->announce({QStringLiteral("products")});
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->quickAdd().size() == 1;
   }));
@@ -633,7 +634,7 @@ TEST(ItemPickerPage, RateLinesReadCostsOnlyWhenBuyingRatesShow) {
     PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
     ItemPickerPage* page = run.page;
     ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       shop.settle();
       return page->list()->model()->rowCount() == 3 && (!c.costs || !page->costFacts().isEmpty());
     }));
@@ -673,7 +674,7 @@ TEST(ItemPickerPage, RowsAndTilesDrawTheCostFigures) {
     PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
     ItemPickerPage* page = run.page;
     ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       shop.settle();
       return page->list()->model()->rowCount() == 3 && page->costFacts().contains("p1");
     }));
@@ -706,7 +707,7 @@ TEST(ItemPickerPage, AFinishedProductsDetailLineTakesTheWarningColour) {
   PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
   ItemPickerPage* page = run.page;
   ASSERT_TRUE(page);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return page->list()->model()->rowCount() == 3;
   }));
@@ -778,7 +779,7 @@ TEST(ItemPickerPage, Pictures) {
       prefs.set(productsOrderKey(QStringLiteral("biz")), mixed ? QStringLiteral("mixed") : QStringLiteral("folders"));
       PickerRun run = openPicker(base, ItemPickConfig{.businessId = QStringLiteral("biz"), .selling = true});
       ASSERT_TRUE(run.page);
-      ASSERT_TRUE(QTest::qWaitFor([&] {
+      ASSERT_TRUE(test::waitFor([&] {
         base.settle();
         return run.page->list()->model()->rowCount() == (mixed ? 3 : 2);
       }));

@@ -10,6 +10,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/page_in_focus.h"
 #include "core/util/animation_speed.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -63,14 +64,14 @@ TEST(PageInFocus, TheFieldWaitsForItsPageToArrive) {
       s.stack->popPage(page);
       // The page slides out for longer than it would have taken to arrive.
       bool gotFocus = false;
-      EXPECT_TRUE(QTest::qWaitFor([&] {
+      EXPECT_TRUE(test::waitFor([&] {
         if (field && s.window.focusWidget() == field.data()) gotFocus = true;
         return !page;
       }, 3000)) << c.name;
       EXPECT_FALSE(gotFocus) << c.name;
       continue;
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field && s.window.focusWidget() == field.data(); }, 2000)) << c.name;
+    EXPECT_TRUE(test::waitFor([&] { return field && s.window.focusWidget() == field.data(); }, 2000)) << c.name;
   }
 }
 

@@ -33,6 +33,7 @@
 #include "stock_screens/stock_shop.h"
 #include "support/test_env.h"
 #include "support/keyboard.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -134,7 +135,7 @@ TEST(StockInItemLayout, TheLayoutPlacesThePageSections) {
     form->renderNow();
     ASSERT_EQ(form->shownSections().join(','), "condition+status,stockAlert,moreInfo");
     shop.setLayout("[{\"id\":\"moreInfo\"},{\"id\":\"status\",\"on\":false}]");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->shownSections().join(',') == u"condition,moreInfo,stockAlert"; }, 2000))
+    EXPECT_TRUE(test::waitFor([&] { return form->shownSections().join(',') == u"condition,moreInfo,stockAlert"; }, 2000))
         << form->shownSections().join(',').toStdString();
   }
   // Without the right to edit products: no stock alert and no sale rate.
@@ -192,7 +193,7 @@ TEST(StockInItemLayout, MergedConditionAndStatusAreOneCentredWrap) {
   EXPECT_FALSE(test::savePng(form, QStringLiteral("stock_in_item_condition_status")).isEmpty());
   // Parted by the stock alert, each section holds its own chips again, the choice kept.
   shop.setLayout("[{\"id\":\"condition\"},{\"id\":\"stockAlert\"},{\"id\":\"status\"}]");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->shownSections().join(',') == u"condition,stockAlert,status,moreInfo"; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return form->shownSections().join(',') == u"condition,stockAlert,status,moreInfo"; }, 2000));
   form->renderNow();
   auto* statusChips = form->findChild<QWidget*>("siiStatusChips");
   auto* pending = shown("siiStatus-pending");
@@ -225,7 +226,7 @@ TEST(StockInItemLayout, TheCaptionsFollowALanguageChosenWhileOpen) {
   shop.language.notifier().setValue(AppLanguage::ur);
   for (const auto& [key, fallback] : captions) {
     const QString urdu = keyedText(stringsFor(AppLanguage::ur), key, fallback);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(urdu); }, 2000)) << key << " " << urdu.toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return shows(urdu); }, 2000)) << key << " " << urdu.toStdString();
   }
   EXPECT_EQ(form->findChild<QToolButton*>("siiCustomize")->toolTip(),
             keyedText(stringsFor(AppLanguage::ur), "formCustomize", "Customize this page"));
@@ -292,7 +293,7 @@ TEST(StockInItemLayout, TheHeaderFollowsTheProductAndOpensItsForm) {
     // Renamed and restocked elsewhere: the header follows.
     shop.run("UPDATE products SET name = 'Desi eggs', stock_cached = 30 WHERE id = 'p2'");
     shop.db->announce({QStringLiteral("products")});
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       shop.settle();
       return name->content().text == u"Desi eggs";
     }));
@@ -390,7 +391,7 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   shop.move("p2", 24, "restock", 1050);
   StockInItemScreen* eggs = shop.open("p2");
   ASSERT_TRUE(eggs);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return eggs->findChild<QLabel*>("siiLastCost")->isVisibleTo(eggs);
   }));
@@ -412,7 +413,7 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   shop.settle();
   auto* kept = qobject_cast<StockInItemScreen*>(shop.stack->top());
   ASSERT_TRUE(kept);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return kept->findChild<QLabel*>("siiLastCost")->isVisibleTo(kept);
   }));

@@ -17,6 +17,7 @@
 #include "features/stock/stock_item_scanner.h"
 #include "features/common/stock/stock_move_hooks.h"
 #include "stock_screens/stock_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -68,7 +69,7 @@ struct FakeScanner {
       auto answering = h(at, c);
       *out = co_await answering;
     }(onCode, page, code, got), shop.window.get());
-    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return got->has_value(); }, 3000)) << code.toStdString();
+    EXPECT_TRUE(test::waitFor([&] { shop.settle(); return got->has_value(); }, 3000)) << code.toStdString();
     return got->value_or(ScanAck{});
   }
   void close(StockShop& shop) {

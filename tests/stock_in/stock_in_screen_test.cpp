@@ -38,6 +38,7 @@
 #include "features/common/money/payment_split_card.h"
 #include "stock_screens/stock_shop.h"
 #include "support/keyboard.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -144,7 +145,7 @@ TEST(StockInScreen, PrefilledPurchasePaidAndSaved) {
   EXPECT_TRUE(s->splitCard()->isVisibleTo(s));
   EXPECT_EQ(s->owedLine()->text(), "Rs 1,000 will still be owed");
   s->saveButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
   shop.settle();
   EXPECT_EQ(shop.snackText(), "Stock added · 2 items");
   EXPECT_EQ(shop.stack->top(), shop.base);
@@ -289,7 +290,7 @@ TEST(StockInScreen, StatusesCurrencyAndTheDayFollowWhileOpen) {
   EXPECT_EQ(date->text(), "Today");
   const QDateTime billDay = s->bill().date;
   shop.clock.advance(qint64(24) * 3600 * 1000);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return date->text() == formatDate(billDay); }, 3000)) << date->text().toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return date->text() == formatDate(billDay); }, 3000)) << date->text().toStdString();
   EXPECT_EQ(s->bill().date, billDay);
 }
 
@@ -329,7 +330,7 @@ TEST(StockInScreen, TheOverReturnWarningFollowsPurchasesWhileOpen) {
   shop.savedHeldBill({"p3"}, 1, QStringLiteral("50"));
   StockInScreen* s = shop.openBill("/supplier/s1/return/new");
   ASSERT_TRUE(s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->bill().supplierChosen; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->bill().supplierChosen; }));
   auto line = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p3"));
   line->setBase(3);
   s->bill().lines << line;
@@ -342,7 +343,7 @@ TEST(StockInScreen, TheOverReturnWarningFollowsPurchasesWhileOpen) {
   EXPECT_TRUE(warned()) << "3 back of 1 bought";
   shop.savedHeldBill({"p3"}, 5, QStringLiteral("50"));
   shop.settle();
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     shop.settle();
     return !warned();
   })) << "6 bought now";
@@ -405,7 +406,7 @@ TEST(StockInScreen, ABillPhotoIsRemovedBeforeSaving) {
   s->scheduleRender();
   shop.settle();
   s->saveButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases WHERE photo_url IS NULL"), 1);
 }
 
@@ -440,7 +441,7 @@ TEST(StockInScreen, ProductPageTileOpensABillOfThatProduct) {
   auto* page = new ProductDetailScreen(*shop.container, {QStringLiteral("p3"), std::nullopt, std::nullopt});
   shop.stack->pushPage(page, QStringLiteral("ProductDetailScreen"));
   QWidget* tile = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (tile = page->findChild<QWidget*>(QStringLiteral("pd-act-stock-in"))) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (tile = page->findChild<QWidget*>(QStringLiteral("pd-act-stock-in"))) != nullptr; }));
   shop.settle();
   QTest::mouseClick(tile, Qt::LeftButton);
   shop.settle();
@@ -545,7 +546,7 @@ TEST(StockInScreen, TheLineWithoutATypeGivesWayToTheFirstTypeChosen) {
     StockInScreen* s = shop.stack->top()->findChild<StockInScreen*>();
     ASSERT_TRUE(s);
     s->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
     shop.settle();
     const auto rows = [&](const char* table) {
       return shop.text(QStringLiteral("SELECT group_concat(x, ', ') FROM (SELECT COALESCE(v.name, '-') || ' ' || "
@@ -592,7 +593,7 @@ TEST(StockInScreen, TheBillsBoxesStoreWhatWasTyped) {
     shop.settle();
     EXPECT_NE(QApplication::focusWidget(), field) << "the keyboard moved on";
     s->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
     shop.settle();
     EXPECT_EQ(shop.text(c.stored), "1234");
   }
@@ -636,7 +637,7 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   QWidget* picker = shop.stack->top();
   ASSERT_EQ(picker->objectName(), "ItemPickerScreen");
   auto* list = picker->findChild<QListView*>("pickList");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return list->model()->rowCount() == 3; }));
   // Names in order: Basmati rice, Cooking oil, Eggs. Eggs come by the dozen.
   const QModelIndex eggs = list->model()->index(2, 0);
   EXPECT_EQ(eggs.data().toString(), "Eggs");
@@ -654,7 +655,7 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   shop.settle();
   EXPECT_EQ(list->model()->rowCount(), 3);
   shop.clock.advance(60);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return list->model()->rowCount() == 1; }));
   EXPECT_EQ(picker->findChild<QLabel*>("pickCount")->text(), "1 item");
   picker->findChild<QPushButton*>("pickDone")->click();
   shop.settle();
@@ -837,7 +838,7 @@ TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {
 
   StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
   ASSERT_TRUE(s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->view() == View::bill; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->view() == View::bill; }));
   EXPECT_EQ(s->pageTitle(), "Edit bill");
   ASSERT_EQ(s->bill().lines.size(), 1);
   auto fresh = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p3"));
@@ -849,12 +850,12 @@ TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {
   EXPECT_TRUE(s->dirty());
   s->saveButton()->click();
   QDialog* ask = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = shop.window->findChild<QDialog*>("siPostStockDialog")) && ask->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return (ask = shop.window->findChild<QDialog*>("siPostStockDialog")) && ask->isVisible(); }));
   // A second tap while the question is open starts nothing.
   EXPECT_TRUE(s->bill().saving);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->saveButton()->isEnabled(); }));
+  EXPECT_TRUE(test::waitFor([&] { return !s->saveButton()->isEnabled(); }));
   ask->findChild<QPushButton*>("purAddStockNo")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.stack->top() == shop.base; }));
+  ASSERT_TRUE(test::waitFor([&] { return shop.stack->top() == shop.base; }));
   EXPECT_EQ(shop.snackText(), "Stock added · 2 items · Stock not added yet.");
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM purchase_items WHERE deleted_at IS NULL AND status = 'pending'"), 2);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE deleted_at IS NULL"), 0);
@@ -868,7 +869,7 @@ TEST(StockInScreen, TheReceiveDoorsFollowTheSavedBillsWaitingGoods) {
 
   StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
   ASSERT_TRUE(s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->view() == View::bill; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->view() == View::bill; }));
   auto* all = s->findChild<QPushButton*>("purReceiveAll");
   auto door = [&](const char* id) { return s->findChild<QPushButton*>(QStringLiteral("purMarkReceived-") + id); };
   EXPECT_TRUE(all->isVisibleTo(s));

@@ -10,6 +10,7 @@
 #include "features/common/stock/stock_move_hooks.h"
 #include "features/common/money/wallet_cards.h"
 #include "stock_screens/stock_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -52,7 +53,7 @@ ProductAlertListPage* openPending(StockShop& shop) {
   auto* page = new ProductAlertListPage(*shop.container, ProductAlertKind::pending, shop.stack);
   shop.stack->pushPage(page, QStringLiteral("ProductAlertListPage"));
   shop.settle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !page->shownCards().isEmpty(); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return !page->shownCards().isEmpty(); }, 5000));
   page->renderNow();
   return page;
 }
@@ -165,7 +166,7 @@ TEST(PendingGoods, TheCardsFollowTheShopsStatusesAndCurrency) {
       .set(stockInStatusesKey(QStringLiteral("biz")), encodeStockInStatuses({StockInStatus{QStringLiteral("on_way"), QStringLiteral("In the truck"), false}}));
   shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   shop.db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     shop.settle();
     return statusOfOnWay() == u"In the truck" && page->cardLook().currency == u"USD";
   }, 2000)) << statusOfOnWay().toStdString() << " / " << page->cardLook().currency.toStdString();

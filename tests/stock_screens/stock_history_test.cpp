@@ -19,6 +19,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/stock/stock_history_screen.h"
 #include "stock_screens/stock_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -192,7 +193,7 @@ TEST(StockHistory, SearchFilterAndPaging) {
   EXPECT_EQ(screen->backToTop(0)->heroTag(), "sh-top-0");
   EXPECT_FALSE(screen->backToTop(1)->isShown()) << "the other tab's list is at its top";
   QTest::mouseClick(screen->backToTop(0), Qt::LeftButton, {}, QPoint(20, 20));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { return bar->value() == 0; }, 3000));
   EXPECT_FALSE(screen->backToTop(0)->isShown());
 
   // Search: the clear button shows at once, the query waits for the pause.

@@ -39,6 +39,7 @@
 #include "features/common/money/money_screen_kit.h"
 #include "stock_screens/stock_shop.h"
 #include "support/keyboard.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -83,7 +84,7 @@ StockOutSheet* openOut(StockShop& shop, const char* id,
 void waitSaved(StockShop& shop, QWidget* sheet) {
   QPointer<QWidget> s(sheet);
   shop.settle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !s || !s->isVisible(); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return !s || !s->isVisible(); }, 2000));
   shop.settle();
 }
 
@@ -351,7 +352,7 @@ TEST(StockMovementSheet, PaidStockInRefusesWithoutCashAndSavesOnceItIsThere) {
   shop.settle();
   sheet->saveButton()->click();
   shop.settle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->saving(); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return !sheet->saving(); }, 2000));
   EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("The cash account isn't on this device yet \u2014 sync once, then save again"));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements"), 0) << "the goods do not go in without the payment";
   shop.db->setCursor("wallets", QDateTime::currentDateTime());
@@ -474,10 +475,10 @@ TEST(StockOutSheet, TheReturnPickerSearchReadsTheMembersLanguage) {
     riceBoughtFrom(shop, {"sa", "sb"});
     StockOutSheet* sheet = openOut(shop, "p1");
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return sheet->door(QStringLiteral("soutToSupplier")) != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { shop.settle(); return sheet->door(QStringLiteral("soutToSupplier")) != nullptr; }, 3000));
     sheet->door(QStringLiteral("soutToSupplier"))->click();
     QLineEdit* search = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       shop.settle();
       search = shop.window->findChild<QLineEdit*>(QStringLiteral("soutSupplierSearch"));
       return search != nullptr;
@@ -518,11 +519,11 @@ TEST(StockOutSheet, TheReturnBillGoesToTheSupplierWhoSoldIt) {
     };
     StockOutSheet* sheet = openOut(shop, "p1");
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return sheet->door(QStringLiteral("soutToSupplier")) != nullptr; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { shop.settle(); return sheet->door(QStringLiteral("soutToSupplier")) != nullptr; }, 3000));
     sheet->door(QStringLiteral("soutToSupplier"))->click();
     if (c.tapped) {
       QPushButton* row = nullptr;
-      ASSERT_TRUE(QTest::qWaitFor([&] {
+      ASSERT_TRUE(test::waitFor([&] {
         shop.settle();
         row = shop.window->findChild<QPushButton*>(QString::fromLatin1(c.tapped));
         return row != nullptr && row->isVisible();
@@ -530,7 +531,7 @@ TEST(StockOutSheet, TheReturnBillGoesToTheSupplierWhoSoldIt) {
       EXPECT_TRUE(opened->isEmpty()) << "nothing opens before a supplier is picked";
       row->click();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return !opened->isEmpty(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { shop.settle(); return !opened->isEmpty(); }, 3000));
     EXPECT_EQ(opened->size(), 1);
     EXPECT_EQ(opened->first().first, c.billFor);
     EXPECT_EQ(opened->first().second, QStringLiteral("p1"));
@@ -577,7 +578,7 @@ TEST(StockSheets, TheStockAndTheRightsFollowWhileOpen) {
   shop.run("INSERT INTO product_variants (id, business_id, product_id, name, stock_cached, created_at, updated_at) "
            "VALUES ('v1', 'biz', 'p1', '5 kg', 3, 0, 0)");
   shop.db->announce({QStringLiteral("product_variants")});
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return out->doorNames().contains("soutDistribute");
   }, 2000)) << out->doorNames().join(", ").toStdString();
@@ -605,7 +606,7 @@ TEST(StockOutSheet, LossWithItsExpenseIsOneAction) {
   // The expense cannot be written: neither is kept, and the sheet says so.
   shop.run("CREATE TRIGGER no_exp BEFORE INSERT ON expenses BEGIN SELECT RAISE(ABORT, 'refused'); END");
   sheet->saveButton()->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->saving(); }, 2000));
+  EXPECT_TRUE(test::waitFor([&] { return !sheet->saving(); }, 2000));
   shop.settle();
   EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("Could not save. Try once more."));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'lost'"), 0);
@@ -715,11 +716,11 @@ TEST(StockSheets, AmountsFollowTheShopsCurrencyWhileOpen) {
   ASSERT_EQ(sheet->lossLine()->text(), QStringLiteral("Loss ") + formatPaisa(12000, u"PKR"));
   shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   shop.db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     shop.settle();
     return cardShows(formatPaisa(4000, u"USD"));
   }, 2000)) << "the movement's card";
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     shop.settle();
     return sheet->lossLine()->text() == QStringLiteral("Loss ") + formatPaisa(12000, u"USD");
   }, 2000)) << sheet->lossLine()->text().toStdString();
@@ -757,7 +758,7 @@ TEST(StockMovementDetail, RightsAndNamesFollowWhileOpen) {
   EXPECT_FALSE(card.takeBackButton()->isVisibleTo(&card)) << "the right went while the card was open";
   shop.run("INSERT INTO profiles (user_id, full_name) VALUES ('owner', 'Asad Ali')");
   shop.db->announce({QStringLiteral("profiles")});
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     shop.settle();
     return who() == u"Asad Ali";
   }, 2000));
@@ -1082,7 +1083,7 @@ TEST(StockMoveHooks, TheBoundTypePickerOpensFromAWidgetWithoutAContainer) {
   auto answer = std::make_shared<std::optional<std::optional<db::ProductVariant>>>();
   spawn(askForType(hooks, &stray, *Phase5Queries(*shop.db).getProduct(QStringLiteral("p1")), answer), &stray);
   QWidget* types = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     types = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* found = top->findChild<QWidget*>(QStringLiteral("variantPickList")); found && found->isVisible()) types = found;
@@ -1090,7 +1091,7 @@ TEST(StockMoveHooks, TheBoundTypePickerOpensFromAWidgetWithoutAContainer) {
   })) << "no picker shown";
   EXPECT_FALSE(answer->has_value()) << "the picker waits for a tap";
   QTest::mouseClick(types, Qt::LeftButton, {}, QPoint(types->width() / 2, 31));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return answer->has_value(); }));
   ASSERT_TRUE(answer->value().has_value());
   EXPECT_EQ(answer->value()->id(), QStringLiteral("v1"));
 }
@@ -1107,7 +1108,7 @@ TEST(StockMoveHooks, TheBoundTypePickerNotesFinishedTypesWhenAsked) {
     auto answer = std::make_shared<std::optional<std::optional<db::ProductVariant>>>();
     spawn(askForType(hooks, shop.base, *Phase5Queries(*shop.db).getProduct(QStringLiteral("p1")), answer, note), shop.base);
     VariantPicker* picker = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* found = top->findChild<VariantPicker*>(); found && found->isVisible()) picker = found;
       return picker && picker->rowIds().size() == 2;
@@ -1115,7 +1116,7 @@ TEST(StockMoveHooks, TheBoundTypePickerNotesFinishedTypesWhenAsked) {
     EXPECT_EQ(picker->rowHasOutNote(QStringLiteral("v2")), note);
     EXPECT_FALSE(picker->rowHasOutNote(QStringLiteral("v1"))) << "a type in stock never has it";
     picker->tapRow(QStringLiteral("v2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return answer->has_value(); }));
     ASSERT_TRUE(answer->value().has_value()) << "a finished type can still be chosen";
     EXPECT_EQ(answer->value()->id(), QStringLiteral("v2"));
   }

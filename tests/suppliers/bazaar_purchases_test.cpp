@@ -15,6 +15,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/suppliers/bazaar_purchases_screen.h"
 #include "suppliers/supplier_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -39,7 +40,7 @@ void seedBazaar(SupplierShop& shop) {
 BazaarPurchasesScreen* bazaarOf(SupplierShop& shop) {
   auto* s = qobject_cast<BazaarPurchasesScreen*>(shop.open(QStringLiteral("/suppliers/bazaar")));
   if (s) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !s->shownRows().isEmpty(); }));
     shop.settle();  // the render the rows asked for
   }
   return s;
@@ -70,14 +71,14 @@ TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
   auto* search = s->findChild<QLineEdit*>(QStringLiteral("bazaarSearch"));
   search->setText(QStringLiteral("jazz"));
   shop.clock.advance(250);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s) == QStringList{QStringLiteral("pay:y1")}; }));
+  ASSERT_TRUE(test::waitFor([&] { return bazaarKeys(s) == QStringList{QStringLiteral("pay:y1")}; }));
   s->setTab(0);
   search->setText(QStringLiteral("RICE"));
   shop.clock.advance(250);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s) == QStringList{QStringLiteral("bill:z1")}; }));
+  ASSERT_TRUE(test::waitFor([&] { return bazaarKeys(s) == QStringList{QStringLiteral("bill:z1")}; }));
   search->setText(QStringLiteral("%"));  // plain text, not a pattern
   shop.clock.advance(250);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s).isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return bazaarKeys(s).isEmpty(); }));
   shop.settle();
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("bazaarEmpty"))->text(), QStringLiteral("No results"));
   auto* shopFront = s->findChild<QLabel*>(QStringLiteral("bazaarEmptyIcon"));
@@ -89,7 +90,7 @@ TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
   // A bill saved elsewhere shows up.
   search->clear();
   shop.bill(QStringLiteral("z3"), std::nullopt, shopSecs(2024, 3, 19), 700);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s).value(0) == u"bill:z3"; }));
+  ASSERT_TRUE(test::waitFor([&] { return bazaarKeys(s).value(0) == u"bill:z3"; }));
 }
 
 // The card's figure and word by what remains, and its dashes while the totals load.
@@ -125,7 +126,7 @@ TEST(BazaarPurchasesTest, TheCardsFigureAndWordByWhatRemains) {
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->findChild<SupplierBalanceCard*>()->isVisible());
   s->setTab(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 1; }));
   EXPECT_EQ(s->shownRows()[0].texts.title, QStringLiteral("Bonus"));
   EXPECT_EQ(s->shownRows()[0].texts.tone, 1);
 }
@@ -134,7 +135,7 @@ TEST(BazaarPurchasesTest, PagingAndTabsResetTheLimit) {
   SupplierShop shop;
   for (int i = 0; i < 50; ++i) shop.bill(QStringLiteral("z%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, shopSecs(2024, 3, 1) + i, 100);
   BazaarPurchasesScreen* s = bazaarOf(shop);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 50; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 50; }));
   s->scrolledTo(10);
   EXPECT_EQ(s->rowLimit(), 100);
   s->setTab(1);
@@ -169,7 +170,7 @@ TEST(BazaarPurchasesTest, BackToTopAfterALongScroll) {
   EXPECT_GT(at.left(), s->width() / 2);
   EXPECT_GT(at.top(), s->height() / 2);
   QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(20, 20));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return bar->value() == 0; }));
   EXPECT_FALSE(top->isShown());
 }
 
@@ -222,7 +223,7 @@ TEST(BazaarPurchasesTest, RowMenusFollowTheRightsAndDelete) {
     BazaarPurchasesScreen* s = bazaarOf(shop);
     ASSERT_TRUE(s);
     s->setTab(c.tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty() && s->shownRows()[0].card.key.startsWith(c.tab ? u"pay:" : u"bill:"); }));
+    ASSERT_TRUE(test::waitFor([&] { return !s->shownRows().isEmpty() && s->shownRows()[0].card.key.startsWith(c.tab ? u"pay:" : u"bill:"); }));
     s->openRowMenu(0);
     shop.settle();
     EXPECT_EQ(sheetRows(shop), c.rows);
@@ -236,7 +237,7 @@ TEST(BazaarPurchasesTest, RowMenusFollowTheRightsAndDelete) {
     EXPECT_EQ(shop.count(qPrintable(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ? AND deleted_at IS NOT NULL").arg(table)),
                          key.mid(key.indexOf(u':') + 1)),
               1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().isEmpty() || s->shownRows()[0].card.key != key; }));
+    ASSERT_TRUE(test::waitFor([&] { return s->shownRows().isEmpty() || s->shownRows()[0].card.key != key; }));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "features/suppliers/purchase_view_screen.h"
 #include "features/suppliers/supplier_view_kit.h"
 #include "suppliers/supplier_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -151,7 +152,7 @@ TEST(PurchaseViewPage, TheAmountsFollowTheShopsCurrency) {
   ASSERT_NE(formatPaisa(1250000, u"USD"), formatPaisa(1250000, u"PKR"));
   shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   shop.announce(QStringLiteral("businesses"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return v->partText(QStringLiteral("pvTotal")) == formatPaisa(1250000, u"USD");
   }));
@@ -168,7 +169,7 @@ TEST(PurchaseViewPage, TheLinesFollowTheStoredStatuses) {
   shop.container->read(userPrefsProvider)
       .set(stockInStatusesKey(QStringLiteral("biz")),
            encodeStockInStatuses({{QStringLiteral("on_the-way now"), QStringLiteral("Coming by truck"), false}}));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return v->lineTexts().value(1).contains(QStringLiteral("Coming by truck"));
   }));
@@ -242,7 +243,7 @@ TEST(PurchaseViewPage, DeleteTakesThePaymentsAlongAndThePageFollowsTheBill) {
   EXPECT_EQ(v->partText(QStringLiteral("pvBillNo")), QStringLiteral("#78"));
   EXPECT_EQ(shop.count("SELECT balance_paisa FROM wallets WHERE id = 'w-bank'"), -300000);
   v->deleteBill();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !SupplierShop::dialogText(QStringLiteral("confirmTitle")).isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !SupplierShop::dialogText(QStringLiteral("confirmTitle")).isEmpty(); }));
   EXPECT_EQ(SupplierShop::dialogText(QStringLiteral("confirmTitle")), QStringLiteral("Delete bill?"));
   EXPECT_EQ(SupplierShop::dialogText(QStringLiteral("confirmMessage")),
             QStringLiteral("The bill, its items and their stock go to Trash for 30 days.\n\n1 payment(s) written with this bill will also be "

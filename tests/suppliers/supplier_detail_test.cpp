@@ -21,6 +21,7 @@
 #include "features/suppliers/supplier_detail_screen.h"
 #include "suppliers/supplier_shop.h"
 #include "support/painted_texts.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -49,7 +50,7 @@ void seedPage(SupplierShop& shop) {
 SupplierDetailScreen* pageOf(SupplierShop& shop, const QString& location = QStringLiteral("/supplier/s1")) {
   auto* s = qobject_cast<SupplierDetailScreen*>(shop.open(location));
   if (s) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !s->shownRows().isEmpty(); }));
     shop.settle();  // the render the rows asked for
   }
   return s;
@@ -78,8 +79,8 @@ TEST(SupplierDetailTest, BalanceAndTimeline) {
   EXPECT_TRUE(card->notes()[0].text.contains(formatPaisa(30000, u"PKR")));
   // A payment made elsewhere reaches the page.
   shop.payment(QStringLiteral("p19"), QStringLiteral("s1"), shopSecs(2024, 3, 19), 80000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return keys(s).value(0) == u"pay:p19"; }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return card->amountText() == formatPaisa(300000, u"PKR"); }));
+  ASSERT_TRUE(test::waitFor([&] { return keys(s).value(0) == u"pay:p19"; }));
+  ASSERT_TRUE(test::waitFor([&] { return card->amountText() == formatPaisa(300000, u"PKR"); }));
 }
 
 // The shop's currency changed elsewhere while a supplier's page or the open market's
@@ -137,10 +138,10 @@ TEST(SupplierDetailTest, AmountsFollowTheShopsCurrencyWhileOpen) {
       return card->amountText() == formatPaisa(c.balance, currency) && !shownRows().isEmpty() &&
              shownRows().first().texts.amount == formatPaisa(c.firstCard, currency);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return shows(u"PKR"); })) << c.location;
+    ASSERT_TRUE(test::waitFor([&] { shop.settle(); return shows(u"PKR"); })) << c.location;
     shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
     shop.announce(QStringLiteral("businesses"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return shows(u"USD"); })) << c.location << " " << card->amountText().toStdString();
+    EXPECT_TRUE(test::waitFor([&] { shop.settle(); return shows(u"USD"); })) << c.location << " " << card->amountText().toStdString();
   }
 }
 
@@ -244,7 +245,7 @@ TEST(SupplierDetailTest, TheLensBarIsOneRowThatScrollsToTheChosenChip) {
     } else {
       QTest::mouseClick(last, Qt::LeftButton);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->lens() == u"bonus"; }));
+    ASSERT_TRUE(test::waitFor([&] { shop.settle(); return s->lens() == u"bonus"; }));
     shop.settle();
     // The chips stand: the one chosen is filled and whole in view.
     ASSERT_EQ(bar->findChildren<FilterChip*>().last(), last);
@@ -275,10 +276,10 @@ TEST(SupplierDetailTest, ALinkLandsOnceAndNotOnEveryChange) {
   EXPECT_EQ(s->focusKey(), QStringLiteral("bill:b1"));
   auto* scroll = s->findChild<QScrollArea*>(QStringLiteral("supScroll"));
   ASSERT_TRUE(scroll);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->value() > 0; })) << "lands on the oldest bill";
+  ASSERT_TRUE(test::waitFor([&] { return scroll->verticalScrollBar()->value() > 0; })) << "lands on the oldest bill";
   scroll->verticalScrollBar()->setValue(0);
   shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), shopSecs(2024, 3, 1), 5000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return keys(s).value(0) == u"pay:p1"; }));
+  ASSERT_TRUE(test::waitFor([&] { return keys(s).value(0) == u"pay:p1"; }));
   shop.settle();
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
   EXPECT_EQ(s->focusKey(), QStringLiteral("bill:b1")) << "the mark stays";
@@ -389,7 +390,7 @@ TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_corrections WHERE id = 'c13' AND deleted_at IS NOT NULL"), 1);
   EXPECT_EQ(opening(), 30000);
   EXPECT_EQ(shop.snack(), QStringLiteral("Deleted"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("fix:c13")) < 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return supTimelineRowOf(s, QStringLiteral("fix:c13")) < 0; }));
   // Remove the starting balance: zero, and no date.
   s->tapRow(supTimelineRowOf(s, QStringLiteral("opening")));
   shop.settle();
@@ -400,7 +401,7 @@ TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_accounts WHERE party_id = 's1' AND opening_as_of IS NULL"), 1);
   EXPECT_EQ(shop.snack(), QStringLiteral("Starting balance removed"));
   // Delete a bill from its card: the payment written with it goes too.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("bill:b12")) >= 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return supTimelineRowOf(s, QStringLiteral("bill:b12")) >= 0; }));
   s->openRowMenu(supTimelineRowOf(s, QStringLiteral("bill:b12")));
   shop.settle();
   chooseRow(shop, QStringLiteral("supBillDeleteRow"));
@@ -410,7 +411,7 @@ TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p12' AND deleted_at IS NOT NULL"), 1);
   EXPECT_EQ(shop.snack(), QStringLiteral("Bill moved to Trash"));
   // A payment from its card; a "No" leaves it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("bill:b12")) < 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return supTimelineRowOf(s, QStringLiteral("bill:b12")) < 0; }));
   s->openRowMenu(supTimelineRowOf(s, QStringLiteral("pay:p15")));
   shop.settle();
   chooseRow(shop, QStringLiteral("supPayDeleteRow"));
@@ -437,7 +438,7 @@ TEST(SupplierDetailTest, AFailedCorrectionEditKeepsTheSheet) {
   shop.settle();
   chooseRow(shop, QStringLiteral("supFixEditRow"));
   QPointer<CorrectBalanceSheet> sheet;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
     return sheet != nullptr;
@@ -451,8 +452,8 @@ TEST(SupplierDetailTest, AFailedCorrectionEditKeepsTheSheet) {
   EXPECT_EQ(shop.count("SELECT target_paisa FROM supplier_corrections WHERE id = 'c13'"), target);
   shop.run("DROP TRIGGER refuse_fix");
   sheet->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.snack() == QStringLiteral("Balance corrected"); }));
+  ASSERT_TRUE(test::waitFor([&] { return !sheet || !sheet->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return shop.snack() == QStringLiteral("Balance corrected"); }));
   EXPECT_NE(shop.count("SELECT target_paisa FROM supplier_corrections WHERE id = 'c13'"), target);
 }
 
@@ -468,7 +469,7 @@ TEST(SupplierDetailTest, NoAccessAndATrashedSupplier) {
   auto* s = qobject_cast<SupplierDetailScreen*>(shop.open(QStringLiteral("/supplier/s1")));
   shop.run("UPDATE parties SET deleted_at = 5 WHERE id = 's1'");
   shop.db->announce({QStringLiteral("parties")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->findChild<QLabel*>(QStringLiteral("supMessage"))->text() == u"No results"; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->findChild<QLabel*>(QStringLiteral("supMessage"))->text() == u"No results"; }));
 }
 
 TEST(SupplierDetailTest, Pictures) {

@@ -15,6 +15,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/suppliers/supplier_details_screen.h"
 #include "suppliers/supplier_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -56,7 +57,7 @@ TEST(SupplierDetailsTest, RowsInOrderAndOnePerPhone) {
   shop.run("INSERT INTO party_phones (id, business_id, party_id, phone, position, created_at, updated_at) VALUES ('ph2', 'biz', 's1', '0421234', 1, 0, 0)");
   shop.run("UPDATE parties SET updated_at = 99 WHERE id = 's1'");
   shop.db->announce({QStringLiteral("parties")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return labels(s).contains(QStringLiteral("Phone 2=0421234")); }));
+  ASSERT_TRUE(test::waitFor([&] { return labels(s).contains(QStringLiteral("Phone 2=0421234")); }));
   EXPECT_TRUE(labels(s).contains(QStringLiteral("Phone 1=03001234567")));
 }
 
@@ -106,7 +107,7 @@ TEST(SupplierDetailsTest, ActionRowsAreButtonsThatOpenOutside) {
         QWidget* value = card->findChild<QWidget*>(QStringLiteral("supDetailValue"));
         QTest::mouseClick(card, Qt::LeftButton, {}, value->geometry().center());
       }
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 2000));
+      ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty(); }, 2000));
       EXPECT_TRUE(opened.first().startsWith(url)) << opened.first().toStdString();
     }
     auto* at = s->findChild<QWidget*>(QStringLiteral("supDetail_email"))->findChild<QLabel*>(QStringLiteral("supDetailIcon"));
@@ -125,7 +126,7 @@ TEST(SupplierDetailsTest, EmptyTrashedAndNoAccess) {
     EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("supDetailsEditButton")));
     shop.run("UPDATE parties SET deleted_at = 5 WHERE id = 's1'");
     shop.db->announce({QStringLiteral("parties")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->findChild<QLabel*>(QStringLiteral("supDetailsMessage"))->text() == u"No results"; }));
+    ASSERT_TRUE(test::waitFor([&] { return s->findChild<QLabel*>(QStringLiteral("supDetailsMessage"))->text() == u"No results"; }));
   }
   SupplierShop shop(QSet<QString>{QStringLiteral("view_products")});
   seedDetails(shop);
@@ -155,7 +156,7 @@ TEST(SupplierDetailsTest, ALongNameStaysOnOneLineOfTheBar) {
     if (QLatin1String(c.id) == QLatin1String("s2")) test::savePng(shop.window.get(), QStringLiteral("supplier_details_long_name_390"));
     shop.run("UPDATE parties SET name = 'Ali', updated_at = 99 WHERE id = ?", QString::fromLatin1(c.id));
     shop.db->announce({QStringLiteral("parties")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == u"Ali"; })) << title->text().toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return title->text() == u"Ali"; })) << title->text().toStdString();
     EXPECT_TRUE(title->toolTip().isEmpty()) << c.id;
   }
 }

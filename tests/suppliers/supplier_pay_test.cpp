@@ -24,6 +24,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "suppliers/supplier_shop.h"
 #include "support/refused_writes.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -251,7 +252,7 @@ TEST(SupplierPayScreenTest, PayFullFollowsTheShopsCurrency) {
   ASSERT_TRUE(full->text().contains(formatPaisa(shop.owed(), u"PKR"))) << full->text().toStdString();
   shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   shop.announce(QStringLiteral("businesses"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     shop.settle();
     return full->text().contains(formatPaisa(shop.owed(), u"USD"));
   })) << full->text().toStdString();
@@ -386,7 +387,7 @@ TEST(SupplierPayScreenTest, ThePickedSupplierOrTheBazaarTakesThePayment) {
     // A tap on the supplier row opens the supplier picker; its choice lands here.
     QTest::mouseClick(s->supplierRow(), Qt::LeftButton);
     StockSupplierPicker* picker = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (auto* p = qobject_cast<StockSupplierPicker*>(w); p && p->isVisible()) picker = p;
       return picker != nullptr;

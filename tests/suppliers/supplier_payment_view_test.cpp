@@ -19,6 +19,7 @@
 #include "features/suppliers/supplier_view_kit.h"
 #include "features/common/money/wallet_providers.h"
 #include "suppliers/supplier_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -193,7 +194,7 @@ TEST(SupplierPaymentView, TheBazaarEditsUnderItsWordAndDeleteReversesTheAccount)
   auto* p = shop.view(QStringLiteral("/supplier/s1/payment/") + id);
   EXPECT_EQ(shop.count("SELECT balance_paisa FROM wallets WHERE id = 'w-bank'"), -4000);
   p->deletePayment();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !SupplierShop::dialogText(QStringLiteral("confirmTitle")).isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !SupplierShop::dialogText(QStringLiteral("confirmTitle")).isEmpty(); }));
   EXPECT_EQ(SupplierShop::dialogText(QStringLiteral("confirmTitle")), QStringLiteral("Delete payment?"));
   ASSERT_TRUE(shop.answer(true));
   shop.settle();

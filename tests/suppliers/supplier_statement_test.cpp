@@ -22,6 +22,7 @@
 #include "support/await.h"
 #include "suppliers/supplier_shop.h"
 #include "support/printed_texts.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -203,7 +204,7 @@ TEST(SupplierMenu, TheCorrectBalanceRowSavesThroughTheSheet) {
   for (const SheetAction& a : supplierMenuActions(shop.base, shop.container.get(), party, true, true))
     if (a.key == QStringLiteral("supMenuCorrect")) a.onSelect();
   CorrectBalanceSheet* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
     return sheet != nullptr;
@@ -211,8 +212,8 @@ TEST(SupplierMenu, TheCorrectBalanceRowSavesThroughTheSheet) {
   sheet->amountField()->setText(QStringLiteral("1200"));
   if (!sheet->positive()) sheet->flipDirection();
   sheet->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), QStringLiteral("s1")) == 120000; }));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] { return supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), QStringLiteral("s1")) == 120000; }));
+  ASSERT_TRUE(test::waitFor([&] {
     auto* host = SnackBarHost::of(shop.window.get());
     return host && host->current() && host->current()->message() == QStringLiteral("Balance corrected");
   }));
@@ -228,7 +229,7 @@ TEST(SupplierMenu, AFailedCorrectionKeepsTheSheetWithTheTypedAmount) {
   for (const SheetAction& a : supplierMenuActions(shop.base, shop.container.get(), party, true, true))
     if (a.key == QStringLiteral("supMenuCorrect")) a.onSelect();
   QPointer<CorrectBalanceSheet> sheet;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
     return sheet != nullptr;
@@ -251,9 +252,9 @@ TEST(SupplierMenu, AFailedCorrectionKeepsTheSheetWithTheTypedAmount) {
 
   shop.run("DROP TRIGGER refuse_fix");
   sheet->save();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !sheet || !sheet->isVisible(); }));
   EXPECT_EQ(supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), QStringLiteral("s1")), 120000);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     auto* h = SnackBarHost::of(shop.window.get());
     return h && h->current() && h->current()->message() == QStringLiteral("Balance corrected");
   }));

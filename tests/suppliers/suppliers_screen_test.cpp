@@ -17,6 +17,7 @@
 #include "features/common/money/balance_hero_card.h"
 #include "features/suppliers/suppliers_screen.h"
 #include "suppliers/supplier_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -51,7 +52,7 @@ TEST(SuppliersScreenTest, RowsTotalsAndTheBazaarBucket) {
   seedList(shop);
   SuppliersScreen* s = listOf(shop);
   ASSERT_TRUE(s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 3; }));
   shop.settle();
   // Most owed first: to pay, settled, advance.
   EXPECT_EQ(names(s), (QStringList{QStringLiteral("Ali Traders"), QStringLiteral("Chaudhry Oils"), QStringLiteral("Bilal Wholesale")}));
@@ -73,8 +74,8 @@ TEST(SuppliersScreenTest, RowsTotalsAndTheBazaarBucket) {
   EXPECT_EQ(bazaar->statusText(), QStringLiteral("To pay"));
   // A write elsewhere reaches the list and the card.
   shop.payment(QStringLiteral("p3"), QStringLiteral("s1"), shopSecs(2024, 3, 19), 300000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty() && s->shownRows()[0].party.name() == u"Chaudhry Oils"; }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return card->options().stats[0].amountPaisa == 6000; }));
+  ASSERT_TRUE(test::waitFor([&] { return !s->shownRows().isEmpty() && s->shownRows()[0].party.name() == u"Chaudhry Oils"; }));
+  ASSERT_TRUE(test::waitFor([&] { return card->options().stats[0].amountPaisa == 6000; }));
 }
 
 TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
@@ -91,17 +92,17 @@ TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
   // Nothing changes before the pause ends.
   EXPECT_EQ(s->shownRows().size(), 3);
   shop.clock.advance(250);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 1; }));
   shop.settle();
   EXPECT_EQ(names(s), QStringList{QStringLiteral("Ali Traders")});
   EXPECT_FALSE(bazaar->isVisible());
   // Digits find a phone.
   search->setText(QStringLiteral("1234"));
   shop.clock.advance(250);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return names(s) == QStringList{QStringLiteral("Ali Traders")}; }));
+  ASSERT_TRUE(test::waitFor([&] { return names(s) == QStringList{QStringLiteral("Ali Traders")}; }));
   search->setText(QStringLiteral("baz"));
   shop.clock.advance(250);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownRows().isEmpty(); }));
   shop.settle();
   EXPECT_TRUE(bazaar->isVisible());
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("supEmpty"))->text(), QStringLiteral("No results"));
@@ -109,14 +110,14 @@ TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
   ASSERT_TRUE(truck);
   EXPECT_TRUE(truck->isVisible() && !truck->pixmap().isNull()) << "a truck stands over the empty list";
   search->clear();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 3; }));
 }
 
 TEST(SuppliersScreenTest, PagesByFiftyOnlyWhenThePageCameBackFull) {
   SupplierShop shop;
   for (int i = 0; i < 50; ++i) shop.supplier(QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Supplier %1").arg(i));
   SuppliersScreen* s = listOf(shop);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 50; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 50; }));
   s->scrolledTo(100);
   EXPECT_EQ(s->rowLimit(), 100);
   shop.settle();
@@ -126,7 +127,7 @@ TEST(SuppliersScreenTest, PagesByFiftyOnlyWhenThePageCameBackFull) {
   SupplierShop small;
   for (int i = 0; i < 49; ++i) small.supplier(QStringLiteral("s%1").arg(i), QStringLiteral("Supplier %1").arg(i));
   SuppliersScreen* t = listOf(small);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return t->shownRows().size() == 49; }));
+  ASSERT_TRUE(test::waitFor([&] { return t->shownRows().size() == 49; }));
   t->scrolledTo(0);
   EXPECT_EQ(t->rowLimit(), 50);
 }
@@ -137,7 +138,7 @@ TEST(SuppliersScreenTest, BackToTopAfterALongScroll) {
   SupplierShop shop;
   for (int i = 0; i < 40; ++i) shop.supplier(QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Supplier %1").arg(i));
   SuppliersScreen* s = listOf(shop);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 40; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 40; }));
   shop.settle();
   auto* top = s->findChild<ScrollTopFab*>(QStringLiteral("supScrollTop"));
   auto* list = s->findChild<QListView*>(QStringLiteral("supList"));
@@ -154,7 +155,7 @@ TEST(SuppliersScreenTest, BackToTopAfterALongScroll) {
   EXPECT_GT(at.left(), rows.center().x());
   EXPECT_GT(at.top(), rows.center().y());
   QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(20, 20));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return bar->value() == 0; }));
   EXPECT_FALSE(top->isShown());
 }
 
@@ -168,7 +169,7 @@ TEST(SuppliersScreenTest, BonusViewFromALink) {
   SuppliersScreen* s = listOf(shop, QStringLiteral("/suppliers?bonusFrom=2024-01-01&bonusTo=2024-01-31"));
   ASSERT_TRUE(s);
   EXPECT_EQ(s->filter().bonusChoice, u"custom");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownBonusRows().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownBonusRows().size() == 3; }));
   shop.settle();
   EXPECT_EQ(s->bonusTotal(), 11000);
   EXPECT_FALSE(s->shownBonusRows()[2].partyId);  // the bazaar row
@@ -178,7 +179,7 @@ TEST(SuppliersScreenTest, BonusViewFromALink) {
   EXPECT_TRUE(card->options().footText.endsWith(QStringLiteral("1 Jan \u2013 31 Jan")));
   s->findChild<QLineEdit*>(QStringLiteral("supSearch"))->setText(QStringLiteral("ALI"));
   shop.clock.advance(250);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownBonusRows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownBonusRows().size() == 1; }));
   EXPECT_EQ(s->bonusTotal(), 7000);
   // One date alone opens the ordinary list.
   SuppliersScreen* plain = listOf(shop, QStringLiteral("/suppliers?bonusFrom=2024-01-01"));
@@ -195,10 +196,10 @@ TEST(SuppliersScreenTest, TheBonusViewOfTodayTurnsWithTheDay) {
   SupplierFilter today;
   today.bonusChoice = QStringLiteral("today");
   s->setFilter(today);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownBonusRows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownBonusRows().size() == 1; }));
   shop.clock.setNow(QDateTime(QDate(2024, 3, 21), QTime(0, 0, 5)).toMSecsSinceEpoch());
   shop.container->read(clockStepProvider).check();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownBonusRows().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownBonusRows().isEmpty(); }));
   EXPECT_EQ(s->bonusTotal(), 0);
 }
 
@@ -209,11 +210,11 @@ TEST(SuppliersScreenTest, AmountsFollowTheShopsCurrencyWhileOpen) {
   SuppliersScreen* s = listOf(shop);
   auto* bazaar = s->findChild<BazaarBucketCard*>();
   ASSERT_TRUE(bazaar);
-  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return bazaar->amountText() == formatPaisa(6000, u"PKR"); }))
+  ASSERT_TRUE(test::waitFor([&] { shop.settle(); return bazaar->amountText() == formatPaisa(6000, u"PKR"); }))
       << bazaar->amountText().toStdString();
   shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   shop.announce(QStringLiteral("businesses"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return bazaar->amountText() == formatPaisa(6000, u"USD"); }))
+  EXPECT_TRUE(test::waitFor([&] { shop.settle(); return bazaar->amountText() == formatPaisa(6000, u"USD"); }))
       << bazaar->amountText().toStdString();
 }
 
@@ -222,7 +223,7 @@ TEST(SuppliersScreenTest, RightsAndTheRemoteSwitch) {
     SupplierShop shop(QSet<QString>{QStringLiteral("view_suppliers")});
     seedList(shop);
     SuppliersScreen* s = listOf(shop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 3; }));
     shop.settle();
     EXPECT_FALSE(s->findChild<BalanceHeroCard*>(QStringLiteral("supTotalsCard"))->isVisible());
     EXPECT_FALSE(s->findChild<QWidget*>(QStringLiteral("supAdd"))->isVisible());
@@ -252,7 +253,7 @@ TEST(SuppliersScreenTest, Pictures) {
   test::forEachSupplierLook([](SupplierShop& shop, const QString& tail) {
     seedList(shop);
     SuppliersScreen* s = listOf(shop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return s->shownRows().size() == 3; }));
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("suppliers_") + tail).isEmpty());
   });

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "support/background_reads.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 
@@ -29,7 +30,7 @@ inline void clickThroughWindow(QWidget* w) {
   QWidget* top = w->window();
   top->activateWindow();
   (void)QTest::qWaitForWindowActive(top, 2000);
-  (void)QTest::qWaitFor([w] { return w->isVisible(); }, 2000);
+  (void)test::waitFor([w] { return w->isVisible(); }, 2000);
   QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
   QApplication::processEvents();
 }

@@ -12,6 +12,7 @@
 #include "features/common/home/learn_providers.h"
 #include "features/learn/learn_screens.h"
 #include "features/more/more_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(LearnDoorsTest, TheNewMarkFollowsTheStoredLastVisitAndClearsOnOpeningLear
     more.resize(390, 844);
     more.show();
     auto pill = [&more] { return more.findChild<QLabel*>(QStringLiteral("moreLearnNew")); };
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       settle();
       more.renderNow();
       return (pill() != nullptr) == c.marked;
@@ -56,7 +57,7 @@ TEST_F(LearnDoorsTest, TheNewMarkFollowsTheStoredLastVisitAndClearsOnOpeningLear
       LearnScreen hub(*container);
       settle();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       more.renderNow();
       return pill() == nullptr;
     }, 2000)) << "opening Learn clears the mark";

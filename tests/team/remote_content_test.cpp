@@ -11,6 +11,7 @@
 #include "features/learn/coming_soon_screen.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(RemoteContentTest, TheScreensListFollowsTheReferralSwitch) {
     ProviderContainer c(std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
                                               referralEnabledProvider.overrideWithValue(std::make_shared<bool>(referral))});
     AsyncCell<ComingSoonPtr>& cell = c.read(comingSoonProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cell.value().hasValue(); }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return cell.value().hasValue(); }, 2000));
     QStringList keys;
     for (const ComingSoonItem& i : cell.value().value()->items) keys << i.key;
     EXPECT_EQ(keys.contains("referral"), !referral) << keys.join(",").toStdString();
@@ -145,7 +146,7 @@ TEST(SiteFetch, AFetchUnderWayEndsWithNothingWhenTheFetcherGoes) {
     o->done = true;
   };
   auto running = run(fetcher->get(QString::fromLatin1(BlogRepo::kFeedPath)), out);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return silent.hasPendingConnections(); }, 5000));
   EXPECT_FALSE(out->done);
   fetcher.reset();
   EXPECT_TRUE(out->done);

@@ -66,13 +66,8 @@ class TeamScreensFixture : public ::testing::Test {
   static void settle(int rounds = 8) {
     for (int i = 0; i < rounds; ++i) QApplication::processEvents();
   }
-  static bool until(const std::function<bool()>& done, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      if (done()) return true;
-      qirvane::test::waitForEvents();
-    }
+  static bool until(const std::function<bool()>& done, int ms = qirvane::test::kHangBoundMs) {
+    return qirvane::test::sleepUntil(done, ms);
     return done();
   }
   // Puts a screen in the test window and shows it.

@@ -14,6 +14,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -148,7 +149,7 @@ TEST(Theme, SwitchPaintsWithTheNewTokensAndFadesTheOldPicture) {
   QApplication::processEvents();  // the palette reaches widgets through an event
   EXPECT_EQ(window.palette().color(QPalette::Window), SkyTokens::dark().canvas);
   EXPECT_EQ(sky().canvas, SkyTokens::dark().canvas);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(QStringLiteral("themeFadeOverlay")) == nullptr; },
+  EXPECT_TRUE(test::waitFor([&] { return window.findChild<QWidget*>(QStringLiteral("themeFadeOverlay")) == nullptr; },
                               2000));
   AnimationSpeed::setInstant(true);
   EXPECT_EQ(centre(outlined), SkyTokens::dark().card);

@@ -35,6 +35,7 @@
 #include "features/wallets/wallet_details_card.h"
 #include "features/wallets/wallet_opening_sheet.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -434,7 +435,7 @@ TEST_F(WalletDetailTest, TheStartingBalanceSheetKeepsTheSignAndOnlySaveWrites) {
     ASSERT_TRUE(row) << c.what;
     QTest::mouseClick(row, Qt::LeftButton);
     WalletOpeningSheet* sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       sheet = screen.window()->findChild<WalletOpeningSheet*>("walletOpeningSheet");
       return sheet && sheet->isVisible();
     }, 2000)) << c.what;
@@ -625,7 +626,7 @@ TEST_F(WalletDetailTest, TheOpenDetailsCopyEachValueAndShowThePhotos) {
       if (w->objectName() == QLatin1String("imagePreview") && w->isVisible()) return w;
     return static_cast<QWidget*>(nullptr);
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return preview() != nullptr; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return preview() != nullptr; }, 2000));
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
   settle();
@@ -651,7 +652,7 @@ TEST_F(WalletDetailTest, TheFilterPageTakesItsDatesFromThePeriodSheet) {
     QTest::mouseClick(dates, Qt::LeftButton, {}, dates->rect().center());
     settle();
     FilterDateSheet* sheet = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (auto* f = qobject_cast<FilterDateSheet*>(w); f && f->isVisible()) sheet = f;
       return sheet != nullptr;

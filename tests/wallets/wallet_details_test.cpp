@@ -18,6 +18,7 @@
 #include "features/wallets/wallet_details_card.h"
 #include "features/wallets/wallet_details_share.h"
 #include "support/printed_texts.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(WalletDetailsFlowTest, ThePickSheetLeadsOnOnlyByDone) {
     SCOPED_TRACE(done ? "done" : "closed");
     spawn(shareWalletDetailsFlow(&screen, container.get(), std::nullopt), &screen);
     WalletPickSheet* sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       sheet = qobject_cast<WalletPickSheet*>(visible("walletPickSheet"));
       return sheet != nullptr;
     }, 2000));
@@ -185,7 +186,7 @@ TEST_F(WalletDetailsFlowTest, ThePickSheetLeadsOnOnlyByDone) {
       NavStack::of(sheet)->pop();
     }
     if (done) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return visible("actionSheet") != nullptr; }, 2000));
+      EXPECT_TRUE(test::waitFor([&] { return visible("actionSheet") != nullptr; }, 2000));
     } else {
       settle(20);
       EXPECT_EQ(visible("actionSheet"), nullptr);

@@ -23,6 +23,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -353,7 +354,7 @@ TEST_F(WalletFormTest, PhotoRowsPickShowAndStoreTheirPhoto) {
     auto* thumb = f.findChild<QPushButton*>("walletFieldPhoto0");
     ASSERT_TRUE(thumb);
     thumb->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("viewerDelete") != nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return shownNamed("viewerDelete") != nullptr; }, 2000));
     EXPECT_EQ(kinds.size(), 1);  // opened, not picked
     QWidget* del = shownNamed("viewerDelete");
     QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());

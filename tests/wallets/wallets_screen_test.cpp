@@ -23,6 +23,7 @@
 #include "features/wallets/wallet_move_screen.h"
 #include "features/wallets/wallet_transfer_screen.h"
 #include "features/wallets/wallets_screen.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -163,10 +164,10 @@ TEST_F(WalletsScreenTest, AmountsFollowTheShopsCurrencyWhileOpen) {
     const QStringList now = shown();
     return std::all_of(now.begin(), now.end(), [&](const QString& t) { return t.contains(code); });
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("Rs"); })) << shown().join(" / ").toStdString();
+  ASSERT_TRUE(test::waitFor([&] { return shows("Rs"); })) << shown().join(" / ").toStdString();
   db->connection().run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD"); })) << shown().join(" / ").toStdString();
+  EXPECT_TRUE(test::waitFor([&] { return shows("USD"); })) << shown().join(" / ").toStdString();
 }
 
 TEST_F(WalletsScreenTest, EmptyCardsDrawerTileAndButtons) {

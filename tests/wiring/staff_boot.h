@@ -77,7 +77,7 @@ class StaffBoot : public ::testing::Test {
     // A sync the test's last action asked for runs to its end first, so no request is
     // left waiting on the backend fake when the account closes.
     if (runner && runner->boot())
-      (void)QTest::qWaitFor([this] {
+      (void)test::waitFor([this] {
         const SyncEngineHolder& sync = container().read(syncEngineProvider);
         return !sync.engine || !sync.engine->isRunning();
       }, 10000);
@@ -109,16 +109,8 @@ class StaffBoot : public ::testing::Test {
     t.start();
     while (t.elapsed() < ms) waitForEvents();
   }
-  // Turns the event loop until `done` holds or ms pass.
-  static bool until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      if (done()) return true;
-      waitForEvents();
-    }
-    return done();
-  }
+  // Turns the event loop until `done` holds; bounded only against a hang.
+  static bool until(const std::function<bool()>& done, int ms = kHangBoundMs) { return sleepUntil(done, ms); }
   qint64 count(const QString& sql) { return query::scalar<qint64>(db().connection(), sql); }
   qint64 approvals(const char* action) {
     return query::scalar<qint64>(db().connection(),
