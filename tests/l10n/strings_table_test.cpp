@@ -13,7 +13,7 @@ namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
 constexpr int kFullTextCount = 1987;
-constexpr int kFullExtraCount = 2192;
+constexpr int kFullExtraCount = 2193;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
 

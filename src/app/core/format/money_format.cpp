@@ -1,5 +1,7 @@
 #include "core/format/money_format.h"
 
+#include "core/format/quantity.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -132,7 +134,8 @@ QString rupeesFromPaisa(qint64 paisa) {
   return money_detail::shortestDecimal(rupees);
 }
 
-// A negative zero (a sum of moves that cancel out) reads as a plain "0".
-QString formatQty(double quantity) { return money_detail::shortestDecimal(quantity == 0.0 ? 0.0 : quantity); }
+// At the quantity resolution, so a sum of thousandths reads as typed; a negative zero
+// (a sum of moves that cancel out) reads as a plain "0".
+QString formatQty(double quantity) { return money_detail::shortestDecimal(exactQty(quantity)); }
 
 }  // namespace qirvane

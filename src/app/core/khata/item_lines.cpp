@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/format/amount_limit.h"
 #include "core/format/money_format.h"
 #include "core/khata/installment_schedule.h"
 #include "core/util/rounding.h"
@@ -41,6 +42,8 @@ qint64 ItemLine::discountPaisa() const {
   return std::clamp<qint64>(d, 0, gross);
 }
 
+bool ItemLine::overLimit() const { return !productWithinAmountLimit(ratePaisa(), qtyValue()); }
+
 bool ItemLine::hasContent() const { return (productId && !productId->isEmpty()) || !name.trimmed().isEmpty(); }
 
 bool ItemLine::belowMinRate() const {
@@ -76,20 +79,27 @@ QList<ItemLine> usableLines(const QList<ItemLine>& lines) {
 qint64 linesTotalPaisa(const QList<ItemLine>& lines) {
   qint64 s = 0;
   for (const auto& l : lines)
-    if (l.usable()) s += l.netPaisa();
+    if (l.usable()) addSaturating(&s, l.netPaisa());
   return s;
 }
 qint64 linesGrossPaisa(const QList<ItemLine>& lines) {
   qint64 s = 0;
   for (const auto& l : lines)
-    if (l.usable()) s += l.grossPaisa();
+    if (l.usable()) addSaturating(&s, l.grossPaisa());
   return s;
 }
 qint64 linesDiscountPaisa(const QList<ItemLine>& lines) {
   qint64 s = 0;
   for (const auto& l : lines)
-    if (l.usable()) s += l.discountPaisa();
+    if (l.usable()) addSaturating(&s, l.discountPaisa());
   return s;
+}
+
+bool linesOverLimit(const QList<ItemLine>& lines) {
+  qint64 s = 0;
+  for (const auto& l : lines)
+    if (l.usable() && (l.overLimit() || !addWithinAmountLimit(&s, l.grossPaisa()))) return true;
+  return false;
 }
 
 void applyDiscountToAll(QList<ItemLine>& lines, const QString& text, bool pct) {

@@ -44,15 +44,22 @@ struct ItemLine {
   bool usable() const { return hasContent() && qtyValue() > 0; }
   bool isPctDiscount() const { return discountKind == kDiscountPct && discountOpen && !discount.trimmed().isEmpty(); }
   bool belowMinRate() const;
+  // The rate times the quantity passes the largest amount: such a line is refused, its
+  // gross (held at the end of the range) never stored.
+  bool overLimit() const;
   // The line as the entry repository records it. withCost: the buying rate is shown to
   // this user (else a kept hidden cost is used).
   ProductSaleLine toSaleLine(bool withCost) const;
 };
 
 QList<ItemLine> usableLines(const QList<ItemLine>& lines);
+// The totals never wrap: a sum past the range is held at its end (linesOverLimit refuses it).
 qint64 linesTotalPaisa(const QList<ItemLine>& lines);
 qint64 linesGrossPaisa(const QList<ItemLine>& lines);
 qint64 linesDiscountPaisa(const QList<ItemLine>& lines);
+// A usable line passes the largest amount, or the lines' gross does as it adds up.
+bool linesOverLimit(const QList<ItemLine>& lines);
+
 // Copies one discount onto every usable line (each line gets it off); blank text
 // clears and closes every usable line's discount.
 void applyDiscountToAll(QList<ItemLine>& lines, const QString& text, bool pct);

@@ -8,6 +8,7 @@
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/format/amount_limit.h"
 #include "core/format/khata_phone.h"
 #include "core/khata/khata_lines_load.h"
 #include "core/repos/entry_repo.h"
@@ -84,6 +85,24 @@ bool advanceOverTotal(const KhataForm& f) {
   return adv > 0 && total > 0 && total < adv;
 }
 
+namespace {
+bool typedOverLimit(const QString& text) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  return ok && std::isfinite(v) && v > 0 && !productWithinAmountLimit(100, v);
+}
+}  // namespace
+
+bool amountsOverLimit(const KhataForm& f) {
+  if (linesOverLimit(f.lines) || typedOverLimit(f.totalText) || typedOverLimit(f.advanceText)) return true;
+  if (f.plan) {
+    qint64 whole = 0;
+    if (!addWithinAmountLimit(&whole, f.plan->totalPaisa) || !addWithinAmountLimit(&whole, f.plan->markupPaisa))
+      return true;
+  }
+  return false;
+}
+
 std::optional<QString> composedDescription(const KhataForm& f) {
   const QString d = f.description.trimmed();
   return d.isEmpty() ? std::nullopt : std::optional<QString>(d);
@@ -92,6 +111,7 @@ std::optional<QString> composedDescription(const KhataForm& f) {
 FormRefusal checkCreate(AppDb& db, const KhataForm& f, const LedgerPermissions& perms, const QDate& today) {
   if (!perms.has(permkey::addKhata)) return FormRefusal::NoPermission;
   if (!f.partyId || f.partyId->isEmpty()) return FormRefusal::NoCustomer;
+  if (amountsOverLimit(f)) return FormRefusal::AmountTooLarge;
   if (f.kind == KhataKind::Installments) {
     if (!f.plan) return FormRefusal::NoPlan;
     if (!usableLines(f.lines).isEmpty() && linesTotalPaisa(f.lines) != f.plan->totalPaisa)
@@ -218,6 +238,7 @@ EditNumber editNumberFor(AppDb& db, const QString& businessId, const QString& te
 FormRefusal checkUpdate(AppDb& db, const KhataForm& f, const LoadedKhata& loaded, const LedgerPermissions& perms,
                         const QDate& today) {
   if (!perms.has(permkey::editKhata)) return FormRefusal::NoPermission;
+  if (amountsOverLimit(f)) return FormRefusal::AmountTooLarge;
   const EditNumber n = editNumberFor(db, f.businessId, f.khataNoText, loaded);
   if (n.number && (n.number != loaded.khataNo || n.prefix != loaded.noPrefix || n.suffix != loaded.noSuffix) &&
       Phase1Queries(db).khataNoExists(f.businessId, *n.number, n.prefix, n.suffix, loaded.khataId))

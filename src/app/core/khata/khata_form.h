@@ -86,7 +86,11 @@ enum class FormRefusal {
   AdvanceOverTotal,  // "Received is more than the total — lower it, or add more items."
   SplitMismatch,     // "The parts must add up to {r}"
   FutureDate,        // ask "Check the khata date"
+  AmountTooLarge,    // "Amount too large": a line, the total, the advance or the plan passes the largest amount
 };
+
+// A line, the lines' sum, the typed total or advance, or the plan passes the largest amount.
+bool amountsOverLimit(const KhataForm& f);
 
 // The checks of a create, in order; FutureDate comes last and only asks.
 FormRefusal checkCreate(AppDb& db, const KhataForm& f, const LedgerPermissions& perms, const QDate& today);

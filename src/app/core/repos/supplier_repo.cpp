@@ -11,6 +11,7 @@
 #include "core/db/queries/supplier_queries.h"
 #include "core/db/query.h"
 #include "core/db/tables/money_supplier_rules.h"
+#include "core/format/amount_limit.h"
 #include "core/format/money_format.h"
 #include "core/repos/approval_seam.h"
 #include "core/repos/money_db.h"
@@ -40,6 +41,18 @@ const QString kPaymentSource = QStringLiteral("supplier_payment");
 bool blank(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
 
 QString kindWord(const QString& kind) { return kind == kReturnKind ? QStringLiteral("return") : QStringLiteral("purchase"); }
+
+// A bill, or one of its lines, past the largest amount is refused whole, with its reason
+// (thrown inside the action, so nothing of the bill stays).
+void refuseOverLimit(qint64 billPaisa, const QList<PurchaseLine>& lines) {
+  bool over = !withinAmountLimit(billPaisa);
+  qint64 sum = 0;
+  for (const auto& l : lines)
+    over = over || !withinAmountLimit(l.amountPaisa()) ||
+           (!l.exactAmountPaisa && !productWithinAmountLimit(l.ratePaisa, l.qty.value_or(1.0))) ||
+           !addWithinAmountLimit(&sum, l.amountPaisa());
+  if (over) throw AppError::withCode(QString::fromLatin1(kAmountTooLarge));
+}
 
 }  // namespace
 
@@ -218,6 +231,7 @@ std::optional<PurchaseWithPayment> SupplierRepo::addPurchaseWithPayment(const Ne
 }
 
 std::optional<QString> SupplierRepo::addPurchaseInTx(const NewPurchase& p, bool touchSupplier) {
+  refuseOverLimit(p.amountPaisa, p.lines);
   if (p.supplierPartyId && !liveSupplier(p.supplierPartyId)) return std::nullopt;
   const QString id = uuidV7();
   const QDateTime at = money::nowSeconds();
@@ -255,6 +269,7 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
                               const QList<PurchaseLine>& lines, bool postStock, const QDateTime& billDay,
                               const QString& billId, const std::optional<QString>& supplierPartyId, bool replace,
                               KeptTimes* keptTimes) {
+  refuseOverLimit(0, lines);
   const QDateTime at = money::nowSeconds();
   OutboxTx tx(db_);
   QSet<QString> costsOwed;
@@ -562,6 +577,7 @@ bool SupplierRepo::rateChangeHitsSoldStock(const QString& purchaseId, const QLis
 
 bool SupplierRepo::editPurchase(const PurchaseEdit& e) {
   if (e.amountPaisa < 0) return false;
+  refuseOverLimit(e.amountPaisa, {});
   return db_.asOneAction([&] {
     const auto bill = Phase1Queries(db_).getSupplierPurchase(e.purchaseId);
     if (!bill || bill->deletedAt()) return false;

@@ -72,7 +72,7 @@ std::optional<QString> TransferRepo::send(const TransferArgsOut& a) {
     const qint64 onHand = cost.isEmpty() ? 0 : cost.first().onHand;
     const double live = query::scalar<double>(
         db_.connection(),
-        QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM stock_movements WHERE business_id = ? AND product_id = ? "
+        QStringLiteral("SELECT COALESCE(ROUND(SUM(qty), 3), 0) FROM stock_movements WHERE business_id = ? AND product_id = ? "
                        "AND variant_id IS ? AND deleted_at IS NULL"),
         a.businessId, a.productId, a.variantId);
     std::optional<qint64> carried;

@@ -178,7 +178,7 @@ int VariantRepo::distributeStock(const QString& actorUserId, const QList<Variant
       const auto pool = readProductCost(db_.connection(), product->businessId(), productId, std::nullopt);
       const double loose = query::scalar<double>(
           db_.connection(),
-          QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM stock_movements WHERE product_id = ? AND variant_id IS NULL "
+          QStringLiteral("SELECT COALESCE(ROUND(SUM(qty), 3), 0) FROM stock_movements WHERE product_id = ? AND variant_id IS NULL "
                          "AND deleted_at IS NULL"),
           productId);
       const std::optional<qint64> unit = pool ? pool->avgCostPaisa() : std::nullopt;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/format/money_format.h"
+#include "core/format/quantity.h"
 #include "db/tables/products.h"
 
 namespace qirvane {
@@ -63,9 +64,11 @@ QList<db::Product> productsByRank(const QList<db::Product>& rows, const QStringL
 }
 
 QString productStockLine(double stock, const QString& unit, const std::optional<double>& lowStockThreshold, const Strings& s) {
+  // Compared at the quantity resolution: a stock sold to its last gram is out, one at its alert is low.
+  stock = exactQty(stock);
   if (stock <= 0) return keyedText(s, "outOfStock", "Out of stock");
   QString line = formatQty(stock) + QLatin1Char(' ') + unit;
-  if (lowStockThreshold && stock <= *lowStockThreshold) line += QStringLiteral(" · ") + keyedText(s, "lowTag", "low");
+  if (lowStockThreshold && stock <= exactQty(*lowStockThreshold)) line += QStringLiteral(" · ") + keyedText(s, "lowTag", "low");
   return line;
 }
 

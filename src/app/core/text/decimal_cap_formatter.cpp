@@ -1,5 +1,7 @@
 #include "core/text/decimal_cap_formatter.h"
 
+#include "core/format/quantity.h"
+
 #include <QLineEdit>
 
 namespace qirvane {
@@ -31,6 +33,11 @@ QValidator::State DecimalCapFormatter::validate(QString& input, int&) const {
 void capMoneyInput(QLineEdit* field, int wholeDigits) {
   if (!field) return;
   field->setValidator(new DecimalCapFormatter(wholeDigits, 2, field));
+}
+
+void capQtyInput(QLineEdit* field) {
+  if (!field) return;
+  field->setValidator(new DecimalCapFormatter(kQtyWholeDigits, kQtyDecimals, field));
 }
 
 }  // namespace qirvane

@@ -29,5 +29,8 @@ class DecimalCapFormatter : public QValidator {
 
 // Puts the money rule (10 whole digits, 2 decimals) on a field.
 void capMoneyInput(QLineEdit* field, int wholeDigits = DecimalCapFormatter::kMoneyDigits);
+// Puts the quantity rule on a field: what qtyFromText reads (kQtyWholeDigits whole
+// digits, three decimals), so a scanned code or an exponent is never taken.
+void capQtyInput(QLineEdit* field);
 
 }  // namespace qirvane

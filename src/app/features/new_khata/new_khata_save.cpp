@@ -138,6 +138,7 @@ void NewKhataScreen::showRefusal(FormRefusal r) {
     case FormRefusal::NumberTaken: nk::refuseSnack(this, s[Txt::khataNoUsed]); return;
     case FormRefusal::LineNeedsName: strip(nk::keyed(s, "khLineNeedsName", QStringLiteral("Give this item a name"))); return;
     case FormRefusal::ItemsRequired: strip(nk::keyed(s, "khItemsRequired", s[Txt::addAtLeastOneItem])); return;
+    case FormRefusal::AmountTooLarge: strip(nk::keyed(s, "amountTooLarge", QStringLiteral("Amount too large"))); return;
     case FormRefusal::AdvanceOverTotal: {
       const QString text =
           nk::keyed(s, "nkhReceivedOverTotal", QStringLiteral("Received is more than the total — lower it, or add more items."));

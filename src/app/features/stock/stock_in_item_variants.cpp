@@ -11,6 +11,7 @@
 #include "core/repos/variant_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/text/decimal_cap_formatter.h"
 #include "core/util/log.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/stock/product_hooks.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -171,6 +171,13 @@ void StockInItemScreen::buildLines() {
   addVariationSection(linesBox_);
 }
 
+namespace {
+bool isRateBox(const QString& key) {
+  return key == QLatin1String("siiRate") || key.startsWith(QLatin1String("siiRowRate-")) ||
+         key.startsWith(QLatin1String("siiRowSale-"));
+}
+}  // namespace
+
 QWidget* StockInItemScreen::numBox(QWidget* parent, const QString& key, const QString& label, const QString& text,
                                    const QString& suffix, std::function<void(const QString&)> onChanged, QLineEdit** field) {
   auto* box = new QFrame(parent);
@@ -192,7 +199,11 @@ QWidget* StockInItemScreen::numBox(QWidget* parent, const QString& key, const QS
   e->setFrame(false);
   e->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
   e->setPlaceholderText(label.isEmpty() ? QStringLiteral("0") : QString());
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), e));
+  // A count takes what a stock quantity holds; a rate what an amount does.
+  if (isRateBox(key))
+    capMoneyInput(e);
+  else
+    capQtyInput(e);
   e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   e->setMinimumHeight(28);
   e->setText(text);

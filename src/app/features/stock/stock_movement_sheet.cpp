@@ -78,6 +78,7 @@ WalletTextBox* numberBox(QWidget* parent, const char* name) {
   auto* box = new WalletTextBox(parent);
   box->setObjectName(QString::fromLatin1(name));
   box->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  capQtyInput(box->edit());
   return box;
 }
 

@@ -70,7 +70,7 @@ QList<KhataProductLine> RedesignHomeQueries::khataSaleLineSums(const QString& kh
       db_.connection(),
       QStringLiteral("SELECT TRIM(si.name) AS n, SUM(si.qty), MAX(si.product_id) FROM sale_items si JOIN entries e ON e.id = si.entry_id "
                      "WHERE e.khata_id = ? AND e.deleted_at IS NULL AND e.type = 'gave' AND si.deleted_at IS NULL AND TRIM(si.name) <> '' "
-                     "GROUP BY TRIM(si.name) HAVING SUM(si.qty) > 0 ORDER BY MIN(si.position), MIN(si.id)"),
+                     "GROUP BY TRIM(si.name) HAVING ROUND(SUM(si.qty), 3) > 0 ORDER BY MIN(si.position), MIN(si.id)"),
       [](const sqlite::Statement& s) { return KhataProductLine{s.text(0), s.optText(2), s.dbl(1)}; }, khataId);
 }
 

@@ -265,13 +265,13 @@ void Phase5Queries::rebuildStockCaches(const QStringList& productIds) {
   for (const auto& chunk : harddelete::slices(productIds, 200)) {
     const QString in = p5(" IN (") + query::placeholders(chunk.size()) + p5(")");
     auto v = c.prepareUncached(
-        p5("UPDATE product_variants SET stock_cached = COALESCE((SELECT SUM(m.qty) FROM stock_movements m WHERE m.product_id = "
+        p5("UPDATE product_variants SET stock_cached = COALESCE((SELECT ROUND(SUM(m.qty), 3) FROM stock_movements m WHERE m.product_id = "
           "product_variants.product_id AND m.variant_id = product_variants.id AND m.deleted_at IS NULL AND m.reason IS NOT 'revalue'), 0) "
           "WHERE product_id") +
         in);
     query::bindList(v, 1, chunk);
     v.run();
-    auto p = c.prepareUncached(p5("UPDATE products SET stock_cached = COALESCE((SELECT SUM(m.qty) FROM stock_movements m WHERE "
+    auto p = c.prepareUncached(p5("UPDATE products SET stock_cached = COALESCE((SELECT ROUND(SUM(m.qty), 3) FROM stock_movements m WHERE "
                                  "m.product_id = products.id AND m.deleted_at IS NULL AND m.reason IS NOT 'revalue'), 0) WHERE id") +
                                in);
     query::bindList(p, 1, chunk);
@@ -306,7 +306,7 @@ double Phase5Queries::poolLiveQty(const QString& businessId, const QString& prod
   P5Args args{businessId, productId};
   const QString cond = variantIs(variantId, args);
   return query::scalar<double>(db_.connection(),
-                               p5("SELECT COALESCE(SUM(qty), 0.0) FROM stock_movements WHERE business_id = ? AND product_id = ? AND ") + cond +
+                               p5("SELECT COALESCE(ROUND(SUM(qty), 3), 0.0) FROM stock_movements WHERE business_id = ? AND product_id = ? AND ") + cond +
                                    p5(" AND deleted_at IS NULL"),
                                args);
 }

@@ -94,6 +94,7 @@ const schema::Value* lookup(const RowMap& row, const QString& prefix, const char
   }
 namespace {
 bool toBool(const schema::Value& v) { return toInt(v) != 0; }
+double exactReal(const schema::Value& v) { return exactQty(toReal(v)); }
 QDateTime toTime(const schema::Value& v) {
   if (auto* t = std::get_if<QDateTime>(&v)) return fromUnixSeconds(toUnixSeconds(*t));
   return fromUnixSeconds(toInt(v));
@@ -101,12 +102,12 @@ QDateTime toTime(const schema::Value& v) {
 }  // namespace
 QV_REQ(mapText, QString, toText)
 QV_REQ(mapInt, qint64, toInt)
-QV_REQ(mapReal, double, toReal)
+QV_REQ(mapReal, double, exactReal)
 QV_REQ(mapBool, bool, toBool)
 QV_REQ(mapTime, QDateTime, toTime)
 QV_OPT(mapTextOpt, QString, toText)
 QV_OPT(mapIntOpt, qint64, toInt)
-QV_OPT(mapRealOpt, double, toReal)
+QV_OPT(mapRealOpt, double, exactReal)
 QV_OPT(mapBoolOpt, bool, toBool)
 QV_OPT(mapTimeOpt, QDateTime, toTime)
 #undef QV_REQ
@@ -151,7 +152,7 @@ std::optional<double> jsonRealOpt(const Json& j, const char* k) {
   const Json* v = at(j, k);
   if (!v) return std::nullopt;
   if (!v->is_number()) failKey(k, "expected a number");
-  return v->get<double>();
+  return exactQty(v->get<double>());
 }
 std::optional<bool> jsonBoolOpt(const Json& j, const char* k) {
   const Json* v = at(j, k);

@@ -12,6 +12,7 @@
 
 #include "core/db/schema/column_value.h"
 #include "core/db/schema/table_base.h"
+#include "core/format/quantity.h"
 #include "core/util/time_util.h"
 
 namespace qirvane::schema::gen {
@@ -36,9 +37,10 @@ inline qint64 readInt(sqlite3_stmt* st, int pos, const char* t, const char* c) {
   if (absentAt(st, pos)) failNull(t, c);
   return sqlite3_column_int64(st, pos);
 }
+// Every real column is a quantity: read, bound and carried at its resolution.
 inline double readReal(sqlite3_stmt* st, int pos, const char* t, const char* c) {
   if (absentAt(st, pos)) failNull(t, c);
-  return sqlite3_column_double(st, pos);
+  return exactQty(sqlite3_column_double(st, pos));
 }
 inline bool readBool(sqlite3_stmt* st, int pos, const char* t, const char* c) {
   if (absentAt(st, pos)) failNull(t, c);
@@ -58,7 +60,7 @@ inline std::optional<qint64> readIntOpt(sqlite3_stmt* st, int pos) {
 }
 inline std::optional<double> readRealOpt(sqlite3_stmt* st, int pos) {
   if (absentAt(st, pos)) return std::nullopt;
-  return sqlite3_column_double(st, pos);
+  return exactQty(sqlite3_column_double(st, pos));
 }
 inline std::optional<bool> readBoolOpt(sqlite3_stmt* st, int pos) {
   if (absentAt(st, pos)) return std::nullopt;
@@ -177,7 +179,7 @@ std::optional<QDateTime> mapTimeOpt(const RowMap& row, const QString& prefix, co
 // --- bound values ---------------------------------------------------------------------
 inline schema::Value bound(const QString& v) { return v; }
 inline schema::Value bound(qint64 v) { return v; }
-inline schema::Value bound(double v) { return v; }
+inline schema::Value bound(double v) { return exactQty(v); }
 inline schema::Value bound(bool v) { return v; }
 inline schema::Value bound(const QDateTime& v) { return v; }
 template <class T>

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/db/tables/hex_colour.h"
+#include "core/util/rounding.h"
 #include "core/util/uuid.h"
 
 namespace qirvane {
@@ -139,7 +140,7 @@ qint64 purchaseLineAmount(qint64 ratePaisa, const std::optional<double>& qty) {
   // Multiply by the typed decimal, not by its binary approximation: 4.1 is stored as
   // 4.0999..., and 15 x 4.1 must still round its exact half (61.5) up to 62.
   const auto dec = supplier_rules_detail::decimalQty(q);
-  if (!dec) return static_cast<qint64>(std::llround(static_cast<double>(ratePaisa) * q));
+  if (!dec) return roundHalfAwayPaisa(static_cast<double>(ratePaisa) * q);
   __int128 den = 1;
   for (int i = 0; i < dec->places; ++i) den *= 10;
   const __int128 num = static_cast<__int128>(ratePaisa) * dec->mantissa;

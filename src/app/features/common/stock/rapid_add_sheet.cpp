@@ -13,6 +13,7 @@
 #include "core/db/app_db.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/format/money_format.h"
+#include "core/format/quantity.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
@@ -63,11 +64,7 @@ QLineEdit* raField(QWidget* parent, const QString& key, const QString& label, QL
 }
 }  // namespace
 
-double rapidAddQuantity(const QString& text) {
-  bool ok = false;
-  const double v = text.trimmed().toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 0;
-}
+double rapidAddQuantity(const QString& text) { return qtyFromText(text); }
 
 RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QWidget* parent)
     : QWidget(parent), container_(&container), args_(std::move(args)) {
@@ -124,6 +121,7 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   rate_->setText(args_.pricePaisa > 0 ? rupeesFromPaisa(args_.pricePaisa) : QString());
   qty_ = raField(body, QStringLiteral("rapidAddQty"), raText("rapidAddQty", "Quantity"), pair);
   qty_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  capQtyInput(qty_);
   qty_->setText(args_.qty ? formatQty(*args_.qty) : QStringLiteral("1"));
   col->addLayout(pair);
 

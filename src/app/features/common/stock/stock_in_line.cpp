@@ -10,17 +10,14 @@
 #include <cmath>
 
 #include "core/format/money_format.h"
+#include "core/format/quantity.h"
 #include "core/util/rounding.h"
 
 namespace qirvane {
 
 namespace {
 
-double qtyOf(const QString& text) {
-  bool ok = false;
-  const double v = text.trimmed().toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 0.0;
-}
+double qtyOf(const QString& text) { return qtyFromText(text); }
 
 QString filled(double v) { return v > 0 ? formatQty(v) : QString(); }
 

@@ -9,8 +9,11 @@
 #include "core/db/query.h"
 #include "core/stock/cost_facts.h"
 #include "db/tables/product_costs.h"
+#include "core/format/amount_limit.h"
 #include "core/format/khata_phone.h"
+#include "core/util/rounding.h"
 #include "core/format/money_format.h"
+#include "core/format/quantity.h"
 #include "core/l10n/language_notifier.h"
 #include "features/common/stock/product_board_logic.h"
 
@@ -58,11 +61,7 @@ QStringList itemCodeIdsOn(sqlite::Connection& c, const QString& businessId, cons
   return out;
 }
 
-double pickQtyFromText(const QString& text) {
-  bool ok = false;
-  const double v = text.trimmed().toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 0;
-}
+double pickQtyFromText(const QString& text) { return qtyFromText(text); }
 
 QString pickLineKey(const QString& productId, const std::optional<QString>& variantId) {
   return productId + u'|' + variantId.value_or(QString());
@@ -75,7 +74,7 @@ qint64 PickLine::unitPaisa() const {
   return product.pricePaisa();
 }
 
-qint64 PickLine::valuePaisa() const { return qint64(std::llround(qty * double(unitPaisa()))); }
+qint64 PickLine::valuePaisa() const { return roundHalfAwayPaisa(qty * double(unitPaisa())); }
 
 ItemPickerLogic::ItemPickerLogic(ItemPickConfig config) : config_(std::move(config)) {
   if (config_.inStockOnly) seed_.stockStatus = QStringLiteral("inStock");
@@ -133,7 +132,7 @@ double ItemPickerLogic::pickedQty(const QString& productId) const {
 
 qint64 ItemPickerLogic::totalPaisa() const {
   qint64 sum = 0;
-  for (const PickLine& l : lines_) sum += l.valuePaisa();
+  for (const PickLine& l : lines_) addSaturating(&sum, l.valuePaisa());
   return sum;
 }
 

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/icons.h"
+#include "core/text/decimal_cap_formatter.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/stock/product_board_logic.h"
@@ -196,7 +196,7 @@ QLineEdit* newPickQtyField(QWidget* parent, const PickLine& line) {
   f->setAlignment(Qt::AlignCenter);
   f->setFont(fontPx(13, 700));
   f->setPlaceholderText(line.product.unit());
-  f->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), f));
+  capQtyInput(f);
   f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   f->setText(line.qtyText);
   return f;

@@ -6,6 +6,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/format/quantity.h"
 #include "core/auth/permissions.h"
 #include "db/tables/business_members.h"
 #include "core/db/queries/product_queries.h"
@@ -31,16 +32,12 @@ bool soldInPacks(const db::Product& product) {
   return product.packSize().value_or(0) > 0 && !product.packUnit().value_or(QString()).trimmed().isEmpty();
 }
 
-double typedNumber(const QString& text) {
-  bool ok = false;
-  const double v = text.trimmed().toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 0;
-}
+double typedNumber(const QString& text) { return qtyFromText(text); }
 
 double enteredQty(const db::Product& product, const QString& packsText, const QString& looseText) {
   const double loose = typedNumber(looseText);
   if (!soldInPacks(product)) return loose;
-  return loose + typedNumber(packsText) * product.packSize().value_or(0);
+  return exactQty(loose + typedNumber(packsText) * product.packSize().value_or(0));
 }
 
 QString composedMoveNote(const QString& kindLabel, const QString& note) {
