@@ -66,8 +66,11 @@ TEST(BroadcastRules, BusyButtonsWearARing) {
     ASSERT_TRUE(ring);
     EXPECT_TRUE(ring->isVisible());
     EXPECT_EQ(ring->geometry().center().y(), button.rect().center().y());
-    if (c.middle) EXPECT_NEAR(ring->geometry().center().x(), button.rect().center().x(), 1);
-    else EXPECT_LT(ring->geometry().right(), button.rect().center().x());
+    if (c.middle) {
+      EXPECT_NEAR(ring->geometry().center().x(), button.rect().center().x(), 1);
+    } else {
+      EXPECT_LT(ring->geometry().right(), button.rect().center().x());
+    }
     commsButtonBusy(&button, false, Qt::gray);
     EXPECT_FALSE(ring->isVisible());
   }

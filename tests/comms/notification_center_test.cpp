@@ -190,8 +190,11 @@ TEST_F(NotificationTest, TapsOpenOnlyRoutesOfTheTableEncoded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data.toStdString());
     const std::optional<QString> to = notificationRouteOf(notificationData(c.data));
-    if (c.to) EXPECT_EQ(to.value_or(u"(none)"_s).section(u'?', 0, 0), c.to->section(u'?', 0, 0));
-    else EXPECT_FALSE(to);
+    if (c.to) {
+      EXPECT_EQ(to.value_or(u"(none)"_s).section(u'?', 0, 0), c.to->section(u'?', 0, 0));
+    } else {
+      EXPECT_FALSE(to);
+    }
   }
   // A bound hook decides instead, with the row's business filled in.
   notice(u"n1"_s, u"complaint_opened"_s, u"Complaint"_s, at(11, 9), QString(), u"{\"complaint_id\":\"c1\"}"_s);

@@ -270,8 +270,11 @@ TEST(ActionSheetRow, TheCurrentChoiceEndsInACheckMark) {
     const QRect check = marked.checkRect().toAlignedRect();
     ASSERT_FALSE(check.isEmpty());
     EXPECT_TRUE(plain.checkRect().isEmpty());
-    if (dir == Qt::LeftToRight) EXPECT_GT(check.left(), 356 / 2);
-    else EXPECT_LT(check.right(), 356 / 2);
+    if (dir == Qt::LeftToRight) {
+      EXPECT_GT(check.left(), 356 / 2);
+    } else {
+      EXPECT_LT(check.right(), 356 / 2);
+    }
     EXPECT_GT(accentPixels(img[0], check), 10);
     EXPECT_EQ(accentPixels(img[1], check), 0);
   }

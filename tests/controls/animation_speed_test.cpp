@@ -146,7 +146,9 @@ TEST(AnimationSpeed, AtOnceEachWidgetShowsItsEndAndAtSpeedItTakesItsOwnTime) {
       QVariantAnimation* a = runningIn(window);
       ASSERT_TRUE(a);
       EXPECT_EQ(a->duration(), site.ms);
-      if (site.curve) EXPECT_TRUE(sameCurve(a->easingCurve(), *site.curve));
+      if (site.curve) {
+        EXPECT_TRUE(sameCurve(a->easingCurve(), *site.curve));
+      }
       EXPECT_NE(m.shown(), site.end);
       a->setCurrentTime(a->duration());
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

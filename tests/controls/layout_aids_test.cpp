@@ -209,8 +209,11 @@ TEST(PageTurn, ALongTitleIsDrawnSmallerToFitItsStrip) {
   ASSERT_GT(full, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title.toStdString());
-    if (c.shrinks) EXPECT_LT(inkHeight(c.title), full);
-    else EXPECT_EQ(inkHeight(c.title), full);
+    if (c.shrinks) {
+      EXPECT_LT(inkHeight(c.title), full);
+    } else {
+      EXPECT_EQ(inkHeight(c.title), full);
+    }
   }
 }
 

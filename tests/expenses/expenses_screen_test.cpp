@@ -192,7 +192,9 @@ TEST_F(ExpensesScreenTest, OnlyAViewerKeptFromPersonalExpensesWaitsForTheCategor
     screen->renderNow();
     EXPECT_EQ(screen->shownRows().size(), c.rows) << "personal right " << c.personal;
     EXPECT_EQ(screen->list()->isVisibleTo(screen.get()), c.personal) << "personal right " << c.personal;
-    if (c.personal) EXPECT_TRUE(ids(screen->shownRows()).contains(rent));
+    if (c.personal) {
+      EXPECT_TRUE(ids(screen->shownRows()).contains(rent));
+    }
   }
   db->connection().exec(QStringLiteral("ALTER TABLE expense_categories_away RENAME TO expense_categories"));
 }

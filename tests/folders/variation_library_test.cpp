@@ -448,7 +448,9 @@ TEST_F(VariationLibrary, AValueStaysOnOneLineOfItsCard) {
     const bool longOne = text->toolTip().size() > 10;
     EXPECT_EQ(text->text().endsWith(QChar(0x2026)), longOne) << text->text().toStdString();
     EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->contentsRect().width());
-    if (!longOne) EXPECT_EQ(text->text(), QStringLiteral("Small"));
+    if (!longOne) {
+      EXPECT_EQ(text->text(), QStringLiteral("Small"));
+    }
   }
   EXPECT_LE(f.findChild<QWidget*>(QStringLiteral("varValueCard"))->width(), 390);
   test::savePng(&f, QStringLiteral("variation_kind_long_values_390"));

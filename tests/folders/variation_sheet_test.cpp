@@ -410,8 +410,11 @@ TEST_F(ProductFormVariations, AVariantNameTakesTheRowsWidth) {
       name = form.findChild<QLabel*>("pfVarName");
       return name && name->isVisible();
     }, 2000));
-    if (width > 600) EXPECT_EQ(name->text(), longName);
-    else EXPECT_TRUE(name->text().endsWith(QChar(0x2026)) && name->text().size() < longName.size()) << name->text().toStdString();
+    if (width > 600) {
+      EXPECT_EQ(name->text(), longName);
+    } else {
+      EXPECT_TRUE(name->text().endsWith(QChar(0x2026)) && name->text().size() < longName.size()) << name->text().toStdString();
+    }
   }
 }
 

@@ -137,8 +137,11 @@ TEST_P(HostBackendWatch, NothingReachesWhatTakesThePortAndTheUsersOwnComesBack) 
     return states.size() >= 2 && states.front() == LocalBackendLauncher::State::down &&
            states.back() == LocalBackendLauncher::State::up;
   })) << "the user's own backend did not come back";
-  if (GetParam() == Taker::nothing) EXPECT_EQ(launcher.port(), first);
-  else EXPECT_NE(launcher.port(), first) << "this user's backend should have moved to a free port";
+  if (GetParam() == Taker::nothing) {
+    EXPECT_EQ(launcher.port(), first);
+  } else {
+    EXPECT_NE(launcher.port(), first) << "this user's backend should have moved to a free port";
+  }
 
   // Back on the same data: the session goes on and a new sign-in works there.
   EXPECT_NO_THROW(test::await(client.refreshSession()));

@@ -217,10 +217,11 @@ TEST(KhataBoardTop, ANarrowBarShrinksOnTheTabAndScrollsOnTheStandaloneBoard) {
     auto* strip = screen.findChild<QScrollArea*>(QStringLiteral("khatasBarStrip"));
     EXPECT_EQ(strip != nullptr, standalone);
     for (LabeledBarItem* item : items) {
-      if (standalone)
+      if (standalone) {
         EXPECT_EQ(item->scale(), 1.0) << item->label().toStdString();
-      else
+      } else {
         EXPECT_LT(item->scale(), 1.0) << item->label().toStdString();
+      }
       // Whatever the strip's scroll bar takes, an item keeps its full height.
       EXPECT_GE(item->height(), item->sizeHint().height()) << item->label().toStdString();
     }

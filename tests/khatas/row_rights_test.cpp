@@ -140,12 +140,13 @@ TEST(KhataRowRights, BalancesAndMatchedPhonesFollowTheMembersRights) {
       SCOPED_TRACE(std::string(c.who) + " / " + list);
       ASSERT_TRUE(row.has_value()) << "the khata is not listed";
       const QString amount = row->amount;
-      if (QLatin1String(c.amount) == QLatin1String("money"))
+      if (QLatin1String(c.amount) == QLatin1String("money")) {
         EXPECT_EQ(amount, formatPaisa(5000, u"INR"));  // in the business's currency
-      else if (QLatin1String(c.amount) == QLatin1String("mask"))
+      } else if (QLatin1String(c.amount) == QLatin1String("mask")) {
         EXPECT_EQ(amount, kbMask4);
-      else
+      } else {
         EXPECT_EQ(amount, QStringLiteral("\u2014"));
+      }
       EXPECT_EQ(row->second.contains(QString::fromLatin1(kRowRightsPhone)), c.phone) << row->second.toStdString();
     }
   }

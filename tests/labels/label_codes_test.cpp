@@ -60,8 +60,11 @@ TEST(LabelCodes, ModulesAndBars) {
     const QString code = QString::fromUtf8(c.code);
     const int m = labelCodeModules(c.kind, code);
     const QList<BarRect> bars = labelCodeBars(c.kind, code);
-    if (c.modules < 0) EXPECT_GT(m, 20) << c.code;
-    else EXPECT_EQ(m, c.modules) << c.code;
+    if (c.modules < 0) {
+      EXPECT_GT(m, 20) << c.code;
+    } else {
+      EXPECT_EQ(m, c.modules) << c.code;
+    }
     EXPECT_EQ(bars.isEmpty(), m == 0) << c.code;
     for (const BarRect& b : bars) {
       EXPECT_GE(b.left, 0);

@@ -747,13 +747,16 @@ TEST_F(LedgerCardsTest, DeepLinkScrollsTheCardIntoViewAndPulses) {
     EXPECT_TRUE(wasOut);
     // About 30 % of the free height above it, unless the page's start or end is reached.
     const int top = target->mapTo(area->viewport(), QPoint(0, 0)).y();
-    if (bar->value() > bar->minimum() && bar->value() < bar->maximum())
+    if (bar->value() > bar->minimum() && bar->value() < bar->maximum()) {
       EXPECT_NEAR(top, 0.3 * (area->viewport()->height() - target->height()), 6);
+    }
     auto* pulse = qobject_cast<HighlightPulse*>(target);
     ASSERT_TRUE(pulse);
     EXPECT_TRUE(pulse->isActive());
     EXPECT_TRUE(pulse->isPlaying() || pulse->isDone());
-    if (kind == "khata") EXPECT_EQ(pulse->child(), s->summaryCard());
+    if (kind == "khata") {
+      EXPECT_EQ(pulse->child(), s->summaryCard());
+    }
     if (kind == "entry") {
       // Over its own row, and clicks go through it to the row.
       auto* list = s->findChild<QListView*>(QStringLiteral("ledgerEntries"));
@@ -764,7 +767,9 @@ TEST_F(LedgerCardsTest, DeepLinkScrollsTheCardIntoViewAndPulses) {
       EXPECT_EQ(pulse->width(), row.width());
       EXPECT_TRUE(pulse->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
-    if (kind == "installment") EXPECT_EQ(pulse->child(), s->planCard());
+    if (kind == "installment") {
+      EXPECT_EQ(pulse->child(), s->planCard());
+    }
     if (kind == "guarantor") {
       EXPECT_TRUE(pulse->findChild<QPushButton*>(QStringLiteral("guarantorChip-g1")));
       EXPECT_TRUE(s->detailsCard()->isOpen());

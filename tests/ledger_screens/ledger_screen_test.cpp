@@ -396,8 +396,11 @@ TEST_F(LedgerScreenTest, DeepLinkRaisesTheLimitJustEnough) {
     auto* s = openLedger(FocusTarget{QStringLiteral("entry"), id});
     // The focus raises the limit to rank + 5; scrolling the row into view near the end
     // of the list may then ask for the next 50 as any scroll there does.
-    if (limit == 50) EXPECT_EQ(s->entriesLimit(), 50);
-    else EXPECT_TRUE(s->entriesLimit() == limit || s->entriesLimit() == limit + 50) << s->entriesLimit();
+    if (limit == 50) {
+      EXPECT_EQ(s->entriesLimit(), 50);
+    } else {
+      EXPECT_TRUE(s->entriesLimit() == limit || s->entriesLimit() == limit + 50) << s->entriesLimit();
+    }
     EXPECT_FALSE(s->focusGone());
     EXPECT_EQ(s->entriesModel()->context().focusId, id);
     EXPECT_GE(s->entriesModel()->indexOfKey(id), 0);
@@ -445,7 +448,9 @@ TEST_F(LedgerScreenTest, ARingTurnsUntilTheKhataAndItsCustomerAreRead) {
     auto* bar = s->findChild<QWidget*>(QStringLiteral("ledgerAppBar"));
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->isVisible(), c.appBar);
-    if (c.appBar) EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("ledgerTitle"))->text(), "Khata");
+    if (c.appBar) {
+      EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("ledgerTitle"))->text(), "Khata");
+    }
     // Centred in the room below the bar (the whole page without it).
     const int roomTop = c.appBar ? bar->geometry().bottom() + 1 : 0;
     const QPoint mid = ring->geometry().center();

@@ -450,8 +450,11 @@ TEST(RouteGuard, RedirectsByPathOnly) {
     SCOPED_TRACE(c.location);
     verdict = c.verdict;
     auto r = desktopGateRedirect(QString::fromUtf8(c.location));
-    if (c.expected) EXPECT_EQ(r, QString::fromUtf8(c.expected));
-    else EXPECT_FALSE(r.has_value());
+    if (c.expected) {
+      EXPECT_EQ(r, QString::fromUtf8(c.expected));
+    } else {
+      EXPECT_FALSE(r.has_value());
+    }
     // Both targets are open paths: a redirect never redirects again.
     if (r) {
       EXPECT_FALSE(desktopGateRedirect(*r).has_value());

@@ -809,7 +809,9 @@ TEST_F(CustomerActionsTest, AGroupChipInTheSheetAddsRemovesAndShowsARefusal) {
     settle();
     EXPECT_EQ(chip->isSelected(), c.selected);
     EXPECT_EQ(member(), c.members);
-    if (c.refuse) EXPECT_EQ(snack(), currentStrings()[Txt::somethingWentWrong]);
+    if (c.refuse) {
+      EXPECT_EQ(snack(), currentStrings()[Txt::somethingWentWrong]);
+    }
   }
   f.db->connection().run("DROP TRIGGER refuse_party_tags");
 }

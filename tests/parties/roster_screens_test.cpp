@@ -147,7 +147,9 @@ TEST_F(RosterTest, TheCustomersBarCentresItsToolsAndShrinksThemToFit) {
     EXPECT_EQ(from > 0, width < 600);
     EXPECT_GE(r.left(), from);
     EXPECT_LE(r.right(), bar->width());
-    if (width == 1280) EXPECT_LE(std::abs(r.center().x() - bar->width() / 2), 4);
+    if (width == 1280) {
+      EXPECT_LE(std::abs(r.center().x() - bar->width() / 2), 4);
+    }
     // Only the narrowest bar, its way home taken, is too short for the tools at full size.
     EXPECT_EQ(sort->font().pixelSize() < fullFont, width == 150) << bar->width() << " " << r.width();
   }

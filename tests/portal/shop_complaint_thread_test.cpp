@@ -134,8 +134,9 @@ TEST_F(CustomerComplaintThreadTest, AStatusChangeReadsOnOneLine) {
   ASSERT_TRUE(rows);
   EXPECT_TRUE(rows->oneLineStatus());
   for (int i = 0; i < list->model()->rowCount(); ++i)
-    if (page->thread()[i].kind == ComplaintThreadItem::Kind::status)
+    if (page->thread()[i].kind == ComplaintThreadItem::Kind::status) {
       EXPECT_EQ(list->visualRect(list->model()->index(i, 0)).height(), 50);  // one line, though it has a note
+    }
 }
 
 // The customer's bubbles: 96-pixel photos wrapping 6 apart inside 78 % of the row, the

@@ -427,8 +427,11 @@ TEST(ProductsBoard, TheOrderPutsFoldersAboveBelowOrAmongTheProducts) {
     EXPECT_EQ(folderNames(board), (QStringList{"Garden", "Kitchen"}));
     const int sectionY = section->mapTo(&board, QPoint(0, 0)).y();
     const int listY = board.list()->mapTo(&board, QPoint(0, 0)).y();
-    if (c.place == P::below) EXPECT_GT(sectionY, listY) << "products first: the folders under them";
-    else EXPECT_LT(sectionY, listY) << "folders above the products";
+    if (c.place == P::below) {
+      EXPECT_GT(sectionY, listY) << "products first: the folders under them";
+    } else {
+      EXPECT_LT(sectionY, listY) << "folders above the products";
+    }
   }
 }
 

@@ -330,8 +330,11 @@ TEST_F(RemindersScreenTest, LongHeadlinesTakeTwoLines) {
     // A heading, then the three rows; the last row carries the list's end space and is left out.
     ASSERT_EQ(heights.size(), 3);
     EXPECT_EQ(heights[1], ReminderRowDelegate::kRowHeight);
-    if (c.grows) EXPECT_GT(heights[2], ReminderRowDelegate::kRowHeight);
-    else EXPECT_EQ(heights[2], ReminderRowDelegate::kRowHeight);
+    if (c.grows) {
+      EXPECT_GT(heights[2], ReminderRowDelegate::kRowHeight);
+    } else {
+      EXPECT_EQ(heights[2], ReminderRowDelegate::kRowHeight);
+    }
     test::savePng(screen.get(), u"reminders_long_headline_"_s + QString::number(c.size.width()));
   }
 }

@@ -132,7 +132,9 @@ TEST_F(RefusedUpkeepTest, AGuardingStateStaysClosedWhenItsWriteIsRefused) {
     if (refuseAt == 0) refuse(u"app_settings"_s);
     w.showMinimized();
     settle();
-    if (refuseAt == 0) EXPECT_EQ(locked.value(), lockAfter < 1) << "locked on leaving when it locks at once";
+    if (refuseAt == 0) {
+      EXPECT_EQ(locked.value(), lockAfter < 1) << "locked on leaving when it locks at once";
+    }
     if (refuseAt == 1) refuse(u"app_settings"_s);
     clock_.advance(awayMs);
     w.showNormal();

@@ -146,7 +146,9 @@ TEST_F(OpenPagesFollow, TheHomeAndItsCardsFollowASwitchOfTheShop) {
     container->read(activeBusinessIdProvider).setBusiness(step.shop);
     ASSERT_TRUE(settle());
     EXPECT_EQ(homeShows(stack->top()), step.shows);
-    if (step.shop == kOtherShop) EXPECT_EQ(oldRowsShown(stack->top()), QStringList()) << "shows the old shop's rows";
+    if (step.shop == kOtherShop) {
+      EXPECT_EQ(oldRowsShown(stack->top()), QStringList()) << "shows the old shop's rows";
+    }
   }
 }
 

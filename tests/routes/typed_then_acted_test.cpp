@@ -242,10 +242,11 @@ TEST_F(TypedThenActed, TheActionUsesWhatWasJustTyped) {
     c.run(*this, page);
     const QString stored = settings();
     if (c.location.startsWith(u"/document-settings")) {
-      if (QString(QLatin1String(c.name)).contains(u"footer"))
+      if (QString(QLatin1String(c.name)).contains(u"footer")) {
         EXPECT_TRUE(stored.contains(u"Thanks for shopping here"_s)) << "stored: " << stored.toStdString();
-      else
+      } else {
         EXPECT_TRUE(stored.contains(u"Bank details"_s)) << "stored: " << stored.toStdString();
+      }
     }
     if (c.location.startsWith(u"/import")) {
       EXPECT_EQ(count(u"SELECT COUNT(*) FROM parties WHERE name = 'Bilal Khan'"_s), 1);

@@ -161,7 +161,9 @@ TEST_F(PurchaseLineWrites, TheLinesFollowTheirBillsSupplierAndDay) {
   ASSERT_TRUE(repo->editPurchase(redate));
   const QDateTime day = localMidnight(clockNow().addDays(-3));
   for (const auto& l : allLines(bill))
-    if (!l.deletedAt()) EXPECT_EQ(l.purchaseDate(), day);
+    if (!l.deletedAt()) {
+      EXPECT_EQ(l.purchaseDate(), day);
+    }
 
   // Moved to the open market: every line of the bill, trashed ones too, loses its supplier.
   ASSERT_TRUE(repo->changePurchaseSupplier(bill, s("u"), std::nullopt, false));

@@ -168,8 +168,11 @@ TEST_P(EveryTable, NullInANotNullColumnFailsTheRead) {
       cols << (&other == &c ? QStringLiteral("NULL AS \"%1\"") : QStringLiteral("\"%1\"")).arg(qs(other.sqlName));
     auto st = db_.prepareUncached(QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(QStringLiteral(", ")), qs(table().sqlName)));
     ASSERT_TRUE(st.step());
-    if (c.nullable) EXPECT_TRUE(ops().readJson(st, {}).at(c.field).is_null()) << c.sqlName;
-    else EXPECT_THROW(ops().readJson(st, {}), schema::RowReadError) << c.sqlName;
+    if (c.nullable) {
+      EXPECT_TRUE(ops().readJson(st, {}).at(c.field).is_null()) << c.sqlName;
+    } else {
+      EXPECT_THROW(ops().readJson(st, {}), schema::RowReadError) << c.sqlName;
+    }
   }
 }
 

@@ -66,11 +66,12 @@ TEST_F(FolderRepoTest, TakingOutOfFoldersClearsALeftOverCategory) {
                           QStringLiteral(" WHERE id = 'P'"));
     const std::optional<QString> target = c.target ? std::optional<QString>(f) : std::nullopt;
     EXPECT_EQ(folders->assignProducts({"P"}, target, "u"), c.moved) << c.category;
-    if (target)
+    if (target) {
       EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = 'P' AND category = 'Soaps'"), 1) << c.category;
-    else
+    } else {
       EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = 'P' AND category IS NULL AND folder_id IS NULL"), 1)
           << c.category;
+    }
   }
 }
 

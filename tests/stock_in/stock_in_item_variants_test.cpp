@@ -354,7 +354,9 @@ TEST(StockInItemDoneRow, TheLabelsStayOnOneLine) {
         EXPECT_TRUE(b->text().endsWith(QChar(0x2026))) << key;
         EXPECT_EQ(b->toolTip(), full) << key;
       }
-      if (QLatin1String(key) == QLatin1String("siiDone")) EXPECT_NE(b->text(), full) << "a long total is cut";
+      if (QLatin1String(key) == QLatin1String("siiDone")) {
+        EXPECT_NE(b->text(), full) << "a long total is cut";
+      }
     }
     if (lang == AppLanguage::ur) test::savePng(shop.window.get(), QStringLiteral("stock_in_item_done_row_300"));
     setCurrentLanguage(nullptr);

@@ -594,9 +594,10 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
       } else if (!answer->isEmpty()) {
         EXPECT_FALSE(sheet.shown()) << "the sheet stayed open";
         QWidget* back = QApplication::focusWidget();
-        if (sheet.keysBack)
+        if (sheet.keysBack) {
           EXPECT_TRUE(back && back->objectName() == QLatin1String("opener"))
               << "the keys went to " << (back ? back->objectName().toStdString() : "none");
+        }
       }
     }
 }

@@ -529,11 +529,12 @@ TEST(PurchaseEditorTest, AnEditThatNeverMovedStockAsksBeforeAddingIt) {
     shop.settle();
     EXPECT_EQ(shop.count("SELECT COUNT(*) FROM purchase_items WHERE purchase_id = ? AND product_id = 'rice' AND deleted_at IS NULL", bill), c.bills);
     EXPECT_DOUBLE_EQ(shop.stock(QStringLiteral("rice")), c.stock);
-    if (c.bills)
+    if (c.bills) {
       EXPECT_EQ(shop.count("SELECT COUNT(*) FROM purchase_items WHERE product_id = 'rice' AND status = ? AND deleted_at IS NULL", QString::fromLatin1(c.status)),
                 1);
-    else
+    } else {
       EXPECT_FALSE(s->busy());  // dismissed: the form stays, nothing written
+    }
   }
 }
 
