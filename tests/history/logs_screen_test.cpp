@@ -322,7 +322,9 @@ TEST_F(LogsScreenTest, TheAccountLineWrapsToTwoLinesInTheNamesDirection) {
     EXPECT_EQ(a.direction, c.direction) << c.was.toStdString();
     EXPECT_EQ(a.layout->lineCount(), a.lines);
     for (int i = 0; i < a.layout->lineCount(); ++i) EXPECT_LE(a.layout->lineAt(i).naturalTextWidth(), 260.0);
-    if (c.elided) EXPECT_TRUE(a.layout->text().endsWith(QChar(0x2026)));
+    if (c.elided) {
+      EXPECT_TRUE(a.layout->text().endsWith(QChar(0x2026)));
+    }
   }
   // The rows make room for the lines they draw.
   log(u"entries"_s, u"edit"_s, u"{\"account\":\"Cash\"}"_s, u"{\"account\":\"Bank\"}"_s, at(10, 9));
