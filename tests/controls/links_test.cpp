@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/format/khata_phone.h"
+#include "core/import/customer_import.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/util/errors.h"
 #include "features/common/kit/outside_links.h"
+#include "features/parties/party_form_logic.h"
 #include "support/await.h"
 
 namespace qirvane {
@@ -51,6 +56,47 @@ TEST(OutsideLinks, LinkBuilding) {
   EXPECT_FALSE(mailtoLink(QStringLiteral("a@b.com?cc=x@y.com&body=hi")).hasQuery());
   EXPECT_TRUE(telLink(QStringLiteral("call me")).isEmpty());
   EXPECT_TRUE(mailtoLink(QStringLiteral("   ")).isEmpty());
+}
+
+// A phone typed on an Urdu, Arabic, Hindi or full-width keyboard is the same number
+// as in ASCII digits: the links dial it, the import stores it in ASCII, the form
+// accepts both, and both compare equal. A number with no digit gives no link.
+TEST(OutsideLinks, PhonesInAnyScriptsDigitsDialTheSameNumber) {
+  struct Case {
+    const char* typed;
+    const char* wa;   // empty: no link
+    const char* tel;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"\u06F0\u06F3\u06F0\u06F0\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7", "https://wa.me/923001234567", "tel:03001234567", "03001234567"},
+      {"+\u06F9\u06F2 \u06F3\u06F0\u06F0-\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7", "https://wa.me/923001234567", "tel:+923001234567",
+       "+92 300-1234567"},
+      {"\u0660\u0663\u0660\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667", "https://wa.me/923001234567", "tel:03001234567", "03001234567"},
+      {"\u0966\u0969\u0966\u0966\u0967\u0968\u0969\u096A\u096B\u096C\u096D", "https://wa.me/923001234567", "tel:03001234567", "03001234567"},
+      {"\uFF10\uFF13\uFF10\uFF10\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17", "https://wa.me/923001234567", "tel:03001234567", "03001234567"},
+      {"0300 \u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7", "https://wa.me/923001234567", "tel:03001234567", "0300 1234567"},
+      {"\U0001D7CE\U0001D7D1\U0001D7CE\U0001D7CE\U0001D7CF\U0001D7D0\U0001D7D1\U0001D7D2\U0001D7D3\U0001D7D4\U0001D7D5",
+       "https://wa.me/923001234567", "tel:03001234567", "03001234567"},  // beyond the first plane: a surrogate pair each
+      {"\u06F3\u06F0\u06F0\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7", "https://wa.me/3001234567", "tel:3001234567", "03001234567"},
+      {"call me", "", "", "call me"},
+      {"+ -", "", "", "+ -"},
+  };
+  for (const Case& c : cases) {
+    const QString typed = QString::fromUtf8(c.typed);
+    EXPECT_EQ(whatsAppLink(typed).toString(QUrl::FullyEncoded), QString::fromLatin1(c.wa)) << c.typed;
+    EXPECT_EQ(whatsAppLink(typed, QStringLiteral("Hi")).isEmpty(), !*c.wa) << c.typed;
+    EXPECT_EQ(telLink(typed).toString(QUrl::FullyEncoded), QString::fromLatin1(c.tel)) << c.typed;
+    EXPECT_EQ(smsLink(typed, QString()).isEmpty(), !*c.tel) << c.typed;
+    const QString stored = importing::repairPhoneForStore(typed);
+    EXPECT_EQ(stored, QString::fromUtf8(c.stored)) << c.typed;
+    if (!*c.tel) continue;
+    EXPECT_EQ(normPhone(typed), normPhone(stored)) << c.typed;
+    for (const QString& inForm : {typed, stored})
+      EXPECT_FALSE(validatePartyPhone(currentStrings(), inForm, 0, QStringLiteral("customer"), false)) << c.typed;
+  }
+  // No number at all is a share WhatsApp sends to whoever the user picks.
+  EXPECT_EQ(whatsAppLink(QString(), QStringLiteral("Hi")).toString(QUrl::FullyEncoded), QStringLiteral("https://wa.me/?text=Hi"));
 }
 
 // A URL launcher that answers from a script and remembers what it was asked.

@@ -50,10 +50,27 @@ KhataNoInput parseKhataNoInput(QStringView text) {
   return {std::nullopt, t.toString(), std::nullopt};
 }
 
+QString asciiDigits(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i].unicode();
+    qsizetype width = 1;
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      width = 2;
+    }
+    if (cp >= 128 && QChar::category(cp) == QChar::Number_DecimalDigit) out += QChar(u'0' + QChar::digitValue(cp));
+    else out += text.mid(i, width);
+    i += width - 1;
+  }
+  return out;
+}
+
 QString normPhone(QStringView phone) {
   QString digits;
   digits.reserve(phone.size());
-  for (QChar c : phone)
+  for (QChar c : asciiDigits(phone))
     if (khata_phone_detail::isAsciiDigit(c)) digits += c;  // "+" signs are kept and then removed: the same as dropping them
   if (digits.startsWith(QLatin1String("0092"))) digits.remove(0, 4);
   else if (digits.startsWith(QLatin1String("92")) && digits.size() > 11) digits.remove(0, 2);

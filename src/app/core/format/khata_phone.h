@@ -28,6 +28,12 @@ struct KhataNoInput {
 // the whole trimmed text is the prefix.
 KhataNoInput parseKhataNoInput(QStringView text);
 
+// The text with every decimal digit of any script (Urdu, Arabic-Indic, Devanagari,
+// full-width and the rest) written as its ASCII digit; everything else unchanged.
+// Phones pass through it wherever they are read as numbers: the outside links, the
+// import, the forms' phone check and the comparison form below.
+QString asciiDigits(QStringView text);
+
 // The canonical form of a phone number for comparison: digits only, Pakistani
 // mobiles in the eleven-digit national form beginning with 03.
 QString normPhone(QStringView phone);

@@ -24,7 +24,7 @@ const Provider<CsvImporter> csvImporterProvider{QStringLiteral("csvImporterProvi
                                                 }};
 
 QString repairPhoneForStore(const QString& text) {
-  const QString t = text.trimmed();
+  const QString t = asciiDigits(text.trimmed());
   if (t.contains(QLatin1Char('+'))) return t;
   QString digits;
   for (const QChar c : t)
@@ -129,6 +129,7 @@ ImportPreview customersFromRows(const RowGrid& grid) {
       if (!v.isEmpty()) c.extras.append(std::make_pair(header[col], v));
     }
     c.whatsapp = optionalCell(row, whatsappCol);
+    if (c.whatsapp) c.whatsapp = asciiDigits(*c.whatsapp);
     c.email = optionalCell(row, emailCol);
     c.cnic = optionalCell(row, cnicCol);
     c.address = optionalCell(row, addressCol);

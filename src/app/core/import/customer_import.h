@@ -44,7 +44,8 @@ struct ImportResult {
   QStringList errors;
 };
 
-// The display form of a typed phone: as typed with a "+", "0" before ten digits
+// The display form of a typed phone, its digits in ASCII whatever script they were
+// typed in: as typed with a "+", "0" before ten digits
 // beginning with 3, otherwise the trimmed text.
 QString repairPhoneForStore(const QString& text);
 // An optional minus, one to nine digits, an optional fraction, no leading zero

@@ -38,7 +38,7 @@ std::optional<QString> validatePartyPhone(const Strings& s, const QString& text,
     if (index == 0 && !isEdit && kind == QLatin1String("customer")) return s[Txt::phoneRequired];
     return std::nullopt;
   }
-  QString digits = t;
+  QString digits = asciiDigits(t);
   digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('+'));
   static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
   if (digits.size() < 7 || !whole.match(digits).hasMatch()) return s[Txt::phone];

@@ -1,7 +1,9 @@
 #include "features/common/kit/outside_links.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
+#include "core/format/khata_phone.h"
 #include "core/platform/facades.h"
 
 namespace qirvane {
@@ -34,11 +36,19 @@ OutsideLinkSettings& OutsideLinkSettings::current() {
 }
 
 QString filterPhone(const QString& phone) {
-  static const QRegularExpression notDialable(QStringLiteral("[^\\d+]"));
-  QString s = phone;
+  static const QRegularExpression notDialable(QStringLiteral("[^0-9+]"));
+  QString s = asciiDigits(phone);
   s.remove(notDialable);
   return s;
 }
+
+namespace {
+// A number with no digit left dials nobody: it gives no link. (An empty number
+// is a share without a recipient, which WhatsApp offers to send to someone.)
+bool noDigits(const QString& dialable) {
+  return std::none_of(dialable.cbegin(), dialable.cend(), [](QChar c) { return c != u'+'; });
+}
+}  // namespace
 
 QString whatsAppDigits(const QString& phone) {
   QString s = filterPhone(phone);
@@ -49,6 +59,7 @@ QString whatsAppDigits(const QString& phone) {
 }
 
 QUrl whatsAppLink(const QString& phone, const std::optional<QString>& text) {
+  if (!phone.trimmed().isEmpty() && noDigits(filterPhone(phone))) return {};
   QString link = OutsideLinkSettings::current().whatsAppBase + whatsAppDigits(phone);
   if (text) link += QStringLiteral("?text=") + uriComponent(*text);
   return QUrl(link, QUrl::StrictMode);
@@ -56,13 +67,13 @@ QUrl whatsAppLink(const QString& phone, const std::optional<QString>& text) {
 
 QUrl telLink(const QString& phone) {
   const QString n = filterPhone(phone);
-  if (n.isEmpty()) return {};
+  if (noDigits(n)) return {};
   return QUrl(QStringLiteral("tel:") + n, QUrl::StrictMode);
 }
 
 QUrl smsLink(const QString& phone, const QString& body) {
   const QString n = filterPhone(phone);
-  if (n.isEmpty()) return {};
+  if (noDigits(n)) return {};
   const QString encoded = uriComponent(body);
   QString link = QStringLiteral("sms:") + n;
   if (!encoded.isEmpty()) link += QStringLiteral("?body=") + encoded;
@@ -76,8 +87,10 @@ QUrl mailtoLink(const QString& address) {
 }
 
 QCoro::Task<> openWhatsApp(QString phone, std::optional<QString> text, PluginRegistry* registry) {
+  const QUrl url = whatsAppLink(phone, text);
+  if (url.isEmpty()) co_return;
   UrlLauncher launcher(registry);
-  auto launching = launcher.launch(whatsAppLink(phone, text));
+  auto launching = launcher.launch(url);
   co_await launching;
 }
 

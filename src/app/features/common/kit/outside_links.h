@@ -15,13 +15,16 @@ struct OutsideLinkSettings {
   static OutsideLinkSettings& current();
 };
 
-// The number with everything but digits and "+" removed.
+// The number with its digits in ASCII (any script's digits folded) and everything
+// but digits and "+" removed.
 QString filterPhone(const QString& phone);
 // The international digits WhatsApp expects: "+" dropped, a leading "00" (the
 // international prefix) dropped, a single leading "0" replaced by the country code 92.
 QString whatsAppDigits(const QString& phone);
 
-// The links themselves (no launching). Empty when the call would do nothing.
+// The links themselves (no launching). Empty when the call would do nothing: a
+// number with no digit in it gives none (an empty WhatsApp number still gives a
+// share that WhatsApp sends to whoever the user picks).
 QUrl whatsAppLink(const QString& phone, const std::optional<QString>& text = std::nullopt);
 QUrl telLink(const QString& phone);
 QUrl smsLink(const QString& phone, const QString& body);
