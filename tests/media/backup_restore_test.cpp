@@ -173,6 +173,25 @@ TEST_F(BackupRestoreTest, OfflineRestoreWithoutAnEngineCompletesLocally) {
   EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(DISTINCT op_group) FROM outbox")), 1);
 }
 
+// A restore pressed again while one runs (a backup screen opened anew makes a service
+// of its own) is asked to wait, not told that changes are unsent: the first one's own
+// rows are what it would find queued. Once the first ended, a restore runs again.
+TEST_F(BackupRestoreTest, ASecondRestoreWhileOneRunsIsAskedToWait) {
+  backup::ParsedBackup own = collect(one);
+  party(one, QStringLiteral("p-cloud"), QStringLiteral("Newer"));
+  converge();
+  QCoro::Task<backup::RestoreResult> first = service(one).applyRestore(own, owner, {});
+  EXPECT_TRUE(service(one).restoreRunning());
+  EXPECT_EQ(restoreRefusal(one, own), QString::fromUtf8(backup::kRestoreRunning));
+  const backup::RestoreResult r = await(std::move(first), 60000);
+  EXPECT_TRUE(r.cloudSaved);
+  EXPECT_EQ(r.removed, 1);
+  EXPECT_EQ(live(one, QStringLiteral("p-cloud")), 0);
+  EXPECT_FALSE(service(one).restoreRunning());
+  EXPECT_FALSE(backup::BackupService(*two.db, nullptr).restoreRunning()) << "another database restores on its own";
+  EXPECT_EQ(restoreRefusal(one, own), QStringLiteral("(restored)"));
+}
+
 // The wallets' and suppliers' cached balances are worked out again from the restored
 // rows, whatever figures the backup's copies of those accounts carried.
 TEST_F(BackupRestoreTest, WalletAndSupplierBalancesFollowTheRestoredRows) {

@@ -357,7 +357,27 @@ struct PauseGuard {
 
 }  // namespace
 
+namespace {
+// The databases a restore is replacing now (UI thread only). Kept here rather than in
+// a service object: screens make a service for each action.
+QSet<const AppDb*>& restoresRunning() {
+  static QSet<const AppDb*> running;
+  return running;
+}
+struct RestoreRunningMark {
+  const AppDb* db;
+  explicit RestoreRunningMark(const AppDb* d) : db(d) { restoresRunning().insert(db); }
+  ~RestoreRunningMark() { restoresRunning().remove(db); }
+  RestoreRunningMark(const RestoreRunningMark&) = delete;
+  RestoreRunningMark& operator=(const RestoreRunningMark&) = delete;
+};
+}  // namespace
+
+bool BackupService::restoreRunning() const { return restoresRunning().contains(&db_); }
+
 QCoro::Task<RestoreResult> BackupService::applyRestore(ParsedBackup parsed, QString userId, RestoreProgress onProgress) {
+  if (restoreRunning()) throw BackupError(QString::fromUtf8(kRestoreRunning));
+  const RestoreRunningMark running(&db_);
   auto report = [&onProgress](const QString& label, int done, int total) {
     if (onProgress) onProgress(label, done, total);
   };

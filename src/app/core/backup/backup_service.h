@@ -39,6 +39,7 @@ inline constexpr const char* kSignInToRestore = "You must be signed in to restor
 inline constexpr const char* kOtherAccount =
     "This backup belongs to a different account. You can only restore a backup made by your own account.";
 inline constexpr const char* kEmptyBackup = "This backup is empty — nothing to restore.";
+inline constexpr const char* kRestoreRunning = "Please wait for the current backup or restore to finish.";
 inline constexpr const char* kUnsentChanges = "Some changes are not uploaded yet — connect to the internet and try again";
 
 // The document of the user's own businesses, read on conn (any connection).
@@ -61,7 +62,11 @@ class BackupService {
 
   static std::optional<QString> accountMismatchReason(const BackupSummary& summary, const std::optional<QString>& userId);
   QStringList businessesMissingFromBackup(const ParsedBackup& parsed, const std::optional<QString>& userId);
+  // One restore of a database at a time, whichever service object started it: a second
+  // one is refused with kRestoreRunning before anything else is looked at (the first
+  // one's own queued rows would otherwise read as unsent changes).
   QCoro::Task<RestoreResult> applyRestore(ParsedBackup parsed, QString userId, RestoreProgress onProgress);
+  bool restoreRunning() const;
 
  private:
   AppDb& db_;

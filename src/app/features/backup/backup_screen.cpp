@@ -411,8 +411,8 @@ QCoro::Task<> BackupScreen::restore() {
   QPointer<BackupScreen> self(this);
   ProviderContainer& c = *container_;
   backup::MediaJobController& jobs = c.read(mediaJobProvider);
-  if (jobs.isRunning()) {
-    co_await showError(QStringLiteral("Please wait for the current backup or restore to finish."));
+  if (jobs.isRunning() || service().restoreRunning()) {
+    co_await showError(QString::fromUtf8(backup::kRestoreRunning));
     co_return;
   }
   std::optional<QString> picked;
