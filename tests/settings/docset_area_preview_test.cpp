@@ -66,6 +66,19 @@ TEST(DocAreaPreview, EachTypeShowsItsRealDocumentOnceTheShopHasASample) {
   }
 }
 
+// A shop whose row has not reached this device yet still shows the Khatas export (its
+// rows are made up, its money in "Rs"); the documents that need the shop's own records
+// have nothing to show.
+TEST(DocAreaPreview, TheKhatasExportShowsBeforeTheShopsRowArrives) {
+  test::DocsetShop shop;
+  bindFeatureHooks(*shop.container);
+  shop.container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b-not-yet"));
+  const PreviewResult r = areaPreview(shop, "khatas_export");
+  EXPECT_EQ(r.miss, PreviewMiss::none);
+  EXPECT_FALSE(QImage::fromData(r.png).isNull());
+  EXPECT_EQ(areaPreview(shop, "statement_khata").miss, PreviewMiss::noData);
+}
+
 TEST(DocAreaPreview, AMemberWithoutTheAreasRightSeesNoPicture) {
   test::DocsetShop shop;
   bindFeatureHooks(*shop.container);

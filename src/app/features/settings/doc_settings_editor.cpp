@@ -44,9 +44,11 @@ QCoro::Task<pdf::PreviewResult> renderDocPreview(QPointer<ProviderContainer> con
   const std::optional<QString> biz = docActiveBusiness(container);
   if (!biz) co_return pdf::PreviewResult{};
   AppDb& db = container->read(dbProvider);
+  // A shop whose row has not arrived yet still gets its picture (the Khatas export's rows
+  // are made up), in "Rs" until its own currency is known.
   const auto row = Phase1Queries(db).getBusiness(*biz);
-  if (!row) co_return pdf::PreviewResult{};
-  pdf::DocEnv env = ledgerDocEnv(db, *biz, row->currency());
+  const QString currency = row && !row->currency().isEmpty() ? row->currency() : QStringLiteral("Rs");
+  pdf::DocEnv env = ledgerDocEnv(db, *biz, currency);
   env.now = Clock::current().now();
   env.language = currentStrings().language();
   env.chrome.now = env.now;
