@@ -407,7 +407,12 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   host->addWidget(column);
   l->addLayout(host, 1);
 
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The cards' contexts (a category's name, "Cash in hand") are worked out in the
+  // language of the moment: a new language works them out again.
+  container.listen(stringsProvider, this, [this](AppStrings&) {
+    rewatch();
+    scheduleRender();
+  });
   if (hasDb) {
     container.listen(appModeProvider, this, [this](AppModeNotifier&) {
       rewatch();
@@ -484,7 +489,7 @@ void ApprovalsScreen::rewatch() {
   const bool history = history_;
   const int limit = limit_;
   const QDateTime now = qirvane::now();
-  const Strings* s = &currentStrings();
+  const Strings* s = &*container_->read(stringsProvider);
   watch_ = container_->read(dbProvider).watchInBackground<ApprovalCardsRun>(
       [biz, history, limit, now, s](sqlite::Connection& c) { return approvalCardsOn(c, *s, biz, history, limit, now); });
   watch_->listen(this, [this](const ApprovalCardsRun& run) {
