@@ -42,8 +42,11 @@ TEST(BareStockIn, WhichMovementsItShows) {
     BareStockInScreen* page = openBare(shop, id);
     ASSERT_TRUE(page) << c.name;
     EXPECT_EQ(page->view(), c.want) << c.name;
-    if (c.want == View::page) EXPECT_TRUE(page->item()->line().startsWith(c.qty == 30 ? "2 dozen 6 piece" : "4 piece")) << c.name;
-    else EXPECT_EQ(page->message()->text(), "This stock in is not there any more.") << c.name;
+    if (c.want == View::page) {
+      EXPECT_TRUE(page->item()->line().startsWith(c.qty == 30 ? "2 dozen 6 piece" : "4 piece")) << c.name;
+    } else {
+      EXPECT_EQ(page->message()->text(), "This stock in is not there any more.") << c.name;
+    }
   }
   StockShop shop;
   EXPECT_EQ(openBare(shop, QStringLiteral("nope"))->view(), View::gone);
@@ -97,6 +100,19 @@ TEST(BareStockIn, FactsAndPhoto) {
   BareStockInScreen* b = openBare(shop, full);
   EXPECT_TRUE(b->photo()->isVisible());
   EXPECT_EQ(b->paper()->heightForWidth(400), bare + 2 * 26) << "who saved it (the owner) and the note";
+}
+
+// Who saved it follows the member's name while the page is open.
+TEST(BareStockIn, SavedByFollowsTheMembersName) {
+  StockShop shop;
+  BareStockInScreen* page = openBare(shop, shop.move(QStringLiteral("p1"), 10, QStringLiteral("restock")));
+  ASSERT_TRUE(page);
+  const QString before = page->paper()->person();
+  EXPECT_FALSE(before.isEmpty());
+  shop.run("UPDATE business_members SET permissions_json = '{\"_name\":\"Hamid Ali\"}' WHERE user_id = 'owner'");
+  shop.db->announce({QStringLiteral("business_members")});
+  shop.settle();
+  EXPECT_EQ(page->paper()->person(), QStringLiteral("Hamid Ali")) << "was " << before.toStdString();
 }
 
 TEST(BareStockIn, DeleteTrashesAndCloses) {

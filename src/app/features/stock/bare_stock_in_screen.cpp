@@ -279,12 +279,28 @@ BareStockInScreen::BareStockInScreen(ProviderContainer& container, QString movem
   } else {
     moveKnown_ = true;
   }
-  if (const auto biz = container.read(activeBusinessIdProvider).value())
-    actorNames_ = Phase4ReportQueries(db).walletActorNames(*biz);
+  watchNames();
+  container.listen(activeBusinessIdProvider, this, [this](auto&) { watchNames(); });
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(myMembershipProvider, this, [this](auto&) { scheduleRender(); });
   // The business row names the currency of the rate and the value.
   container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
+  scheduleRender();
+}
+
+// The "saved by" name follows the members (a rename, a member joining) and the shop.
+void BareStockInScreen::watchNames() {
+  namesWatch_.reset();
+  actorNames_.clear();
+  const auto biz = container_ ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
+  if (biz) {
+    AppDb& db = container_->read(dbProvider);
+    namesWatch_ = db.watch<QHash<QString, QString>>([d = &db, b = *biz] { return Phase4ReportQueries(*d).walletActorNames(b); });
+    namesWatch_->listen(this, [this](const QHash<QString, QString>& names) {
+      actorNames_ = names;
+      scheduleRender();
+    });
+  }
   scheduleRender();
 }
 

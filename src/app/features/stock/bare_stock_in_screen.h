@@ -31,6 +31,7 @@ class BareStockInPaper : public QWidget {
  public:
   explicit BareStockInPaper(QWidget* parent = nullptr);
   void setValues(const QString& date, const QString& qty, const QString& person, const QString& note);
+  const QString& person() const { return person_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
   bool hasHeightForWidth() const override { return true; }
@@ -85,6 +86,7 @@ class BareStockInScreen : public Screen {
 
  private:
   void watchProduct(const QString& productId);
+  void watchNames();
   void readPurchase();
   QString currency() const;
 
@@ -100,6 +102,7 @@ class BareStockInScreen : public Screen {
   QHash<QString, QString> actorNames_;
   std::shared_ptr<Watch<std::optional<db::StockMovement>>> moveWatch_;
   std::shared_ptr<Watch<std::optional<db::Product>>> productWatch_;
+  std::shared_ptr<Watch<QHash<QString, QString>>> namesWatch_;
 
   WalletAppBar* bar_;
   QToolButton* edit_;
