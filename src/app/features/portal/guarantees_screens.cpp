@@ -30,6 +30,8 @@
 #include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/fit_text.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/image_viewer.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/common/kit/turning_spinner.h"
@@ -88,6 +90,27 @@ class GuaranteeTapCard : public QFrame {
 
  private:
   std::function<void()> tap_;
+};
+
+// A custom field's photo: rounded, and a click opens it full screen.
+class GuaranteeFieldPhoto : public R2Image {
+ public:
+  GuaranteeFieldPhoto(ProviderContainer& container, const QString& key, QWidget* parent)
+      : R2Image(container, key, ImageFit::cover, false, parent), key_(key) {
+    setObjectName(QStringLiteral("guarantorFieldPhoto"));
+    setCornerRadius(12);
+    setFixedHeight(200);
+    if (!key_.trimmed().isEmpty()) setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || key_.trimmed().isEmpty()) return R2Image::mouseReleaseEvent(e);
+    spawn(showImagePreview(this, std::nullopt, key_.trimmed()), this, QStringLiteral("guarantor field photo"));
+  }
+
+ private:
+  QString key_;
 };
 
 QWidget* guaranteeGreeting(QWidget* parent, const QString& name) {
@@ -495,7 +518,8 @@ void GuarantorKhataDetailScreen::render() {
     if (!whatsApp_.isEmpty()) {
       auto* chat = new QToolButton(contact);
       chat->setObjectName(QStringLiteral("guarantorWhatsApp"));
-      chat->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/chat"), 22, customerPaidColor(), devicePixelRatioF())));
+      chat->setIcon(QIcon(WhatsAppIcon::mark(22, devicePixelRatioF())));
+      chat->setIconSize(QSize(22, 22));
       chat->setToolTip(QStringLiteral("WhatsApp"));
       chat->setAutoRaise(true);
       const QString number = whatsApp_;
@@ -575,9 +599,7 @@ void GuarantorKhataDetailScreen::render() {
         customerMuted(cap, 12.5, 600);
         b->addWidget(cap);
       }
-      auto* image = new R2Image(*container_, f.value.value().value_or(QString()), ImageFit::cover, false, details);
-      image->setFixedHeight(200);
-      b->addWidget(image);
+      b->addWidget(new GuaranteeFieldPhoto(*container_, f.value.value().value_or(QString()), details));
     }
     column_->addWidget(details);
   }

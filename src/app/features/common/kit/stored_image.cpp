@@ -196,6 +196,12 @@ void R2Image::fetchEnded(const QString& key, std::optional<QByteArray> bytes) {
 
 void R2Image::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (cornerRadius_ > 0) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    p.setClipPath(clip);
+  }
   if (image_.isNull() && placeholder_) return placeholder_(&p, QRectF(rect()));
   paintImageBytes(&p, rect(), image_, fit_);
 }

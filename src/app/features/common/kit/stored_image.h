@@ -64,6 +64,12 @@ class R2Image : public QWidget {
   void refresh();
   // Drawn instead of the standard placeholder while the picture is missing or loading.
   void setPlaceholder(std::function<void(QPainter*, const QRectF&)> paint) { placeholder_ = std::move(paint); }
+  // Rounds the box's corners (0, the default: square).
+  void setCornerRadius(qreal radius) {
+    cornerRadius_ = radius;
+    update();
+  }
+  qreal cornerRadius() const { return cornerRadius_; }
   void fetchEnded(const QString& key, std::optional<QByteArray> bytes);
 
  protected:
@@ -83,6 +89,7 @@ class R2Image : public QWidget {
   QImage image_;
   QString shownRef_;  // the reference whose picture image_ holds
   int fetches_ = 0;
+  qreal cornerRadius_ = 0;
   std::function<void(QPainter*, const QRectF&)> placeholder_;
 };
 
