@@ -52,6 +52,33 @@ class FormLooks : public KhataFixture {
   NavStack* stack = nullptr;
 };
 
+// The section labels ("Customers", "Type of khata"…) are small, bold and muted, in the
+// theme in force, at both widths.
+TEST_F(FormLooks, SectionLabelsAreMutedInEitherTheme) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const int width : {390, 1280}) {
+      root->resize(width, 900);
+      AppRouter::instance().go(QStringLiteral("/new-khata?party=p1"));
+      settle();
+      auto* form = root->findChild<NewKhataScreen*>();
+      ASSERT_TRUE(form);
+      int labels = 0;
+      for (QLabel* l : form->findChildren<QLabel*>()) {
+        if (l->text() != QLatin1String("Customers") && l->text() != QLatin1String("Type of khata")) continue;
+        ++labels;
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), sky().muted) << l->text().toStdString();
+        EXPECT_TRUE(l->font().bold());
+      }
+      EXPECT_EQ(labels, 2);
+      savePng(root.get(), QStringLiteral("new_khata_sections_%1_%2").arg(dark ? u"dark" : u"light").arg(width));
+      AppRouter::instance().go(QStringLiteral("/"));
+      settle();
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
 TEST_F(FormLooks, AnAdvanceAboveTheTotalShowsTheWarningStrip) {
   AppRouter::instance().go(QStringLiteral("/new-khata?party=p1"));
   settle();

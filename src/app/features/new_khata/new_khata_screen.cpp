@@ -728,6 +728,9 @@ void NewKhataScreen::render() {
   const bool planRight = moneyRight && pm.has(permkey::manageInstallments);
   const bool locked = amountsLocked();
   title_->setText(isEdit() ? s[Txt::editKhata] : s[Txt::newKhata]);
+  // The section labels are small, bold and muted, in the theme of the moment.
+  for (QLabel* label : {customerLabel_, typeLabel_, itemsLabel_, itemNameLabel_, guarantorsLabel_, extrasLabel_, noteLabel_})
+    tint(label, QPalette::WindowText, sky().muted);
   customerLabel_->setText(s[Txt::customers]);
   const bool customerFixed = !isEdit() && args_.party;
   static_cast<KhataCustomerRowButton*>(customer_)->showParty(party_, s, customerFixed);
