@@ -342,7 +342,8 @@ void TagsManagerScreen::render() {
   page_.bar->retheme();
   page_.bar->setTitle(s[Txt::toolbarGroups]);
   const bool manage = commsPerm(container_, QStringLiteral("manage_tags"));
-  add_->setVisible(manage && (!loaded_ || !tags_.isEmpty()));
+  // The floating "Add group" stays with the right, also over the empty state's own.
+  add_->setVisible(manage);
   add_->setText(s[Txt::addGroup]);
   commsStyleButton(add_, true, QStringLiteral("round/add"));
   add_->setMinimumHeight(52);
