@@ -503,6 +503,28 @@ TEST_F(StockInItemTypeActions, DeletingATypeWithoutStockTakesItsChipAndRow) {
   EXPECT_TRUE(visibleNamed("variantTrashBlockedSheet"));
 }
 
+// Done with no quantity on any type: "Write how many" is a warning, in the warning
+// colour rather than the red of money going out.
+TEST(StockInItemTypes, WriteHowManyShowsInTheWarningColour) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+      TypeShop shop(std::nullopt, size);
+      StockInItemScreen* form = shop.open({shop.billLine(shop.red, 0, "90")});
+      ASSERT_TRUE(form);
+      shop.click(form, "siiDone");
+      shop.settle();
+      form->renderNow();
+      auto* need = shop.find<QLabel>(form, "siiVarNeedQty");
+      ASSERT_TRUE(need);
+      EXPECT_TRUE(need->isVisibleTo(form));
+      EXPECT_EQ(need->palette().color(QPalette::WindowText), sky().warn);
+      test::savePng(shop.window.get(), QStringLiteral("stock_in_item_need_qty_%1_%2").arg(size.width()).arg(dark ? u"dark" : u"light"));
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
 TEST(StockInItemTypes, Looks) {
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);

@@ -411,7 +411,7 @@ void StockInItemScreen::addVariationSection(QVBoxLayout* into) {
     counted->setText(QStringLiteral("ⓘ ") + ivText("siiLooseCounted", "The no-type line is also counted."));
     need->setVisible(tried_ && lines_.filled().isEmpty());
     need->setText(ivText("siNeedQty", "Write how many"));
-    ivColour(need, money().negative);
+    ivColour(need, sky().warn);  // a warning, not money going out
   };
   l->addWidget(counted);
   l->addWidget(need);
