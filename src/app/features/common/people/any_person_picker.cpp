@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -94,6 +95,53 @@ class LoanPersonRow : public QWidget {
  private:
   std::function<void()> onTap_;
 };
+// "Create new" as a row of the list: a plus in a tinted round avatar where the people
+// have theirs, and the words in bold as a person's name. One button, so keys and clicks press it.
+QPushButton* createNewRow(const QString& text, QWidget* parent) {
+  const SkyTokens& t = sky();
+  auto* b = new QPushButton(parent);
+  b->setObjectName(QStringLiteral("anyPersonCreate"));
+  b->setAccessibleName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(64);
+  QColor hover = t.accent;
+  hover.setAlphaF(0.08);
+  b->setStyleSheet(QStringLiteral("QPushButton#anyPersonCreate { background: transparent; border: none; border-radius: 12px; }"
+                                  " QPushButton#anyPersonCreate:hover, QPushButton#anyPersonCreate:focus { background: %1; }")
+                       .arg(hover.name(QColor::HexArgb)));
+  auto* l = new QHBoxLayout(b);
+  l->setContentsMargins(14, 8, 6, 8);
+  l->setSpacing(12);
+  const qreal dpr = b->devicePixelRatioF();
+  QPixmap avatar(QSize(44, 44) * dpr);
+  avatar.setDevicePixelRatio(dpr);
+  avatar.fill(Qt::transparent);
+  {
+    QPainter p(&avatar);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = t.accent;
+    fill.setAlphaF(0.14);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(0, 0, 44, 44));
+    p.drawPixmap(QPointF(11, 11), IconRegistry::pixmap(QStringLiteral("round/add"), 22, t.accent, dpr));
+  }
+  auto* plus = new QLabel(b);
+  plus->setObjectName(QStringLiteral("anyPersonCreateAvatar"));
+  plus->setPixmap(avatar);
+  plus->setFixedSize(44, 44);
+  plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+  l->addWidget(plus);
+  QFont nf = b->font();
+  nf.setPixelSize(17);
+  nf.setWeight(QFont::Bold);
+  auto* words = new QLabel(text, b);
+  words->setObjectName(QStringLiteral("anyPersonCreateText"));
+  words->setFont(nf);
+  words->setAttribute(Qt::WA_TransparentForMouseEvents);
+  l->addWidget(words, 1);
+  return b;
+}
 }  // namespace
 
 QString anyPersonKindWord(const QString& kind) {
@@ -153,9 +201,7 @@ AnyPersonPicker::AnyPersonPicker(ProviderContainer& container, QString businessI
   field_->setMinimumHeight(44);
   field_->setClearButtonEnabled(true);
   connect(field_, &QLineEdit::textChanged, this, &AnyPersonPicker::setSearch);
-  create_ = new QPushButton(QStringLiteral("+  ") + s[Txt::createNew], this);
-  create_->setObjectName(QStringLiteral("anyPersonCreate"));
-  create_->setMinimumHeight(48);
+  create_ = createNewRow(s[Txt::createNew], this);
   connect(create_, &QPushButton::clicked, this, &AnyPersonPicker::createNew);
   create_->setVisible(showsCreateRow());
   list_ = new QScrollArea(this);
