@@ -18,6 +18,8 @@
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
 #include "features/common/account/credential_sheet.h"
+#include "core/text/auto_text.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/employee_form_logic.h"
@@ -63,8 +65,12 @@ AddEmployeeSheet::AddEmployeeSheet(const QString& name, const std::optional<QStr
   phone_->setObjectName(QStringLiteral("quickPhone"));
   phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   v->addWidget(phone_);
-  auto* help = new QLabel(teamText(s, QStringLiteral("teamPhoneHelpNew"), QStringLiteral("This is also their app-login username")), this);
-  help->setWordWrap(true);
+  // The help line under the phone: at most two lines, a longer one cut with an ellipsis.
+  auto* help = new AutoText(
+      controls::labelContent(teamText(s, QStringLiteral("teamPhoneHelpNew"), QStringLiteral("This is also their app-login username")),
+                             font(), palette().color(QPalette::WindowText), 2),
+      this);
+  help->setObjectName(QStringLiteral("quickPhoneHelp"));
   v->addWidget(help);
   auto* note = new QLabel(teamText(s, QStringLiteral("teamQuickNote"),
                                    QStringLiteral("A login is created right away. You can set what they can do afterwards by "
