@@ -89,7 +89,7 @@ class HomeStylePresetCard : public QWidget {
       p.drawEllipse(radio.adjusted(4.5, 4.5, -4.5, -4.5));
     }
     QFont f = font();
-    f.setPixelSize(13);
+    f.setPointSizeF(12.5 * 0.75);  // 12.5 px: a pixel size takes whole pixels only
     f.setWeight(QFont::Bold);
     p.setFont(f);
     p.setPen(t.ink);
