@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/common/home/home_calls.h"
@@ -153,6 +155,30 @@ class HomeCallsSectionTest : public ::testing::Test {
   std::unique_ptr<AppDb> db;
   std::unique_ptr<ProviderContainer> container;
 };
+
+// "See all" is 13 bold in the accent colour with the chevron after it, in both themes.
+TEST_F(HomeCallsSectionTest, SeeAllLooks) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const int width : {390, 1280}) {
+      HomeCallsSection section(*container, u"biz"_s, u"PKR"_s, 0);
+      section.resize(width, 1600);
+      section.show();
+      ASSERT_TRUE(test::settleBackgroundReads());
+      QApplication::processEvents();
+      auto* all = section.findChild<QPushButton*>(u"homeCallsSeeAll"_s);
+      ASSERT_TRUE(all);
+      EXPECT_EQ(all->text(), currentStrings()[Txt::seeAll]) << "the chevron is an icon, not text";
+      EXPECT_FALSE(all->icon().isNull());
+      all->ensurePolished();
+      EXPECT_NEAR(all->font().pointSizeF(), 13 * 0.75, 0.01);
+      EXPECT_TRUE(all->font().bold());
+      EXPECT_TRUE(all->styleSheet().contains(sky().accent.name()));
+      test::savePng(&section, u"home_calls_see_all_%1_%2"_s.arg(dark ? u"dark"_s : u"light"_s).arg(width));
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
 
 TEST_F(HomeCallsSectionTest, LimitFilterAndSeeAll) {
   HomeCallsSection limited(*container, u"biz"_s, u"PKR"_s, 3);

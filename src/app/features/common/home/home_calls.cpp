@@ -86,10 +86,26 @@ void styleChip(QPushButton* b, bool selected) {
 }
 
 // The "See all" row and the all-caught-up line.
+// The row's text is 13 bold in the accent colour with the chevron after it, 10 above
+// and below, rounded 10 where the pointer or the focus marks it.
 QWidget* seeAllRow(const QString& text, QWidget* parent, std::function<void()> onTap) {
-  auto* b = new QPushButton(text + QStringLiteral("  ›"), parent);
+  const SkyTokens& t = sky();
+  auto* b = new QPushButton(text, parent);
   b->setObjectName(QStringLiteral("homeCallsSeeAll"));
-  b->setProperty("qirvaneButton", QStringLiteral("text"));
+  b->setFont(controls::fontPx(13, QFont::Bold));
+  const bool rtl = parent->layoutDirection() == Qt::RightToLeft;
+  // The icon goes after the text: a button draws it first in its own direction.
+  b->setLayoutDirection(rtl ? Qt::LeftToRight : Qt::RightToLeft);
+  b->setIcon(QIcon(IconRegistry::pixmap(rtl ? QStringLiteral("round/chevron_left") : QStringLiteral("round/chevron_right"), 18,
+                                        t.accent, b->devicePixelRatioF())));
+  b->setIconSize(QSize(18, 18));
+  b->setCursor(Qt::PointingHandCursor);
+  QColor hover = t.accent;
+  hover.setAlphaF(0.10);
+  // The size and weight go in the sheet too: the program's button sheet sets its own.
+  b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 10px; "
+                                  "padding: 10px 12px; font-weight: 700; %3 } QPushButton:hover, QPushButton:focus { background: %2; }")
+                       .arg(t.accent.name(), hover.name(QColor::HexArgb), controls::cssFontSize(13)));
   QObject::connect(b, &QPushButton::clicked, parent, std::move(onTap));
   return b;
 }
