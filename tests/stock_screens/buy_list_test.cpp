@@ -215,6 +215,34 @@ TEST(LowStockScreen, HidesPicksAndShowingHidden) {
   EXPECT_FALSE(b.shop.container->read(userPrefsProvider).get(buyHiddenPrefKey(QStringLiteral("biz"))).has_value());
 }
 
+// An action pressed inside the search's pause takes the rows the search is about to
+// show: "Select all" picks only the searched rice, and a supplier's heading the search
+// hides picks nothing.
+TEST(LowStockScreen, ActionsInsideTheSearchPauseTakeTheSearchedRows) {
+  struct Case {
+    const char* name;
+    std::function<void(LowStockScreen*)> press;
+    QSet<QString> picked;
+  };
+  const Case cases[] = {
+      {"the Select all pill", [](LowStockScreen* s) { s->selectAll()->click(); }, {QStringLiteral("p1")}},
+      {"the heading of a supplier the search hides", [](LowStockScreen* s) { s->clicked(0, BuyHit::selectGroup); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuyShop b;
+    LowStockScreen* s = b.open();
+    ASSERT_TRUE(s);
+    s->renderNow();
+    ASSERT_EQ(s->groups().size(), 3);
+    QTest::keyClicks(s->searchField(), QStringLiteral("rice"));
+    c.press(s);
+    b.shop.clock.advance(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().size() == 1; }, 60000));
+    EXPECT_EQ(s->picked(), c.picked);
+  }
+}
+
 TEST(LowStockScreen, EmptyStatesAndSearch) {
   BuyShop b;
   LowStockScreen* s = b.open();

@@ -552,7 +552,18 @@ void LowStockScreen::togglePick(const QString& productId) {
   scheduleRender();
 }
 
+bool LowStockScreen::settleSearch() {
+  if (!searchWait_.flush() || mainLoaded_ || !container_ || !biz_ || !mainKey_) return false;
+  // The search typed a moment ago decides which rows the action takes: its rows are read
+  // now rather than when the background read lands.
+  const BuyListView view = readBuyListView(container_->read(dbProvider).connection(), *biz_, *mainKey_);
+  mainLoaded_ = true;
+  showView(view);
+  return true;
+}
+
 void LowStockScreen::toggleAll(int group) {
+  if (group < 0) settleSearch();
   const QList<ReorderRow>& rows = group < 0 ? shown_ : groups_[group].rows;
   bool all = !rows.isEmpty();
   for (const auto& r : rows) all = all && picked_.contains(r.product.id());
@@ -652,7 +663,18 @@ void LowStockScreen::rowMenu(const QString& productId) {
 
 void LowStockScreen::clicked(int entryRow, BuyHit hit) {
   if (entryRow < 0 || entryRow >= model_->rowCount()) return;
-  const BuyEntry e = model_->rowAt(entryRow);
+  BuyEntry e = model_->rowAt(entryRow);
+  if ((hit == BuyHit::selectGroup || hit == BuyHit::whatsapp || hit == BuyHit::sharePdf) && e.group < groups_.size()) {
+    // A supplier's heading under a search still pending: the action takes that supplier's
+    // rows as the search shows them, or nothing when the search hides the supplier.
+    const std::optional<QString> supplier = groups_[e.group].supplierPartyId;
+    if (settleSearch()) {
+      e.group = -1;
+      for (int g = 0; g < groups_.size(); ++g)
+        if (groups_[g].supplierPartyId == supplier) e.group = g;
+      if (e.group < 0) return;
+    }
+  }
   switch (hit) {
     case BuyHit::open:
       if (e.row) AppRouter::instance().pushLocation(QStringLiteral("/product/") + e.row->product.id());
@@ -684,6 +706,7 @@ QString LowStockScreen::shareTextOf(const QList<int>& groupIndexes) const {
 }
 
 void LowStockScreen::shareAll() {
+  settleSearch();
   if (shown_.isEmpty()) return;
   QPointer<LowStockScreen> self(this);
   QList<SheetAction> actions;
@@ -813,6 +836,7 @@ QList<ReorderRow> LowStockScreen::pickedRows() const {
 }
 
 void LowStockScreen::stockIn() {
+  settleSearch();
   const QList<ReorderRow> rows = pickedRows();
   if (rows.isEmpty()) return;
   QVariantList lines;

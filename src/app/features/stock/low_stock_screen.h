@@ -154,6 +154,8 @@ class LowStockScreen : public Screen {
 
  private:
   void rebuildWatches();
+  // Applies a search still in its pause and shows its rows at once; true when it did.
+  bool settleSearch();
   void showView(const BuyListView& view);
   void pickExtra(bool scan);
   QList<ReorderRow> pickedRows() const;
