@@ -634,68 +634,113 @@ QList<PunchSession> AttendanceScreen::sessionsOf(const QString& employeeId) cons
   return parsePunches(row->punches(), row->inAt(), row->outAt());
 }
 
-bool AttendanceScreen::applySessions(const QString& employeeId, const QList<PunchSession>& sessions) {
+bool AttendanceScreen::writeSessions(const QString& employeeId, const QDate& day, const SessionChange& change) {
   const auto who = employeeOf(employeeId);
   if (!who || !container_) return false;
   const Employee e = *who;
-  const QDateTime day(day_, QTime(0, 0));
+  const QDateTime at(day, QTime(0, 0));
   const QString by = actor();
   EmployeeRepo& repo = container_->read(employeeRepoProvider);
-  if (sessions.isEmpty()) return guard([&] { repo.clearDay(by, day, e); });
-  const AttendanceMark m = attendanceMarkOfSessions(sessions, e.dailyMinutes(), storedRowOf(employeeId));
-  return guard([&] { repo.markDay(by, day, e, m); });
+  AppDb& db = container_->read(dbProvider);
+  return guard([&] {
+    db.asOneAction([&] {
+      const auto row = repo.dayFor(employeeId, at);
+      const auto sessions = change(row ? parsePunches(row->punches(), row->inAt(), row->outAt()) : QList<PunchSession>());
+      if (!sessions) return;
+      if (sessions->isEmpty()) repo.clearDay(by, at, e);
+      else repo.markDay(by, at, e, attendanceMarkOfSessions(*sessions, e.dailyMinutes(), row));
+    });
+  });
+}
+
+bool AttendanceScreen::applySessions(const QString& employeeId, const QList<PunchSession>& sessions) {
+  return writeSessions(employeeId, day_, [&](const QList<PunchSession>&) { return std::optional(sessions); });
 }
 
 bool AttendanceScreen::punch(const QString& employeeId) {
   const QDateTime stamp = stampOn(Clock::current().now().toLocalTime().time());
-  return applySessions(employeeId, punchedSessions(sessionsOf(employeeId), stamp));
+  return writeSessions(employeeId, day_, [&](const QList<PunchSession>& now) { return std::optional(punchedSessions(now, stamp)); });
 }
 
+namespace {
+// The times a sheet gave for the day, and after them those that reached the day while the
+// sheet was open (a punch from another device): the sheet replaces only what it showed.
+QList<PunchSession> keepingArrived(QList<PunchSession> given, const QList<PunchSession>& shown, const QList<PunchSession>& now) {
+  for (const PunchSession& p : now)
+    if (!shown.contains(p) && !given.contains(p)) given.append(p);
+  return given;
+}
+}  // namespace
+
+// Each operation that waits takes its day when it starts (a page left on today moves on
+// at midnight meanwhile) and changes the day's times as they are stored when it writes.
 QCoro::Task<> AttendanceScreen::addSession(QString employeeId) {
   QPointer<AttendanceScreen> self(this);
   if (!container_ || busy_ || !canMark()) co_return;
   const Strings& s = *container_->read(stringsProvider);
-  QList<PunchSession> sessions = sessionsOf(employeeId);
-  QDateTime start(day_, QTime(9, 0));
+  const QDate day = day_;
+  const QList<PunchSession> sessions = sessionsOf(employeeId);
+  QDateTime start(day, QTime(9, 0));
   if (!sessions.isEmpty()) start = sessions.last().out.value_or(sessions.last().in);
-  auto pickingIn = pickPunchTime(this, day_, keyedText(s, "empPunchIn", "In"), start);
+  auto pickingIn = pickPunchTime(this, day, keyedText(s, "empPunchIn", "In"), start);
   const auto in = co_await pickingIn;
   if (!in || !self) co_return;
-  auto pickingOut = pickPunchTime(self, self->day_, keyedText(s, "empPunchOut", "Out"), *in);
+  auto pickingOut = pickPunchTime(self, day, keyedText(s, "empPunchOut", "Out"), *in);
   const auto out = co_await pickingOut;
   if (!self) co_return;
-  sessions.append({*in, out ? std::optional<QDateTime>(closePunchAt(*in, *out)) : std::nullopt});
-  self->applySessions(employeeId, sessions);
+  const PunchSession added{*in, out ? std::optional<QDateTime>(closePunchAt(*in, *out)) : std::nullopt};
+  self->writeSessions(employeeId, day, [&](QList<PunchSession> now) {
+    now.append(added);
+    return std::optional(now);
+  });
 }
 
 QCoro::Task<> AttendanceScreen::editSessionTime(QString employeeId, int index, bool in) {
   QPointer<AttendanceScreen> self(this);
   if (!container_ || busy_ || !canMark()) co_return;
   const Strings& s = *container_->read(stringsProvider);
-  QList<PunchSession> sessions = sessionsOf(employeeId);
+  const QDate day = day_;
+  const QList<PunchSession> sessions = sessionsOf(employeeId);
   if (index < 0 || index >= sessions.size()) co_return;
   const PunchSession p = sessions[index];
-  auto picking = pickPunchTime(this, day_, in ? keyedText(s, "empPunchIn", "In") : keyedText(s, "empPunchOut", "Out"),
+  auto picking = pickPunchTime(this, day, in ? keyedText(s, "empPunchIn", "In") : keyedText(s, "empPunchOut", "Out"),
                                in ? p.in : p.out.value_or(p.in));
   const auto at = co_await picking;
   if (!at || !self) co_return;
-  sessions[index] = movedSessionTime(p, in, *at);
-  self->applySessions(employeeId, sessions);
+  // The stretch is found again by its times; one removed meanwhile is left removed.
+  self->writeSessions(employeeId, day, [&](QList<PunchSession> now) -> std::optional<QList<PunchSession>> {
+    const qsizetype i = index < now.size() && now[index] == p ? index : now.indexOf(p);
+    if (i < 0) return std::nullopt;
+    now[i] = movedSessionTime(p, in, *at);
+    return now;
+  });
 }
 
 void AttendanceScreen::removeSession(const QString& employeeId, int index) {
   if (!container_ || busy_ || !canMark()) return;
-  const QList<PunchSession> before = sessionsOf(employeeId);
-  if (index < 0 || index >= before.size()) return;
-  QList<PunchSession> after = before;
-  after.removeAt(index);
-  if (!applySessions(employeeId, after)) return;
+  const QList<PunchSession> shown = sessionsOf(employeeId);
+  if (index < 0 || index >= shown.size()) return;
+  const PunchSession removed = shown[index];
+  const QDate day = day_;
+  bool gone = false;
+  const bool ok = writeSessions(employeeId, day, [&](QList<PunchSession> now) -> std::optional<QList<PunchSession>> {
+    if (!now.removeOne(removed)) return std::nullopt;
+    gone = true;
+    return now;
+  });
+  if (!ok || !gone) return;
   const Strings& s = *container_->read(stringsProvider);
   QPointer<AttendanceScreen> self(this);
   SnackOptions undo;
   undo.actionLabel = s[Txt::undo];
-  undo.onAction = [self, employeeId, before] {
-    if (self) self->applySessions(employeeId, before);
+  // The stretch goes back where it was, among the day's times as they are then.
+  undo.onAction = [self, employeeId, day, index, removed] {
+    if (!self) return;
+    self->writeSessions(employeeId, day, [&](QList<PunchSession> now) -> std::optional<QList<PunchSession>> {
+      if (now.contains(removed)) return std::nullopt;
+      now.insert(std::min<qsizetype>(index, now.size()), removed);
+      return now;
+    });
   };
   showSnack(this, keyedText(s, "empTimeRemoved", "Time removed"), undo);
 }
@@ -705,21 +750,27 @@ QCoro::Task<> AttendanceScreen::hours(QString employeeId) {
   const auto who = employeeOf(employeeId);
   if (!container_ || busy_ || !canMark() || !who) co_return;
   const Strings& s = *container_->read(stringsProvider);
+  const QDate day = day_;
   const auto row = storedRowOf(employeeId);
   const qint64 start = row ? row->minutes().value_or(0) + row->overtimeMinutes().value_or(0) : 0;
   const QString currency = walletCurrencyOf(container_->read(dbProvider), container_->read(activeBusinessIdProvider).value());
-  auto asking = showEmployeeHoursSheet(this, currency, day_, *who, start, s, container_->read(canSeeEmployeeMoneyProvider));
+  auto asking = showEmployeeHoursSheet(this, currency, day, *who, start, s, container_->read(canSeeEmployeeMoneyProvider));
   const auto total = co_await asking;
   if (!total || !self || !self->container_) co_return;
-  const auto now = self->storedRowOf(employeeId);
-  AttendanceMark m = attendanceMarkKeeping(QStringLiteral("present"), now);
-  m.minutes = total->minutes;
-  m.overtimeMinutes = total->overtimeMinutes;
-  const QDateTime day(self->day_, QTime(0, 0));
+  const QDateTime at(day, QTime(0, 0));
   const QString by = self->actor();
   const Employee e = *who;
   EmployeeRepo& repo = self->container_->read(employeeRepoProvider);
-  self->guard([&] { repo.markDay(by, day, e, m); });
+  AppDb& db = self->container_->read(dbProvider);
+  self->guard([&] {
+    db.asOneAction([&] {
+      // The times, punches and note the day holds when the hours are written.
+      AttendanceMark m = attendanceMarkKeeping(QStringLiteral("present"), repo.dayFor(employeeId, at));
+      m.minutes = total->minutes;
+      m.overtimeMinutes = total->overtimeMinutes;
+      repo.markDay(by, at, e, m);
+    });
+  });
 }
 
 QCoro::Task<> AttendanceScreen::editTimes(QString employeeId) {
@@ -727,32 +778,40 @@ QCoro::Task<> AttendanceScreen::editTimes(QString employeeId) {
   const auto who = employeeOf(employeeId);
   if (!container_ || busy_ || !canMark() || !who) co_return;
   const Strings& s = *container_->read(stringsProvider);
-  auto asking = showPunchSessionsSheet(this, day_, *who, s, sessionsOf(employeeId));
+  const QDate day = day_;
+  const QList<PunchSession> shown = sessionsOf(employeeId);
+  auto asking = showPunchSessionsSheet(this, day, *who, s, shown);
   const auto sessions = co_await asking;
   if (!sessions || !self) co_return;
-  self->applySessions(employeeId, *sessions);
+  self->writeSessions(employeeId, day, [&](const QList<PunchSession>& now) {
+    return std::optional(keepingArrived(*sessions, shown, now));
+  });
 }
 
 QCoro::Task<> AttendanceScreen::copyYesterday(QString employeeId) {
   QPointer<AttendanceScreen> self(this);
   if (!container_ || busy_ || !canMark()) co_return;
   const Strings& s = *container_->read(stringsProvider);
-  const auto before = container_->read(employeeRepoProvider).dayFor(employeeId, QDateTime(day_.addDays(-1), QTime(0, 0)));
-  const QList<PunchSession> copied = sessionsCopiedTo(day_, before);
+  const QDate day = day_;
+  const auto before = container_->read(employeeRepoProvider).dayFor(employeeId, QDateTime(day.addDays(-1), QTime(0, 0)));
+  const QList<PunchSession> copied = sessionsCopiedTo(day, before);
   if (copied.isEmpty()) {
     showSnack(this, keyedText(s, "empNoYesterdayTimes", "Yesterday has no in and out to copy"));
     co_return;
   }
-  const int now = sessionsOf(employeeId).size();
-  if (now > 0) {
+  const QList<PunchSession> shown = sessionsOf(employeeId);
+  if (!shown.isEmpty()) {
+    const int n = int(shown.size());
     auto asking = confirmDialog(this,
-                                countKeyed(s, now, "empSameAsYesterdayQ", "Today's {n} time goes, and yesterday's comes in its place.",
+                                countKeyed(s, n, "empSameAsYesterdayQ", "Today's {n} time goes, and yesterday's comes in its place.",
                                            "Today's {n} times go, and yesterday's come in their place."),
                                 keyedText(s, "empSameAsYesterday", "Same as yesterday"), s[Txt::ok], s[Txt::cancel]);
     const bool yes = co_await asking;
     if (!yes || !self) co_return;
   }
-  self->applySessions(employeeId, copied);
+  self->writeSessions(employeeId, day, [&](const QList<PunchSession>& now) {
+    return std::optional(keepingArrived(copied, shown, now));
+  });
 }
 
 // ---- drawing ---------------------------------------------------------------------------

@@ -116,6 +116,11 @@ class AttendanceScreen : public Screen {
   bool canMark() const;
   // Runs one write; a second while one runs is refused. True when it ran without error.
   bool guard(const std::function<void()>& action);
+  // Changes an employee's times of `day` from the day's row as stored at the write (read
+  // inside its transaction): `change` answers the list to store (empty: the day is
+  // cleared), or none to leave the day as it is.
+  using SessionChange = std::function<std::optional<QList<PunchSession>>(QList<PunchSession>)>;
+  bool writeSessions(const QString& employeeId, const QDate& day, const SessionChange& change);
   // Reads the shown day and its neighbours, keeping the reads already under way.
   void pointFeeds();
   void showPage(int page);
