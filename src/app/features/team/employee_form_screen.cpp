@@ -138,7 +138,8 @@ struct EmployeeFormSteps {
 
   static QCoro::Task<> save(Self self) {
     if (!self || !self->container_ || self->state_.busy) co_return;
-    ProviderContainer& c = *self->container_;
+    const QPointer<ProviderContainer> cp = self->container_;
+    ProviderContainer& c = *cp;
     const std::optional<QString> biz = activeBusiness(c);
     const std::optional<QString> actor = currentUserId();
     if (!biz || !actor) co_return;
@@ -151,57 +152,62 @@ struct EmployeeFormSteps {
       co_return;
     }
     self->setBusy(true);
+    // From here the save belongs to the program: the choices are taken now, the local
+    // rows follow the backend's answer whether or not the panel is still open, and what
+    // the panel can no longer show goes to its window.
+    EmployeeFormState st = self->state_;
+    const QPointer<QWidget> window(self->window());
+    const auto shownOn = [&]() -> QWidget* { return self ? static_cast<QWidget*>(self.data()) : window.data(); };
     EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
     QString userId;
+    std::optional<EmployeeLogin> created;
     try {
-      if (!self->state_.isEdit()) {
-        const Payload perms = buildEmployeePerms(self->state_, name, phone);
+      if (!st.isEdit()) {
+        const Payload perms = buildEmployeePerms(st, name, phone);
         std::function<QCoro::Task<EmployeeLogin>()> call = [&svc, b = *biz, name, perms, phone] {
           return svc.create(b, name, perms, phone);
         };
         auto run = runWithLoginProgress<EmployeeLogin>(self, call);
-        const EmployeeLogin login = co_await run;
-        userId = login.userId.value_or(QString());
-        if (self) {
-          auto sheet = showCredentialSheet(self, c, login.username, login.password.value_or(QString()));
-          co_await sheet;
-        }
+        created = co_await run;
+        userId = created->userId.value_or(QString());
       } else {
-        userId = self->state_.memberUserId();
-        QString phoneToStore = self->state_.loadedPhone;
-        if (!phone.isEmpty() && phoneDigits(phone) != phoneDigits(self->state_.loadedPhone)) {
+        userId = st.memberUserId();
+        QString phoneToStore = st.loadedPhone;
+        if (!phone.isEmpty() && phoneDigits(phone) != phoneDigits(st.loadedPhone)) {
           auto call = svc.changeIdentity(*biz, name, phone, userId);
           const EmployeeLogin login = co_await call;
-          if (!self) co_return;
-          self->state_.loadedPhone = phone;
+          if (!cp) co_return;
+          st.loadedPhone = phone;
           if (login.userId && !login.userId->isEmpty()) {
-            self->state_.replacementUserId = *login.userId;
+            st.replacementUserId = *login.userId;
             userId = *login.userId;
           }
-          auto sheet = showCredentialSheet(self, c, login.username, login.password.value_or(QString()));
-          co_await sheet;
-          if (!self) co_return;
+          if (self) {
+            self->state_.loadedPhone = st.loadedPhone;
+            self->state_.replacementUserId = st.replacementUserId;
+          }
+          if (shownOn()) {
+            auto sheet = showCredentialSheet(shownOn(), c, login.username, login.password.value_or(QString()));
+            co_await sheet;
+          }
           phoneToStore = phone;
         }
-        const Payload perms = buildEmployeePerms(self->state_, name, phoneToStore);
+        const Payload perms = buildEmployeePerms(st, name, phoneToStore);
         auto call = svc.setPermissions(*biz, perms, userId);
         co_await call;
       }
     } catch (const EmployeeLoginException& e) {
-      if (self) {
-        showSnack(self, employeeLoginErrorText(s, e.code()), SnackOptions{.error = true});
-        self->setBusy(false);
-      }
+      showSnack(shownOn(), employeeLoginErrorText(s, e.code()), SnackOptions{.error = true});
+      if (self) self->setBusy(false);
       co_return;
     }
-    if (!self) co_return;
+    if (!cp) co_return;
     // The local rows: the customers and groups he may see and his own khata, all or
     // none. A refused write keeps the form open with every choice, for another "Save".
     std::optional<WriteResult> refused;
     const bool stored = runUserWrite(
-        self,
+        shownOn(),
         [&] {
-          const EmployeeFormState& st = self->state_;
           c.read(dbProvider).asOneAction([&] {
             // The record's own check goes first: a refusal writes nothing at all.
             if (st.employee && st.ownKhata && *st.ownKhata != st.employee->showKhata()) {
@@ -224,13 +230,20 @@ struct EmployeeFormSteps {
           });
         },
         QStringLiteral("employee scope"));
+    if (refused) showRefusal(shownOn(), *refused);
+    // A new login's password, shown once its rows are stored.
+    if (created && shownOn()) {
+      auto sheet = showCredentialSheet(shownOn(), c, created->username, created->password.value_or(QString()));
+      co_await sheet;
+    }
+    if (!cp) co_return;
     if (!stored || refused) {
-      self->setBusy(false);
-      if (refused) showRefusal(self, *refused);
+      if (self) self->setBusy(false);
       co_return;
     }
-    requestSync(c, self);
-    showSnack(self, s[Txt::expDone]);
+    requestSync(c, shownOn());
+    showSnack(shownOn(), s[Txt::expDone]);
+    if (!self) co_return;
     self->setBusy(false);
     self->leave();
   }

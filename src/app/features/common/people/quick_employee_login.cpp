@@ -136,6 +136,9 @@ QCoro::Task<> showQuickAddEmployee(QPointer<QWidget> context, QPointer<ProviderC
                                    QString name, std::optional<QString> phone) {
   if (gQuickBusy || !context || !container) co_return;
   BusyScope busy;
+  // Once the backend makes the login, the rest belongs to the program: the record is
+  // linked and the password shown on the window even when the calling page has gone.
+  const QPointer<QWidget> window(context->window());
   const std::optional<QString> biz = container->read(activeBusinessIdProvider).value();
   if (!biz || biz->isEmpty()) co_return;
   SheetOptions options;
@@ -158,10 +161,11 @@ QCoro::Task<> showQuickAddEmployee(QPointer<QWidget> context, QPointer<ProviderC
     auto create = runWithLoginProgress<EmployeeLogin>(context, call);
     login = co_await create;
   } catch (const EmployeeLoginException& e) {
-    if (context) showSnack(context, employeeLoginErrorText(s, e.code()), SnackOptions{.error = true});
+    showSnack(context ? context.data() : window.data(), employeeLoginErrorText(s, e.code()), SnackOptions{.error = true});
     co_return;
   }
-  if (!context || !container) co_return;
+  if (!container) co_return;
+  const auto shownOn = [&]() -> QWidget* { return context ? context.data() : window.data(); };
   if (login->userId && !login->userId->isEmpty()) {
     EmployeeRepo& repo = container->read(employeeRepoProvider);
     if (const std::optional<db::Employee> record = repo.getEmployee(employeeId)) {
@@ -170,17 +174,16 @@ QCoro::Task<> showQuickAddEmployee(QPointer<QWidget> context, QPointer<ProviderC
       // The login exists either way: its password is still shown below, and the
       // refusal or the error says why the record does not show it.
       const std::optional<WriteResult> linked = userWriteValue(
-          context, [&] { return repo.updateEmployee(currentActorId(), changes, *record, std::nullopt, false); },
+          shownOn(), [&] { return repo.updateEmployee(currentActorId(), changes, *record, std::nullopt, false); },
           QStringLiteral("link employee login"));
-      if (linked && !linked->ok()) showRefusal(context, *linked);
+      if (linked && !linked->ok()) showRefusal(shownOn(), *linked);
     }
-    if (!context) co_return;
   }
-  if (container) requestSync(*container, context);
-  auto cred = showCredentialSheet(context, *container, login->username, login->password.value_or(QString()));
+  requestSync(*container, shownOn());
+  if (!shownOn()) co_return;
+  auto cred = showCredentialSheet(shownOn(), *container, login->username, login->password.value_or(QString()));
   co_await cred;
-  if (context)
-    showSnack(context, teamText(s, QStringLiteral("teamLoginCreated"), QStringLiteral("Login created. Tap their name to set what they can do.")));
+  showSnack(shownOn(), teamText(s, QStringLiteral("teamLoginCreated"), QStringLiteral("Login created. Tap their name to set what they can do.")));
 }
 
 }  // namespace qirvane
