@@ -111,16 +111,20 @@ SupplierDetailsScreen::SupplierDetailsScreen(ProviderContainer& container, QStri
   l->addWidget(scroll, 1);
   l->addWidget(message_, 1);
 
-  partyWatch_ = Phase1Queries(container.read(dbProvider)).watchParty(partyId_);
-  partyWatch_->listen(this, [this](const std::optional<db::Party>& p) {
-    party_ = p;
+  // The party and its numbers in one watched read: the page follows both tables, so a
+  // number that reaches the device after its party row (a pull brings them apart) shows.
+  AppDb& db = container.read(dbProvider);
+  partyWatch_ = db.watch<SupplierDetailsRead>([&db, id = partyId_] {
+    SupplierDetailsRead read;
+    Phase1Queries q(db);
+    read.party = q.getParty(id);
+    if (read.party) read.phones = q.phonesOfParty(id);
+    return read;
+  });
+  partyWatch_->listen(this, [this](const SupplierDetailsRead& read) {
+    party_ = read.party;
+    phones_ = read.phones;
     partyRead_ = true;
-    // The numbers are read again once per version of the party row.
-    const QString key = p ? p->id() + QLatin1Char(':') + QString::number(p->updatedAt().toMSecsSinceEpoch()) : QString();
-    if (key != phonesKey_ && container_) {
-      phonesKey_ = key;
-      phones_ = p ? Phase1Queries(container_->read(dbProvider)).phonesOfParty(p->id()) : QList<db::PartyPhone>{};
-    }
     scheduleRender();
   });
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });

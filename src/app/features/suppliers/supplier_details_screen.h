@@ -35,6 +35,13 @@ struct SupplierDetailRow {
 // The rows in order; a value of only spaces leaves its row out (phones stay, one each).
 QList<SupplierDetailRow> supplierDetailRows(const Strings& s, const db::Party& party, const QList<db::PartyPhone>& phones);
 
+// What the page shows of its party, read together.
+struct SupplierDetailsRead {
+  std::optional<db::Party> party;
+  QList<db::PartyPhone> phones;
+  friend bool operator==(const SupplierDetailsRead&, const SupplierDetailsRead&) = default;
+};
+
 class SupplierDetailsScreen : public Screen {
   Q_OBJECT
  public:
@@ -53,10 +60,9 @@ class SupplierDetailsScreen : public Screen {
   std::optional<db::Party> party_;
   bool partyRead_ = false;
   QList<db::PartyPhone> phones_;
-  QString phonesKey_;
   QList<SupplierDetailRow> rows_;
   QString shownKey_;
-  std::shared_ptr<Watch<std::optional<db::Party>>> partyWatch_;
+  std::shared_ptr<Watch<SupplierDetailsRead>> partyWatch_;
 
   WalletAppBar* bar_;
   QToolButton* edit_;
