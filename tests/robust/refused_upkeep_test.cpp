@@ -19,6 +19,10 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/repos/expense_category_repo.h"
+#include "core/repos/option_library_repo.h"
+#include "core/db/tables/stock_sales_rules.h"
+#include "core/zakat/ramadan.h"
+#include "core/zakat/zakat_reminders.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/visibility_repo.h"
@@ -42,6 +46,7 @@
 #include "features/lock/lock_overlay.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/products/label_screen.h"
+#include "features/tools/zakat_support.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 
@@ -375,6 +380,57 @@ TEST_F(RefusedUpkeepTest, TwoWritesThatBelongTogetherAreNeverHalfStored) {
          cats.setHidden(*id, false, u"u1"_s);
          cats.retireDroppedSeeds(u"biz"_s, u"u1"_s, prefs);
          EXPECT_FALSE(hiddenNow()) << "the owner's choice stands";
+       }},
+      {"the tea-and-food icon's one-off refresh, its mark refused",
+       [&] {
+         ExpenseCategoryRepo& cats = container->read(expenseCategoryRepoProvider);
+         db->setCursor(u"expense_categories"_s, QDateTime::currentDateTimeUtc());
+         const QString id = expCatIdFor(u"biz"_s, u"tea_food"_s);
+         run(u"INSERT OR REPLACE INTO expense_categories (id, business_id, key, name, icon, hidden, position, created_at, "
+             "updated_at) VALUES ('%1', 'biz', 'tea_food', 'Tea', 'local_cafe', 0, 0, 0, 0)"_s.arg(id));
+         const auto icon = [&] { return query::scalar<QString>(db->connection(), u"SELECT icon FROM expense_categories WHERE id = ?"_s, id); };
+         refuse(u"user_settings"_s, u"expense.teaSplit%"_s);
+         EXPECT_ANY_THROW(cats.refreshTeaFoodIcon(u"biz"_s, u"u1"_s, prefs));
+         EXPECT_EQ(icon(), u"local_cafe"_s) << "nothing changed without its mark";
+         allowAll();
+         cats.refreshTeaFoodIcon(u"biz"_s, u"u1"_s, prefs);
+         ASSERT_EQ(icon(), u"restaurant"_s);
+         run(u"UPDATE expense_categories SET icon = 'local_cafe' WHERE id = '%1'"_s.arg(id));
+         cats.refreshTeaFoodIcon(u"biz"_s, u"u1"_s, prefs);
+         EXPECT_EQ(icon(), u"local_cafe"_s) << "the owner's choice stands";
+       }},
+      {"the retired variation types, their mark refused",
+       [&] {
+         OptionLibraryRepo lib(*db);
+         db->setCursor(u"variation_types"_s, QDateTime::currentDateTimeUtc());
+         const QString id = variationTypeSeedId(u"size"_s, u"biz"_s);
+         run(u"INSERT OR REPLACE INTO variation_types (id, business_id, key, hidden, position, created_at, updated_at) "
+             "VALUES ('%1', 'biz', 'size', 0, 0, 0, 0)"_s.arg(id));
+         const auto hiddenNow = [&] { return query::scalar<qint64>(db->connection(), u"SELECT hidden FROM variation_types WHERE id = ?"_s, id) == 1; };
+         refuse(u"user_settings"_s, u"varseeds.retire%"_s);
+         EXPECT_ANY_THROW(lib.retireDroppedSeeds(u"biz"_s, u"u1"_s));
+         EXPECT_FALSE(hiddenNow()) << "nothing hidden without its mark";
+         allowAll();
+         lib.retireDroppedSeeds(u"biz"_s, u"u1"_s);
+         ASSERT_TRUE(hiddenNow());
+         lib.setTypeHidden(id, false, u"u1"_s);
+         lib.retireDroppedSeeds(u"biz"_s, u"u1"_s);
+         EXPECT_FALSE(hiddenNow()) << "the owner's choice stands";
+       }},
+      {"the zakat switch turned off, its reminders refused",
+       [&] {
+         const auto label = [](int day) { return QStringLiteral("Zakat day %1").arg(day); };
+         setZakatRemindersOn(*container, true, label);
+         const qint64 pending = pendingZakatReminders(*db, u"biz"_s).size();
+         ASSERT_GT(pending, 0);
+         refuse(u"reminders"_s);
+         EXPECT_ANY_THROW(setZakatRemindersOn(*container, false, label));
+         allowAll();
+         EXPECT_TRUE(zakatRemindersOnFrom(prefs.get(zakatRemindersPrefKey(u"biz"_s)))) << "the switch stays with its reminders";
+         EXPECT_EQ(pendingZakatReminders(*db, u"biz"_s).size(), pending);
+         setZakatRemindersOn(*container, false, label);
+         EXPECT_FALSE(zakatRemindersOnFrom(prefs.get(zakatRemindersPrefKey(u"biz"_s))));
+         EXPECT_EQ(pendingZakatReminders(*db, u"biz"_s).size(), 0);
        }},
       {"a business the server deleted, its local removal refused",
        [&] {

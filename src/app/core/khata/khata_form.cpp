@@ -10,6 +10,7 @@
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/amount_limit.h"
 #include "core/format/khata_phone.h"
+#include "core/khata/khata_draft.h"
 #include "core/khata/khata_lines_load.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/installment_repo.h"
@@ -219,6 +220,9 @@ QString createKhataFromForm(KhataRepos r, const KhataForm& f, const LedgerPermis
         mustWrite(r.installments.createPlan(perms, pa).result, "plan_refused");
       }
     }
+    // The form's kept draft goes in the khata's own commit: a khata that is saved is never
+    // offered again as unsaved work, and one that is not keeps its draft.
+    KhataDraftStore::clear(r.db);
     return id;
   });
 }

@@ -120,6 +120,7 @@ struct KhataRepos {
 // one action; the new khata's id. Throws AppError when a write is refused (code
 // kCashWalletMissing when the money received has no cash wallet to go to), RowGone when
 // the customer went to the trash (or was removed) meanwhile; nothing is then written.
+// The new-khata form's kept draft is cleared in the same action.
 QString createKhataFromForm(KhataRepos r, const KhataForm& f, const LedgerPermissions& perms,
                             const LegsResolver& legsFor);
 

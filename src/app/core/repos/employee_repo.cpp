@@ -141,35 +141,45 @@ std::optional<QString> EmployeeRepo::addTxn(const QString& actorUserId, qint64 a
   for (const auto& leg : legs)
     if (!ops_.walletUsable(leg.walletId)) return std::nullopt;
   const bool daily = salaryKindOf(employee.salaryKind()) == SalaryKind::daily;
-  std::optional<QString> expenseId;
-  if (a.mintDueKharcha && writesKharcha(kindText) && amountPaisa > 0) {
-    const auto category = ensureCategory(businessId, actorUserId, expenseCategoryKeyFor(kindText, daily));
-    expenseId = expenses_.addWrittenPayKharcha(actorUserId, amountPaisa, businessId, category, employee.id(), day,
-                                               legNoteOf(employee, a.note), id);
-  }
-  std::optional<QString> primary;
-  if (!legs.isEmpty()) primary = primaryLegOf(legs).walletId;
-  const qint64 absolute = amountPaisa < 0 ? -amountPaisa : amountPaisa;
-  db_.transaction([&] {
-    std::optional<QDateTime> ps, pe;
-    if (a.periodStart) ps = localMidnight(*a.periodStart);
-    if (a.periodEnd) pe = localMidnight(*a.periodEnd);
-    std::optional<QString> basis;
-    if (a.basis) basis = a.basis->toString();
-    OutboxTx(db_).insert<EmployeeTxnsTable>(EmployeeTxnsCompanion::insert(
-        id, businessId, employee.id(), kindText, amountPaisa, day,
-        {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .walletId = primary, .expenseId = expenseId,
-         .periodStart = ps, .periodEnd = pe, .auto_ = a.autoPosted, .basisJson = basis, .note = a.note}));
-    if (!legs.isEmpty())
-      ops_.addSplitInTx({actorUserId, businessId, *direction, legs, legNoteOf(employee, a.note), kEmpSource, id, absolute,
-                         day});
-    if (a.queueApproval)
-      offer({actorUserId, businessId, QStringLiteral("employee_pay"), kEmpTxns, id,
-             employee.name() + kMidDot + formatPaisa(absolute), std::nullopt});
+  // The record, its due expense (and category), its wallet legs and a payment's expense
+  // are one action: cut anywhere, none of them stays without the others.
+  return db_.asOneAction([&]() -> std::optional<QString> {
+    std::optional<QString> expenseId;
+    if (a.mintDueKharcha && writesKharcha(kindText) && amountPaisa > 0) {
+      const auto category = ensureCategory(businessId, actorUserId, expenseCategoryKeyFor(kindText, daily));
+      expenseId = expenses_.addWrittenPayKharcha(actorUserId, amountPaisa, businessId, category, employee.id(), day,
+                                                 legNoteOf(employee, a.note), id);
+      // A due expense already written for this record (a file cut before these went
+      // together) is the record's own: linked, not written again.
+      if (!expenseId) {
+        const auto kept = expenses_.get(salaryDueExpenseIdFor(id));
+        if (kept && !kept->deletedAt()) expenseId = kept->id();
+      }
+    }
+    std::optional<QString> primary;
+    if (!legs.isEmpty()) primary = primaryLegOf(legs).walletId;
+    const qint64 absolute = amountPaisa < 0 ? -amountPaisa : amountPaisa;
+    db_.transaction([&] {
+      std::optional<QDateTime> ps, pe;
+      if (a.periodStart) ps = localMidnight(*a.periodStart);
+      if (a.periodEnd) pe = localMidnight(*a.periodEnd);
+      std::optional<QString> basis;
+      if (a.basis) basis = a.basis->toString();
+      OutboxTx(db_).insert<EmployeeTxnsTable>(EmployeeTxnsCompanion::insert(
+          id, businessId, employee.id(), kindText, amountPaisa, day,
+          {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .walletId = primary, .expenseId = expenseId,
+           .periodStart = ps, .periodEnd = pe, .auto_ = a.autoPosted, .basisJson = basis, .note = a.note}));
+      if (!legs.isEmpty())
+        ops_.addSplitInTx({actorUserId, businessId, *direction, legs, legNoteOf(employee, a.note), kEmpSource, id, absolute,
+                           day});
+      if (a.queueApproval)
+        offer({actorUserId, businessId, QStringLiteral("employee_pay"), kEmpTxns, id,
+               employee.name() + kMidDot + formatPaisa(absolute), std::nullopt});
+    });
+    if (kind == EmployeeTxnKind::salaryPaid || kind == EmployeeTxnKind::bonusPaid)
+      mintLegacyPayKharcha(actorUserId, amountPaisa, businessId, day, employee, a.note, kindText, id);
+    return std::optional<QString>(id);
   });
-  if (kind == EmployeeTxnKind::salaryPaid || kind == EmployeeTxnKind::bonusPaid)
-    mintLegacyPayKharcha(actorUserId, amountPaisa, businessId, day, employee, a.note, kindText, id);
-  return id;
 }
 
 void EmployeeRepo::mintLegacyPayKharcha(const QString& actorUserId, qint64 amountPaisa, const QString& businessId,

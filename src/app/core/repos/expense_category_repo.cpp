@@ -358,24 +358,27 @@ int ExpenseCategoryRepo::retireDroppedSeeds(const QString& businessId, const QSt
 int ExpenseCategoryRepo::refreshTeaFoodIcon(const QString& businessId, const QString& actorUserId, UserPrefs& prefs) {
   const QString key = QStringLiteral("expense.teaSplit.v1:") + businessId;
   if (neverPulled() || !money::isBusinessOwner(db_, businessId, actorUserId) || prefs.get(key)) return 0;
-  int changed = 0;
-  const QString id = expCatIdFor(businessId, QStringLiteral("tea_food"));
-  const auto row = get(id);
-  if (row && !row->deletedAt() && row->icon() == QStringLiteral("local_cafe")) {
-    db_.transaction([&] {
-      ExpenseCategoriesCompanion c;
-      c.id = id;
-      c.icon = std::optional<QString>(QStringLiteral("restaurant"));
-      Payload before;
-      before.set("icon", row->icon());
-      Payload after;
-      after.set("icon", "restaurant");
-      OutboxTx(db_).update<ExpenseCategoriesTable>(c, ChangeLog{actorUserId, row->businessId(), before, after});
-    });
-    changed = 1;
-  }
-  prefs.set(key, QStringLiteral("1"));
-  return changed;
+  // The icon and its done flag are one action: with the flag refused, the icon stays.
+  return db_.asOneAction([&]() -> int {
+    int changed = 0;
+    const QString id = expCatIdFor(businessId, QStringLiteral("tea_food"));
+    const auto row = get(id);
+    if (row && !row->deletedAt() && row->icon() == QStringLiteral("local_cafe")) {
+      db_.transaction([&] {
+        ExpenseCategoriesCompanion c;
+        c.id = id;
+        c.icon = std::optional<QString>(QStringLiteral("restaurant"));
+        Payload before;
+        before.set("icon", row->icon());
+        Payload after;
+        after.set("icon", "restaurant");
+        OutboxTx(db_).update<ExpenseCategoriesTable>(c, ChangeLog{actorUserId, row->businessId(), before, after});
+      });
+      changed = 1;
+    }
+    prefs.set(key, QStringLiteral("1"));
+    return changed;
+  });
 }
 
 }  // namespace qirvane

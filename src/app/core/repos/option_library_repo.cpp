@@ -145,35 +145,39 @@ int OptionLibraryRepo::retireDroppedSeeds(const QString& businessId, const QStri
   if (!db_.cursorFor(QStringLiteral("variation_types")) || !isOwner(businessId, actorUserId)) return 0;
   UserPrefs prefs(db_);
   if (prefs.get(retireFlagKey(businessId))) return 0;
-  std::optional<QSet<QString>> inUse;
-  int hidden = 0;
-  for (const QString& key : kRetiredTypeKeys) {
-    const auto type = getType(variationTypeSeedId(key, businessId));
-    if (!type || type->deletedAt() || type->hidden()) continue;
-    if (nonBlank(type->name().value_or(QString()))) continue;
-    if (query::scalar<qint64>(db_.connection(),
-                              QStringLiteral("SELECT 1 FROM variation_values WHERE type_id = ? AND key IS NULL LIMIT 1"),
-                              type->id()) == 1)
-      continue;
-    if (!inUse) {
-      inUse.emplace();
-      for (const auto& json : query::queryMapped<QString>(
-               db_.connection(), QStringLiteral("SELECT options_json FROM product_variants WHERE business_id = ?"),
-               [](const sqlite::Statement& s) { return s.text(0); }, businessId))
-        for (const auto& [name, value] : decodeVariantOptions(json))
-          if (const auto w = nonBlank(name)) inUse->insert(w->toLower());
+  // The types hidden and the done flag are one action: with the flag refused, nothing is
+  // hidden, so a later visit never hides again what the owner chose to show.
+  return db_.asOneAction([&]() -> int {
+    std::optional<QSet<QString>> inUse;
+    int hidden = 0;
+    for (const QString& key : kRetiredTypeKeys) {
+      const auto type = getType(variationTypeSeedId(key, businessId));
+      if (!type || type->deletedAt() || type->hidden()) continue;
+      if (nonBlank(type->name().value_or(QString()))) continue;
+      if (query::scalar<qint64>(db_.connection(),
+                                QStringLiteral("SELECT 1 FROM variation_values WHERE type_id = ? AND key IS NULL LIMIT 1"),
+                                type->id()) == 1)
+        continue;
+      if (!inUse) {
+        inUse.emplace();
+        for (const auto& json : query::queryMapped<QString>(
+                 db_.connection(), QStringLiteral("SELECT options_json FROM product_variants WHERE business_id = ?"),
+                 [](const sqlite::Statement& s) { return s.text(0); }, businessId))
+          for (const auto& [name, value] : decodeVariantOptions(json))
+            if (const auto w = nonBlank(name)) inUse->insert(w->toLower());
+      }
+      QStringList words;
+      for (const Strings* s : {&Strings::english(), &Strings::romanUrdu(), &Strings::hinglish()})
+        words.append(variationTypeLabel(*s, key).trimmed().toLower());
+      bool used = false;
+      for (const auto& w : words)
+        if (!w.isEmpty() && inUse->contains(w)) used = true;
+      if (used) continue;
+      if (setTypeHidden(type->id(), true, actorUserId)) ++hidden;
     }
-    QStringList words;
-    for (const Strings* s : {&Strings::english(), &Strings::romanUrdu(), &Strings::hinglish()})
-      words.append(variationTypeLabel(*s, key).trimmed().toLower());
-    bool used = false;
-    for (const auto& w : words)
-      if (!w.isEmpty() && inUse->contains(w)) used = true;
-    if (used) continue;
-    if (setTypeHidden(type->id(), true, actorUserId)) ++hidden;
-  }
-  prefs.set(retireFlagKey(businessId), QStringLiteral("1"));
-  return hidden;
+    prefs.set(retireFlagKey(businessId), QStringLiteral("1"));
+    return hidden;
+  });
 }
 
 std::optional<QString> OptionLibraryRepo::createType(const QString& actorUserId, const QString& businessId,

@@ -301,8 +301,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
       co_return false;
     }
     saving_ = false;
-    draftSaved_ = false;
-    clearDraft();
+    draftSaved_ = false;  // the kept draft went in the khata's own commit
     requestSync(c, &c);
     // Captured before the form goes: the offer outlives it.
     const auto offer = saveToProductsOffer(lines_, business, id, c.read(hasPermProvider(QStringLiteral("view_buy_rate"))));

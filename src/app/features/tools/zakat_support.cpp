@@ -55,8 +55,12 @@ void setZakatRemindersOn(ProviderContainer& c, bool on, const std::function<QStr
   const auto biz = zakatActiveBusiness(c);
   const auto user = zakatSignedInUser();
   if (!biz || !user) return;
-  c.read(userPrefsProvider).set(zakatRemindersPrefKey(*biz), on ? QStringLiteral("1") : QStringLiteral("0"));
-  ensureZakatReminders(*user, *biz, c.read(dbProvider), labelFor, on, c.read(reminderRepoProvider));
+  // The switch and its reminders are one action: a refused write leaves both as they were.
+  AppDb& db = c.read(dbProvider);
+  db.asOneAction([&] {
+    c.read(userPrefsProvider).set(zakatRemindersPrefKey(*biz), on ? QStringLiteral("1") : QStringLiteral("0"));
+    ensureZakatReminders(*user, *biz, db, labelFor, on, c.read(reminderRepoProvider));
+  });
 }
 
 bool syncZakatReminders(ProviderContainer& c, const std::function<QString(int)>& labelFor) {

@@ -1,0 +1,157 @@
+// Actions cut half way: each runs in a child process that ends itself, as a kill would,
+// right after its n-th SQL statement, for n = 1, 2, ... until one run goes through; after
+// every cut the file is read again: the action is whole or none of it is there, every
+// kept figure equals its lines, and the outbox holds what must still go up.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "core/db/bulk_delete.h"
+#include "core/khata/khata_draft.h"
+#include "core/repos/employee_repo.h"
+#include "core/repos/expense_repo.h"
+#include "new_khata/khata_fixture.h"
+
+namespace qirvane::test {
+namespace {
+
+using namespace qirvane::khata;
+
+int gStatementsLeft = 0;
+
+int endAfterStatements(unsigned, void*, void*, void*) {
+  if (--gStatementsLeft == 0) _exit(77);
+  return 0;
+}
+
+// Runs `action` in a child process over `db`'s connection, ended right after its
+// `after`-th statement. True when the child was ended before the action finished.
+bool cutAfter(AppDb& db, int after, const std::function<void()>& action) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    gStatementsLeft = after;
+    sqlite3_trace_v2(db.connection().handle(), SQLITE_TRACE_PROFILE, &endAfterStatements, nullptr);
+    try {
+      action();
+    } catch (...) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 3) << "the action failed on its own";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 77;
+}
+
+class HalfWay : public KhataFixture {
+ protected:
+  qint64 q(const char* sql) { return count(sql); }
+  // Every khata's, customer's and wallet's kept balance equals its lines.
+  void expectFiguresEqualLines() {
+    EXPECT_EQ(q("SELECT COUNT(*) FROM khatas k WHERE k.balance_paisa <> (SELECT COALESCE(SUM(CASE WHEN e.type = 'gave' "
+                "THEN e.amount_paisa ELSE -e.amount_paisa END), 0) FROM entries e WHERE e.khata_id = k.id AND "
+                "e.deleted_at IS NULL)"),
+              0);
+    EXPECT_EQ(q("SELECT COUNT(*) FROM parties p WHERE p.balance_paisa <> (SELECT COALESCE(SUM(k.balance_paisa), 0) FROM "
+                "khatas k WHERE k.party_id = p.id AND k.deleted_at IS NULL)"),
+              0);
+  }
+};
+
+TEST_F(HalfWay, ANewKhataAndItsKeptDraftGoTogether) {
+  int cuts = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    db->setSetting(kKhataDraftKey, QStringLiteral("{\"kind\":1}"));
+    const qint64 khatasBefore = q("SELECT COUNT(*) FROM khatas");
+    const qint64 outboxBefore = q("SELECT COUNT(*) FROM outbox");
+    KhataForm f = form(KhataKind::Credit);
+    f.lines = {line("Fan", "1", "100")};
+    f.advanceText = QStringLiteral("50");
+    const bool cut = cutAfter(*db, n, [&] {
+      createKhataFromForm(repos(), f, owner, [](qint64 a) { return ResolvedLegs{QList<WalletLeg>{{"cash", a}}, QStringLiteral("cash")}; });
+    });
+    const bool made = q("SELECT COUNT(*) FROM khatas") == khatasBefore + 1;
+    EXPECT_TRUE(made || q("SELECT COUNT(*) FROM khatas") == khatasBefore);
+    EXPECT_EQ(db->getSetting(kKhataDraftKey).has_value(), !made) << "a saved khata is never offered again as unsaved";
+    if (!made) {
+      EXPECT_EQ(q("SELECT COUNT(*) FROM outbox"), outboxBefore) << "nothing queued for what is not there";
+    }
+    expectFiguresEqualLines();
+    if (!cut) break;
+    ++cuts;
+  }
+  EXPECT_GT(cuts, 5);
+  // The same save with the draft's removal refused once: neither is written.
+  db->setSetting(kKhataDraftKey, QStringLiteral("{\"kind\":1}"));
+  run("CREATE TRIGGER refuse_draft BEFORE DELETE ON app_settings WHEN OLD.key = 'khata_draft_v1' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  const qint64 khatas = q("SELECT COUNT(*) FROM khatas");
+  KhataForm f = form(KhataKind::Credit);
+  f.lines = {line("Fan", "1", "100")};
+  EXPECT_ANY_THROW(createKhataFromForm(repos(), f, owner, {}));
+  EXPECT_EQ(q("SELECT COUNT(*) FROM khatas"), khatas);
+  run("DROP TRIGGER refuse_draft");
+}
+
+TEST_F(HalfWay, ASalaryLineAndItsExpenseGoTogether) {
+  for (const char* t : {"expense_categories", "employees", "employee_txns", "wallets"}) db->setCursor(t, QDateTime::currentDateTime());
+  EmployeeRepo staff(*db);
+  clock.setNow(QDateTime(QDate(2024, 4, 30), QTime(9, 0)).toMSecsSinceEpoch());
+  for (const char* id : {"e1", "e2", "e3"})
+    run("INSERT INTO employees (id, business_id, name, salary_kind, salary_paisa, auto_add, pay_day, joining_date, "
+        "created_at, updated_at) VALUES (?, 'biz', ?, 'monthly', 30000, 1, 31, ?, 0, 0)",
+        QString::fromLatin1(id), QString::fromLatin1(id), toUnixSeconds(QDateTime(QDate(2023, 10, 1), QTime(0, 0))));
+  const auto expectPaired = [&] {
+    EXPECT_EQ(q("SELECT COUNT(*) FROM employee_txns t WHERE t.deleted_at IS NULL AND t.kind = 'salary_due' AND NOT EXISTS "
+                "(SELECT 1 FROM expenses x WHERE x.id = t.expense_id AND x.deleted_at IS NULL)"),
+              0)
+        << "every salary line names its live expense";
+    EXPECT_EQ(q("SELECT COUNT(*) FROM expenses x WHERE x.deleted_at IS NULL AND x.employee_id IS NOT NULL AND NOT EXISTS "
+                "(SELECT 1 FROM employee_txns t WHERE t.expense_id = x.id AND t.deleted_at IS NULL)"),
+              0)
+        << "every salary expense has its line";
+    EXPECT_EQ(q("SELECT COUNT(*) FROM employee_txns WHERE deleted_at IS NULL"),
+              q("SELECT COUNT(DISTINCT employee_id || period_start) FROM employee_txns WHERE deleted_at IS NULL"))
+        << "no period twice";
+  };
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const bool cut = cutAfter(*db, n, [&] { staff.postAutoSalary(QStringLiteral("biz"), QStringLiteral("owner")); });
+    expectPaired();
+    if (!cut) break;
+  }
+  EXPECT_EQ(q("SELECT COUNT(*) FROM employee_txns WHERE deleted_at IS NULL"), 18);
+  EXPECT_EQ(q("SELECT COUNT(*) FROM expenses WHERE deleted_at IS NULL AND employee_id IS NOT NULL"), 18);
+}
+
+TEST_F(HalfWay, DeleteAllDataOfABusinessIsOneStep) {
+  for (int i = 0; i < 30; ++i) {
+    AddEntryArgs a = entry(QStringLiteral("gave"), 100 + i);
+    add(a);
+  }
+  const qint64 parties = q("SELECT COUNT(*) FROM parties WHERE business_id = 'biz'");
+  const qint64 entriesNow = q("SELECT COUNT(*) FROM entries WHERE business_id = 'biz'");
+  ASSERT_GT(entriesNow, 0);
+  int n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    const bool cut = cutAfter(*db, n, [&] { bulk::resetBusinessData(db->connection(), QStringLiteral("biz")); });
+    const qint64 p = q("SELECT COUNT(*) FROM parties WHERE business_id = 'biz'");
+    const qint64 e = q("SELECT COUNT(*) FROM entries WHERE business_id = 'biz'");
+    const qint64 k = q("SELECT COUNT(*) FROM khatas WHERE business_id = 'biz'");
+    const bool whole = p == parties && e == entriesNow && k > 0;
+    const bool none = p == 0 && e == 0 && k == 0;
+    EXPECT_TRUE(whole || none) << "parties " << p << " entries " << e << " khatas " << k;
+    if (!cut || none) break;
+  }
+  EXPECT_GT(n, 2);
+}
+
+}  // namespace
+}  // namespace qirvane::test
