@@ -1,4 +1,5 @@
 #include "core/khata/installment_schedule.h"
+#include "core/util/calendar.h"
 #include "core/util/rounding.h"
 
 #include <QDate>
@@ -12,31 +13,22 @@ namespace qirvane::khata {
 
 namespace {
 QDateTime midnightOf(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
-QDate lastDayOf(int year, int month) { return QDate(year, month, 1).addMonths(1).addDays(-1); }
 }  // namespace
 
 QDateTime addMonthsClamped(const QDateTime& date, int months) {
   const QDate d = date.date();
-  const int m0 = (d.month() - 1) + months;
-  int year = d.year() + m0 / 12;
-  int month = m0 % 12;
-  if (month < 0) {
-    month += 12;
-    year -= 1;
-  }
-  month += 1;
-  const QDate last = lastDayOf(year, month);
-  return midnightOf(QDate(year, month, std::min(d.day(), last.day())));
+  return midnightOf(calendar::dayOfMonthAfter(d, months, d.day()));
 }
 
-QDateTime dueDateForSeq(const QDateTime& start, int index, const QString& frequency) {
+QDateTime dueDateForSeq(const QDateTime& start, int index, const QString& frequency, int monthDay) {
   const QDate day = start.date();
   // Calendar days: a week across a clock change is still seven dates on.
   if (frequency == kWeekly) return midnightOf(day.addDays(qint64(index) * 7));
-  return addMonthsClamped(midnightOf(day), index);
+  return midnightOf(calendar::dayOfMonthAfter(day, index, monthDay > 0 ? monthDay : day.day()));
 }
 
-QList<ScheduleRow> suggestSchedule(qint64 totalPaisa, int count, const QDateTime& start, const QString& frequency) {
+QList<ScheduleRow> suggestSchedule(qint64 totalPaisa, int count, const QDateTime& start, const QString& frequency,
+                                   int monthDay) {
   QList<ScheduleRow> rows;
   if (count < 1) return rows;
   const qint64 each = (totalPaisa / count) / 100 * 100;
@@ -44,7 +36,7 @@ QList<ScheduleRow> suggestSchedule(qint64 totalPaisa, int count, const QDateTime
   for (int i = 0; i < count; ++i) {
     ScheduleRow r;
     r.seq = i + 1;
-    r.dueDate = dueDateForSeq(start, i, frequency);
+    r.dueDate = dueDateForSeq(start, i, frequency, monthDay);
     r.amountPaisa = i == count - 1 ? totalPaisa - before : each;
     before += r.amountPaisa;
     rows << r;
@@ -53,10 +45,7 @@ QList<ScheduleRow> suggestSchedule(qint64 totalPaisa, int count, const QDateTime
 }
 
 QDateTime firstMonthlyDueAfter(int dueDay, const QDateTime& from) {
-  const QDate f = from.date();
-  const QDate target = QDate(f.year(), f.month(), 1).addMonths(1);
-  const QDate last = lastDayOf(target.year(), target.month());
-  return midnightOf(QDate(target.year(), target.month(), std::clamp(dueDay, 1, last.day())));
+  return midnightOf(calendar::dayOfMonthAfter(from.date(), 1, dueDay));
 }
 
 qint64 installmentMarkup(qint64 principalPaisa, double pct) {

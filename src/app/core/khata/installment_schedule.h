@@ -24,9 +24,14 @@ inline const QString kMonthly = QStringLiteral("monthly");
 
 // count rows from start (the first row falls on start itself); every row but the last
 // is a whole number of rupees, the last takes the remainder. count must be at least 1.
-QList<ScheduleRow> suggestSchedule(qint64 totalPaisa, int count, const QDateTime& start, const QString& frequency);
-// Local midnight of the row with zero-based index; anything but "weekly" is monthly.
-QDateTime dueDateForSeq(const QDateTime& start, int index, const QString& frequency);
+// Monthly rows fall on monthDay (clamped in each month), or on start's own day when
+// monthDay is 0.
+QList<ScheduleRow> suggestSchedule(qint64 totalPaisa, int count, const QDateTime& start, const QString& frequency,
+                                   int monthDay = 0);
+// Local midnight of the row with zero-based index; anything but "weekly" is monthly:
+// monthDay (start's own day when 0) of the index-th month after start's, clamped in that
+// month alone, so a plan on the 31st is on 29 February and on 31 March again.
+QDateTime dueDateForSeq(const QDateTime& start, int index, const QString& frequency, int monthDay = 0);
 // date moved by months calendar months, the day clamped to the month's last day.
 QDateTime addMonthsClamped(const QDateTime& date, int months);
 // The first monthly due date on dueDay in the month after the month of from.

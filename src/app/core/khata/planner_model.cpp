@@ -15,7 +15,12 @@ PlannerModel::PlannerModel(PlannerInputs inputs, const QDateTime& now) : in_(std
   }
   count = QString::number(d ? d->count : 3);
   profit = d && d->profitPct > 0 ? fmtPct(d->profitPct) : QString();
-  dueDay = QString::number(d && d->dueDay ? *d->dueDay : now.date().day());
+  // A plan's own rows without a stored day keep their day: the largest day they fall on
+  // (a short month only ever lowers it), not today's.
+  int ownDay = 0;
+  if (d && !d->dueDay && d->frequency != kWeekly)
+    for (const ScheduleRow& r : d->rows) ownDay = std::max(ownDay, r.dueDate.date().day());
+  dueDay = QString::number(d && d->dueDay ? *d->dueDay : ownDay > 0 ? ownDay : now.date().day());
   const qint64 startTotal = in_.principalPaisa + (in_.spread && d ? d->markupPaisa : 0);
   total = startTotal < 1 ? QString() : paisaToRupees(startTotal);
   advance = in_.advancePaisa < 1 ? QString() : paisaToRupees(in_.advancePaisa);
@@ -28,6 +33,7 @@ PlannerModel::PlannerModel(PlannerInputs inputs, const QDateTime& now) : in_(std
   else
     split = {DraftLeg{std::nullopt, 0}};
   khataDate = d && d->khataDate ? *d->khataDate : in_.khataDate.value_or(now);
+  if (d && !d->rows.isEmpty()) planFirst_ = QDateTime(d->rows.first().dueDate.date(), QTime(0, 0));
   if (d && d->totalPaisa == in_.principalPaisa && d->downPaymentPaisa == in_.advancePaisa && !d->rows.isEmpty())
     setRows(d->rows);
   else
@@ -56,9 +62,17 @@ std::optional<int> PlannerModel::dueDayValue() const {
 }
 
 QDateTime PlannerModel::firstDue() const {
+  if (planFirst_) return *planFirst_;
   const auto day = dueDayValue();
   if (frequency != kWeekly && day) return firstMonthlyDueAfter(*day, khataDate);
   return khataDate;
+}
+
+int PlannerModel::planDay(const QList<ScheduleRow>& kept) const {
+  if (frequency == kWeekly) return 0;
+  if (const auto day = dueDayValue()) return *day;
+  if (planFirst_) return planFirst_->date().day();
+  return kept.isEmpty() ? 0 : kept.first().dueDate.date().day();
 }
 
 qint64 PlannerModel::paidAt(int i) const {
@@ -93,12 +107,15 @@ void PlannerModel::setCount(const QString& t) {
   generate();
 }
 void PlannerModel::setDueDay(const QString& t) {
+  if (t.trimmed() != dueDay.trimmed()) planFirst_.reset();
   dueDay = t;
   markDirty();
   generate();
 }
 void PlannerModel::setFrequency(const QString& f) {
-  frequency = f == kWeekly ? kWeekly : kMonthly;
+  const QString next = f == kWeekly ? kWeekly : kMonthly;
+  if (next != frequency) planFirst_.reset();
+  frequency = next;
   generate();
 }
 void PlannerModel::setTotal(const QString& t) {
@@ -120,6 +137,7 @@ void PlannerModel::setProfit(const QString& t) {
   generate();
 }
 void PlannerModel::setKhataDate(const QDateTime& d) {
+  if (d.date() != khataDate.date()) planFirst_.reset();
   khataDate = d;
   dirty_ = true;
   if (!hasLocked()) generate();
@@ -165,14 +183,17 @@ void PlannerModel::generate() {
   if (n < 1 || n > kMaxCount || target <= 0) {
     next = renumbered(kept, 1);
   } else if (kept.isEmpty()) {
-    next = suggestSchedule(target, n, firstDue(), frequency);
+    next = suggestSchedule(target, n, firstDue(), frequency, planDay(kept));
   } else {
     const qint64 rest = target - scheduleSum(kept);
     const int count = std::clamp(n - int(kept.size()), rest > 0 ? 1 : 0, kMaxCount);
     next = renumbered(kept, 1);
     if (count > 0) {
-      const QDateTime start = dueDateForSeq(kept.last().dueDate, 1, frequency);
-      next << renumbered(suggestSchedule(rest, count, start, frequency), int(kept.size()) + 1);
+      // One period after the last kept row, on the plan's own day: a kept row that a short
+      // month clamped does not carry its clamp onto the rows after it.
+      const int day = planDay(kept);
+      const QDateTime start = dueDateForSeq(kept.last().dueDate, 1, frequency, day);
+      next << renumbered(suggestSchedule(rest, count, start, frequency, day), int(kept.size()) + 1);
     }
   }
   setRows(next);

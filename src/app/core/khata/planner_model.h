@@ -52,7 +52,13 @@ class PlannerModel {
   qint64 toSplit() const { return financed() + markup(); }
   qint64 totalPaisa() const { return rupeesToPaisa(total); }
   std::optional<int> dueDayValue() const;
+  // The first row's date of a new schedule: a seeded plan's own first due while its day,
+  // frequency and khata date are as seeded; else the due day in the month after the khata
+  // date (monthly with a day), else the khata date.
   QDateTime firstDue() const;
+  // The day of the month monthly rows fall on (clamped per month): the due day, else the
+  // day of the first row; 0 for a weekly plan.
+  int planDay(const QList<ScheduleRow>& kept) const;
   int lockedCount() const { return int(locked_.size()); }
   int anchor() const { return int(locked_.size() + partial_.size()); }
   bool hasLocked() const { return anchor() > 0; }
@@ -103,6 +109,7 @@ class PlannerModel {
   QList<ScheduleRow> rows_;
   QStringList boxes_;
   QList<ScheduleRow> locked_, partial_;
+  std::optional<QDateTime> planFirst_;  // the seeded plan's own first due
   bool dirty_ = false;
   bool ready_ = false;
 };

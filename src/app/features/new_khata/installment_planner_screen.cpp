@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/db/app_db.h"
@@ -29,6 +30,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
 #include "features/common/kit/form_aids.h"
@@ -56,7 +58,7 @@ KhataPlanSeed seedKhataPlan(AppDb& db, const QString& khataId, const std::option
   seed.advancePaisa = amounts.advancePaisa;
   seed.spread = lineCount > 0;
   seed.businessId = khata ? khata->businessId() : (plan ? plan->businessId() : QString());
-  seed.khataDate = date ? *date : (khata ? khata->openedAt() : QDateTime::currentDateTime());
+  seed.khataDate = date ? *date : (khata ? khata->openedAt() : Clock::current().now());
   if (!plan) return seed;
   seed.advancePaisa = plan->downPaymentPaisa();
   const QList<db::Installment> rows = Phase3Queries(db).installmentsOfPlan(plan->id());
@@ -65,7 +67,13 @@ KhataPlanSeed seedKhataPlan(AppDb& db, const QString& khataId, const std::option
   const qint64 base = amounts.totalPaisa - plan->downPaymentPaisa();
   d.profitPct = base >= 1 ? std::round(double(d.markupPaisa) * 100.0 / double(base) * 100.0) / 100.0 : 0.0;
   d.frequency = plan->frequency() == kWeekly ? kWeekly : kMonthly;
-  if (d.frequency == kMonthly && !rows.isEmpty()) d.dueDay = rows[rows.size() > 1 ? 1 : 0].dueDate().date().day();
+  // The plan's own day: the largest day its rows fall on (a short month clamps the day of
+  // one row, never raises it), so planning again from the first row reproduces the rows.
+  if (d.frequency == kMonthly && !rows.isEmpty()) {
+    int day = 0;
+    for (const auto& r : rows) day = std::max(day, r.dueDate().date().day());
+    d.dueDay = day;
+  }
   d.count = rows.isEmpty() ? 3 : int(rows.size());
   for (const auto& r : rows) d.rows << khata::ScheduleRow{r.seq(), r.dueDate(), r.amountPaisa(), r.paidPaisa()};
   d.totalPaisa = amounts.totalPaisa;

@@ -20,6 +20,7 @@
 #include "core/theme/theme_tokens.h"
 #include "core/theme/icons.h"
 #include "core/util/animation_speed.h"
+#include "core/util/clock.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/khata/nk_support.h"
@@ -53,7 +54,7 @@ void PlannerForm::mousePressEvent(QMouseEvent* event) {
 PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* parent)
     : QWidget(parent), container_(&container), in_(std::move(inputs)) {
   setObjectName(QStringLiteral("PlannerForm"));
-  model_ = std::make_unique<PlannerModel>(in_.model, QDateTime::currentDateTime());
+  model_ = std::make_unique<PlannerModel>(in_.model, Clock::current().now());
   auto* top = new QFormLayout;
   total_ = field(this, "plannerTotal");
   advance_ = field(this, "plannerAdvance");
