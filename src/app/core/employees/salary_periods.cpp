@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/util/calendar.h"
+
 namespace qirvane {
 
 namespace {
@@ -93,8 +95,7 @@ QList<SalaryPeriod> duePeriods(SalaryKind kind, const QDate& s, std::optional<in
       for (int i = 0; i < 14; ++i) {
         const QDate from = m.addMonths(-1);
         const QDate to = m.addDays(-1);
-        const int day = std::clamp(d, 1, m.daysInMonth());
-        const SalaryPeriod period{from, to, QDate(m.year(), m.month(), day)};
+        const SalaryPeriod period{from, to, calendar::dayOfMonth(m.year(), m.month(), d)};
         if (period.due <= t && period.from >= s) newestFirst.append(period);
         if (period.from < s) break;
         m = from;

@@ -8,6 +8,7 @@
 #include "core/repos/repo_base.h"
 #include "core/repos/wallet_ops.h"
 #include "core/repos/wallet_repo.h"
+#include "core/util/calendar.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 #include "db/tables/expenses.h"
@@ -37,18 +38,7 @@ QString recurringExpenseIdFor(const QString& templateId, const QString& periodKe
 RecurringExpenseRepo::RecurringExpenseRepo(AppDb& db, std::function<bool()> expensesEnabled)
     : db_(db), expensesEnabled_(std::move(expensesEnabled)) {}
 
-QDate RecurringExpenseRepo::dueDateFor(int year, int month, int day) {
-  while (month > 12) {
-    month -= 12;
-    ++year;
-  }
-  while (month < 1) {
-    month += 12;
-    --year;
-  }
-  const QDate first(year, month, 1);
-  return QDate(year, month, std::clamp(day, 1, first.daysInMonth()));
-}
+QDate RecurringExpenseRepo::dueDateFor(int year, int month, int day) { return calendar::dayOfMonth(year, month, day); }
 
 QDate RecurringExpenseRepo::firstDue(int day, const std::optional<QString>& frequency, const QDateTime& now,
                                      std::optional<int> month, std::optional<int> weekday) {
@@ -143,8 +133,19 @@ bool RecurringExpenseRepo::edit(const QString& id, const QString& actorUserId, c
     std::optional<qint64> month;
     if (f == QLatin1String("yearly"))
       month = std::clamp<qint64>(t.monthOfYear ? *t.monthOfYear : row->monthOfYear().value_or(today.month()), 1, 12);
-    const QDate next = firstDue(day, t.frequency, at, month ? std::optional<int>(int(*month)) : std::nullopt,
-                                weekday ? std::optional<int>(int(*weekday)) : std::nullopt);
+    QDate next = firstDue(day, t.frequency, at, month ? std::optional<int>(int(*month)) : std::nullopt,
+                          weekday ? std::optional<int>(int(*weekday)) : std::nullopt);
+    // A new day in the same rhythm keeps to the periods: the old next due, when it lies
+    // ahead, names the first period not booked yet (every one before it is), so the next
+    // due is the new day in that period. In the current period that may be today or
+    // earlier, and the period is booked once rather than skipped; a period already booked
+    // (the old next due is in a later one) is not booked a second time.
+    if (freqOf(row->frequency()) == f && f != QLatin1String("daily")) {
+      const QDate oldNext = row->nextDueDate().toLocalTime().date();
+      if (oldNext > today)
+        next = calendar::occurrenceIn(calendar::frequencyOf(f), oldNext, day, int(weekday.value_or(1)),
+                                      int(month.value_or(1)));
+    }
     RecurringExpensesCompanion c;
     c.id = id;
     c.label = label;
