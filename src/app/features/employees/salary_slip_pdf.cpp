@@ -40,9 +40,14 @@ SalarySlipSums salarySlipSums(const QList<EmployeeTxn>& records, const QDate& fr
   lines.reserve(records.size());
   for (const EmployeeTxn& t : records) {
     lines.append({t.kind(), t.amountPaisa()});
-    const QDate day = t.txDate().toLocalTime().date();
-    if (day < from || day > to) continue;
     const QString& k = t.kind();
+    // A salary or bonus written for a period belongs to that period, not to the day it
+    // fell due (a month's salary is due in the next month): the slip of a period shows
+    // that period's salary beside its attendance. Each period counts on the slip that
+    // holds its first day.
+    const bool forPeriod = (k == u"salary_due" || k == u"bonus_due") && t.periodStart();
+    const QDate day = (forPeriod ? *t.periodStart() : t.txDate()).toLocalTime().date();
+    if (day < from || day > to) continue;
     if (k == u"salary_due") s.salary += t.amountPaisa();
     else if (k == u"bonus_due") s.bonus += t.amountPaisa();
     else if (k == u"salary_paid" || k == u"bonus_paid") s.paid += t.amountPaisa();

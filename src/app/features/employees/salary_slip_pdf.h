@@ -35,7 +35,8 @@ struct SalarySlipSums {
   qint64 balance = 0;  // over every record: above 0 the shop owes him
   friend bool operator==(const SalarySlipSums&, const SalarySlipSums&) = default;
 };
-// The period's sums over the records dated from `from` to `to` (both days included).
+// The period's sums over the records dated from `from` to `to` (both days included); a
+// salary or bonus written for a period is placed by its period's first day, not its due day.
 SalarySlipSums salarySlipSums(const QList<db::EmployeeTxn>& records, const QDate& from, const QDate& to);
 // Lower case, runs of anything but a-z and 0-9 as one "-", no "-" at the ends; "employee"
 // when nothing is left.
