@@ -370,30 +370,41 @@ TEST_F(LogsScreenTest, FilterSheetDraftRules) {
   EXPECT_EQ(sheet.draft().period, LogPeriod::all);
 }
 
-// A range with a start and no end runs to the day it is in Pakistan, the day the
-// windows count in, also on a computer set to another time zone: at 20:30 UTC it is
-// already the next day there.
-TEST_F(LogsScreenTest, AnOpenEndedRangeEndsOnTodayInPakistan) {
-  const test::ScopedTimeZone utc("UTC");
-  const struct {
-    const char* utcNow;
-    QDate end;
-  } cases[] = {{"2025-06-11T18:59:00Z", QDate(2025, 6, 11)},
-               {"2025-06-11T19:00:00Z", QDate(2025, 6, 12)},
-               {"2025-06-11T20:30:00Z", QDate(2025, 6, 12)},
-               {"2025-06-12T00:30:00Z", QDate(2025, 6, 12)}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.utcNow);
-    clock_.setNow(QDateTime::fromString(QString::fromLatin1(c.utcNow), Qt::ISODate).toMSecsSinceEpoch());
-    LogsScreenArgs args;
-    args.initialFrom = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
-    auto screen = open(args);
-    ASSERT_TRUE(screen->filters().customRange);
-    EXPECT_EQ(screen->filters().customRange->second, c.end);
-    LogsFilterSheet sheet(*container, u"biz"_s, LogsFilters{}, {});
-    sheet.setStart(QDate(2025, 6, 1));
-    ASSERT_TRUE(sheet.draft().customRange);
-    EXPECT_EQ(sheet.draft().customRange->second, c.end);
+// A range with a start and no end runs to the shop's today, the computer's local day
+// as on the Day Book, in every zone: at 23:59 still the day, at 00:01 the next one; and
+// "Today" holds an entry made a minute after midnight, not the one a minute before.
+TEST_F(LogsScreenTest, TheHistoryCountsTheShopsDayInEveryZone) {
+  for (const char* zone : {"Asia/Karachi", "Asia/Kolkata", "Asia/Dubai", "UTC"}) {
+    const test::ScopedTimeZone tz(zone);
+    db->connection().run(u"DELETE FROM edit_logs"_s);
+    const QString before = log(u"entries"_s, u"create"_s, std::nullopt, entry(100, "received"),
+                               QDateTime(QDate(2025, 6, 11), QTime(23, 59), Qt::LocalTime));
+    const QString after = log(u"entries"_s, u"create"_s, std::nullopt, entry(200, "received"),
+                              QDateTime(QDate(2025, 6, 12), QTime(0, 1), Qt::LocalTime));
+    const struct {
+      QDateTime now;
+      QDate end;
+      QString todays;
+    } cases[] = {{QDateTime(QDate(2025, 6, 11), QTime(23, 59, 30), Qt::LocalTime), QDate(2025, 6, 11), before},
+                 {QDateTime(QDate(2025, 6, 12), QTime(0, 1, 30), Qt::LocalTime), QDate(2025, 6, 12), after}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << zone << " " << c.now.toString(Qt::ISODate).toStdString());
+      clock_.setNow(c.now.toMSecsSinceEpoch());
+      LogsScreenArgs args;
+      args.initialFrom = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+      auto screen = open(args);
+      ASSERT_TRUE(screen->filters().customRange);
+      EXPECT_EQ(screen->filters().customRange->second, c.end);
+      LogsFilterSheet sheet(*container, u"biz"_s, LogsFilters{}, {});
+      sheet.setStart(QDate(2025, 6, 1));
+      ASSERT_TRUE(sheet.draft().customRange);
+      EXPECT_EQ(sheet.draft().customRange->second, c.end);
+      LogsScreenArgs todayArgs;
+      todayArgs.initialPeriod = LogPeriod::today;
+      auto today = open(todayArgs);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return today->shown().size() == 1; }, 5000));
+      EXPECT_EQ(today->shown().first().id(), c.todays);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 #include <limits>
 
 #include "core/logs/day_close.h"
+#include "core/util/time_util.h"
+#include "support/time_zone.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,35 +52,43 @@ TEST(DayClose, FoldsEntryLogs) {
   EXPECT_EQ(dayCloseFromLogs({logOf("create", rec5000), logOf("create", gave2000)}).netPaisa(), 3000);
 }
 
-QDateTime pkUtc(int y, int mo, int d, int h, int mi = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
-
-TEST(DayClose, PeriodsInPakistanTime) {
-  const QDateTime now = pkUtc(2025, 3, 3, 23, 30);  // already 4 March in Pakistan
-  struct Case {
-    LogPeriod period;
-    std::optional<QDateTime> from, to;
-  };
-  const Case cases[] = {
-      {LogPeriod::all, std::nullopt, std::nullopt},
-      {LogPeriod::today, pkUtc(2025, 3, 3, 19), pkUtc(2025, 3, 4, 19)},
-      {LogPeriod::yesterday, pkUtc(2025, 3, 2, 19), pkUtc(2025, 3, 3, 19)},
-      {LogPeriod::thisWeek, pkUtc(2025, 2, 25, 19), pkUtc(2025, 3, 4, 19)},
-      {LogPeriod::thisMonth, pkUtc(2025, 2, 2, 19), pkUtc(2025, 3, 4, 19)},
-  };
-  for (const Case& c : cases) {
-    const LogRange r = rangeFor(c.period, now);
-    EXPECT_EQ(r.from, c.from) << int(c.period);
-    EXPECT_EQ(r.to, c.to) << int(c.period);
+// The history counts the shop's days, the computer's local days that the Day Book, the
+// ledger and the home count in, in every zone and on both sides of midnight.
+TEST(DayClose, PeriodsInTheShopsDays) {
+  const char* zones[] = {"Asia/Karachi", "Asia/Kolkata", "Asia/Dubai", "UTC"};
+  const struct {
+    QDate date;
+    QTime time;
+  } moments[] = {{QDate(2024, 3, 5), QTime(23, 59)}, {QDate(2024, 3, 6), QTime(0, 1)},
+                 {QDate(2024, 12, 31), QTime(23, 59)}, {QDate(2025, 1, 1), QTime(0, 1)}};
+  for (const char* zone : zones) {
+    const test::ScopedTimeZone tz(zone);
+    for (const auto& m : moments) {
+      SCOPED_TRACE(testing::Message() << zone << " " << m.date.toString(Qt::ISODate).toStdString() << " "
+                                      << m.time.toString().toStdString());
+      const QDateTime now(m.date, m.time, Qt::LocalTime);
+      const QDateTime dayBookToday = localMidnight(now);  // the day the Day Book shows
+      const QDateTime start = m.date.startOfDay();
+      ASSERT_EQ(dayBookToday, start);
+      const LogRange today = rangeFor(LogPeriod::today, now);
+      EXPECT_EQ(today.from, start);
+      EXPECT_EQ(today.to, m.date.addDays(1).startOfDay());
+      EXPECT_TRUE(today.contains(now));
+      EXPECT_FALSE(today.contains(start.addSecs(-60)));  // the last minute of yesterday
+      const LogRange yesterday = rangeFor(LogPeriod::yesterday, now);
+      EXPECT_EQ(yesterday.from, m.date.addDays(-1).startOfDay());
+      EXPECT_EQ(yesterday.to, start);
+      EXPECT_EQ(rangeFor(LogPeriod::thisWeek, now).from, m.date.addDays(-6).startOfDay());
+      EXPECT_EQ(rangeFor(LogPeriod::thisMonth, now).from, m.date.addDays(-29).startOfDay());
+      EXPECT_EQ(rangeFor(LogPeriod::thisMonth, now).to, today.to);
+      const LogRange oneDay = rangeFor(LogPeriod::custom, now, QDate(2024, 3, 1), QDate(2024, 3, 1));
+      EXPECT_EQ(oneDay.from, QDate(2024, 3, 1).startOfDay());
+      EXPECT_EQ(oneDay.to, QDate(2024, 3, 2).startOfDay());
+    }
   }
-  const LogRange oneDay = rangeFor(LogPeriod::custom, now, QDate(2025, 3, 1), QDate(2025, 3, 1));
-  EXPECT_EQ(oneDay.from, pkUtc(2025, 2, 28, 19));
-  EXPECT_EQ(oneDay.to, pkUtc(2025, 3, 1, 19));
-  EXPECT_TRUE(oneDay.contains(pkUtc(2025, 3, 1, 18, 59)));
-  EXPECT_FALSE(oneDay.contains(pkUtc(2025, 3, 1, 19)));
-  const LogRange half = rangeFor(LogPeriod::custom, now, QDate(2025, 3, 1), std::nullopt);
+  EXPECT_EQ(rangeFor(LogPeriod::all, QDateTime::currentDateTime()).from, std::nullopt);
+  const LogRange half = rangeFor(LogPeriod::custom, QDateTime::currentDateTime(), QDate(2025, 3, 1), std::nullopt);
   EXPECT_FALSE(half.from || half.to);
-  // Just before Pakistan midnight it is still the same Pakistan day.
-  EXPECT_EQ(rangeFor(LogPeriod::today, pkUtc(2025, 3, 3, 18, 59)).from, pkUtc(2025, 3, 2, 19));
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/util/calendar.h"
+
 namespace qirvane {
 
 namespace day_close_detail {
-
-constexpr qint64 kPakistanOffsetSecs = 5 * 3600;
 
 bool hasSettlement(const std::optional<nlohmann::json>& state) {
   if (!state) return false;
@@ -55,10 +55,6 @@ void apply(DayCloseTotals& t, const Money& m, int sign) {
   else total = (sign > 0) == (m.amount > 0) ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
-QDateTime pakistanStartOf(const QDate& date) {
-  return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(-kPakistanOffsetSecs);
-}
-
 }  // namespace day_close_detail
 
 std::optional<nlohmann::json> decodeLogState(const std::optional<QString>& text) {
@@ -96,18 +92,19 @@ DayCloseTotals dayCloseFromLogs(const std::vector<EditLogTexts>& logs) {
 
 LogRange rangeFor(LogPeriod period, const QDateTime& now, const std::optional<QDate>& customStart,
                   const std::optional<QDate>& customEnd) {
-  const QDate pkToday = now.toUTC().addSecs(day_close_detail::kPakistanOffsetSecs).date();
-  const QDateTime todayStart = day_close_detail::pakistanStartOf(pkToday);
-  constexpr qint64 day = 86'400;
+  // The shop's days, the same the Day Book and the other pages count in; each bound is
+  // a day's own start, so a day across a clock change is still one day.
+  const QDate today = calendar::shopDay(now);
+  const auto start = [](const QDate& d) { return calendar::shopDayStart(d); };
   switch (period) {
     case LogPeriod::all: return {};
-    case LogPeriod::today: return {todayStart, todayStart.addSecs(day)};
-    case LogPeriod::yesterday: return {todayStart.addSecs(-day), todayStart};
-    case LogPeriod::thisWeek: return {todayStart.addSecs(-6 * day), todayStart.addSecs(day)};
-    case LogPeriod::thisMonth: return {todayStart.addSecs(-29 * day), todayStart.addSecs(day)};
+    case LogPeriod::today: return {start(today), start(today.addDays(1))};
+    case LogPeriod::yesterday: return {start(today.addDays(-1)), start(today)};
+    case LogPeriod::thisWeek: return {start(today.addDays(-6)), start(today.addDays(1))};
+    case LogPeriod::thisMonth: return {start(today.addDays(-29)), start(today.addDays(1))};
     case LogPeriod::custom:
       if (!customStart || !customEnd) return {};
-      return {day_close_detail::pakistanStartOf(*customStart), day_close_detail::pakistanStartOf(*customEnd).addSecs(day)};
+      return {start(*customStart), start(customEnd->addDays(1))};
   }
   return {};
 }

@@ -46,8 +46,8 @@ struct LogRange {
   bool contains(const QDateTime& t) const { return (!from || *from <= t) && (!to || t < *to); }
 };
 
-// The range of a period in Pakistan time (UTC+5, days start at 19:00 UTC). A custom
-// period with either date missing is the whole history.
+// The range of a period in the shop's days (the computer's local days, as on every
+// page). A custom period with either date missing is the whole history.
 LogRange rangeFor(LogPeriod period, const QDateTime& now, const std::optional<QDate>& customStart = std::nullopt,
                   const std::optional<QDate>& customEnd = std::nullopt);
 

@@ -90,7 +90,7 @@ class CustomerPickTile : public QAbstractButton {
   bool chevron_;
 };
 
-QDate logsToday() { return logsPakistanToday(Clock::current().now()); }
+QDate logsToday() { return logsShopToday(Clock::current().now()); }
 
 }  // namespace
 

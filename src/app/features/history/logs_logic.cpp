@@ -8,6 +8,7 @@
 #include "core/db/sqlite/sqlite.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/util/calendar.h"
 #include "core//format/date_format.h"
 #include "l10n/text_fields.h"
 
@@ -31,7 +32,7 @@ std::pair<QDate, QDate> logsRangeFromFields(const std::optional<QDate>& from, co
   return {start, end};
 }
 
-QDate logsPakistanToday(const QDateTime& now) { return now.toUTC().addSecs(5 * 3600).date(); }
+QDate logsShopToday(const QDateTime& now) { return calendar::shopDay(now); }
 
 LogRange logsRange(const LogsFilters& f, const QDateTime& now) {
   if (f.customRange) return rangeFor(f.period, now, f.customRange->first, f.customRange->second);

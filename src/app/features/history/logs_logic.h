@@ -1,6 +1,6 @@
 #pragma once
 // The business history's filters and the rules around them, without widgets: the
-// period window in Pakistan time, the labels of the filter strip, the feed's query,
+// period window in the shop's days, the labels of the filter strip, the feed's query,
 // the member names and "Select all".
 #include <QDate>
 #include <QHash>
@@ -42,10 +42,10 @@ std::optional<LogPeriod> logPeriodFromName(const QString& name);
 // start is the start day alone.
 std::pair<QDate, QDate> logsRangeFromFields(const std::optional<QDate>& from, const std::optional<QDate>& to,
                                             const QDate& today);
-// The day it is in Pakistan at `now` (UTC+5), the day the windows count in, whatever
-// the computer's own time zone.
-QDate logsPakistanToday(const QDateTime& now);
-// The window the list shows (Pakistan days).
+// The shop's day at `now` (the computer's local day), the day the windows count in,
+// as on every other page.
+QDate logsShopToday(const QDateTime& now);
+// The window the list shows (the shop's days).
 LogRange logsRange(const LogsFilters& f, const QDateTime& now);
 QString logsCustomLabel(const Strings& s, const LogsFilters& f);
 QString logsPeriodLabel(const Strings& s, const LogsFilters& f, LogPeriod period);

@@ -161,7 +161,7 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
     if (args.initialFrom) filters_.customFrom = args.initialFrom->date();
     if (args.initialTo) filters_.customTo = args.initialTo->date();
     filters_.customRange = logsRangeFromFields(filters_.customFrom, filters_.customTo,
-                                               logsPakistanToday(Clock::current().now()));
+                                               logsShopToday(Clock::current().now()));
     filters_.period = LogPeriod::custom;
   }
   ctx_.me = currentUserId();
@@ -258,8 +258,8 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
       list_->viewport()->update();
       scheduleRender();
     });
-    // Today, yesterday and the rolling weeks end at Pakistan midnight, which falls on a
-    // five-minute mark in every zone.
+    // Today, yesterday and the rolling weeks end at the shop's midnight, which falls on a
+    // five-minute mark.
     onClockStep(container, this, [this](const ClockStep&) { followClock(); });
   }
   readBusiness();
