@@ -27,7 +27,9 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
+#include "core/providers/clock_step.h"
 #include "core/util/async.h"
+#include "core/util/calendar.h"
 #include "core/util/clock.h"
 #include "core/text/auto_text.h"
 #include "features/common/kit/control_support.h"
@@ -209,7 +211,9 @@ struct KhataFilterTileSlot {
 
 namespace {
 
-QDateTime filterPageToday() { return QDateTime(Clock::current().now().date(), QTime(0, 0)); }
+// Read at each look and chip, never kept: a page open past midnight compares with the
+// new today.
+QDateTime filterPageToday() { return calendar::shopDayStart(calendar::shopDay(Clock::current().now())); }
 
 void filterPageRebuildChips(KhataFilterTileSlot& slot) {
   if (!slot.chipHolder || !slot.chips) return;
@@ -568,7 +572,6 @@ void KhataFilterPage::buildPanel() {
   auto chip = [](QString label, bool selected, std::function<void()> tap, QString name, QString icon = {}) {
     return KhataFilterChipDef{std::move(label), selected, std::move(icon), std::move(name), std::move(tap)};
   };
-  const QDateTime today = filterPageToday();
 
   auto balanceTile = [&] {
     auto* extra = new QWidget;
@@ -607,9 +610,9 @@ void KhataFilterPage::buildPanel() {
   };
   auto callsTile = [&] {
     addTile(QStringLiteral("due"), QStringLiteral("round/phone"), QStringLiteral("Calling List"), s[Txt::callingListSub],
-            false, [&s, today](const KhataFilterVm& v) { return callsTileLook(s, v, today); },
-            [&s, act, chip, dates, today](const KhataFilterVm& v) {
-              const bool todayLike = callsDayTodayLike(v, today);
+            false, [&s](const KhataFilterVm& v) { return callsTileLook(s, v, filterPageToday()); },
+            [&s, act, chip, dates](const KhataFilterVm& v) {
+              const bool todayLike = callsDayTodayLike(v, filterPageToday());
               const bool wasOn = v.callsOn();
               QList<KhataFilterChipDef> out;
               out << chip(s[Txt::callOff], !v.callsOn(),
@@ -625,7 +628,8 @@ void KhataFilterPage::buildPanel() {
   auto dueTile = [&] {
     addTile(QStringLiteral("due"), QStringLiteral("outlined/schedule"), s[Txt::colDueStatus], s[Txt::lateOrDueHelp], false,
             [&s](const KhataFilterVm& v) { return dueTileLook(s, v); },
-            [&s, act, chip, dates, today](const KhataFilterVm& v) {
+            [&s, act, chip, dates](const KhataFilterVm& v) {
+              const QDateTime today = filterPageToday();
               const bool on = dueTileLook(s, v).on;
               QList<KhataFilterChipDef> out;
               out << chip(s[Txt::dueAny], !on,
@@ -865,6 +869,8 @@ void KhataFilterPage::buildPanel() {
   col->addStretch(1);
   Q_UNUSED(vm);
   area_->setWidget(panel);
+  // Late, Due and the calling list's "Today" compare with today: a new day redraws them.
+  if (ProviderContainer* c = board->container()) onNewDay(*c, this, [this](const QDate&) { refresh(); });
   refresh();
 }
 
