@@ -330,6 +330,36 @@ TEST_F(ConfirmTest, EnterAnswersWithTheMainButtonAndEscapeDismisses) {
                               QStringLiteral("Start fresh"));
        },
        true, false, std::nullopt},
+      // A confirm that deletes, removes or discards answers Enter with the safe button,
+      // whatever its look: its words say what it throws away.
+      {"delete a customer and his khatas",
+       [&](QWidget* w) {
+         return answerOf(confirmDialog(w, QStringLiteral("Move this customer and all their khatas to Trash?"),
+                                       QStringLiteral("Delete customer"), s[Txt::deleteAction], s[Txt::cancel]));
+       },
+       false, true, false},
+      {"move to trash, in Roman Urdu",
+       [&](QWidget* w) {
+         return answerOf(confirmDialog(w, QStringLiteral("?"), QStringLiteral("Trash"),
+                                       stringsFor(AppLanguage::ur)[Txt::moveToTrash], stringsFor(AppLanguage::ur)[Txt::cancel]));
+       },
+       false, true, false},
+      {"remove a guarantor",
+       [&](QWidget* w) {
+         return answerOf(confirmDialog(w, s[Txt::removeGuarantorQ], s[Txt::removeGuarantor], s[Txt::removeGuarantor]));
+       },
+       false, true, false},
+      {"write off what is left",
+       [&](QWidget* w) {
+         return answerOf(confirmDialog(w, QStringLiteral("Rs 500 will be written off."), QStringLiteral("Write off?"),
+                                       QStringLiteral("Write off")));
+       },
+       false, true, false},
+      {"discard a typed form (the discard guard's words)",
+       [&](QWidget* w) {
+         return answerOf(confirmDialog(w, s[Txt::loseWhatEntered], s[Txt::discardQ], s[Txt::discard], s[Txt::cancel]));
+       },
+       false, true, false},
       {"reset the presets (error look)",
        [&](QWidget* w) {
          return answerOf(confirmDialog(w, s[Txt::resetPresetsWarn], s[Txt::resetToDefault], s[Txt::resetToDefault],

@@ -6,6 +6,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QTest>
+
 #include "controls/controls_test_util.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/form_aids.h"
@@ -101,6 +104,28 @@ TEST(DiscardGuard, AsksOnlyWhenEnabledAndDirty) {
     settle();
     EXPECT_TRUE(run->done) << "Discard leaves";
   }
+}
+
+// Enter on the guard's question keeps the form: Discard throws the typing away, so
+// the safe button answers the key.
+TEST(DiscardGuard, EnterKeepsTheForm) {
+  NavStack stack;
+  stack.resize(400, 600);
+  stack.pushPage(new QWidget, QStringLiteral("base"));
+  stack.show();
+  auto* guard = new DiscardGuard(true, [] { return true; }, new QWidget, QStringLiteral("Discard?"),
+                                 QStringLiteral("You'll lose what you entered here."), QStringLiteral("Discard"),
+                                 QStringLiteral("Cancel"));
+  auto run = test::start(stack.push(guard, QStringLiteral("form")));
+  settle();
+  stack.maybePop();
+  settle();
+  QPointer<QDialog> dialog = stack.window()->findChild<QDialog*>(QStringLiteral("confirmDialog"));
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(run->done) << "Enter kept the form";
+  EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the question was answered";
 }
 
 TEST(ShrinkText, SizesStopAtTheFloorOfTheBase) {

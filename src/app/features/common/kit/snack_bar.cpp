@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/window_class.h"
 #include "core/text/auto_text.h"
@@ -203,6 +205,23 @@ namespace confirm_detail {
 
 enum class ConfirmTone { plain, danger };
 
+// Whether a confirm button's words name an act that throws something away: deleting,
+// removing, moving to the trash, discarding, resetting, writing off. Such a question
+// answers Enter with its refusing button, whatever the confirm button looks like.
+bool confirmThrowsAway(const QString& label) {
+  const QString l = label.trimmed();
+  if (l.isEmpty()) return false;
+  static const Txt keys[] = {Txt::deleteAction, Txt::deleteEmployee, Txt::remove,       Txt::removeMember,
+                             Txt::removeGuarantor, Txt::removeSplit,  Txt::msRemove,     Txt::moveToTrash,
+                             Txt::discard,       Txt::resetToDefault};
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi})
+    for (const Txt key : keys)
+      if (l.compare(stringsFor(lang)[key], Qt::CaseInsensitive) == 0) return true;
+  static const QRegularExpression named(QStringLiteral("^(delete|remove|discard|reset|write off|move to trash|clear all)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return named.match(l).hasMatch();
+}
+
 class ConfirmDialog : public QDialog {
  public:
   ConfirmDialog(QWidget* parent, const QString& message, const QString& title, const QString& confirm, const QString& no,
@@ -264,9 +283,10 @@ class ConfirmDialog : public QDialog {
     row->addWidget(yes);
     col->addLayout(row);
     // Enter answers with the dialog's main button, which holds the keys as it opens:
-    // the filled confirm button, unless that button is the red one of an act that
-    // destroys, where the refusing button is the safe main one. Escape dismisses.
-    QPushButton* main = errorLook ? noButton : yes;
+    // the filled confirm button, unless the confirm deletes, discards or destroys
+    // (its words say so, or it is the red button), where the refusing button is the
+    // safe main one. Escape dismisses.
+    QPushButton* main = errorLook || confirmThrowsAway(confirm) ? noButton : yes;
     main->setDefault(true);
     main->setFocus(Qt::OtherFocusReason);
     // The words came read in the language of the moment; they follow a change while it asks.
