@@ -11,6 +11,7 @@
 #include "core/backend/http_backend_client.h"
 #include "localbackend/backend_store.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -73,7 +74,7 @@ TEST(BackendProgram, CreatesOwnersAndServesThem) {
 
   QProcess server;
   server.start(QStringLiteral(QIRVANE_BACKEND_BINARY), {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
-  ASSERT_TRUE(server.waitForReadyRead(20000));
+  ASSERT_TRUE(server.waitForReadyRead(qirvane::test::kHangBoundMs));
   const QString line = QString::fromUtf8(server.readLine()).trimmed();
   ASSERT_TRUE(line.startsWith(QLatin1String("listening on http://127.0.0.1:"))) << line.toStdString();
   BackendSettings s;
@@ -83,7 +84,7 @@ TEST(BackendProgram, CreatesOwnersAndServesThem) {
   const BackendSession session = test::await(client.signInWithPassword(QStringLiteral("owner@shop.test"), QStringLiteral("first-password")));
   EXPECT_EQ(session.user.email, QStringLiteral("owner@shop.test"));
   server.terminate();
-  server.waitForFinished(5000);
+  server.waitForFinished(qirvane::test::kHangBoundMs);
 }
 
 // On an ordinary run (no --dev-codes) the codes the backend would e-mail are written to
@@ -100,9 +101,9 @@ TEST(BackendProgram, MailedCodesReachTheMailDrop) {
   const QByteArray key = runBackend({QStringLiteral("print-key"), QStringLiteral("--data"), data}, {}, &code).trimmed();
   QProcess server;
   server.start(QStringLiteral(QIRVANE_BACKEND_BINARY), {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
-  ASSERT_TRUE(server.waitForReadyRead(20000));
+  ASSERT_TRUE(server.waitForReadyRead(qirvane::test::kHangBoundMs));
   const QString listening = QString::fromUtf8(server.readLine()).trimmed();
-  ASSERT_TRUE(server.canReadLine() || server.waitForReadyRead(5000));
+  ASSERT_TRUE(server.canReadLine() || server.waitForReadyRead(qirvane::test::kHangBoundMs));
   const QString mailLine = QString::fromUtf8(server.readLine()).trimmed();
   const QString drop = dir.filePath(QStringLiteral("shop/b-mail.txt"));
   EXPECT_EQ(mailLine, QStringLiteral("codes sent by e-mail are written to ") + drop);
@@ -129,7 +130,7 @@ TEST(BackendProgram, MailedCodesReachTheMailDrop) {
   EXPECT_EQ(test::await(client.signInWithPassword(QStringLiteral("owner@shop.test"), QStringLiteral("second-password"))).user.email,
             QStringLiteral("owner@shop.test"));
   server.terminate();
-  server.waitForFinished(5000);
+  server.waitForFinished(qirvane::test::kHangBoundMs);
 }
 
 // The drop starts over past its size, so that a flood of sends cannot fill the disk.

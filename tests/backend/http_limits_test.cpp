@@ -159,7 +159,7 @@ TEST(BackendProgramMemory, SixLargeBodiesWithAWrongKeyCostLittleMemory) {
                                                  QStringLiteral("quarantine_size_mb=0:thread_local_quarantine_size_kb=0"));
   server.setProcessEnvironment(env);
   server.start(QStringLiteral(QIRVANE_BACKEND_BINARY), {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
-  ASSERT_TRUE(server.waitForReadyRead(20000));
+  ASSERT_TRUE(server.waitForReadyRead(qirvane::test::kHangBoundMs));
   const QString line = QString::fromUtf8(server.readLine()).trimmed();
   const quint16 port = quint16(QUrl(line.section(QLatin1Char(' '), 2)).port());
   ASSERT_NE(port, 0) << line.toStdString();
@@ -189,7 +189,7 @@ TEST(BackendProgramMemory, SixLargeBodiesWithAWrongKeyCostLittleMemory) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(outcomes[i].status, 401) << i;
   EXPECT_LT(growthKb, 32 * 1024);
   server.terminate();
-  server.waitForFinished(5000);
+  server.waitForFinished(qirvane::test::kHangBoundMs);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -48,6 +49,22 @@ constexpr bool kQuarantine = false;
 #else
 constexpr bool kQuarantine = false;
 #endif
+
+// What the sockets between the flood and the client may hold once the client stops
+// reading: the largest receive buffer the kernel grows a TCP socket to, and the largest
+// send buffer (the third figures of tcp_rmem and tcp_wmem). A machine that raised them
+// (32 MB here) lets a loaded client's socket take that much before it is read.
+qint64 socketsOnTheWayBytes() {
+  const auto largest = [](const char* path, qint64 fallback) {
+    QFile f(QString::fromLatin1(path));
+    if (!f.open(QIODevice::ReadOnly)) return fallback;
+    const QList<QByteArray> parts = f.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 v = parts.value(2).toLongLong(&ok);
+    return ok ? v : fallback;
+  };
+  return largest("/proc/sys/net/ipv4/tcp_rmem", 6 * kMiB) + largest("/proc/sys/net/ipv4/tcp_wmem", 4 * kMiB);
+}
 
 // The process's resident size now, and at most since the last resetPeak(), in kB.
 qint64 ownResidentKb() {
@@ -358,9 +375,9 @@ TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
     if (c.path.cap == clientCap) {
       EXPECT_EQ(failure, QStringLiteral("bad_reply: the backend's answer is too large")) << c.what.toStdString();
     }
-    // What was sent before the client stopped reading: the limit, a read and what the
-    // sockets on the way hold.
-    EXPECT_LT(server.written(), cap + 16 * kMiB) << c.what.toStdString();
+    // What was sent before the client stopped reading: the limit, a read (1 MB) and
+    // what the sockets on the way hold (16 MB at least).
+    EXPECT_LT(server.written(), cap + std::max(16 * kMiB, 2 * kMiB + socketsOnTheWayBytes())) << c.what.toStdString();
     if (kQuarantine) continue;
     EXPECT_LT(peak - before, (cap + 12 * kMiB) / 1024) << c.what.toStdString();
     EXPECT_LT(after - before, 4 * 1024) << c.what.toStdString();

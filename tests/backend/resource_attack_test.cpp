@@ -303,7 +303,7 @@ TEST(BackendProgramConnections, IdleSocketsOfManyAddressesLeaveRoomForAnother) {
     });
     server.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
                  {QStringLiteral("serve"), QStringLiteral("--data"), dir.filePath(QStringLiteral("b.sqlite")), QStringLiteral("--port"), QStringLiteral("0")});
-    ASSERT_TRUE(server.waitForReadyRead(20000)) << c.what;
+    ASSERT_TRUE(server.waitForReadyRead(qirvane::test::kHangBoundMs)) << c.what;
     const QString line = QString::fromUtf8(server.readLine()).trimmed();
     const quint16 port = quint16(QUrl(line.section(QLatin1Char(' '), 2)).port());
     ASSERT_NE(port, 0) << line.toStdString();
@@ -325,7 +325,7 @@ TEST(BackendProgramConnections, IdleSocketsOfManyAddressesLeaveRoomForAnother) {
     }
     test::closeAll(idle);
     server.terminate();
-    server.waitForFinished(5000);
+    server.waitForFinished(qirvane::test::kHangBoundMs);
   }
 }
 

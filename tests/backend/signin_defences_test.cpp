@@ -19,6 +19,7 @@
 #include "core/util/uuid.h"
 #include "local_backend_fixture.h"
 #include "raw_http.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -670,11 +671,11 @@ TEST(BackendFolders, EveryFolderTheBackendMakesIsTheOwnersAlone) {
   QProcess server;
   server.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
                {QStringLiteral("serve"), QStringLiteral("--data"), served + QStringLiteral("/b.sqlite"), QStringLiteral("--port"), QStringLiteral("0")});
-  ASSERT_TRUE(server.waitForReadyRead(20000));
+  ASSERT_TRUE(server.waitForReadyRead(qirvane::test::kHangBoundMs));
   EXPECT_EQ(folderMode(dir.filePath(QStringLiteral("served"))), 0700);
   EXPECT_EQ(folderMode(served), 0700);
   server.terminate();
-  server.waitForFinished(5000);
+  server.waitForFinished(qirvane::test::kHangBoundMs);
 
   // Storage subfolders, made by an upload.
   localbackend::StoreOptions o;

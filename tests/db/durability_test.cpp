@@ -9,6 +9,7 @@
 
 #include "core/db/app_db.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 using namespace qirvane;
 
@@ -43,7 +44,7 @@ TEST(Durability, CommittedRowSurvivesAKill) {
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DurabilityChild.DISABLED_CommitThenDie"),
                                                        QStringLiteral("--gtest_also_run_disabled_tests")});
-  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_TRUE(child.waitForFinished(qirvane::test::kHangBoundMs));
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 
   auto db = AppDb::openFile(file, QStringLiteral("durable"));

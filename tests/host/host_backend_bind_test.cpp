@@ -52,7 +52,7 @@ class HostBackendBind : public ::testing::TestWithParam<BindCase> {
   void TearDown() override {
     if (served_.state() != QProcess::NotRunning) {
       served_.terminate();
-      served_.waitForFinished(10000);
+      served_.waitForFinished(qirvane::test::kHangBoundMs);
     }
     for (const char* name : {"QIRVANE_BACKEND_DATA", "QIRVANE_BACKEND_URL", "QIRVANE_BACKEND_KEY",
                              "QIRVANE_BACKEND_MAIL_DROP", "QIRVANE_BACKEND_BIND", "QIRVANE_BACKEND_PORT"})

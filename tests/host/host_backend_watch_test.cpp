@@ -158,7 +158,7 @@ TEST_P(HostBackendWatch, NothingReachesWhatTakesThePortAndTheUsersOwnComesBack) 
   }
   if (another.state() != QProcess::NotRunning) {
     another.terminate();
-    another.waitForFinished(10000);
+    another.waitForFinished(qirvane::test::kHangBoundMs);
   }
 }
 
@@ -312,7 +312,7 @@ TEST(HostBackendData, TheBackendsFolderOpenedByHandIsClosedAtTheNextStart) {
     run.setProcessEnvironment(env);
     run.start(QStringLiteral(QIRVANE_BACKEND_BINARY), {QStringLiteral("print-key"), QStringLiteral("--data"),
                                                        folder + QStringLiteral("/backend.sqlite"), QStringLiteral("--create")});
-    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_TRUE(run.waitForFinished(qirvane::test::kHangBoundMs));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                                       QFile::WriteOther | QFile::ExeOther;

@@ -106,12 +106,12 @@ TEST(HostEnding, TheProgramEndsOnEachSignalAsOnAClose) {
     env.insert(QStringLiteral("QIRVANE_REPORT_FIRST_PAINT"), QStringLiteral("keep"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QIRVANE_BINARY), {});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(qirvane::test::kHangBoundMs));
     QByteArray out;
-    while (!out.contains("first paint:") && p.waitForReadyRead(30000)) out += p.readAllStandardOutput();
+    while (!out.contains("first paint:") && p.waitForReadyRead(qirvane::test::kHangBoundMs)) out += p.readAllStandardOutput();
     ASSERT_TRUE(out.contains("first paint:")) << p.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(qirvane::test::kHangBoundMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "signal " << signal;
     EXPECT_EQ(p.exitCode(), 128 + signal);
     EXPECT_EQ(modeOf(data), kOwnerFolder);
@@ -126,7 +126,7 @@ QByteArray keyOf(const QString& dataFile) {
   QProcess run;
   run.start(QStringLiteral(QIRVANE_BACKEND_BINARY), {QStringLiteral("print-key"), QStringLiteral("--data"), dataFile,
                                                      QStringLiteral("--create")});
-  return run.waitForFinished(30000) ? run.readAllStandardOutput().trimmed() : QByteArray();
+  return run.waitForFinished(qirvane::test::kHangBoundMs) ? run.readAllStandardOutput().trimmed() : QByteArray();
 }
 
 // Only a backend serving this user's data file proves its key; a listener of someone
@@ -146,12 +146,12 @@ TEST(HostBackendLauncher, OnlyTheUsersOwnBackendProvesItsKey) {
   backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   backend.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
                 {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(port)});
-  ASSERT_TRUE(backend.waitForStarted(5000));
-  ASSERT_TRUE(backend.waitForReadyRead(30000)) << "the backend never said it listens";
+  ASSERT_TRUE(backend.waitForStarted(qirvane::test::kHangBoundMs));
+  ASSERT_TRUE(backend.waitForReadyRead(qirvane::test::kHangBoundMs)) << "the backend never said it listens";
   EXPECT_TRUE(LocalBackendLauncher::provesKey(QStringLiteral("127.0.0.1"), port, key, 10000));
   EXPECT_FALSE(LocalBackendLauncher::provesKey(QStringLiteral("127.0.0.1"), port, "local-another-users-key", 10000));
   backend.terminate();
-  ASSERT_TRUE(backend.waitForFinished(30000));
+  ASSERT_TRUE(backend.waitForFinished(qirvane::test::kHangBoundMs));
   EXPECT_EQ(backend.exitStatus(), QProcess::NormalExit);
   EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("-wal"))) << "SIGTERM left the store open";
 

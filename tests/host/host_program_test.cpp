@@ -13,6 +13,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -29,14 +30,14 @@ class Display {
     server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("1280x800x24")});
-    if (!server_.waitForStarted(5000)) return;
+    if (!server_.waitForStarted(qirvane::test::kHangBoundMs)) return;
     QByteArray out;
-    while (!out.contains('\n') && server_.waitForReadyRead(10000)) out += server_.readAllStandardOutput();
+    while (!out.contains('\n') && server_.waitForReadyRead(qirvane::test::kHangBoundMs)) out += server_.readAllStandardOutput();
     if (out.contains('\n')) name_ = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
   }
   ~Display() {
     server_.terminate();
-    server_.waitForFinished(5000);
+    server_.waitForFinished(qirvane::test::kHangBoundMs);
   }
   QString name() const { return name_; }
 
@@ -52,7 +53,7 @@ QByteArray onDisplay(const QString& display, const QString& program, const QStri
   env.insert(QStringLiteral("DISPLAY"), display);
   p.setProcessEnvironment(env);
   p.start(program, args);
-  p.waitForFinished(10000);
+  p.waitForFinished(qirvane::test::kHangBoundMs);
   return p.readAllStandardOutput();
 }
 
@@ -72,9 +73,9 @@ TEST(HostProgramOnADisplay, EndsWhenItsWindowIsDestroyedFromOutside) {
   env.insert(QStringLiteral("QIRVANE_REPORT_FIRST_PAINT"), QStringLiteral("keep"));
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(QIRVANE_BINARY), {});
-  ASSERT_TRUE(program.waitForStarted(5000));
+  ASSERT_TRUE(program.waitForStarted(qirvane::test::kHangBoundMs));
   QByteArray out;
-  while (!out.contains("first paint:") && program.waitForReadyRead(30000)) out += program.readAllStandardOutput();
+  while (!out.contains("first paint:") && program.waitForReadyRead(qirvane::test::kHangBoundMs)) out += program.readAllStandardOutput();
   ASSERT_TRUE(out.contains("first paint:")) << program.readAllStandardError().toStdString();
 
   // The program's top-level window, by its title.
@@ -98,13 +99,13 @@ TEST(HostProgramOnADisplay, EndsWhenItsWindowIsDestroyedFromOutside) {
                                 "x.XDestroyWindow(ctypes.c_void_p(d), ctypes.c_ulong(int(sys.argv[1],16)))\n"
                                 "x.XSync(ctypes.c_void_p(d), 0)\n"),
                  QString::fromLatin1(id)});
-  ASSERT_TRUE(destroy.waitForFinished(10000));
+  ASSERT_TRUE(destroy.waitForFinished(qirvane::test::kHangBoundMs));
   ASSERT_EQ(destroy.exitCode(), 0) << destroy.readAllStandardError().toStdString();
 
-  EXPECT_TRUE(program.waitForFinished(15000)) << "the program runs on without its window";
+  EXPECT_TRUE(program.waitForFinished(qirvane::test::kHangBoundMs)) << "the program runs on without its window";
   if (program.state() != QProcess::NotRunning) {
     program.kill();
-    program.waitForFinished(5000);
+    program.waitForFinished(qirvane::test::kHangBoundMs);
   }
 }
 

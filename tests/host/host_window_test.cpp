@@ -485,13 +485,13 @@ class HostProgram : public ::testing::Test {
     if (report) env.insert(QStringLiteral("QIRVANE_REPORT_FIRST_PAINT"), QString::fromLatin1(report));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QIRVANE_BINARY), args);
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(qirvane::test::kHangBoundMs));
   }
   // The first instance, kept running once its window has painted.
   static void startPainted(QProcess& p) {
     start(p, {}, "keep");
     QByteArray out;
-    while (!out.contains("first paint:") && p.waitForReadyRead(10000)) out += p.readAllStandardOutput();
+    while (!out.contains("first paint:") && p.waitForReadyRead(qirvane::test::kHangBoundMs)) out += p.readAllStandardOutput();
     ASSERT_TRUE(out.contains("first paint:"));
   }
 };
@@ -509,7 +509,7 @@ TEST_F(HostProgram, VersionAndHelpAnswerWithoutADisplay) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QIRVANE_BINARY), {QString::fromLatin1(c.arg)});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(qirvane::test::kHangBoundMs));
     const QByteArray out = p.readAllStandardOutput();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -522,7 +522,7 @@ TEST_F(HostProgram, EndsWhenItsOnlyWindowCloses) {
   // the process must end by itself.
   QProcess p;
   start(p, {}, "1");
-  ASSERT_TRUE(p.waitForFinished(15000));
+  ASSERT_TRUE(p.waitForFinished(qirvane::test::kHangBoundMs));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_TRUE(p.readAllStandardOutput().contains("first paint:"));
@@ -535,12 +535,12 @@ TEST_F(HostProgram, SecondStartForwardsAndExitsWhileTheFirstKeepsRunning) {
 
   QProcess second;
   start(second, {QStringLiteral("qirvane://party/7")}, "keep");
-  EXPECT_TRUE(second.waitForFinished(10000));
+  EXPECT_TRUE(second.waitForFinished(qirvane::test::kHangBoundMs));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_FALSE(second.readAllStandardOutput().contains("first paint:"));  // it opened no window
   EXPECT_EQ(first.state(), QProcess::Running);
   first.kill();
-  first.waitForFinished(5000);
+  first.waitForFinished(qirvane::test::kHangBoundMs);
 }
 
 // A start that gets no answer (the running one is ending, here stopped) is not handed
@@ -564,9 +564,9 @@ TEST_F(HostProgram, AStartThatGetsNoAnswerWaitsForTheOtherToEndThenStartsOnItsOw
   EXPECT_EQ(second.state(), QProcess::Running);
   EXPECT_FALSE(secondOut.contains("first paint:")) << "started beside the other";
   ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-  first.waitForFinished(5000);
+  first.waitForFinished(qirvane::test::kHangBoundMs);
 
-  ASSERT_TRUE(second.waitForFinished(30000));
+  ASSERT_TRUE(second.waitForFinished(qirvane::test::kHangBoundMs));
   secondOut += second.readAllStandardOutput();
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
   EXPECT_TRUE(secondOut.contains("first paint:"));

@@ -38,6 +38,7 @@
 #include "road_support.h"
 #include "support/await.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace staff_road {
@@ -439,7 +440,7 @@ TEST_F(StaffRoad, AStaffEntryWaitsAndTheOwnerKeepsOneAndRejectsAnother) {
   const Run decide = device(QStringLiteral("a"), QStringLiteral("decide"));
   ASSERT_TRUE(decide.done()) << decide.output.toStdString();
   ASSERT_TRUE(until([&] { return openSaid("ROAD:done") && (open->state() == QProcess::NotRunning || open->waitForFinished(100)); }, 180000));
-  open->waitForFinished(30000);
+  open->waitForFinished(qirvane::test::kHangBoundMs);
   EXPECT_TRUE(openOut.contains(QStringLiteral("ROAD:done"))) << openOut.toStdString();
   const Run told = device(QStringLiteral("b"), QStringLiteral("staff-decided"));
   ASSERT_TRUE(told.done()) << told.output.toStdString();

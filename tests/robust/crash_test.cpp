@@ -11,6 +11,7 @@
 #include "core/db/query.h"
 #include "crash_actions.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -37,7 +38,7 @@ int runAndKill(const QString& path, int actions, int killAfter, QRandomGenerator
   QProcess worker;
   worker.setProcessChannelMode(QProcess::SeparateChannels);
   worker.start(QStringLiteral(QIRVANE_CRASH_WORKER), {path, QString::number(actions)});
-  EXPECT_TRUE(worker.waitForStarted(10000));
+  EXPECT_TRUE(worker.waitForStarted(qirvane::test::kHangBoundMs));
   int last = -1;
   QByteArray pending;
   auto drain = [&] {
@@ -58,7 +59,7 @@ int runAndKill(const QString& path, int actions, int killAfter, QRandomGenerator
       killed = true;
     }
   }
-  worker.waitForFinished(10000);
+  worker.waitForFinished(qirvane::test::kHangBoundMs);
   drain();  // lines written before the kill are still in the pipe
   if (!killed) {
     EXPECT_EQ(worker.exitCode(), 0) << worker.readAllStandardError().toStdString();

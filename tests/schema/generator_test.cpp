@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "support/event_wait.h"
 
 namespace qirvane::schematest {
 namespace {
@@ -38,7 +39,7 @@ class Generator : public ::testing::Test {
     p.start(QStringLiteral(QIRVANE_SCHEMA_GEN),
             {dir_.filePath(QStringLiteral("schema")), dir_.filePath(QStringLiteral("out")),
              dir_.filePath(QStringLiteral("out/stamp"))});
-    p.waitForFinished(30000);
+    p.waitForFinished(qirvane::test::kHangBoundMs);
     return {p.exitCode(), QString::fromUtf8(p.readAll())};
   }
   QString out(const QString& rel) const { return dir_.filePath(QStringLiteral("out/db/") + rel); }
