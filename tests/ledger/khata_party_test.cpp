@@ -9,6 +9,8 @@
 namespace qirvane {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class Khatas : public test::LedgerFixture {
  protected:
   void SetUp() override {
@@ -178,6 +180,45 @@ TEST_F(Parties, TrashCascadesOnceAndRestoreBringsBackTheKhatasItTook) {
   EXPECT_EQ(walletBalance("cash"), -900);
   EXPECT_EQ(KhataRepo(*db, ports).restoreFromTrash("k2", "owner"), LedgerResult::Written);
   EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE party_id = 'p1' AND deleted_at IS NULL"), 2);
+}
+
+// Restoring a customer brings back the khatas trashed with him, not one the user had
+// trashed on its own before: that one stays in the trash, out of every balance, until
+// it is restored itself. Whether it went a day before, a second before or in the
+// same second as the customer.
+TEST_F(Parties, RestoreLeavesAKhataTrashedBeforeTheCustomerInTheTrash) {
+  const qint64 gaps[] = {86'400'000, 1'000, 0};
+  int i = 0;
+  for (const qint64 gap : gaps) {
+    const QString p = u"pc%1"_s.arg(i), with = u"kw%1"_s.arg(i), earlier = u"ke%1"_s.arg(i);
+    party(p, u"Customer %1"_s.arg(i));
+    khata(with, p, 100 + 2 * i);
+    khata(earlier, p, 101 + 2 * i);
+    ++i;
+    for (const auto& [k, amount] : {std::pair{with, qint64(500)}, std::pair{earlier, qint64(2000)}}) {
+      AddEntryArgs a = entry(u"gave"_s, amount, QList<WalletLeg>{{u"cash"_s, amount}});
+      a.khataId = k;
+      add(a);
+    }
+    const qint64 cashBefore = walletBalance(u"cash"_s);
+    ASSERT_EQ(KhataRepo(*db, ports).moveToTrash(earlier, u"owner"_s), LedgerResult::Written);
+    clock.advance(gap);
+    PartyRepo repo(*db, ports);
+    ASSERT_EQ(repo.moveToTrash(p, u"owner"_s), LedgerResult::Written);
+    EXPECT_NE(count("SELECT deleted_at FROM khatas WHERE id = ?", earlier), count("SELECT deleted_at FROM parties WHERE id = ?", p))
+        << "gap " << gap;
+    clock.advance(60'000);
+
+    EXPECT_EQ(repo.restoreFromTrash(p, u"owner"_s), LedgerResult::Written);
+    EXPECT_EQ(count("SELECT deleted_at IS NULL FROM khatas WHERE id = ?", with), 1) << "gap " << gap;
+    EXPECT_EQ(count("SELECT deleted_at IS NOT NULL FROM khatas WHERE id = ?", earlier), 1) << "gap " << gap;
+    EXPECT_EQ(count("SELECT balance_paisa FROM parties WHERE id = ?", p), 500) << "gap " << gap;
+    EXPECT_EQ(walletBalance(u"cash"_s), cashBefore + 2000) << "only the restored khata's gave is out of the drawer";
+
+    EXPECT_EQ(KhataRepo(*db, ports).restoreFromTrash(earlier, u"owner"_s), LedgerResult::Written);
+    EXPECT_EQ(count("SELECT balance_paisa FROM parties WHERE id = ?", p), 2500) << "gap " << gap;
+    EXPECT_EQ(walletBalance(u"cash"_s), cashBefore);
+  }
 }
 
 TEST_F(Parties, SupplierTrashUsesTheCascadeStamp) {
