@@ -260,8 +260,11 @@ QWidget* makeHomeLookSheet(ProviderContainer& container) {
   QPointer<ProviderContainer> c(&container);
   for (int i = 0; i < modes.size(); ++i) {
     const ThemeMode m = modes[i];
-    QObject::connect(modeButtons[i], &QPushButton::clicked, sheet, [c, m, sheet] {
-      if (c) runUserWrite(sheet, [&] { c->read(themeModeProvider).setMode(m); }, QStringLiteral("theme"));
+    QObject::connect(modeButtons[i], &QPushButton::clicked, sheet, [c, m, sheet, modeButtons, modes] {
+      if (!c || runUserWrite(sheet, [&] { c->read(themeModeProvider).setMode(m); }, QStringLiteral("theme"))) return;
+      // A refused choice: the switch shows the stored mode again.
+      const int stored = int(modes.indexOf(c->read(themeModeProvider).value()));
+      if (stored >= 0) modeButtons[stored]->setChecked(true);
     });
   }
   col->addSpacing(18);
@@ -285,8 +288,11 @@ QWidget* makeHomeLookSheet(ProviderContainer& container) {
   col->addWidget(homeStyleSegments(QStringLiteral("hlLanguage"), languageButtons, checked, sheet));
   for (int i = 0; i < languages.size(); ++i) {
     const AppLanguage language = languages[i].first;
-    QObject::connect(languageButtons[i], &QPushButton::clicked, sheet, [c, language, sheet] {
-      if (c) runUserWrite(sheet, [&] { c->read(languageProvider).setValue(language); }, QStringLiteral("language"));
+    QObject::connect(languageButtons[i], &QPushButton::clicked, sheet, [c, language, sheet, languageButtons, languages] {
+      if (!c || runUserWrite(sheet, [&] { c->read(languageProvider).setValue(language); }, QStringLiteral("language"))) return;
+      // A refused choice: the switch shows the stored language again.
+      for (int j = 0; j < languages.size(); ++j)
+        if (languages[j].first == c->read(languageProvider).value()) languageButtons[j]->setChecked(true);
     });
   }
   // The switches follow the values when they change elsewhere.
