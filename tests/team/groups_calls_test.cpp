@@ -4,6 +4,7 @@
 #include "core/repos/approval_repo.h"
 #include "core/repos/call_repo.h"
 #include "core/repos/tag_repo.h"
+#include "core/repos/repo_base.h"
 #include "db/tables/sections.h"
 #include "db/tables/tags.h"
 
@@ -29,8 +30,9 @@ TEST_F(GroupsCallsTest, MembershipChangesAndTheirRequests) {
   tags.addMember("biz", g, "A", "m");  // already a member: nothing
   EXPECT_EQ(count("SELECT COUNT(*) FROM action_approvals"), 1);
   EXPECT_EQ(text("SELECT summary FROM action_approvals"), "Added Ali to group Gold");
-  tags.addMember("biz", "no-group", "ghost", "m");
-  EXPECT_EQ(text("SELECT summary FROM action_approvals ORDER BY rowid DESC LIMIT 1"), "Added customer to group");
+  // No such group (deleted for good meanwhile) and no such customer: refused, no request.
+  EXPECT_THROW(tags.addMember("biz", "no-group", "ghost", "m"), RowGone);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM action_approvals"), 1);
   const qint64 before = totalOutbox();
   tags.setMembers("biz", g, "m", {"A"});
   EXPECT_EQ(totalOutbox(), before);
@@ -44,7 +46,7 @@ TEST_F(GroupsCallsTest, MembershipChangesAndTheirRequests) {
   const qint64 requests = count("SELECT COUNT(*) FROM action_approvals");
   clock.advance(5000);
   tags.deleteGroup(*tag, "o");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM party_tags WHERE deleted_at IS NULL"), 1);  // the ghost's row of no group
+  EXPECT_EQ(count("SELECT COUNT(*) FROM party_tags WHERE deleted_at IS NULL"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM party_tags p JOIN tags t ON t.id = p.tag_id WHERE p.deleted_at = t.deleted_at"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM action_approvals"), requests);
 }

@@ -1,6 +1,7 @@
 #include "core/repos/repo_base.h"
 
 #include "core/db/query.h"
+#include "core/repos/row_parents.h"
 #include "core/util/errors.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
@@ -53,6 +54,7 @@ void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& column
   // The companion as given (before the operation's stamps), built only for a refusal.
   const schema::ColumnMap given = companionText ? schema::ColumnMap{} : columns;
   const rows::CompanionText text = companionText ? companionText : rows::CompanionText([&table, &given] { return table.ops->companionText(given); });
+  if (checks_ == Checks::basis) requireBasis(table, columns, kind);
   auto& c = db_.connection();
   switch (kind) {
     case Write::Insert:
@@ -86,6 +88,69 @@ bool OutboxTx::isLive(const schema::TableDef& table, const QString& id) const {
 
 void OutboxTx::requireLive(const schema::TableDef& table, const QString& id) const {
   if (!isLive(table, id)) throw RowGone(QString::fromLatin1(table.sqlName), id);
+}
+
+void OutboxTx::requireUnchanged(const schema::TableDef& table, const schema::ColumnMap& asRead) const {
+  requireTransaction(table.sqlName);
+  const schema::Value* key = schema::findColumn(asRead, QLatin1StringView("id"));
+  const QString id = key && std::holds_alternative<QString>(*key) ? std::get<QString>(*key) : QString();
+  const QString name = QString::fromLatin1(table.sqlName);
+  auto st = rows::selectByKey(db_.connection(), table, asRead);
+  if (!st->step()) throw RowGone(name, id);
+  const schema::ColumnMap now = table.ops->rowColumns(*st, false);
+  st->reset();
+  const auto valueOf = [](const schema::ColumnMap& m, const QString& column) {
+    const schema::Value* v = schema::findColumn(m, QLatin1StringView(column.toLatin1()));
+    return v ? *v : schema::Value{};
+  };
+  if (table.column("deleted_at") && !schema::isNull(valueOf(now, QStringLiteral("deleted_at")))) throw RowGone(name, id);
+  for (const auto& [column, value] : now) {
+    if (column == QLatin1String("server_updated_at")) continue;
+    if (valueOf(asRead, column) != value) throw ChangedMeanwhile(name, id);
+  }
+}
+
+void OutboxTx::requireBasis(const schema::TableDef& table, const schema::ColumnMap& columns, Write kind) const {
+  const QString name = QString::fromLatin1(table.sqlName);
+  if (kind != Write::Insert && kind != Write::Upsert && table.column("deleted_at") && table.column("id")) {
+    const schema::Value* key = schema::findColumn(columns, QLatin1StringView("id"));
+    if (key && std::holds_alternative<QString>(*key)) {
+      const QString& id = std::get<QString>(*key);
+      const std::optional<qint64> live = query::scalarOpt<qint64>(
+          db_.connection(), QStringLiteral("SELECT deleted_at IS NULL FROM ") + name + QStringLiteral(" WHERE id = ?"), id);
+      // Removed for good, or (for an edit and a delete) in the trash: nothing to write onto.
+      if (!live || (*live == 0 && kind != Write::Restore)) throw RowGone(name, id);
+    }
+  }
+  if (kind == Write::SoftDelete || kind == Write::Restore) return;
+  // An edit that ends the row (sets its deletion mark) writes nothing under a parent.
+  const schema::Value* ending = schema::findColumn(columns, QLatin1StringView("deleted_at"));
+  if (kind == Write::Update && ending && !schema::isNull(*ending)) return;
+  const schema::Value* key = schema::findColumn(columns, QLatin1StringView("id"));
+  for (const RowParent& parent : parentsOf(table)) {
+    const schema::Value* v = schema::findColumn(columns, QLatin1StringView(parent.column));
+    QString parentId = v && std::holds_alternative<QString>(*v) ? std::get<QString>(*v) : QString();
+    // An edit that leaves the parent as it is still writes under it.
+    if (!v && kind == Write::Update && key && std::holds_alternative<QString>(*key))
+      parentId = query::scalarOpt<QString>(db_.connection(),
+                                           QStringLiteral("SELECT ") + QString::fromLatin1(parent.column) + QStringLiteral(" FROM ") +
+                                               name + QStringLiteral(" WHERE id = ?"),
+                                           std::get<QString>(*key))
+                     .value_or(QString());
+    if (parentId.isEmpty()) continue;
+    requireLive(*parent.parent, parentId);
+  }
+}
+
+void OutboxTx::writeColumns(const schema::TableDef& table, schema::ColumnMap columns, Write kind) {
+  writeRow(table, columns, {}, kind, now());
+  auto st = rows::selectByKey(db_.connection(), table, columns);
+  if (!st->step()) throw AppError::withCode(QStringLiteral("not_found"), table.ops->companionText(columns));
+  const QByteArray wire = table.ops->rowWireText(*st);
+  st->reset();
+  const schema::Value* key = schema::findColumn(columns, QLatin1StringView(table.wireRowId));
+  const QString rowId = key && std::holds_alternative<QString>(*key) ? std::get<QString>(*key) : QString();
+  queued(table, rowId, wire, kind, std::nullopt);
 }
 
 void OutboxTx::queued(const schema::TableDef& table, const QString& rowId, const QByteArray& wireText, Write kind,

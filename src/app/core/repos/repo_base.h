@@ -68,7 +68,12 @@ class OutboxTx {
   // Edit-log ids handled per purge statement and marker.
   static constexpr int kPurgeSlice = 400;
 
-  explicit OutboxTx(AppDb& db) : db_(db) {}
+  // What every row write of this transaction checks before it writes (requireBasis):
+  // nothing beyond the write itself, or the basis of a write the user started from what
+  // a screen read (the row still there, every parent live).
+  enum class Checks { none, basis };
+
+  explicit OutboxTx(AppDb& db, Checks checks = Checks::none) : db_(db), checks_(checks) {}
 
   // ---- row writes: the row, its outbox row and (when given) its edit log ----
   // One time is taken per call: an insert without created_at / updated_at gets it for
@@ -119,6 +124,26 @@ class OutboxTx {
     requireLive(Table::definition(), id);
   }
   void requireLive(const schema::TableDef& table, const QString& id) const;
+  // An action that shows what it read (a form filled from the row, a picker over its
+  // lines) and writes from it names the row as read: throws RowGone when the row went,
+  // ChangedMeanwhile when any of its columns differs now (a pull, another page), so the
+  // screen reads it afresh instead of writing over what it never showed. The server's
+  // own stamp is not content and is not compared.
+  template <typename Table>
+  void requireUnchanged(const typename Table::Row& asRead) const {
+    requireUnchanged(Table::definition(), asRead.toColumns(false));
+  }
+  void requireUnchanged(const schema::TableDef& table, const schema::ColumnMap& asRead) const;
+
+  // With Checks::basis, every row write checks, before it writes, what the row is based
+  // on: an edit, a delete and a restore that the row is still there (an edit and a delete
+  // also that it is not in the trash), and an insert, an upsert and an edit that every
+  // parent it names or stands under (row_parents.h, read from the table descriptions) is
+  // live. A refusal throws RowGone and writes nothing. The program's own steps (a trash
+  // cascade, a heal of legs, a restore by stamp) write under trashed rows on purpose and
+  // use Checks::none. writeColumns is the same write by table description, for generic code.
+  enum class Write { Insert, Upsert, Update, SoftDelete, Restore };
+  void writeColumns(const schema::TableDef& table, schema::ColumnMap columns, Write kind);
 
   // ---- the shared steps ----
   // One outbox row: compact JSON payload, the current operation group. The only
@@ -134,7 +159,6 @@ class OutboxTx {
   void purgeHistory(const QString& businessId, const QStringList& ids);
 
  private:
-  enum class Write { Insert, Upsert, Update, SoftDelete, Restore };
 
   template <typename Table>
   typename Table::Row write(schema::ColumnMap columns, const rows::CompanionText& companionText, Write kind,
@@ -152,7 +176,9 @@ class OutboxTx {
 
   // Throws unless a transaction is open on the database.
   void requireTransaction(const char* what) const;
-  // Fills in the operation's time, checks the table, and writes the row.
+  // Throws RowGone when the row the write changes, or a parent it names, is gone.
+  void requireBasis(const schema::TableDef& table, const schema::ColumnMap& columns, Write kind) const;
+  // Fills in the operation's time, checks the table and the basis, and writes the row.
   void writeRow(const schema::TableDef& table, schema::ColumnMap& columns, const rows::CompanionText& companionText, Write kind,
                 const QDateTime& at);
   // Queues the wire form and writes the edit log.
@@ -161,6 +187,7 @@ class OutboxTx {
   static schema::ColumnMap deletion(const schema::TableDef& table, const QString& id, const std::optional<QString>& actor);
 
   AppDb& db_;
+  Checks checks_;
 };
 
 // The history line of a document that already went out (shared, saved or printed),
@@ -176,6 +203,16 @@ inline constexpr const char* kRowGoneCode = "row_gone";
 class RowGone : public AppError {
  public:
   RowGone(const QString& table, const QString& id) : AppError(QLatin1String(kRowGoneCode), table + QLatin1Char(' ') + id) {}
+};
+
+// The typed refusal of a write whose row changed between the read the action showed and
+// the write: nothing was written, and the screen reads the row again. Code
+// "changed_meanwhile"; the table and id are its detail.
+inline constexpr const char* kChangedMeanwhileCode = "changed_meanwhile";
+class ChangedMeanwhile : public AppError {
+ public:
+  ChangedMeanwhile(const QString& table, const QString& id)
+      : AppError(QLatin1String(kChangedMeanwhileCode), table + QLatin1Char(' ') + id) {}
 };
 
 // Ids every device derives alike.

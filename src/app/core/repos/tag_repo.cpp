@@ -88,14 +88,17 @@ void TagRepo::deleteGroup(const db::Tag& tag, const QString& actorUserId) {
 
 void TagRepo::addMember(const QString& businessId, const QString& tagId, const QString& partyId,
                         const QString& actorUserId, bool queueApproval) {
-  const bool member = query::scalar<qint64>(db_.connection(),
-                                            QStringLiteral("SELECT COUNT(*) FROM party_tags WHERE tag_id = ? AND "
-                                                           "party_id = ? AND deleted_at IS NULL"),
-                                            tagId, partyId) > 0;
-  if (member) return;
   const QDateTime at = now();
+  // Read and written in one transaction: a group (or a customer) gone meanwhile is
+  // refused by the write itself.
   db_.transaction([&] {
-    OutboxTx tx(db_);
+    OutboxTx tx(db_, OutboxTx::Checks::basis);
+    tx.requireLive<db::TagsTable>(tagId);
+    const bool member = query::scalar<qint64>(db_.connection(),
+                                              QStringLiteral("SELECT COUNT(*) FROM party_tags WHERE tag_id = ? AND "
+                                                             "party_id = ? AND deleted_at IS NULL"),
+                                              tagId, partyId) > 0;
+    if (member) return;
     tagLink(tx, businessId, tagId, partyId, actorUserId, at);
     if (queueApproval) queueGroupApproval(businessId, actorUserId, tagId, {partyId});
   });
@@ -115,13 +118,16 @@ void TagRepo::removeMember(const QString& tagId, const QString& partyId, const Q
 
 void TagRepo::setMembers(const QString& businessId, const QString& tagId, const QString& actorUserId,
                          const QStringList& wantedPartyIds) {
-  const auto current = liveMemberships(db_, tagId);
-  QSet<QString> currentIds;
-  for (const auto& m : current) currentIds.insert(m.partyId());
   const QSet<QString> wanted(wantedPartyIds.begin(), wantedPartyIds.end());
   const QDateTime at = now();
   db_.transaction([&] {
-    OutboxTx tx(db_);
+    OutboxTx tx(db_, OutboxTx::Checks::basis);
+    // The group as it stands inside the write: one deleted meanwhile takes no members
+    // (and loses none), even when every wanted customer is a member already.
+    tx.requireLive<db::TagsTable>(tagId);
+    const auto current = liveMemberships(db_, tagId);
+    QSet<QString> currentIds;
+    for (const auto& m : current) currentIds.insert(m.partyId());
     QStringList added;
     QStringList removed;
     for (const auto& p : wantedPartyIds) {

@@ -24,6 +24,8 @@ class TagRepo {
   void rename(const db::Tag& tag, const QString& name);
   // Deletes the group and ends its live memberships; no approval request.
   void deleteGroup(const db::Tag& tag, const QString& actorUserId);
+  // A group deleted meanwhile (here, or by a pull), or a customer gone, throws RowGone and
+  // writes nothing.
   void addMember(const QString& businessId, const QString& tagId, const QString& partyId, const QString& actorUserId,
                  bool queueApproval = true);
   void removeMember(const QString& tagId, const QString& partyId, const QString& actorUserId);
