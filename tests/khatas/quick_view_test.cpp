@@ -22,6 +22,7 @@
 #include "core/repos/installment_repo.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_seams.h"
+#include "core/repos/repo_base.h"
 #include "db/tables/installments.h"
 #include "db/tables/khatas.h"
 #include "features/common/khata/khata_quick_view.h"
@@ -91,9 +92,14 @@ TEST(KhataQuickView, NewDueDateKeepsDetailsEditedAfterTheViewOpened) {
   EXPECT_EQ(row->description(), QStringLiteral("blue one"));
   EXPECT_EQ(row->khataNo(), 44);
   EXPECT_GE(query::scalar<qint64>(f.db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'khatas'")), 1);
-  // A trashed khata is left alone.
+  // A khata trashed, or removed for good, while the picker was open is left alone, and
+  // the write says so in the words for a row gone rather than ending without a word.
+  const qint64 queued = query::scalar<qint64>(f.db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
   f.db->connection().run(QStringLiteral("UPDATE khatas SET deleted_at = 1 WHERE id = 'k0001'"));
-  EXPECT_FALSE(writeNewDueDate(*f.db, khatas, plans, owner, *item, day.addDays(1), QStringLiteral("owner-1")));
+  EXPECT_THROW(writeNewDueDate(*f.db, khatas, plans, owner, *item, day.addDays(1), QStringLiteral("owner-1")), RowGone);
+  f.db->connection().run(QStringLiteral("DELETE FROM khatas WHERE id = 'k0001'"));
+  EXPECT_THROW(writeNewDueDate(*f.db, khatas, plans, owner, *item, day.addDays(1), QStringLiteral("owner-1")), RowGone);
+  EXPECT_EQ(query::scalar<qint64>(f.db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox")), queued);
 }
 
 TEST(KhataQuickView, OpenSectionOfALocation) {

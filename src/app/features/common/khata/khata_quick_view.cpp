@@ -41,6 +41,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/installment_repo.h"
 #include "core/repos/khata_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/ledger_providers.h"
 #include "core/text/auto_text.h"
 #include "core/responsive/app_sheet.h"
@@ -95,18 +96,20 @@ bool writeNewDueDate(AppDb& db, KhataRepo& khatas, InstallmentRepo& plans, const
                      const QString& actorUserId) {
   const QString khataId = item.khata.id();
   return db.transaction([&]() -> bool {
+    // Trashed or removed while the picker was open: refused in the words for a row gone.
+    OutboxTx(db).requireLive<db::KhatasTable>(khataId);
     if (item.isInstallment) {
       Phase3Queries q(db);
       const auto plan = q.planForKhata(khataId);
-      if (!plan) return false;
+      if (!plan) throw RowGone(QStringLiteral("installment_plans"), khataId);
       const auto target = installmentToMove(q.installmentsOfPlan(plan->id()), item.effectiveDue);
-      if (!target) return false;
+      if (!target) throw RowGone(QStringLiteral("installments"), khataId);
       return plans.editInstallment(perms, actorUserId, day, *target) == LedgerResult::Written;
     }
     // The row as it stands now: the board item may be minutes old.
     const auto row = query::queryOne<db::KhatasTable>(
         db.connection(), QStringLiteral("SELECT * FROM khatas WHERE id = ? AND deleted_at IS NULL"), khataId);
-    if (!row) return false;
+    if (!row) throw RowGone(QStringLiteral("khatas"), khataId);
     KhataDetails d;
     d.actorUserId = actorUserId;
     d.description = row->description();
