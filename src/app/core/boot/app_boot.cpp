@@ -8,6 +8,7 @@
 
 #include "core/account/danger_service.h"
 #include "core/db/app_db.h"
+#include "core/db/queries/deletion_queries.h"
 #include "core/prefs/user_prefs.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
@@ -58,6 +59,16 @@ QCoro::Task<> AppBoot::finishPendingOf(AppDb& db) {
   } catch (const std::exception& e) {
     logLine("[boot] ", QStringLiteral("unfinished bulk delete could not be finished: ") + QString::fromUtf8(e.what()));
   }
+  // A "delete forever" cut short is finished before any screen reads what it left.
+  try {
+    DeletionQueries deletion(db);
+    if (deletion.hasPendingForeverDeletes()) {
+      auto finishing = deletion.finishForeverDeletesAsJob();
+      co_await finishing;
+    }
+  } catch (const std::exception& e) {
+    logLine("[boot] ", QStringLiteral("unfinished delete forever could not be finished: ") + QString::fromUtf8(e.what()));
+  }
   // A removal the server already made but this device did not finish is retried.
   // Like the delete above, it never stops the start: what is left is tried next time.
   try {
@@ -88,7 +99,9 @@ QCoro::Task<std::unique_ptr<AppBoot>> AppBoot::createAt(QString path, QString db
 
 std::unique_ptr<AppBoot> AppBoot::openNow(const QString& dbName) {
   std::unique_ptr<AppBoot> boot(new AppBoot(AppDb::open(dbName), {}));
-  if (boot->db().hasPendingBulkDeletes() || DangerService::hasPendingLocalRemovals(boot->db())) spawn(finishPendingOf(boot->db()), nullptr, QStringLiteral("finishing a bulk delete"));
+  if (boot->db().hasPendingBulkDeletes() || DangerService::hasPendingLocalRemovals(boot->db()) ||
+      DeletionQueries(boot->db()).hasPendingForeverDeletes())
+    spawn(finishPendingOf(boot->db()), nullptr, QStringLiteral("finishing a bulk delete"));
   return boot;
 }
 

@@ -84,15 +84,10 @@ QCoro::Task<bool> TrashRepo::permanentDelete(QString businessId, QStringList par
                                                                     {"p_entry_ids", &sets.entryIds0},
                                                                     {"p_product_ids", &sets.productIds}}));
   const bool ok = co_await remote;
-  // The rows may have been restored while the backend was asked.
-  sets.partyIds = harddelete::trashedIdsOf(c, trq("parties"), businessId, sets.partyIds);
-  sets.khataIds = harddelete::trashedIdsOf(c, trq("khatas"), businessId, sets.khataIds);
-  sets.entryIds0 = harddelete::trashedIdsOf(c, trq("entries"), businessId, sets.entryIds0);
-  sets.productIds = harddelete::trashedIdsOf(c, trq("products"), businessId, sets.productIds);
-  // A khata can hold thousands of entries: the delete runs off the UI thread in
-  // short slices.
+  // Off the UI thread: the rows still in the trash when the job begins (one restored
+  // while the backend was asked stays), whole or finished at the next start.
   DeletionQueries deletion(db_);
-  auto local = deletion.hardDeleteSubtreeAsJob(businessId, sets);
+  auto local = deletion.deleteForeverAsJob(businessId, sets);
   co_await local;
   co_return ok;
 }

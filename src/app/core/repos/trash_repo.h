@@ -5,9 +5,10 @@
 // true when the backend was asked and answered (or there is no backend) and false
 // when only this device's copy is gone.
 //
-// Only trashed rows of the business are ever sent or deleted: ids of live rows, of
-// other businesses or of no row are dropped before either call (wallets and their
-// transactions excepted: those are taken as passed, the cash drawer wallet never).
+// Only trashed rows of the business are ever deleted: the ids are read again inside the
+// local delete's own transaction, after the backend answered, so a row restored
+// meanwhile (on another page, or by a pull of another device's restore) stays with
+// everything under it. The cash drawer wallet never goes.
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>

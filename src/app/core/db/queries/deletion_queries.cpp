@@ -1,6 +1,7 @@
 #include "core/db/queries/deletion_queries.h"
 
 #include "core/db/app_db.h"
+#include "core/db/queries/forever_delete.h"
 #include "core/util/clock.h"
 
 namespace qirvane {
@@ -46,6 +47,20 @@ QCoro::Task<> DeletionQueries::hardDeleteSubtreeAsJob(QString businessId, hardde
   });
   co_await task;
 }
+
+QCoro::Task<> DeletionQueries::deleteForeverAsJob(QString businessId, harddelete::SubtreeSets sets) {
+  auto task = db_.runLongJob([businessId, sets](sqlite::Connection& c, const LongJobControl& control) {
+    foreverdelete::run(c, businessId, sets, control);
+  });
+  co_await task;
+}
+
+QCoro::Task<> DeletionQueries::finishForeverDeletesAsJob() {
+  auto task = db_.runLongJob([](sqlite::Connection& c, const LongJobControl& control) { foreverdelete::finishPending(c, control); });
+  co_await task;
+}
+
+bool DeletionQueries::hasPendingForeverDeletes() { return foreverdelete::hasPending(db_.connection()); }
 
 bool DeletionQueries::claimTrashPurgeDay() {
   const QString today = qirvane::now().date().toString(Qt::ISODate);

@@ -35,6 +35,11 @@ class DeletionQueries {
   // Long jobs: each slice commits on its own; the tables are announced here after.
   QCoro::Task<> purgeOldTrashAsJob();
   QCoro::Task<> hardDeleteSubtreeAsJob(QString businessId, harddelete::SubtreeSets sets);
+  // "Delete forever" of trashed roots (forever_delete.h): whole, or finished at the next
+  // start by finishForeverDeletesAsJob.
+  QCoro::Task<> deleteForeverAsJob(QString businessId, harddelete::SubtreeSets sets);
+  QCoro::Task<> finishForeverDeletesAsJob();
+  bool hasPendingForeverDeletes();
 
   // The once-a-day rule of the purge: true (and today's local date stored under
   // "last_trash_purge_day") when the purge has not run yet today.

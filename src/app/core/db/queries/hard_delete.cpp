@@ -814,16 +814,19 @@ void hardDeleteWalletRows(Connection& c, const QString& businessId, const QStrin
   runInTransaction(c, [&] {
     QStringList W;
     if (!walletIds.isEmpty())
-      W = readIds(c, q("SELECT id FROM wallets WHERE ") + ofBusiness() + q("is_cash_default = 0 AND ") + in(q("id"), walletIds.size()),
+      W = readIds(c,
+                  q("SELECT id FROM wallets WHERE ") + ofBusiness() + q("is_cash_default = 0 AND deleted_at IS NOT NULL AND ") +
+                      in(q("id"), walletIds.size()),
                   businessId, walletIds);
     QStringList D;
     if (!W.isEmpty()) D = readIds(c, q("SELECT id FROM wallet_transactions WHERE ") + in(q("wallet_id"), W.size()), W);
     if (!txIds.isEmpty()) {
-      addDistinct(D, readIds(c, q("SELECT id FROM wallet_transactions WHERE ") + ofBusiness() + in(q("id"), txIds.size()), businessId,
-                             txIds));
+      addDistinct(D, readIds(c, q("SELECT id FROM wallet_transactions WHERE ") + ofBusiness() + q("deleted_at IS NOT NULL AND ") +
+                                    in(q("id"), txIds.size()),
+                             businessId, txIds));
       const QStringList pairs = readIds(c,
                                         q("SELECT DISTINCT transfer_pair_id FROM wallet_transactions WHERE ") + ofBusiness() +
-                                            q("transfer_pair_id IS NOT NULL AND ") +
+                                            q("transfer_pair_id IS NOT NULL AND deleted_at IS NOT NULL AND ") +
                                             in(q("id"), txIds.size()),
                                         businessId, txIds);
       if (!pairs.isEmpty())

@@ -134,6 +134,8 @@ class TrashPurgeJob {
 void purgeOldTrash(sqlite::Connection& c, const QDateTime& now);
 
 // ---- delete forever (the local halves); each one transaction ----
+// Each takes only the rows still in the trash inside its transaction (a wallet's legs go
+// with the wallet; the cash drawer wallet never goes).
 void hardDeleteLoanRows(sqlite::Connection& c, const QString& businessId, const QStringList& personIds, const QStringList& txnIds);
 void hardDeleteVariantRows(sqlite::Connection& c, const QString& businessId, const QStringList& variantIds);
 void hardDeleteExpenseRows(sqlite::Connection& c, const QString& businessId, const QStringList& expenseIds);
