@@ -1,6 +1,7 @@
 // A table's pages fetched and stored, and the caches the device rebuilds after a pull.
 #include "core/sync/sync_engine.h"
 
+#include "core/sync/derived_rows.h"
 #include "core/sync/sync_engine_parts.h"
 
 #include <QFuture>
@@ -349,9 +350,10 @@ QCoro::Task<> SyncEngine::storePage(std::shared_ptr<sync::PageJob> on, const Syn
   const QList<Payload> seen = rowsLookedAtOnceStored(tbl->table, capture != nullptr) ? rows : QList<Payload>{};
   std::exception_ptr failure;
   try {
-    auto job = on->run([tbl, rows = std::move(rows), userId, cursor, stored](sqlite::Connection& c, const LongJobControl& control) {
+    auto job = on->run([db = &db_, tbl, rows = std::move(rows), userId, cursor, stored](sqlite::Connection& c, const LongJobControl& control) {
       control.throwIfCancelled();
       *stored = sync::storePulledPage(c, *tbl, rows, userId, cursor, control);
+      sync::notePulledRows(*db, tbl->table, rows);
     });
     co_await job;
   } catch (...) {

@@ -1,6 +1,7 @@
 // The pull pass: every table from its cursor in groups, the one-off repairs, back-fill and reconciles.
 #include "core/sync/sync_engine.h"
 
+#include "core/sync/derived_rows.h"
 #include "core/sync/sync_engine_parts.h"
 
 #include <QPointer>
@@ -372,6 +373,16 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
       resetter.owns = false;
       co_return report;
     }
+  }
+
+  // Each record pulled holds the derived rows of its version that won, before the
+  // rebuilds count them (a first pull brings the books whole).
+  if (firstPull) {
+    sync::forgetPulledRows(db_);
+  } else if (passUserId_) {
+    guarded(report, QStringLiteral("derived rows"), [&] {
+      for (const QString& t : sync::reconcileDerivedRows(db_, *passUserId_)) pass.changed.insert(t);
+    });
   }
 
   // Tables stored by an earlier run that ended before its rebuild count as changed.

@@ -1,0 +1,61 @@
+#pragma once
+// After a pull: each record that changed holds exactly the rows derived from the version
+// of it that won, whatever the order in which two devices' edits reached the backend.
+//
+// Two devices that edit one record while apart each trash the derived rows they knew and
+// write new ones under new ids; both sets reach every device. The table below says, for
+// each kind of record, which rows derive from it and when it derives any; the reconcile
+// reads it and, for every record pulled (or whose parent, derived row or wallet was
+// pulled) since its last run, keeps the one set that matches the record as it stands and
+// puts every other live one in the trash. Every device applies the same rule to the same
+// rows (the sets' ids and the backend's stamps), so all of them end with the same books;
+// the writes go through the outbox with stamps taken from the rows, so the copies that
+// two devices push agree.
+//
+// Trash against an edit: a record whose history's last trash-or-restore line is a trash
+// stays in the trash even when an edit made before the other device's trash reached the
+// backend after it (the edit's columns wait in the trash with the row; its history line
+// stays). Only a restore brings a trashed record back.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "core/util/payload.h"
+
+namespace qirvane {
+
+class AppDb;
+
+namespace sync {
+
+// One kind of record whose wallet legs derive from it. The SQL texts read the record as
+// `r` within `from`.
+struct LegSourceKind {
+  QString table;    // the record's table
+  QString source;   // wallet_transactions.source of its legs
+  QString from;     // the record with the parents its legs depend on
+  QString wants;    // true when the record, as it stands, holds legs
+  QString off;      // the stamp its legs take when it holds none
+  QString amount;   // what its legs add up to
+  QString day;      // the day its legs carry
+  QStringList parents;  // per parent column: the records under the parents given (%1) to look at again
+};
+const QList<LegSourceKind>& legSourceKinds();
+
+// The tables whose trash holds against an edit pushed after it.
+const QStringList& trashHoldingTables();
+
+// Notes the rows of a pulled page (a watched table's, once stored) for the next reconcile.
+void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>& rows);
+// Drops what was noted (a first pull: the books came whole from the backend).
+void forgetPulledRows(const AppDb& db);
+
+// Reconciles every record noted since the last call, in one transaction on the UI
+// connection. Answers the tables it wrote (empty when nothing needed a change).
+QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId);
+
+// Switches the reconcile off (for a test that shows what it mends).
+void setDerivedReconcileEnabled(bool enabled);
+
+}  // namespace sync
+}  // namespace qirvane

@@ -1,0 +1,347 @@
+// Two devices of one owner change the same records while apart, then meet in both
+// orders: each record with money ends with one live version on both devices, its wallet
+// legs are exactly those of that version (none while it or its khata is in the trash,
+// none live on a wallet in the trash), every wallet equals its live legs and every kept
+// figure its recomputation, and both edits stay in the history.
+#include <cstdlib>
+#include <functional>
+
+#include "core/repos/entry_repo.h"
+#include "core/repos/expense_repo.h"
+#include "core/repos/investor_repo.h"
+#include "core/repos/khata_repo.h"
+#include "core/repos/ledger_seams.h"
+#include "core/repos/supplier_repo.h"
+#include "core/repos/wallet_repo.h"
+#include "core/sync/derived_rows.h"
+#include "core/util/time_util.h"
+#include "db/kept_figures.h"
+#include "db/tables/khatas.h"
+
+#include "two_devices.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+using test::Device;
+using test::TwoDevicesTest;
+
+const QDateTime kMeetDay = QDateTime(QDate(2026, 3, 9), QTime(0, 0));
+const QString kMeetCash = QStringLiteral("w-cash");
+const QString kMeetBank = QStringLiteral("w-bank");
+const QString kMeetEasy = QStringLiteral("w-easy");
+
+enum class Order { oneFirst, twoFirst };
+
+// Each kind of record with money, each pair of operations while apart.
+struct MeetCase {
+  const char* what;
+  QString table;
+  std::function<QString(class TwoDevicesMeetTest&)> made;  // on device one, before the devices part
+  std::function<void(class TwoDevicesMeetTest&, const QString&)> onOne, onTwo;
+  std::optional<bool> liveAfter;  // the record's state after the meeting, when one is prescribed
+  int editsAfter = -1;            // the history's edit lines of it, when counted
+};
+
+class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInterface<Order> {
+ public:
+  void SetUp() override {
+    TwoDevicesTest::SetUp();
+    // Run with MEET_WITHOUT_RECONCILE set to see the table fail without the reconcile.
+    if (std::getenv("MEET_WITHOUT_RECONCILE")) sync::setDerivedReconcileEnabled(false);
+    WalletRepo wallets(*one.db);
+    for (const auto& [id, name] : {std::pair{kMeetCash, "Cash box"}, std::pair{kMeetBank, "Bank"}, std::pair{kMeetEasy, "Easypaisa"}}) {
+      NewWallet w;
+      w.actorUserId = owner;
+      w.businessId = biz;
+      w.kind = QStringLiteral("bank");
+      w.name = QString::fromLatin1(name);
+      w.id = id;
+      wallets.createWallet(w);
+    }
+    party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+    one.db->transaction([&] {
+      auto k = db::KhatasCompanion::insert(QStringLiteral("k1"), biz, QStringLiteral("p1"));
+      k.khataNo = 1;
+      OutboxTx(*one.db).insert<db::KhatasTable>(k);
+    });
+    converge();
+  }
+  void TearDown() override { sync::setDerivedReconcileEnabled(true); }
+
+  static std::vector<MeetCase> cases();
+
+  QString addEntry(Device& d, const QString& type, qint64 paisa, const QList<WalletLeg>& legs, const QString& khata = QStringLiteral("k1")) {
+    AddEntryArgs a;
+    a.actorUserId = owner;
+    a.amountPaisa = paisa;
+    a.businessId = biz;
+    a.date = kMeetDay;
+    a.khataId = khata;
+    a.type = type;
+    a.legs = legs;
+    a.notify = false;
+    const auto r = EntryRepo(*d.db).addEntry(a);
+    EXPECT_EQ(r.result, LedgerResult::Written);
+    return r.id.value_or(QString());
+  }
+  void editEntry(Device& d, const QString& id, qint64 paisa, const std::optional<QList<WalletLeg>>& legs = std::nullopt) {
+    EditEntryArgs a;
+    a.actorUserId = owner;
+    a.amountPaisa = paisa;
+    a.date = kMeetDay;
+    a.entryId = id;
+    a.notify = false;
+    a.legs = legs ? std::optional<std::optional<QList<WalletLeg>>>(legs) : std::optional<std::optional<QList<WalletLeg>>>();
+    if (!legs) a.legs = std::optional<QList<WalletLeg>>(QList<WalletLeg>{{kMeetCash, paisa}});
+    EXPECT_EQ(EntryRepo(*d.db).editEntry(a), LedgerResult::Written);
+  }
+  QString addExpense(Device& d, qint64 paisa) {
+    const auto id = ExpenseRepo(*d.db).add(owner, paisa, biz, std::nullopt, kMeetDay, std::nullopt, QList<WalletLeg>{{kMeetCash, paisa}},
+                                           QStringLiteral("Rent"), std::nullopt, std::nullopt);
+    EXPECT_TRUE(id);
+    return id.value_or(QString());
+  }
+  void editExpense(Device& d, const QString& id, qint64 paisa) {
+    ExpenseEdit e;
+    e.amountPaisa = paisa;
+    e.expenseDate = kMeetDay;
+    e.legs = QList<WalletLeg>{{kMeetCash, paisa}};
+    e.walletId = kMeetCash;
+    e.note = QStringLiteral("Rent");
+    e.queueApproval = false;
+    EXPECT_TRUE(ExpenseRepo(*d.db).edit(id, owner, e));
+  }
+  QString addInvestorLine(Device& d, qint64 paisa) {
+    InvestorRepo repo(*d.db);
+    InvestorDetails details;
+    details.name = QStringLiteral("Zia");
+    const QString investor = repo.createInvestor(owner, biz, details);
+    return repo.addTxn(owner, paisa, biz, *repo.getInvestor(investor), InvestorTxnKind::investIn, kMeetDay, {{kMeetBank, paisa}});
+  }
+  void editInvestorLine(Device& d, const QString& id, qint64 paisa) {
+    InvestorRepo repo(*d.db);
+    const QString investor = query::scalar<QString>(d.db->connection(), QStringLiteral("SELECT investor_id FROM investor_txns WHERE id = ?"), id);
+    const auto txn = query::queryOne<db::InvestorTxnsTable>(d.db->connection(), QStringLiteral("SELECT * FROM investor_txns WHERE id = ?"), id);
+    ASSERT_TRUE(txn);
+    EXPECT_TRUE(repo.updateTxn(owner, paisa, *repo.getInvestor(investor), InvestorTxnKind::investIn, {{kMeetBank, paisa}}, std::nullopt, kMeetDay, *txn));
+  }
+  QString addSupplierPayment(Device& d, qint64 paisa) {
+    NewPayment p;
+    p.actorUserId = owner;
+    p.amountPaisa = paisa;
+    p.businessId = biz;
+    p.legs = QList<WalletLeg>{{kMeetBank, paisa}};
+    p.walletId = kMeetBank;
+    p.date = kMeetDay;
+    const auto id = SupplierRepo(*d.db).addPayment(p);
+    EXPECT_TRUE(id);
+    return id.value_or(QString());
+  }
+  void editSupplierPayment(Device& d, const QString& id, qint64 paisa) {
+    SupplierRepo::PaymentEdit e;
+    e.paymentId = id;
+    e.actorUserId = owner;
+    e.amountPaisa = paisa;
+    e.direction = QStringLiteral("out");
+    e.legs = QList<WalletLeg>{{kMeetBank, paisa}};
+    e.walletId = kMeetBank;
+    e.date = kMeetDay;
+    e.queueApproval = false;
+    EXPECT_TRUE(SupplierRepo(*d.db).editPayment(e));
+  }
+  void trashEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).moveToTrash(id, owner, false, false), LedgerResult::Written); }
+  void restoreEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).restoreFromTrash(id, owner), LedgerResult::Written); }
+  void trashKhata(Device& d) { EXPECT_EQ(KhataRepo(*d.db).moveToTrash(QStringLiteral("k1"), owner), LedgerResult::Written); }
+  void renameKhata(Device& d) {
+    KhataDetails k;
+    k.actorUserId = owner;
+    k.name = QStringLiteral("Renamed");
+    k.openedAt = kMeetDay;
+    OwnerPermissions perms;
+    EXPECT_EQ(KhataRepo(*d.db).updateDetails(perms, QStringLiteral("k1"), k), LedgerResult::Written);
+  }
+
+  static qint64 number(Device& d, const QString& sql, const QString& arg = {}) {
+    return arg.isEmpty() ? query::scalar<qint64>(d.db->connection(), sql) : query::scalar<qint64>(d.db->connection(), sql, arg);
+  }
+
+  // Every record of every kind with legs holds exactly the legs its state calls for.
+  void expectLegsFollowTheirRecords(Device& d) {
+    for (const sync::LegSourceKind& kind : sync::legSourceKinds()) {
+      SCOPED_TRACE(kind.table.toStdString());
+      const QString sql = QStringLiteral(
+                              "SELECT r.id, (%1), (%2), "
+                              "(SELECT coalesce(SUM(t.amount_paisa), 0) FROM wallet_transactions t WHERE t.source = ?1 AND t.source_id = r.id AND t.deleted_at IS NULL), "
+                              "(SELECT COUNT(*) FROM wallet_transactions t JOIN wallets w ON w.id = t.wallet_id WHERE t.source = ?1 AND t.source_id = r.id AND w.deleted_at IS NOT NULL), "
+                              "(SELECT COUNT(*) FROM wallet_transactions t WHERE t.source = ?1 AND t.source_id = r.id) FROM %3")
+                              .arg(kind.wants, kind.amount, kind.from);
+      auto st = d.db->connection().prepareUncached(sql);
+      st.bindAll(kind.source);
+      while (st.step()) {
+        const QString id = st.text(0);
+        const bool wants = st.i64(1) != 0;
+        const qint64 amount = st.i64(2), live = st.i64(3), onTrashedWallet = st.i64(4), legs = st.i64(5);
+        if (legs == 0) continue;  // a record that never held legs
+        if (!wants) {
+          EXPECT_EQ(live, 0) << id.toStdString() << " holds live legs in the trash";
+        } else if (onTrashedWallet == 0) {
+          EXPECT_EQ(live, amount) << id.toStdString() << " holds legs of another version";
+        } else {
+          EXPECT_LE(live, amount) << id.toStdString();
+        }
+      }
+    }
+    EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM wallet_transactions t JOIN wallets w ON w.id = t.wallet_id "
+                                       "WHERE t.deleted_at IS NULL AND w.deleted_at IS NOT NULL")),
+              0)
+        << "a live leg on a wallet in the trash";
+    EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM wallets w WHERE balance_paisa != opening_paisa + (SELECT "
+                                       "coalesce(SUM(CASE t.direction WHEN 'in' THEN t.amount_paisa ELSE -t.amount_paisa END), 0) "
+                                       "FROM wallet_transactions t WHERE t.wallet_id = w.id AND t.deleted_at IS NULL)")),
+              0)
+        << "a wallet that is not the sum of its legs";
+  }
+
+  // Every synchronised table of both devices row by row, as the fixture compares them,
+  // but for the time a khata's and a party's row were last touched: an entry added
+  // touches them on its own device only.
+  void expectSameBooks() {
+    for (const sync::SyncTableEntry& tbl : sync::syncTables()) {
+      const bool touched = tbl.table == QLatin1String("khatas") || tbl.table == QLatin1String("parties");
+      const QString sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(tbl.table, tbl.idColumn());
+      auto rowsIn = [&](Device& d) {
+        QStringList out;
+        auto st = d.db->connection().prepareUncached(sql);
+        while (st.step()) {
+          auto wire = tbl.def->ops->rowWire(st);
+          if (touched) wire.erase("updated_at");
+          out << fromStd(wire.dump());
+        }
+        return out;
+      };
+      EXPECT_EQ(rowsIn(one).join(QLatin1Char('\n')).toStdString(), rowsIn(two).join(QLatin1Char('\n')).toStdString()) << tbl.table.toStdString();
+    }
+  }
+
+  void meet(const std::function<void()>& onOne, const std::function<void()>& onTwo) {
+    onOne();
+    onTwo();
+    Device& first = GetParam() == Order::oneFirst ? one : two;
+    Device& second = GetParam() == Order::oneFirst ? two : one;
+    ASSERT_TRUE(await(first.engine->syncNow(), 60000).ok());
+    ASSERT_TRUE(await(second.engine->syncNow(), 60000).ok());
+    converge();
+    // The settling round can end on device one's push: device two pulls it once more.
+    ASSERT_TRUE(await(two.engine->syncNow(), 60000).ok());
+    ASSERT_EQ(outboxRows(two), 0);
+    expectSameBooks();
+    for (Device* d : {&one, &two}) {
+      SCOPED_TRACE(d == &one ? "device one" : "device two");
+      expectLegsFollowTheirRecords(*d);
+      kept_figures::expectEveryFigureRecomputed(d->db->connection(), "after the meeting");
+    }
+  }
+  qint64 edits(Device& d, const QString& table, const QString& id) {
+    return query::scalar<qint64>(d.db->connection(),
+                                 QStringLiteral("SELECT COUNT(*) FROM edit_logs WHERE table_name = ? AND row_id = ? AND action = 'edit'"), table, id);
+  }
+  bool live(Device& d, const QString& table, const QString& id) {
+    return query::scalar<qint64>(d.db->connection(), QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE id = ? AND deleted_at IS NULL").arg(table), id) == 1;
+  }
+};
+
+
+using T = TwoDevicesMeetTest;
+const QString kMeetEntries = QStringLiteral("entries");
+
+std::vector<MeetCase> TwoDevicesMeetTest::cases() {
+  auto entry5000 = [](T& t) { return t.addEntry(t.one, QStringLiteral("gave"), 5000, {{kMeetCash, 5000}}); };
+  return {
+      {"an entry edited on both", kMeetEntries, entry5000, [](T& t, const QString& id) { t.editEntry(t.one, id, 7000); },
+       [](T& t, const QString& id) { t.editEntry(t.two, id, 9000); }, true, 2},
+      {"an entry edited here, trashed there", kMeetEntries, entry5000, [](T& t, const QString& id) { t.editEntry(t.one, id, 7000); },
+       [](T& t, const QString& id) { t.trashEntry(t.two, id); }, false, 1},
+      {"an entry trashed here, edited there", kMeetEntries, entry5000, [](T& t, const QString& id) { t.trashEntry(t.one, id); },
+       [](T& t, const QString& id) { t.editEntry(t.two, id, 7000); }, false, 1},
+      {"an entry edited twice here with a sync between, once there", kMeetEntries, entry5000,
+       [](T& t, const QString& id) {
+         t.editEntry(t.one, id, 7000);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+         t.editEntry(t.one, id, 7100);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+       },
+       [](T& t, const QString& id) { t.editEntry(t.two, id, 8000); }, true, 3},
+      {"an expense edited on both", QStringLiteral("expenses"), [](T& t) { return t.addExpense(t.one, 3000); },
+       [](T& t, const QString& id) { t.editExpense(t.one, id, 3500); }, [](T& t, const QString& id) { t.editExpense(t.two, id, 4000); },
+       true, 2},
+      {"an investor's line edited on both", QStringLiteral("investor_txns"), [](T& t) { return t.addInvestorLine(t.one, 10000); },
+       [](T& t, const QString& id) { t.editInvestorLine(t.one, id, 12000); },
+       [](T& t, const QString& id) { t.editInvestorLine(t.two, id, 15000); }, true},
+      {"a supplier payment edited on both", QStringLiteral("supplier_payments"), [](T& t) { return t.addSupplierPayment(t.one, 4000); },
+       [](T& t, const QString& id) { t.editSupplierPayment(t.one, id, 4500); },
+       [](T& t, const QString& id) { t.editSupplierPayment(t.two, id, 5000); }, true},
+      {"a split edited here while one of its wallets is deleted there", kMeetEntries,
+       [](T& t) { return t.addEntry(t.one, QStringLiteral("received"), 1000, {{kMeetCash, 400}, {kMeetBank, 600}}); },
+       [](T& t, const QString& id) { t.editEntry(t.one, id, 2000, QList<WalletLeg>{{kMeetCash, 500}, {kMeetBank, 1500}}); },
+       [](T& t, const QString&) { EXPECT_TRUE(WalletRepo(*t.two.db).deleteWalletCascade(kMeetBank, t.owner)); }, true, 1},
+      {"a payment split into a wallet trashed there", kMeetEntries, [](T&) { return QString(); },
+       [](T& t, const QString&) { EXPECT_TRUE(WalletRepo(*t.one.db).trashWallet(kMeetEasy, t.owner)); },
+       [](T& t, const QString&) { t.addEntry(t.two, QStringLiteral("received"), 900, {{kMeetCash, 300}, {kMeetEasy, 600}}); }},
+      {"a payment taken there on a khata trashed here", kMeetEntries, [](T&) { return QString(); },
+       [](T& t, const QString&) { t.trashKhata(t.one); },
+       [](T& t, const QString&) { t.addEntry(t.two, QStringLiteral("received"), 1200, {{kMeetCash, 1200}}); }},
+      {"a khata trashed here, renamed there", QStringLiteral("khatas"),
+       [](T& t) {
+         t.addEntry(t.one, QStringLiteral("gave"), 5000, {{kMeetCash, 5000}});
+         return QStringLiteral("k1");
+       },
+       [](T& t, const QString&) { t.trashKhata(t.one); }, [](T& t, const QString&) { t.renameKhata(t.two); }, false, 1},
+      {"a trashed entry restored here, restored and edited there", kMeetEntries,
+       [](T& t) {
+         const QString id = t.addEntry(t.one, QStringLiteral("gave"), 5000, {{kMeetCash, 5000}});
+         t.trashEntry(t.one, id);
+         return id;
+       },
+       [](T& t, const QString& id) { t.restoreEntry(t.one, id); },
+       [](T& t, const QString& id) {
+         t.restoreEntry(t.two, id);
+         t.editEntry(t.two, id, 6500);
+       },
+       true, 1},
+  };
+}
+
+class MeetTable : public TwoDevicesMeetTest {};
+
+TEST_P(MeetTable, EveryRecordHoldsTheLegsOfTheVersionThatWon) {
+  // Each case on fresh devices would start a backend per case; the cases write apart
+  // records, so one pair of devices runs them one after another.
+  for (const MeetCase& c : cases()) {
+    SCOPED_TRACE(c.what);
+    const QString id = c.made(*this);
+    converge();
+    meet([&] { c.onOne(*this, id); }, [&] { c.onTwo(*this, id); });
+    for (Device* d : {&one, &two}) {
+      SCOPED_TRACE(d == &one ? "device one" : "device two");
+      if (c.liveAfter) {
+        EXPECT_EQ(live(*d, c.table, id), *c.liveAfter);
+      }
+      if (c.editsAfter >= 0) {
+        EXPECT_EQ(edits(*d, c.table, id), c.editsAfter);
+      }
+    }
+    if (!live(one, QStringLiteral("khatas"), QStringLiteral("k1"))) {
+      // A case that leaves the khata in the trash: the next one starts from it live.
+      EXPECT_EQ(KhataRepo(*one.db).restoreFromTrash(QStringLiteral("k1"), owner), LedgerResult::Written);
+      converge();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, MeetTable, ::testing::Values(Order::oneFirst, Order::twoFirst),
+                         [](const ::testing::TestParamInfo<Order>& i) { return i.param == Order::oneFirst ? "OneSyncsFirst" : "TwoSyncsFirst"; });
+
+}  // namespace
+}  // namespace qirvane
