@@ -111,6 +111,8 @@ struct PurgedGroup {
   const char* table;  // the row itself
   std::function<void(const QString& id, qint64 deletedAt)> add;
   std::vector<std::pair<const char*, const char*>> dependents;  // table, id suffix
+  // Live rows under it: they stay when it goes (another device may restore it).
+  std::vector<std::pair<const char*, const char*>> live = {};
 };
 
 TEST_F(Trash, ARowRestoredBetweenThePurgeStepsKeepsWhatHangsFromIt) {
@@ -126,7 +128,7 @@ TEST_F(Trash, ARowRestoredBetweenThePurgeStepsKeepsWhatHangsFromIt) {
        },
        {{"wallet_transactions", "-leg"}, {"sale_items", "-line"}, {"stock_movements", "-out"}, {"stock_movements", "-in"}}},
       // A khata restored after the entries step keeps its aged trashed entry; a purged
-      // one takes its live entries too.
+      // one takes only what is aged under it.
       {"khata", "khatas",
        [&](const QString& id, qint64 at) {
          ins("khatas", {{"id", id}, {"deleted_at", at}});
@@ -138,10 +140,9 @@ TEST_F(Trash, ARowRestoredBetweenThePurgeStepsKeepsWhatHangsFromIt) {
          ins("installments", {{"id", dep(id, "-due")}, {"plan_id", dep(id, "-plan")}});
          ins("khata_private_notes", {{"id", dep(id, "-note")}, {"khata_id", id}});
        },
+       {{"entries", "-old"}, {"sale_items", "-line"}},
        {{"entries", "-live"},
         {"wallet_transactions", "-leg"},
-        {"entries", "-old"},
-        {"sale_items", "-line"},
         {"installment_plans", "-plan"},
         {"installments", "-due"},
         {"khata_private_notes", "-note"}}},
@@ -153,7 +154,8 @@ TEST_F(Trash, ARowRestoredBetweenThePurgeStepsKeepsWhatHangsFromIt) {
          ins("entries", {{"id", dep(id, "-e")}, {"khata_id", dep(id, "-k")}});
          ins("stock_movements", {{"id", dep(id, "-out")}, {"entry_id", dep(id, "-e")}});
        },
-       {{"khatas", "-k"}, {"entries", "-e"}, {"stock_movements", "-out"}}},
+       {{"khatas", "-k"}},
+       {{"entries", "-e"}, {"stock_movements", "-out"}}},
       {"loan line", "loan_txns",
        [&](const QString& id, qint64 at) {
          ins("loan_txns", {{"id", id}, {"loan_person_id", s("lp")}, {"deleted_at", at}});
@@ -204,6 +206,10 @@ TEST_F(Trash, ARowRestoredBetweenThePurgeStepsKeepsWhatHangsFromIt) {
       EXPECT_TRUE(has(table, dep(kept, suffix))) << table << suffix;
       EXPECT_FALSE(has(table, dep(gone, suffix))) << table << suffix;
     }
+    for (const auto& [table, suffix] : g.live) {
+      EXPECT_TRUE(has(table, dep(kept, suffix))) << table << suffix;
+      EXPECT_TRUE(has(table, dep(gone, suffix))) << table << suffix;
+    }
   }
 }
 
@@ -233,7 +239,7 @@ TEST_F(Trash, WalletDeleteTakesTransferHalvesAndSparesTheCashWallet) {
   ins("wallets", {{"id", s("bank")}, {"business_id", b}, {"deleted_at", 5}});
   ins("wallet_transactions", {{"id", s("c1")}, {"business_id", b}, {"wallet_id", s("cash")}});
   ins("wallet_transactions", {{"id", s("bk")}, {"business_id", b}, {"wallet_id", s("bank")}});
-  ins("wallet_transactions", {{"id", s("out")}, {"business_id", b}, {"wallet_id", s("cash")}, {"transfer_pair_id", s("tp")}, {"deleted_at", 5}});
+  ins("wallet_transactions", {{"id", s("out")}, {"business_id", b}, {"wallet_id", s("cash")}, {"transfer_pair_id", s("tp")}});
   ins("wallet_transactions", {{"id", s("in")}, {"business_id", b}, {"wallet_id", s("x")}, {"transfer_pair_id", s("tp")}});
   ins("action_approvals", {{"id", s("a")}, {"business_id", b}, {"target_row_id", s("in")}});
   queue(s("in"));

@@ -390,7 +390,8 @@ TEST_F(TwoDevicesTest, AnUnrecoverableSessionSignsOutThisDeviceAlone) {
 TEST_F(TwoDevicesTest, ARefusalAfterATimeOutCountsTowardsTheCleanSignIn) {
   converge();
   party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
-  server->addFault(Fault{QStringLiteral("/rest/v1/parties"), "POST", 1, kAnswersTooLateMs, 0, {}, {}, false});
+  // The first attempt is cut late, unwritten: the second sends the row again.
+  server->addFault(Fault{QStringLiteral("/rest/v1/parties"), "POST", 1, kAnswersTooLateMs, 0, {}, {}, true});
   server->addFault(Fault{QStringLiteral("/rest/v1/parties"), "POST", 1, 0, 401, QStringLiteral("PGRST301"), QStringLiteral("JWT expired"), false});
   await(one.engine->pushNow());
   EXPECT_EQ(one.engine->authRejectStreak(), 1);
@@ -499,7 +500,8 @@ TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalOrALast
     });
   };
   notify(QStringLiteral("n1"), owner, biz);
-  server->addFault(Fault{QStringLiteral("/rest/v1/notifications"), "POST", 2, kAnswersTooLateMs, 0, {}, {}, false});
+  // Both attempts cut late, unwritten (one the backend wrote is not sent again).
+  server->addFault(Fault{QStringLiteral("/rest/v1/notifications"), "POST", 2, kAnswersTooLateMs, 0, {}, {}, true});
   const SyncReport failed = await(one.engine->pushNow());
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(outboxRows(one), 1);  // kept for the next push

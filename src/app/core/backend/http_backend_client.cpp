@@ -207,28 +207,24 @@ QCoro::Task<> HttpBackendClient::freshToken(CallOptions options) {
   if (!session_->accessToken.isEmpty() && session_->expiresAt - refreshMargin_ > QDateTime::currentSecsSinceEpoch()) co_return;
   // Requests that start together share one refresh: a refresh token works only once.
   if (refreshing_) {
-    ChannelWait done;
-    ChannelWait::End end;
-    {
-      ChannelWaitLinks links(this, done, options.timeLimit);
-      refreshWaiters_.push_back([w = done.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); });
-      const quint64 closer = addCloser([w = done.handle()] { ChannelWait::finish(w, ChannelWait::End::closed); });
-      end = co_await done;
-      // Closed: the client is going; it is not resumed into.
-      if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
-      dropCloser(closer);
-    }
+    auto waiting = waitForRefresh(options);
+    co_await waiting;
     co_return;
   }
-  refreshing_ = true;
-  try {
-    auto refresh = refreshSession(options);
-    co_await refresh;
-  } catch (...) {
-    if (!closing_) endRefresh();
-    throw;
-  }
-  endRefresh();
+  auto refresh = refreshSession(options);
+  co_await refresh;
+}
+
+QCoro::Task<> HttpBackendClient::waitForRefresh(CallOptions options) {
+  ChannelWait done;
+  ChannelWait::End end;
+  ChannelWaitLinks links(this, done, options.timeLimit);
+  refreshWaiters_.push_back([w = done.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); });
+  const quint64 closer = addCloser([w = done.handle()] { ChannelWait::finish(w, ChannelWait::End::closed); });
+  end = co_await done;
+  // Closed: the client is going; it is not resumed into.
+  if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
+  dropCloser(closer);
 }
 
 void HttpBackendClient::endRefresh() {
@@ -426,7 +422,35 @@ QCoro::Task<BackendSession> HttpBackendClient::verifyOtp(QString phoneOrEmail, Q
   co_return s;
 }
 
+// Every refresh of the session goes through here, one at a time: the backend takes a
+// refresh token once and ends the whole session when a used one comes back, so a refresh
+// asked for while one is under way waits for it and shares its outcome.
 QCoro::Task<BackendSession> HttpBackendClient::refreshSession(CallOptions options) {
+  if (refreshing_) {
+    auto waiting = waitForRefresh(options);
+    co_await waiting;
+    if (lastRefreshFailure_) std::rethrow_exception(lastRefreshFailure_);
+    if (!session_) throw BackendError(QStringLiteral("401"), QStringLiteral("No session"), 401, {});
+    // A copy: the task's promise takes a value handed to co_return by moving from it.
+    BackendSession shared = *session_;
+    co_return shared;
+  }
+  refreshing_ = true;
+  lastRefreshFailure_ = nullptr;
+  std::optional<BackendSession> s;
+  try {
+    auto refresh = refreshOnce(options);
+    s.emplace(co_await refresh);
+  } catch (...) {
+    lastRefreshFailure_ = std::current_exception();
+    if (!closing_) endRefresh();
+    throw;
+  }
+  endRefresh();
+  co_return *s;
+}
+
+QCoro::Task<BackendSession> HttpBackendClient::refreshOnce(CallOptions options) {
   if (!session_ || session_->refreshToken.isEmpty()) throw BackendError(QStringLiteral("401"), QStringLiteral("No session"), 401, {});
   Payload body;
   body.set(QStringLiteral("refresh_token"), session_->refreshToken);

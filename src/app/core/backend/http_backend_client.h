@@ -148,6 +148,10 @@ class HttpBackendClient : public BackendClient {
                               QList<std::pair<QByteArray, QByteArray>> headers, bool repeatable, CancelToken limit);
   // Refreshes the session first when its access token is about to expire.
   QCoro::Task<> freshToken(CallOptions options);
+  // Waits for the refresh under way to end (however it ends).
+  QCoro::Task<> waitForRefresh(CallOptions options);
+  // One refresh request, outside the gate of refreshSession.
+  QCoro::Task<BackendSession> refreshOnce(CallOptions options);
   // The rows of a large table read's answer, parsed on a worker thread.
   QCoro::Task<QList<Payload>> rowsOnWorker(Reply r);
   // The POST of an upsert whose body (a JSON list of rows) is built already.
@@ -174,6 +178,7 @@ class HttpBackendClient : public BackendClient {
   RealtimeTiming realtimeTiming_;
   qint64 replyLimit_ = kReplyLimit;
   bool refreshing_ = false;
+  std::exception_ptr lastRefreshFailure_;  // how the last refresh ended, for its waiters
   // Wakes the requests that waited for the refresh under way.
   void endRefresh();
   std::vector<std::function<void()>> refreshWaiters_;

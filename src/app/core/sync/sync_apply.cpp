@@ -35,6 +35,7 @@
 #include "core/db/transaction.h"
 #include "core/db/pull_cursor_rows.h"
 #include "core/db/queries/hard_delete.h"
+#include "core/db/row_writes.h"
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
@@ -556,7 +557,26 @@ int sync::flagNewDuplicates(AppDb& db, const QList<db::Entry>& found) {
       db::EntriesCompanion c;
       c.id = e.id();
       c.duplicateFlag = true;
-      OutboxTx(db).update<db::EntriesTable>(c);
+      c.updatedAt = now();
+      const bool pending = query::scalar<qint64>(
+          db.connection(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM outbox WHERE table_name = 'entries' AND row_id = ?)"), e.id());
+      if (pending) {
+        // A change of this device waits to go up as the whole row: the flag goes with it.
+        OutboxTx(db).update<db::EntriesTable>(c);
+        return;
+      }
+      // The flag goes up as the flag alone: the backend keeps the rest of its row, so a
+      // trash or an edit made meanwhile on another device is not undone by this copy.
+      rows::update<db::EntriesTable>(db.connection(), c);
+      const auto row = rows::find<db::EntriesTable>(db.connection(), c);
+      if (!row) return;
+      const Payload whole = Payload::parse(QString::fromUtf8(row->toWireText()));
+      Payload flag;
+      for (const char* key : {"id", "business_id", "duplicate_flag", "updated_at"}) {
+        const QString k = QString::fromLatin1(key);
+        if (whole.has(k)) flag.json()[key] = whole.json()[key];
+      }
+      OutboxTx(db).queueOutbox(QStringLiteral("entries"), e.id(), flag);
     });
   }
   return flagged;

@@ -382,6 +382,14 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
 
 QCoro::Task<SyncReport> SyncEngine::pull() {
   if (sessionMissing()) co_return SyncReport{};
+  if (pullFlight_) pullAgain_ = true;
+  auto joined = joinPull();
+  SyncReport r = co_await joined;
+  co_return r;
+}
+
+QCoro::Task<SyncReport> SyncEngine::joinPull() {
+  if (sessionMissing()) co_return SyncReport{};
   if (holdWhile) {
     // The engine may be gone (sign-out, account switch) when the hold check answers.
     QPointer<SyncEngine> self(this);
@@ -409,7 +417,7 @@ QCoro::Task<SyncReport> SyncEngine::runOnce() {
     } catch (...) {
     }
   }
-  auto pulling = pull();
+  auto pulling = joinPull();
   SyncReport pulled = co_await pulling;
   if (!self) co_return report;
   report.pulled = pulled.pulled;
@@ -516,6 +524,7 @@ QCoro::Task<T> SyncEngine::net(QString label, std::function<QCoro::Task<T>(CallO
     clock.start();
     std::exception_ptr failure;
     std::optional<T> value;
+    const std::optional<BackendSession> sentWith = client_.currentSession();
     try {
       auto task = request(CallOptions::limit(std::chrono::milliseconds(attemptLimitMs)));
       value.emplace(co_await task);
@@ -552,6 +561,13 @@ QCoro::Task<T> SyncEngine::net(QString label, std::function<QCoro::Task<T>(CallO
     }
     if (offline) sawOffline_ = true;
     if (auth && attempt == 1) {
+      // The requests of a group are refused together: the first one's refresh serves the
+      // rest, which only send again with the token it brought.
+      const auto current = client_.currentSession();
+      if (current && sentWith && current->accessToken != sentWith->accessToken) {
+        log(QStringLiteral("%1 auth error (%2) — session refreshed meanwhile, retry").arg(label, code));
+        continue;
+      }
       log(QStringLiteral("%1 auth error (%2) — refreshing session + retry").arg(label, code));
       auto refresh = refreshSession();
       co_await refresh;
@@ -563,10 +579,11 @@ QCoro::Task<T> SyncEngine::net(QString label, std::function<QCoro::Task<T>(CallO
     // (a time-out before it gets none).
     if (auth && attempt == 2 && definite) {
       ++authRejectStreak_;
-      log(QStringLiteral("%1 auth rejected%2 (streak=%3/%4)")
+      log(QStringLiteral("%1 auth rejected%2 (streak=%3/%4): %5")
               .arg(label, refreshed ? QStringLiteral(" after refresh") : QString())
               .arg(authRejectStreak_)
-              .arg(kAuthRejectLimit));
+              .arg(kAuthRejectLimit)
+              .arg(sync::textOf(failure)));
       if (authRejectStreak_ >= kAuthRejectLimit) {
         auto re = forceReauth();
         co_await re;

@@ -186,6 +186,9 @@ class SyncEngine : public QObject {
   QCoro::Task<SyncReport> runOnce();
   QCoro::Task<SyncReport> pushOnce();
   QCoro::Task<SyncReport> pullOnce();
+  QCoro::Task<SyncReport> pullPass();
+  // A pull that joins the pass under way (the run's own, after its push).
+  QCoro::Task<SyncReport> joinPull();
   QCoro::Task<> ensureFreshSession();
   QCoro::Task<> refreshSession();
   QCoro::Task<> forceReauth();
@@ -200,7 +203,10 @@ class SyncEngine : public QObject {
                                  const std::optional<QString>* headText);
   QCoro::Task<bool> pushChunkSolo(TableRun* run, int start, int end, QSet<qint64>* handled, QSet<qint64>* skip,
                                   SyncReport* report);
-  QCoro::Task<> upsertTexts(QString table, QList<QByteArray> rows, QString label);
+  struct PushAttempt;
+  QCoro::Task<QList<Payload>> upsertTexts(QString table, QStringList ids, QList<QByteArray> rows, QString label);
+  QCoro::Task<QList<Payload>> pushAttempt(std::shared_ptr<PushAttempt> state, CallOptions options);
+  QCoro::Task<> storeSettled(QString table, QList<Payload> rows);
   bool dropRefused(const QString& table, const QList<qint64>& seqs, const QString& text, const QString& kind);
 
   // ---- pull ----
@@ -256,6 +262,7 @@ class SyncEngine : public QObject {
   quint64 answers_ = 0;      // backend answers so far: the watchdog's progress mark
 
   std::shared_ptr<sync::ReportFlight> runFlight_, pushFlight_, pullFlight_;
+  bool pullAgain_ = false;  // a pull was asked for during the pass under way
 
   SyncStatusNotifier status_;
   SyncProgressNotifier progress_;

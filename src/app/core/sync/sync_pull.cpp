@@ -127,7 +127,28 @@ QCoro::Task<> SyncEngine::pullOneOfPass(const SyncTableEntry* tbl, PassState* pa
   }
 }
 
+// A pull asked for while a pass is under way cannot be answered by that pass: it may
+// have read the changed table before the change reached the backend. So it makes one
+// more pass after it (however many came meanwhile), and its caller waits for that one.
 QCoro::Task<SyncReport> SyncEngine::pullOnce() {
+  QPointer<SyncEngine> self(this);
+  pullAgain_ = false;
+  auto first = pullPass();
+  SyncReport report = co_await first;
+  while (self && pullAgain_ && !restoring_ && !sessionMissing()) {
+    pullAgain_ = false;
+    log(QStringLiteral("pull asked for during the pass — one more pass"));
+    auto again = pullPass();
+    SyncReport more = co_await again;
+    if (!self) break;
+    report.pulled += more.pulled;
+    report.entriesChanged = report.entriesChanged || more.entriesChanged;
+    report.errors = more.errors;  // the last pass read every table again
+  }
+  co_return report;
+}
+
+QCoro::Task<SyncReport> SyncEngine::pullPass() {
   QPointer<SyncEngine> self(this);
   PassState pass;
   if (restoring_) co_return pass.report;

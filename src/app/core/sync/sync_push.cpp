@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <QMap>
 #include <QTimer>
+#include <QTimeZone>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -55,6 +56,7 @@ struct SyncEngine::TableRun {
   QList<QByteArray> payloads;      // last queued state of each id, as the outbox keeps it
   QList<QList<qint64>> seqsById;   // the rows of each id, seq order
   QSet<qint64> accepted, handled;
+  QList<Payload> settled;  // the backend's copies of rows a retry did not send again
 
   // The rows of the ids at positions [start, end), seq order.
   QList<qint64> seqsOfRange(int start, int end) const {
@@ -65,17 +67,93 @@ struct SyncEngine::TableRun {
   }
 };
 
+// What one upsert of outbox rows sends: on its second attempt, only the rows that the
+// backend does not hold newer than the version they were made from.
+struct SyncEngine::PushAttempt {
+  QString table;
+  QStringList ids;
+  QList<QByteArray> rows;
+  int tries = 0;
+  QList<Payload> settled;  // the backend's copies of the rows not sent again
+};
+
 // One upsert of outbox rows as the outbox keeps them (JSON text): the client sends them
-// as they are, or parses them when it does not write its own bodies.
-QCoro::Task<> SyncEngine::upsertTexts(QString table, QList<QByteArray> rows, QString label) {
-  UpsertOptions u;
-  u.onConflict = sync::syncIdColumnOf(table);  // profiles are keyed by their user
-  BackendClient* c = &client_;
-  std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [c, table, rows, u](CallOptions o) {
-    return c->upsertTexts(table, rows, u, o);
-  };
+// as they are, or parses them when it does not write its own bodies. Returns the
+// backend's copies of the rows its second attempt did not send again.
+QCoro::Task<QList<Payload>> SyncEngine::upsertTexts(QString table, QStringList ids, QList<QByteArray> rows, QString label) {
+  auto state = std::make_shared<PushAttempt>();
+  state->table = table;
+  state->ids = std::move(ids);
+  state->rows = std::move(rows);
+  std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [this, state](CallOptions o) { return pushAttempt(state, o); };
   auto sent = net<QList<Payload>>(label, request);
   co_await sent;
+  co_return state->settled;
+}
+
+// A second attempt follows a first whose answer never came: the backend may have
+// written it, and another device may have changed the row after that. Sent again as it
+// is, the older change would replace the newer one, so the rows go again only when the
+// backend's copy is not newer than the one this device's change was made from (or it
+// holds none); the others are left as the backend holds them, and their copies are
+// stored here once their outbox rows are gone.
+QCoro::Task<QList<Payload>> SyncEngine::pushAttempt(std::shared_ptr<PushAttempt> state, CallOptions options) {
+  QPointer<SyncEngine> self(this);
+  if (state->tries++ > 0 && !state->ids.isEmpty()) {
+    const QString idColumn = sync::syncIdColumnOf(state->table);
+    TableQuery q;
+    q.table = state->table;
+    q.filters << RowFilter::in(idColumn, state->ids);
+    auto reading = client_.select(q, options);
+    const QList<Payload> stored = co_await reading;
+    if (!self) throw AppError::withCode(QStringLiteral("cancelled"));
+    QHash<QString, Payload> byId;
+    for (const Payload& r : stored) byId.insert(r.str(idColumn), r);
+    QStringList ids;
+    QList<QByteArray> rows;
+    for (int i = 0; i < state->ids.size(); ++i) {
+      const QString& id = state->ids[i];
+      const auto there = byId.constFind(id);
+      bool newer = false;
+      if (there != byId.constEnd()) {
+        // The backend's stamp against the one this device last took in (whole seconds).
+        const QString stamp = there->str(QStringLiteral("server_updated_at")).left(19);
+        const QDateTime at = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        const std::optional<qint64> base = query::scalarOpt<qint64>(
+            db_.connection(), QStringLiteral("SELECT server_updated_at FROM \"%1\" WHERE \"%2\" = ?").arg(state->table, idColumn), id);
+        newer = !at.isValid() || !base || QDateTime(at.date(), at.time(), QTimeZone::utc()).toSecsSinceEpoch() > *base;
+      }
+      if (newer) {
+        log(QStringLiteral("push %1 %2: the backend holds it newer than this change was made from — not sent again").arg(state->table, id));
+        state->settled << *there;
+        continue;
+      }
+      ids << id;
+      rows << state->rows[i];
+    }
+    state->ids = ids;
+    state->rows = rows;
+    if (state->rows.isEmpty()) co_return QList<Payload>{};
+  }
+  UpsertOptions u;
+  u.onConflict = sync::syncIdColumnOf(state->table);  // profiles are keyed by their user
+  auto sending = client_.upsertTexts(state->table, state->rows, u, options);
+  QList<Payload> out = co_await sending;
+  co_return out;
+}
+
+// Stores the backend's copies of rows a retried push left as the backend holds them (their
+// outbox rows are gone by now), so this device shows the change that won.
+QCoro::Task<> SyncEngine::storeSettled(QString table, QList<Payload> rows) {
+  if (rows.isEmpty()) co_return;
+  const SyncTableEntry* tbl = sync::findSyncTable(table);
+  if (!tbl) co_return;
+  try {
+    auto store = storePage(pageJob(), tbl, std::move(rows), nullptr, QStringLiteral("push"), std::nullopt);
+    co_await store;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("push %1: storing the backend's copies failed: %2").arg(table, sync::errorTextOf(e)));
+  }
 }
 
 // Drops refused rows: a refusal record (notifications keep none) and the outbox rows go.
@@ -163,8 +241,9 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
     const QList<qint64> seqs = run->seqsOfRange(start, end);
     std::exception_ptr failure;
     try {
-      auto sent = upsertTexts(t, run->payloads.mid(start, end - start), QStringLiteral("push %1 %2/%3").arg(t).arg(end).arg(n));
-      co_await sent;
+      auto sent = upsertTexts(t, run->ids.mid(start, end - start), run->payloads.mid(start, end - start),
+                              QStringLiteral("push %1 %2/%3").arg(t).arg(end).arg(n));
+      run->settled += co_await sent;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -246,6 +325,8 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
     db_.clearSentOutboxRows(done);
     report->pushed += int(done.size());
   }
+  auto settled = storeSettled(t, std::exchange(run->settled, {}));
+  co_await settled;
   co_return halt;
 }
 
@@ -263,8 +344,8 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
     const QList<qint64> seqs = run->seqsById[i];
     std::exception_ptr failure;
     try {
-      auto sent = upsertTexts(t, {run->payloads[i]}, QStringLiteral("push %1 alone %2/%3").arg(t).arg(i - start + 1).arg(m));
-      co_await sent;
+      auto sent = upsertTexts(t, {id}, {run->payloads[i]}, QStringLiteral("push %1 alone %2/%3").arg(t).arg(i - start + 1).arg(m));
+      run->settled += co_await sent;
     } catch (...) {
       failure = std::current_exception();
     }

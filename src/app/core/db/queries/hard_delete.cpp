@@ -538,11 +538,14 @@ const PurgeDependent kEntryRows[] = {
     {"sale_items", "entry_id IN " IDS, true},
     {"stock_movements", "entry_id IN " IDS " OR supplier_entry_id IN " IDS, true},
 };
-// What a khata holds, `K` naming the khatas (a sub-select): its entries with their
-// legs, lines, movements, disputes and notes, its guarantors, notes, guarantees, field
-// values and instalment plans. Its totals leave first, so that deleting the entries
-// does not compute them again entry by entry.
-#define ENTRIES_OF(K) "(SELECT id FROM entries WHERE khata_id IN " K ")"
+// What goes with a khata, `K` naming the khatas (a sub-select): its totals, and what of
+// it is itself aged: its aged entries with their legs, lines, movements, disputes and
+// notes, its aged guarantors, notes, guarantees, field values and instalment plans (with
+// their instalments). A live row under it stays: the khata may come back restored from
+// another device, and the backend never lost that row, so no pull would bring it again.
+// Its totals leave first, so that deleting the entries does not compute them again entry
+// by entry.
+#define ENTRIES_OF(K) "(SELECT id FROM entries WHERE khata_id IN " K " AND " AGED("entries") ")"
 #define KHATA_HOLDINGS(K)                                                                                       \
   {"khata_cache", "khata_id IN " K, false},                                                                     \
       {"wallet_transactions", "source = 'entry' AND source_id IN " ENTRIES_OF(K), true},                        \
@@ -551,18 +554,22 @@ const PurgeDependent kEntryRows[] = {
        "entry_id IN " ENTRIES_OF(K) " OR supplier_entry_id IN " ENTRIES_OF(K) " OR bill_id IN " ENTRIES_OF(K), \
        true},                                                                                                   \
       {"disputes", "entry_id IN " ENTRIES_OF(K), true}, {"entry_private_notes", "entry_id IN " ENTRIES_OF(K), true}, \
-      {"entries", "khata_id IN " K, true}, {"khata_guarantors", "khata_id IN " K, true},                          \
-      {"khata_private_notes", "khata_id IN " K, true}, {"guarantees", "khata_id IN " K, true},                    \
-      {"custom_field_values", "khata_id IN " K, true},                                                          \
-      {"installments", "plan_id IN (SELECT id FROM installment_plans WHERE khata_id IN " K ")", true},         \
+      {"entries", "id IN " ENTRIES_OF(K), true},                                                                \
+      {"khata_guarantors", "khata_id IN " K " AND " AGED("khata_guarantors"), true},                             \
+      {"khata_private_notes", "khata_id IN " K " AND " AGED("khata_private_notes"), true},                       \
+      {"guarantees", "khata_id IN " K " AND " AGED("guarantees"), true},                                         \
+      {"custom_field_values", "khata_id IN " K " AND " AGED("custom_field_values"), true},                       \
+      {"installments",                                                                                          \
+       "plan_id IN (SELECT id FROM installment_plans WHERE khata_id IN " K " AND " AGED("installment_plans") ")", true}, \
   {                                                                                                             \
-    "installment_plans", "khata_id IN " K, true                                                                 \
+    "installment_plans", "khata_id IN " K " AND " AGED("installment_plans"), true                               \
   }
 const PurgeDependent kKhataRows[] = {KHATA_HOLDINGS(IDS)};
-#define KHATAS_OF_PARTIES "(SELECT id FROM khatas WHERE party_id IN " IDS ")"
+// A party goes with its aged khatas (and what goes with them); a live khata of it stays.
+#define KHATAS_OF_PARTIES "(SELECT id FROM khatas WHERE party_id IN " IDS " AND " AGED("khatas") ")"
 const PurgeDependent kPartyRows[] = {
     KHATA_HOLDINGS(KHATAS_OF_PARTIES),
-    {"khatas", "party_id IN " IDS, true},
+    {"khatas", "id IN " KHATAS_OF_PARTIES, true},
 };
 #undef KHATAS_OF_PARTIES
 #undef KHATA_HOLDINGS
