@@ -131,10 +131,10 @@ TEST_F(HalfWay, ASalaryLineAndItsExpenseGoTogether) {
 }
 
 TEST_F(HalfWay, DeleteAllDataOfABusinessIsOneStep) {
-  for (int i = 0; i < 30; ++i) {
-    AddEntryArgs a = entry(QStringLiteral("gave"), 100 + i);
-    add(a);
-  }
+  // More entries than one short transaction of a chunked delete takes.
+  run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) INSERT INTO entries (id, business_id, "
+      "khata_id, type, amount_paisa, entry_date, created_at, updated_at) SELECT 'bulk-' || i, 'biz', 'k1', 'gave', 100, 0, 0, 0 "
+      "FROM n");
   const qint64 parties = q("SELECT COUNT(*) FROM parties WHERE business_id = 'biz'");
   const qint64 entriesNow = q("SELECT COUNT(*) FROM entries WHERE business_id = 'biz'");
   ASSERT_GT(entriesNow, 0);
