@@ -650,7 +650,10 @@ Payload BackendStore::finishPasswordGrant(const LoginAttempt& attempt, int opene
   const LoginAttempt::Account& account = attempt.accounts[opened];
   db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"),
            QStringLiteral("pair:user:") + account.userId + QStringLiteral("|") + attempt.address);
-  if (account.disabled) throw refusal(QStringLiteral("user_banned"), QStringLiteral("User is banned"), 400);
+  if (account.disabled) {
+    refuseEndedMember(account.userId, 400);
+    throw refusal(QStringLiteral("user_banned"), QStringLiteral("User is banned"), 400);
+  }
   StoreTx tx(*db_);
   rememberLoginAddress(account.userId, attempt.address);
   const QString sid = uuidV4();
@@ -700,7 +703,10 @@ Payload BackendStore::refreshGrant(const QString& refreshToken, const QString& a
     tx.commit();
     throw refusal(QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"), 400);
   }
-  if (revoked || disabled) throw refusal(QStringLiteral("session_not_found"), QStringLiteral("Session not found"), 400);
+  if (revoked || disabled) {
+    refuseEndedMember(uid, 400);
+    throw refusal(QStringLiteral("session_not_found"), QStringLiteral("Session not found"), 400);
+  }
   db_->run(QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ?"), sha256Hex(refreshToken));
   if (!address.isEmpty()) renewLoginAddress(uid, address);
   Payload out = issueSession(uid, sid, aal);
@@ -739,7 +745,10 @@ Identity BackendStore::authenticate(const QByteArray& bearer) const {
   who.businessId = s->optText(3).value_or(QString());
   who.partyId = s->optText(4).value_or(QString());
   s->reset();
-  if (revoked) throw bad(QStringLiteral("Session ended"));
+  if (revoked) {
+    refuseEndedMember(who.userId, 401);
+    throw bad(QStringLiteral("Session ended"));
+  }
   if (who.aal != QLatin1String("aal2")) {
     auto f = db_->prepare(QStringLiteral("SELECT 1 FROM factors WHERE user_id = ? AND status = 'verified' LIMIT 1"));
     f->bindAll(who.userId);

@@ -293,6 +293,14 @@ class BackendStore {
   QString signToken(const Payload& claims) const;
   std::optional<Payload> readToken(const QByteArray& token) const;
   QStringList memberBusinesses(const Identity& who, bool forWrite) const;
+  // A staff login whose memberships all ended: "member_removed" or "member_deactivated"
+  // (a row kept but turned off); empty for any other login (store_members.cpp).
+  QString endedMembershipCode(const QString& userId) const;
+  // After a write of a staff login's membership: its last live one ended ends its
+  // sign-ins and refuses new ones; one live again lets it sign in again.
+  void followStaffMembership(const QString& userId);
+  // Throws the refusal of an ended membership (with the status given), if it is one.
+  void refuseEndedMember(const QString& userId, int status) const;
   // Signed storage: who stored each object, and the upload addresses not yet spent.
   void createStorageSchema();
   std::optional<QString> objectUploader(const QString& bucket, const QString& path) const;

@@ -344,6 +344,10 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
     conds << QStringLiteral("row_id IN (SELECT value FROM json_each(?))");
     p.binds << jsonList(memberBusinesses(who, false));
   } else if (tbl.businessScoped) {
+    // A member's own membership rows reach him whatever their state (ended, turned
+    // off): they are how his device learns that his place in a business ended.
+    const bool ownRows = tbl.name == QLatin1String("business_members") && who.kind != QLatin1String("customer");
+    const qsizetype firstCond = conds.size();
     conds << QStringLiteral("business_id IN (SELECT value FROM json_each(?))");
     const QStringList member = memberBusinesses(who, false);
     p.binds << jsonList(member);
@@ -363,6 +367,12 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
         conds << (either.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
         p.binds << binds;
       }
+    }
+    if (ownRows) {
+      const QString business = QLatin1Char('(') + conds.mid(firstCond).join(QStringLiteral(" AND ")) + QLatin1Char(')');
+      conds.erase(conds.begin() + firstCond, conds.end());
+      conds << QLatin1Char('(') + business + QStringLiteral(" OR user_id = ?)");
+      p.binds << who.userId;
     }
     if (who.kind == QLatin1String("customer")) {
       if (const QString c = customerReadCondition(who, tbl, &p.binds); !c.isEmpty()) {
@@ -541,8 +551,23 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
   if (who.kind == QLatin1String("customer")) return checkCustomerWrite(who, tbl, row, existing);
   checkShopWrite(who, tbl, row, existing);
   if (tbl.name == QLatin1String("businesses")) {
-    if (row.str(QStringLiteral("owner_id")) != who.userId) throw forbid();
-    if (existing && existing->str(QStringLiteral("owner_id")) != who.userId) throw forbid();
+    const QString biz = row.str(QStringLiteral("id"));
+    const bool ownRow = row.str(QStringLiteral("owner_id")) == who.userId &&
+                        (!existing || existing->str(QStringLiteral("owner_id")) == who.userId);
+    if (ownRow) return;
+    // A member allowed to edit the business changes its profile, never its owner, its
+    // caches or its end: what else his row carries is left as stored.
+    if (!existing || existing->optStr(QStringLiteral("deleted_at")) || !staffMay(who, biz, QStringLiteral("edit_business")))
+      throw forbid();
+    static const QSet<QString> profile{QStringLiteral("id"),           QStringLiteral("name"),        QStringLiteral("type"),
+                                       QStringLiteral("address"),      QStringLiteral("tax_number"),  QStringLiteral("phones"),
+                                       QStringLiteral("currency"),     QStringLiteral("email"),       QStringLiteral("logo_url"),
+                                       QStringLiteral("signature_url"), QStringLiteral("custom_fields"), QStringLiteral("settings"),
+                                       QStringLiteral("updated_at")};
+    Payload kept;
+    for (auto& [k, v] : toWrite->json().items())
+      if (profile.contains(fromStd(k))) kept.json()[k] = v;
+    *toWrite = kept;
     return;
   }
   if (tbl.businessScoped) {
@@ -668,6 +693,7 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
     checkRowWrite(who, mine, *tbl, merged, existing, &toWrite);
     if (existing && ignoreDuplicates) continue;
     Payload stored = writeRow(*tbl, toWrite, existing);
+    if (tbl->name == QLatin1String("business_members")) followStaffMembership(stored.str(QStringLiteral("user_id")));
     if (tbl->name == QLatin1String("khatas") && existing && hiddenFromCustomer(*existing) && !hiddenFromCustomer(stored))
       restampUnderKhata(stored.str(QStringLiteral("business_id")), stored.str(QStringLiteral("id")));
     if (tbl->name == QLatin1String("entries") && existing && !isOwner(who.userId, stored.str(QStringLiteral("business_id"))))

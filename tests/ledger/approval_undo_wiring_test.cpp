@@ -28,7 +28,8 @@ class RejectThroughRepos : public LedgerFixture {
     run("INSERT INTO business_members (id, business_id, user_id, role, created_at, updated_at) "
         "VALUES ('bm-o', 'biz', 'owner', 'owner', 0, 0)");
     run("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
-        "updated_at) VALUES ('bm-m', 'biz', 'm', 'employee', '{}', 1, 0, 0)");
+        "updated_at) VALUES ('bm-m', 'biz', 'm', 'employee', "
+        "'{\"add_entry\":\"true\",\"edit_entry\":\"true\"}', 1, 0, 0)");
     run("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES ('rice', 'biz', 'Rice', 0, 0)");
     MovementArgs in;
     in.actorUserId = "owner";

@@ -42,6 +42,7 @@
 #include "core/util/log.h"
 #include "features/lock/lock_overlay.h"
 #include "features/portal/customer_mode.h"
+#include "entry/access_end_notice.h"
 #include "entry/app_root.h"
 #include "entry/index_build_notice.h"
 #include "features/splash/update_required_screen.h"
@@ -342,8 +343,10 @@ void AppRunner::followAuth() {
       if (realtime_) realtime_->unsubscribe();
       // An offline switch signs out on its way; the switch reboots by itself.
       if (std::exchange(AccountSwitcher::switchingOffline(), false)) return;
-      // Signed out here or from elsewhere: the next start has no session.
-      requestAppReboot();
+      // Signed out here or from elsewhere: the next start has no session. A sign-out
+      // that ended the member's place in a shop is noted by the sync engine in this
+      // same turn, after this event: he is told first, and a removed login's file goes.
+      QTimer::singleShot(0, this, [this] { spawn(leaveSignedOut(), this, QStringLiteral("sign-out")); });
     } else if (state.event == AuthEvent::signedIn && state.session &&
                OfflineSwitch::consumeExpectedRestore(state.session->user.id)) {
       // The offline account came back online: the screens stay, the channel joins
@@ -361,6 +364,17 @@ void AppRunner::followAuth() {
     // above and is not an event of its own.
     requestAppReboot();
   }
+}
+
+QCoro::Task<> AppRunner::leaveSignedOut() {
+  QPointer<AppRunner> self(this);
+  const std::optional<AccessEnd> end = takeAccessEnd();
+  if (end) {
+    auto telling = showAccessEndNotice(root_, *end);
+    co_await telling;
+    if (!self) co_return;
+  }
+  requestAppReboot(end && end->removed ? std::optional<QString>(end->userId) : std::nullopt);
 }
 
 void AppRunner::showError(const QString& detail) {

@@ -43,6 +43,8 @@ class AppRunner : public QObject {
 
   QCoro::Task<> start();
   QCoro::Task<> reboot(std::optional<QString> purgeUid);
+  // After a sign-out: the notice of an ended membership, if one was met, then the reboot.
+  QCoro::Task<> leaveSignedOut();
 
   AppBoot* boot() const { return boot_.get(); }
   QWidget* root() const { return root_; }

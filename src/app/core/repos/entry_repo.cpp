@@ -13,6 +13,7 @@
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/util/errors.h"
@@ -221,6 +222,8 @@ AddEntryResult EntryRepo::addEntry(const AddEntryArgs& a) {
     Phase1Queries q(db_);
     // A retry of a write that went through finds it and writes nothing again.
     if (a.id && q.getEntry(*a.id)) return {*a.id, LedgerResult::AlreadyRecorded};
+    // The right as it stands now, not as the form read it when it opened.
+    if (!memberMayWrite(db_, a.businessId, a.actorUserId, perm::addEntry)) return {std::nullopt, LedgerResult::NoPermission};
     const auto khata = q.getKhata(a.khataId);
     const auto party = khata ? q.getParty(khata->partyId()) : std::nullopt;
     if (a.paymentSubmissionId) {
@@ -469,6 +472,7 @@ LedgerResult EntryRepo::editEntry(const EditEntryArgs& a) {
     const auto old = q.getEntry(a.entryId);
     if (!old) return LedgerResult::Missing;
     if (!OutboxTx(db_).isLive<EntriesTable>(a.entryId)) return LedgerResult::AlreadyTrashed;
+    if (!memberMayWrite(db_, old->businessId(), a.actorUserId, perm::editEntry)) return LedgerResult::NoPermission;
     const QString oldType = old->type();
     QString newType = oldType;
     if (a.type && *a.type != oldType && (*a.type == kEntryGave || *a.type == kEntryReceived) &&

@@ -28,6 +28,7 @@ class Party;
 // Permission keys the ledger checks.
 namespace perm {
 inline const QString addEntry = QStringLiteral("add_entry");
+inline const QString editEntry = QStringLiteral("edit_entry");
 inline const QString addKhata = QStringLiteral("add_khata");
 inline const QString editKhata = QStringLiteral("edit_khata");
 inline const QString manageInstallments = QStringLiteral("manage_installments");

@@ -7,6 +7,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/repo_base.h"
 #include "core/util/clock.h"
 #include "core/util/uuid.h"
@@ -160,10 +161,24 @@ QString BusinessRepo::createBusiness(const QString& ownerId, const QString& name
 }
 
 void BusinessRepo::updateBusiness(const QString& businessId, const BusinessProfile& p) {
-  const auto row = query::queryOne<db::BusinessesTable>(db_.connection(),
-                                                        QStringLiteral("SELECT * FROM businesses WHERE id = ?"), businessId);
-  if (!row) return;
-  Payload settings = decodeMap(row->settingsJson());
+  (void)updateBusinessAs(QString(), businessId, p);
+}
+
+BusinessRepo::ProfileWrite BusinessRepo::updateBusinessAs(const QString& actorUserId, const QString& businessId,
+                                                          const BusinessProfile& p) {
+  return db_.transaction([&] {
+    const auto row = query::queryOne<db::BusinessesTable>(db_.connection(),
+                                                          QStringLiteral("SELECT * FROM businesses WHERE id = ?"), businessId);
+    if (!row || row->deletedAt()) return ProfileWrite::Missing;
+    if (!memberMayWrite(db_, businessId, actorUserId, QStringLiteral("edit_business"))) return ProfileWrite::NoPermission;
+    writeProfile(*row, p);
+    return ProfileWrite::Written;
+  });
+}
+
+void BusinessRepo::writeProfile(const db::Business& row, const BusinessProfile& p) {
+  const QString businessId = row.id();
+  Payload settings = decodeMap(row.settingsJson());
   const QString whatsapp = p.whatsapp.value_or(QString()).trimmed();
   if (whatsapp.isEmpty())
     settings.remove("whatsapp");
@@ -184,7 +199,7 @@ void BusinessRepo::updateBusiness(const QString& businessId, const BusinessProfi
   c.signatureUrl = p.signatureUrl;
   c.settingsJson = settings.toString();
   if (p.customFields) c.customFieldsJson = p.customFields->toString();
-  db_.transaction([&] { OutboxTx(db_).update<db::BusinessesTable>(c); });
+  OutboxTx(db_).update<db::BusinessesTable>(c);
 }
 
 void BusinessRepo::setBusinessSettings(const QString& businessId, const Payload& settings) {
@@ -195,6 +210,21 @@ void BusinessRepo::setBusinessSettings(const QString& businessId, const Payload&
   c.id = businessId;
   c.settingsJson = settings.toString();
   db_.transaction([&] { OutboxTx(db_).update<db::BusinessesTable>(c); });
+}
+
+BusinessRepo::ProfileWrite BusinessRepo::setBusinessSettingsAs(const QString& actorUserId, const QString& businessId,
+                                                               const Payload& settings) {
+  return db_.transaction([&] {
+    const auto row = query::queryOne<db::BusinessesTable>(db_.connection(),
+                                                          QStringLiteral("SELECT * FROM businesses WHERE id = ?"), businessId);
+    if (!row || row->deletedAt()) return ProfileWrite::Missing;
+    if (!memberMayWrite(db_, businessId, actorUserId, QStringLiteral("edit_business"))) return ProfileWrite::NoPermission;
+    db::BusinessesCompanion c;
+    c.id = businessId;
+    c.settingsJson = settings.toString();
+    OutboxTx(db_).update<db::BusinessesTable>(c);
+    return ProfileWrite::Written;
+  });
 }
 
 std::optional<QString> BusinessRepo::whatsappOf(const db::Business& business) {

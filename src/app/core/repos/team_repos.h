@@ -57,10 +57,18 @@ class BusinessRepo {
                          const QString& currency, const std::optional<QString>& whatsapp);
   void updateBusiness(const QString& businessId, const BusinessProfile& profile);
   void setBusinessSettings(const QString& businessId, const Payload& settings);
+  // The same writes made by a user through the business's profile: refused, with
+  // nothing written, when the row is gone or trashed, or when the actor is a member
+  // whose row does not grant "edit_business" as it stands in the write's transaction.
+  enum class [[nodiscard]] ProfileWrite { Written, Missing, NoPermission };
+  ProfileWrite updateBusinessAs(const QString& actorUserId, const QString& businessId, const BusinessProfile& profile);
+  ProfileWrite setBusinessSettingsAs(const QString& actorUserId, const QString& businessId, const Payload& settings);
   static std::optional<QString> whatsappOf(const db::Business& business);
 
  private:
   static Payload decodeMap(const QString& json);
+  // Inside the caller's transaction.
+  void writeProfile(const db::Business& row, const BusinessProfile& profile);
   AppDb& db_;
 };
 

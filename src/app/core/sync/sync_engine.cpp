@@ -1,5 +1,7 @@
 #include "core/sync/sync_engine.h"
 
+#include "core/auth/access_end.h"
+
 #include "core/sync/sync_engine_parts.h"
 
 #include <QPointer>
@@ -471,6 +473,7 @@ QCoro::Task<> SyncEngine::ensureFreshSession() {
 
 QCoro::Task<> SyncEngine::refreshSession() {
   QPointer<SyncEngine> self(this);
+  const auto before = client_.currentSession();
   std::exception_ptr failure;
   try {
     auto r = client_.refreshSession(CallOptions::limit(10s));
@@ -488,6 +491,18 @@ QCoro::Task<> SyncEngine::refreshSession() {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     definitive = sync::isDefinitiveAuthFailure(e);
+    // The member's place in the shop ended: noted, with what this device never sent,
+    // before the sign-out it comes with, so that he is told.
+    if (const auto removed = accessEndRemoved(e); removed && before) {
+      std::optional<qint64> unsent;
+      try {
+        unsent = unsentChanges(db_);
+      } catch (const std::exception& count) {
+        log(QStringLiteral("unsent changes not counted: ") + sync::errorTextOf(count));
+      }
+      noteAccessEnd({before->user.id, *removed, unsent.value_or(0)});
+      log(QStringLiteral("membership %1: %2 change(s) not sent").arg(*removed ? QStringLiteral("ended") : QStringLiteral("turned off")).arg(unsent.value_or(0)));
+    }
   } catch (...) {
   }
   if (definitive) {

@@ -24,6 +24,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
 #include "core/repos/team_repos.h"
 #include "core/sync/sync_providers.h"
 #include "core/text/auto_text.h"
@@ -421,9 +422,19 @@ bool BusinessProfileScreen::save() {
   Payload custom;
   for (const auto& [label, value] : bizform::customMap(extraFields())) custom.set(label, value);
   p.customFields = custom;
-  if (!runUserWrite(this, [&] { BusinessRepo(container_->read(dbProvider)).updateBusiness(businessId_, p); },
+  // The right and the row are read by the write itself: a right taken away or the
+  // business gone while the page was open writes nothing and keeps the edits.
+  auto result = BusinessRepo::ProfileWrite::Written;
+  if (!runUserWrite(this, [&] { result = BusinessRepo(container_->read(dbProvider)).updateBusinessAs(currentActorId(), businessId_, p); },
                     QStringLiteral("business profile")))
     return false;
+  if (result != BusinessRepo::ProfileWrite::Written) {
+    const AppStrings& s = container_->read(stringsProvider);
+    SnackOptions o;
+    o.error = true;
+    showSnack(this, result == BusinessRepo::ProfileWrite::NoPermission ? s[Txt::noAccessToThis] : s[Txt::deletedFindInTrash], o);
+    return false;
+  }
   requestSync(*container_, this);
   showSnack(this, container_->read(stringsProvider)[Txt::done]);
   AppRouter::instance().back();

@@ -21,6 +21,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
 #include "core/repos/team_repos.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
@@ -276,6 +277,16 @@ std::optional<QString> StampMakerScreen::settingsOfActive(QString* businessId) c
 
 void StampMakerScreen::close() { closeWalletPage(this); }
 
+bool StampMakerScreen::writtenOrSaid(BusinessRepo::ProfileWrite result) {
+  if (result == BusinessRepo::ProfileWrite::Written) return true;
+  // Nothing was written: the stamp stays as made, and the reason is said.
+  const AppStrings& s = container_->read(stringsProvider);
+  SnackOptions o;
+  o.error = true;
+  showSnack(this, result == BusinessRepo::ProfileWrite::NoPermission ? s[Txt::noAccessToThis] : s[Txt::deletedFindInTrash], o);
+  return false;
+}
+
 QCoro::Task<> StampMakerScreen::save(QPointer<StampMakerScreen> self) {
   if (!self || !self->container_) co_return;
   const auto s = self->spec();
@@ -283,18 +294,18 @@ QCoro::Task<> StampMakerScreen::save(QPointer<StampMakerScreen> self) {
   const auto biz = self->container_->read(activeBusinessIdProvider).value();
   if (!biz) co_return;
   AppDb& db = self->container_->read(dbProvider);
-  bool wrote = false;
+  auto result = BusinessRepo::ProfileWrite::Missing;
   // A refused write shows the error snack; the screen stays open with the stamp as made.
-  runUserWrite(self, [&] {
+  const bool ran = runUserWrite(self, [&] {
     // Read, merge and write in one transaction, so a document setting saved meanwhile stays.
     db.transaction([&] {
       const auto row = Phase1Queries(db).getBusiness(*biz);
       if (!row) return;
-      BusinessRepo(db).setBusinessSettings(*biz, Payload(pdf::stampSettingsMerged(row->settingsJson(), *s)));
-      wrote = true;
+      result = BusinessRepo(db).setBusinessSettingsAs(currentActorId(), *biz, Payload(pdf::stampSettingsMerged(row->settingsJson(), *s)));
     });
   }, QStringLiteral("saving the stamp"));
-  if (!wrote) co_return;
+  if (!ran) co_return;
+  if (!self->writtenOrSaid(result)) co_return;
   requestSync(*self->container_, self);
   showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
   self->close();
@@ -314,18 +325,25 @@ QCoro::Task<> StampMakerScreen::remove(QPointer<StampMakerScreen> self) {
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   AppDb& db = self->container_->read(dbProvider);
-  bool wrote = false;
-  runUserWrite(self, [&] {
+  auto result = BusinessRepo::ProfileWrite::Missing;
+  bool nothingLeft = false;
+  const bool ran = runUserWrite(self, [&] {
     db.transaction([&] {
       const auto row = Phase1Queries(db).getBusiness(biz);
       if (!row) return;
-      const auto cleared = pdf::stampSettingsCleared(row->settingsJson());
-      if (!cleared) return;
-      BusinessRepo(db).setBusinessSettings(biz, Payload(*cleared));
-      wrote = true;
+      const auto next = pdf::stampSettingsCleared(row->settingsJson());
+      nothingLeft = !next;
+      if (!next) return;
+      result = BusinessRepo(db).setBusinessSettingsAs(currentActorId(), biz, Payload(*next));
     });
   }, QStringLiteral("removing the stamp"));
-  if (!wrote) co_return;
+  if (!ran) co_return;
+  if (nothingLeft) {
+    // Removed meanwhile by another write: nothing left to remove.
+    self->close();
+    co_return;
+  }
+  if (!self->writtenOrSaid(result)) co_return;
   requestSync(*self->container_, self);
   showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
   self->close();

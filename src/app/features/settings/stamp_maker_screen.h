@@ -11,6 +11,7 @@
 
 #include "core/nav/screen.h"
 #include "core/pdf/pdf_stamps.h"
+#include "core/repos/team_repos.h"
 #include "core/util/clock.h"
 
 class QLabel;
@@ -74,6 +75,8 @@ class StampMakerScreen : public Screen {
   std::optional<QString> settingsOfActive(QString* businessId) const;
   void showRemove();
   void close();
+  // True when written; otherwise says why nothing was (no right, the business gone).
+  bool writtenOrSaid(BusinessRepo::ProfileWrite result);
 
   QPointer<ProviderContainer> container_;
   QString design_ = QStringLiteral("circle");
