@@ -12,6 +12,7 @@
 #include "features/common/comms/comms_kit.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/people/party_support.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -168,7 +169,7 @@ TEST(BroadcastScreen, SendsToPickedCustomersAfterConfirmingAndKeepsTheAudience) 
   EXPECT_TRUE(s->titleField()->text().isEmpty());
   EXPECT_EQ(s->audience(), u"selected");
   EXPECT_EQ(s->chosenCustomers(), (QStringList{"bano", "chand"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownTitles() == QStringList{"Eid Mubarak"}; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return s->shownTitles() == QStringList{"Eid Mubarak"}; }, 2000));
 
   // Dismissing the picker keeps the choice; saving it empty disables the button.
   s->pickCustomers();

@@ -23,6 +23,7 @@
 #include "features/common/kit/pull_refresh.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/common/kit/snack_bar.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -78,7 +79,7 @@ TEST_F(NotificationTest, SectionsAndTheList) {
   NotificationCenterBody body(*container);
   body.resize(390, 700);
   body.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.loaded(); }));
+  ASSERT_TRUE(test::waitFor([&] { return body.loaded(); }));
   QStringList keys;
   for (const auto& i : body.items()) keys << i.key();
   EXPECT_EQ(keys, (QStringList{u"h:Today"_s, u"alert-n1"_s, u"h:Earlier"_s, u"alert-n2"_s}));
@@ -98,13 +99,13 @@ TEST_F(NotificationTest, SectionsAndTheList) {
   window.show();
   auto* button = new AlertsDeleteAllButton(*container, &window);
   button->press();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogText(u"confirmMessage"_s) == u"Delete all alerts?"_s; }));
+  ASSERT_TRUE(test::waitFor([&] { return dialogText(u"confirmMessage"_s) == u"Delete all alerts?"_s; }));
   answer(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return row(u"n2"_s).deletedAt().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return row(u"n2"_s).deletedAt().has_value(); }));
   EXPECT_FALSE(row(u"n3"_s).deletedAt());
   EXPECT_FALSE(row(u"n4"_s).deletedAt());
   EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Deleted"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.items().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return body.items().isEmpty(); }));
   body.render();
   EXPECT_EQ(body.emptyText(), u"No notifications"_s);
 }
@@ -160,14 +161,14 @@ TEST_F(NotificationTest, TheCentrePlacesAdsOutsideThePortalOnly) {
     return std::count_if(body.items().begin(), body.items().end(),
                          [](const NotificationItem& i) { return i.kind == NotificationItem::Kind::ad; });
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.loaded() && adCount() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return body.loaded() && adCount() == 1; }));
   EXPECT_EQ(body.items()[10].kind, NotificationItem::Kind::ad);
   const QModelIndex slot = body.list()->model()->index(10, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return body.list()->visualRect(slot).height() == 250 + 12; }));
+  EXPECT_TRUE(test::waitFor([&] { return body.list()->visualRect(slot).height() == 250 + 12; }));
   emit body.list()->clicked(slot);  // an ad slot holds no notice
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM notifications WHERE read_at IS NOT NULL"_s), 0);
   ads.read(appModeProvider).set(appmode::kCustomer);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return adCount() == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return adCount() == 0; }));
   EXPECT_EQ(body.items().size(), 13);
 }
 
@@ -213,12 +214,12 @@ TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
   QWidget window;
   auto* body = centreIn(window, {900, 700});
   notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9), u"Open till 11 pm"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
   // A read mark the database refuses still opens the notice.
   db->connection().exec(u"CREATE TEMP TRIGGER refuse_read BEFORE UPDATE ON notifications BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
   body->tap(u"n1"_s);
   QDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QDialog*>(u"notificationMessage"_s)) && dialog->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return (dialog = window.findChild<QDialog*>(u"notificationMessage"_s)) && dialog->isVisible(); }));
   auto* scrim = window.findChild<QWidget*>(u"notificationMessageScrim"_s);
   ASSERT_TRUE(scrim);
   EXPECT_TRUE(scrim->isVisible());
@@ -232,7 +233,7 @@ TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
   EXPECT_TRUE(head->findChild<QLabel*>(u"notificationMessageTitle"_s));
   EXPECT_FALSE(dialog->findChild<QLabel*>(u"notificationMessageClock"_s)->pixmap().isNull());
   dialog->findChild<QPushButton*>(u"notificationMessageOk"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"notificationMessageScrim"_s) == nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return window.findChild<QWidget*>(u"notificationMessageScrim"_s) == nullptr; }));
   db->connection().exec(u"DROP TRIGGER refuse_read"_s);
 }
 
@@ -242,7 +243,7 @@ TEST_F(NotificationTest, TheMessageWaitsForTheWorkBoundBeforeIt) {
   QWidget window;
   auto* body = centreIn(window, {900, 700});
   notice(u"n1"_s, u"app_update"_s, u"New version"_s, at(11, 9), u"Update now"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
   bool ran = false;
   bool dialogBefore = true;
   QString askedFor;
@@ -258,12 +259,12 @@ TEST_F(NotificationTest, TheMessageWaitsForTheWorkBoundBeforeIt) {
   };
   body->tap(u"n1"_s);
   QDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QDialog*>(u"notificationMessage"_s)) && dialog->isVisible(); }));
+  ASSERT_TRUE(test::waitFor([&] { return (dialog = window.findChild<QDialog*>(u"notificationMessage"_s)) && dialog->isVisible(); }));
   EXPECT_EQ(askedFor, u"app_update"_s);
   EXPECT_TRUE(ran);
   EXPECT_FALSE(dialogBefore);
   dialog->findChild<QPushButton*>(u"notificationMessageOk"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"notificationMessageScrim"_s) == nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return window.findChild<QWidget*>(u"notificationMessageScrim"_s) == nullptr; }));
 }
 
 // Swiping a tile towards the start edge pulls it along over the red bin while the button
@@ -272,7 +273,7 @@ TEST_F(NotificationTest, ASwipeUncoversTheBinAndDeletesOnRelease) {
   QWidget window;
   auto* body = centreIn(window, {600, 700});
   notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && body->items().size() >= 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return body->loaded() && body->items().size() >= 2; }));
   settle();
   QListView* list = body->list();
   auto* rows = static_cast<NotificationRowDelegate*>(list->itemDelegate());
@@ -319,21 +320,21 @@ TEST_F(NotificationTest, ComplaintNoticesHiddenFromCustomersUntilAllowed) {
   container->read(appModeProvider).set(appmode::kCustomer);
   NotificationCenterBody body(*container);
   body.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.items().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return body.items().size() == 3; }));
 }
 
 TEST_F(NotificationTest, UnreadCountAndAlertsForms) {
   notice(u"n1"_s, u"entry_added"_s, u"Entry"_s, at(11, 9));
   notice(u"n2"_s, u"team_message"_s, u"Team"_s, at(11, 9));
   AsyncCell<qint64>& unread = container->read(notificationsUnreadProvider);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return unread.value().valueOr(-1) == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return unread.value().valueOr(-1) == 1; }));
   AlertsScreen screen(*container);
   screen.resize(390, 844);
   screen.show();
   settle();
   screen.renderNow();
   EXPECT_EQ(screen.form(), AlertsScreen::Form::tabs);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen.renderNow();
     return screen.messagesDot() && screen.alertsDot();
   }));
@@ -344,13 +345,13 @@ TEST_F(NotificationTest, UnreadCountAndAlertsForms) {
   EXPECT_TRUE(screen.deleteAllButton()->isVisibleTo(&screen));
   EXPECT_FALSE(screen.fab()->isVisibleTo(&screen));
   screen.markAllButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return unread.value().valueOr(-1) == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return unread.value().valueOr(-1) == 0; }));
   EXPECT_FALSE(row(u"n2"_s).readAt());  // team messages are not the centre's
   // Rights withdrawn: the no-access text at once.
   run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
       "updated_at) VALUES ('m1', 'biz', 'u1', 'employee', '{}', 1, 0, 0)"_s);
   container->read(appModeProvider).set(appmode::kEmployee);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.form() == AlertsScreen::Form::none; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen.form() == AlertsScreen::Form::none; }));
   screen.renderNow();
   EXPECT_EQ(screen.messageText(), u"Your access has been turned off. Contact the shop owner."_s);
 }
@@ -378,7 +379,7 @@ TEST_F(NotificationTest, TheNewMessageButtonFollowsTheRightAndTheBusiness) {
   run(u"UPDATE business_members SET permissions_json = '{\"view_alerts\":\"true\",\"chat_customers\":\"true\"}' "
       "WHERE id = 'm1'"_s);
   db->announce({u"business_members"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.form() == AlertsScreen::Form::tabs; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen.form() == AlertsScreen::Form::tabs; }));
   settle();
   screen.renderNow();
   ASSERT_TRUE(screen.fab());
@@ -407,7 +408,7 @@ TEST_F(NotificationTest, PullingTheListDownAwaitsOneSyncRun) {
   NotificationCenterBody body(*container);
   body.resize(390, 600);
   body.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.loaded() && body.list()->verticalScrollBar()->maximum() > 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return body.loaded() && body.list()->verticalScrollBar()->maximum() > 0; }));
   QWidget* viewport = body.list()->viewport();
   const auto wheelUp = [viewport](int notches) {
     QWheelEvent e(QPointF(40, 40), viewport->mapToGlobal(QPointF(40, 40)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
@@ -419,7 +420,7 @@ TEST_F(NotificationTest, PullingTheListDownAwaitsOneSyncRun) {
   // No sync bound: the run ends at once.
   wheelUp(2);
   EXPECT_EQ(pull->runs(), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->refreshing(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !pull->refreshing(); }));
 
   auto release = std::make_shared<bool>(false);
   int syncs = 0;
@@ -435,7 +436,7 @@ TEST_F(NotificationTest, PullingTheListDownAwaitsOneSyncRun) {
   wheelUp(3);  // while the run goes
   EXPECT_EQ(syncs, 1);
   *release = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->refreshing(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !pull->refreshing(); }));
   body.list()->verticalScrollBar()->setValue(body.list()->verticalScrollBar()->maximum());
   wheelUp(3);  // not at the top: the list scrolls
   EXPECT_EQ(syncs, 1);
@@ -466,7 +467,7 @@ TEST_F(NotificationTest, ARejectedDecisionLooksRefusedNotTicked) {
     NotificationCenterScreen centre(*container);
     centre.resize(size.width() > 600 ? QSize(480, size.height()) : size);
     centre.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return centre.body()->items().size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return centre.body()->items().size() == 3; }));
     settle();
     centre.renderNow();
     test::savePng(&centre, u"notifications_decisions"_s + suffix);
@@ -491,7 +492,7 @@ TEST_F(NotificationTest, Looks) {
     NotificationCenterBody body(*container);
     body.resize(390, 700);
     body.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       body.render();
       return body.loansCardShown();
     }));
@@ -504,8 +505,8 @@ TEST_F(NotificationTest, Looks) {
     NotificationCenterScreen centre(*container);
     centre.resize(size.width() > 600 ? QSize(480, size.height()) : size);
     centre.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return centre.body()->items().size() == 6; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] { return centre.body()->items().size() == 6; }));
+    ASSERT_TRUE(test::waitFor([&] {
       centre.body()->render();
       return centre.body()->loansCardShown();
     }));

@@ -19,6 +19,7 @@
 #include "features/employees/employee_punches.h"
 #include "support/background_reads.h"
 #include "support/time_zone.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -54,7 +55,7 @@ class AttendanceWaits : public test::WalletFixture {
     page_ = std::make_unique<AttendanceScreen>(*container);
     page_->resize(390, 844);
     page_->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return page_->shownEmployees().size() == 1 && page_->dayReady(); }, 60000));
+    EXPECT_TRUE(test::waitFor([&] { settle(); return page_->shownEmployees().size() == 1 && page_->dayReady(); }, 60000));
     redraw();
     return *page_;
   }
@@ -82,7 +83,7 @@ class AttendanceWaits : public test::WalletFixture {
   template <typename T>
   static T* shown(const QString& name) {
     T* found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == name && w->isVisible())
           if (auto* t = qobject_cast<T*>(w)) found = t;
@@ -167,7 +168,7 @@ std::vector<WaitCase> waitCases() {
          y.punches = encodePunches({{onMay(9, 8, 0), onMay(9, 12, 0)}});
          t.repo().markDay("u1", onMay(9, 0, 0), *t.repo().getEmployee("h"), y);
          spawn(p.copyYesterday("h"), &p, "t");
-         ASSERT_TRUE(QTest::qWaitFor([] { return AttendanceWaits::confirmOpen(); }, 60000));
+         ASSERT_TRUE(test::waitFor([] { return AttendanceWaits::confirmOpen(); }, 60000));
          move();
          ASSERT_TRUE(AttendanceWaits::confirm());
        },

@@ -41,6 +41,7 @@
 #include "features/expenses/expenses_screen.h"
 #include "support/background_reads.h"
 #include "support/painted_texts.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -93,13 +94,13 @@ TEST_F(ExpensesScreenTest, ListsByDayWithTotals) {
   const QString b = add(cat("tea"), 15000, daysAgo(0, 11));
   const QString c = add(cat("transport"), 30000, daysAgo(1));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 3; }));
   EXPECT_EQ(ids(screen->shownRows()), (QStringList{b, a, c}));
   const auto rows = screen->shownRows();
   EXPECT_TRUE(expenseRowStartsDay(rows, 0));
   EXPECT_FALSE(expenseRowStartsDay(rows, 1));
   EXPECT_TRUE(expenseRowStartsDay(rows, 2));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->totals().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->totals().has_value(); }));
   EXPECT_EQ(screen->totals()->count, 3);
   EXPECT_EQ(screen->totals()->paidPaisa, 545000);
   EXPECT_EQ(expenseDayLabel(daysAgo(0), QDate::currentDate()), "Today");
@@ -137,11 +138,11 @@ TEST_F(ExpensesScreenTest, TheTotalsFollowTheShopsCurrency) {
     auto* card = s->findChild<ExpenseSummaryCard*>();
     return card && card->isVisibleTo(s) ? card->currency() : QString();
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownCurrency(list.get()) == "PKR" && shownCurrency(report.get()) == "PKR"; }));
+  ASSERT_TRUE(test::waitFor([&] { return shownCurrency(list.get()) == "PKR" && shownCurrency(report.get()) == "PKR"; }));
   db->connection().run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownCurrency(list.get()) == "USD"; }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownCurrency(report.get()) == "USD"; }));
+  EXPECT_TRUE(test::waitFor([&] { return shownCurrency(list.get()) == "USD"; }));
+  EXPECT_TRUE(test::waitFor([&] { return shownCurrency(report.get()) == "USD"; }));
 }
 
 TEST_F(ExpensesScreenTest, StaffNeverSeePersonalExpensesTrashedCategoryIncluded) {
@@ -156,7 +157,7 @@ TEST_F(ExpensesScreenTest, StaffNeverSeePersonalExpensesTrashedCategoryIncluded)
   db->announce({QStringLiteral("expense_categories")});
   asStaff({{"view_expenses", "true"}, {"view_expense_totals", "true"}, {"view_expense_total_card", "true"}});
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->shownRows().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->shownRows().isEmpty(); }));
   EXPECT_EQ(ids(screen->shownRows()), QStringList{rent});
   EXPECT_TRUE(screen->query().hideIds.contains(cat("personal")));
   EXPECT_TRUE(screen->query().hideIds.contains(gym));
@@ -166,7 +167,7 @@ TEST_F(ExpensesScreenTest, StaffNeverSeePersonalExpensesTrashedCategoryIncluded)
 
   // The owner sees all three.
   container->read(walletViewerProvider).set(WalletViewer{});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 3; }));
   EXPECT_TRUE(ids(screen->shownRows()).contains(own));
   EXPECT_TRUE(ids(screen->shownRows()).contains(atGym));
 }
@@ -205,7 +206,7 @@ TEST_F(ExpensesScreenTest, FilterPageOffersWhatTheViewerMaySeeAndTheListFollows)
   add(cat("personal"), 7000, daysAgo(2));
   asStaff({{"view_expenses", "true"}});
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 2; }));
   EXPECT_TRUE(screen->filterButton()->isVisibleTo(screen.get()));
   ExpenseFilterInputs in = screen->filterInputs();
   EXPECT_FALSE(in.maySeePersonal);
@@ -216,7 +217,7 @@ TEST_F(ExpensesScreenTest, FilterPageOffersWhatTheViewerMaySeeAndTheListFollows)
   ExpenseFilter f = in.filter;
   f.categoryIds = {cat("rent")};
   in.onChange(f);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 1; }));
   EXPECT_EQ(ids(screen->shownRows()), QStringList{rent});
 }
 
@@ -225,11 +226,11 @@ TEST_F(ExpensesScreenTest, FilterPageOffersWhatTheViewerMaySeeAndTheListFollows)
 TEST_F(ExpensesScreenTest, BackToTopAfterFourHundredPixels) {
   for (int i = 0; i < 40; ++i) add(cat("rent"), 1000 + i, daysAgo(i));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 40; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 40; }));
   ScrollTopFab* top = screen->scrollTop();
   ASSERT_TRUE(top);
   QScrollBar* bar = screen->list()->verticalScrollBar();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 500; }));  // the rows are laid out in batches
+  ASSERT_TRUE(test::waitFor([&] { return bar->maximum() > 500; }));  // the rows are laid out in batches
   bar->setValue(400);
   settle();
   EXPECT_FALSE(top->isShown());
@@ -242,7 +243,7 @@ TEST_F(ExpensesScreenTest, BackToTopAfterFourHundredPixels) {
   EXPECT_GT(at.left(), screen->width() / 2);
   EXPECT_GT(at.top(), screen->height() / 2);
   QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(20, 20));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+  ASSERT_TRUE(test::waitFor([&] { return bar->value() == 0; }));
   EXPECT_FALSE(top->isShown());
 }
 
@@ -251,11 +252,11 @@ TEST_F(ExpensesScreenTest, BackToTopAfterFourHundredPixels) {
 TEST_F(ExpensesScreenTest, BackToTopTakes250Ms) {
   for (int i = 0; i < 40; ++i) add(cat("rent"), 1000 + i, daysAgo(i));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 40; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 40; }));
   ScrollTopFab* top = screen->scrollTop();
   ASSERT_TRUE(top);
   QScrollBar* bar = screen->list()->verticalScrollBar();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 700; }));
+  ASSERT_TRUE(test::waitFor([&] { return bar->maximum() > 700; }));
   const auto instantAgain = qScopeGuard([] { AnimationSpeed::setInstant(true); });
   for (const bool instant : {false, true}) {
     SCOPED_TRACE(instant ? "instant" : "animated");
@@ -287,12 +288,12 @@ TEST_F(ExpensesScreenTest, BackToTopTakes250Ms) {
 TEST_F(ExpensesScreenTest, TheTotalsCardScrollsAwayWithTheRows) {
   for (int i = 0; i < 40; ++i) add(cat("rent"), 1000 + i, daysAgo(i));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 40 && screen->totals().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 40 && screen->totals().has_value(); }));
   screen->renderNow();
   QWidget* card = screen->summaryCard();
   QListView* list = screen->list();
   QScrollBar* bar = list->verticalScrollBar();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 500; }));
+  ASSERT_TRUE(test::waitFor([&] { return bar->maximum() > 500; }));
   ASSERT_TRUE(card->isVisibleTo(screen.get()));
   const auto cardTop = [&] {
     return card->mapTo(screen.get(), QPoint(0, 0)).y() - list->viewport()->mapTo(screen.get(), QPoint(0, 0)).y();
@@ -315,12 +316,12 @@ TEST_F(ExpensesScreenTest, ClearingTheSearchLetsTheFieldGo) {
   add(cat("rent"), 500000, daysAgo(0));
   add(cat("tea"), 15000, daysAgo(0));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 2; }));
   screen->activateWindow();
   QLineEdit* field = screen->searchField();
   field->setFocus();
   QTest::keyClicks(field, "rent");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus() && screen->shownRows().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return field->hasFocus() && screen->shownRows().size() == 1; }));
   auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
   ASSERT_TRUE(clear);
   QToolButton* mark = nullptr;  // the mark the field shows at its end, pressed as the pointer does
@@ -329,9 +330,9 @@ TEST_F(ExpensesScreenTest, ClearingTheSearchLetsTheFieldGo) {
   ASSERT_TRUE(mark && mark->isVisible());
   QTest::mouseClick(mark, Qt::LeftButton);
   EXPECT_EQ(screen->query().filter.query, QString()) << "applied at once, not after the wait";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !field->hasFocus(); }));
   EXPECT_TRUE(field->text().isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 2; }));
 }
 
 TEST_F(ExpensesScreenTest, NoAccessWithoutTheRight) {
@@ -361,7 +362,7 @@ TEST_F(ExpensesScreenTest, CustomerModeHoldsNoRight) {
     SCOPED_TRACE(c.mode.toStdString());
     mode.set(c.mode);
     EXPECT_EQ(expensePerm(container.get(), "view_expenses"), c.listed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->list()->isVisibleTo(screen.get()) == c.listed; }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->list()->isVisibleTo(screen.get()) == c.listed; }));
     EXPECT_EQ(screen->message()->isVisibleTo(screen.get()), !c.listed);
     if (!c.listed) {
       EXPECT_EQ(screen->message()->text(), "You don't have access to this");
@@ -373,19 +374,19 @@ TEST_F(ExpensesScreenTest, SearchAndEmptyTexts) {
   const QString rent = add(cat("rent"), 500000, QDateTime(QDate(2024, 5, 3), QTime(10, 0)));
   add(cat("tea"), 15000, daysAgo(0), "doodh");
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 2; }));
   for (const QString& text : {QStringLiteral("rent"), QStringLiteral("5-2024"), QStringLiteral("03/05/2024")}) {
     screen->searchField()->setText(text);
     screen->applySearch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 1; })) << text.toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 1; })) << text.toStdString();
     EXPECT_EQ(screen->shownRows().first().id(), rent);
   }
   screen->searchField()->setText("nothing like it");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().isEmpty(); }));
   screen->renderNow();
   EXPECT_EQ(screen->message()->text(), "No expenses found");
   screen->searchField()->clear();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 2; }));
 }
 
 // A list left open past midnight reads its rows against the new day: a search for
@@ -398,16 +399,16 @@ TEST_F(ExpensesScreenTest, TheNewDayTurnsTheDayWordsWhileOpen) {
   auto screen = open();
   screen->searchField()->setText("today");
   screen->applySearch();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ids(screen->shownRows()) == QStringList{tea}; }));
+  ASSERT_TRUE(test::waitFor([&] { return ids(screen->shownRows()) == QStringList{tea}; }));
   EXPECT_EQ(screen->today(), QDate(2026, 3, 10));
   clock.setNow(QDateTime(QDate(2026, 3, 11), QTime(0, 0, 5)).toMSecsSinceEpoch());
   container->read(clockStepProvider).check();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().isEmpty(); }));
   EXPECT_EQ(screen->today(), QDate(2026, 3, 11));
   EXPECT_EQ(expenseDayLabel(QDateTime(QDate(2026, 3, 10), QTime(10, 0)), screen->today()), "Yesterday");
   screen->searchField()->setText("yesterday");
   screen->applySearch();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ids(screen->shownRows()) == QStringList{tea}; }));
+  ASSERT_TRUE(test::waitFor([&] { return ids(screen->shownRows()) == QStringList{tea}; }));
 }
 
 TEST_F(ExpensesScreenTest, RouteFilterAndChips) {
@@ -423,7 +424,7 @@ TEST_F(ExpensesScreenTest, RouteFilterAndChips) {
   ASSERT_TRUE(button);
   EXPECT_EQ(button->count(), 3);
   // Unknown categories read "Category"; three chips and "Clear".
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownChips(*screen).size() == 4; })) << shownChips(*screen).size();
+  ASSERT_TRUE(test::waitFor([&] { return shownChips(*screen).size() == 4; })) << shownChips(*screen).size();
   QStringList labels;
   for (auto* b : shownChips(*screen)) labels.append(b->text());
   EXPECT_TRUE(labels.contains(QStringLiteral("Category  \u00D7")));
@@ -431,7 +432,7 @@ TEST_F(ExpensesScreenTest, RouteFilterAndChips) {
   screen->searchField()->setText("tea");
   screen->applySearch();
   QPushButton* clear = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     for (auto* b : shownChips(*screen))
       if (b->objectName() == QLatin1String("expensesClearChips")) clear = b;
     return clear != nullptr;
@@ -453,26 +454,26 @@ TEST_F(ExpensesScreenTest, PagesByFiftyAndFocusesADeepLinkedExpense) {
     if (i == 119) target = id;
   }
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 50; }));
   // The totals are a read of their own and may land after the rows.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->totals().has_value(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->totals().has_value(); }));
   EXPECT_EQ(screen->totals()->count, 130);
   screen->scrolledTo(10'000);  // far from the end: nothing
   EXPECT_EQ(screen->rowLimit(), 50);
   screen->scrolledTo(100);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 100; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 100; }));
   EXPECT_EQ(screen->rowLimit(), 100);
 
   auto focus = open("/expenses?exp=" + target);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return focus->focusPulsing(); }));
+  ASSERT_TRUE(test::waitFor([&] { return focus->focusPulsing(); }));
   // The highlight plays over the row.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     auto* pulse = focus->findChild<HighlightPulse*>("expensesFocusPulse");
     return pulse && pulse->isVisibleTo(focus.get()) && pulse->isActive();
   }));
   EXPECT_EQ(focus->rowLimit(), 150);
   auto missing = open("/expenses?exp=nope");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return missing->rowLimit() >= 150 && missing->shownRows().size() == 130; }));
+  ASSERT_TRUE(test::waitFor([&] { return missing->rowLimit() >= 150 && missing->shownRows().size() == 130; }));
   settle();
   EXPECT_FALSE(missing->focusPulsing());
 }
@@ -486,7 +487,7 @@ TEST_F(ExpensesScreenTest, LaterPagesAppendTheNextRowsOnly) {
     SCOPED_TRACE(staff ? "staff" : "owner");
     if (staff) asStaff({{"view_expenses", "true"}, {"view_expense_totals", "true"}});
     auto screen = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50; }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 50; }));
     QAbstractItemModel* model = screen->list()->model();
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
@@ -498,7 +499,7 @@ TEST_F(ExpensesScreenTest, LaterPagesAppendTheNextRowsOnly) {
       screen->scrolledTo(100);
       // The page is a read of its own: no watched read runs again for it.
       EXPECT_EQ(BackgroundWatchBase::runsPending(), 0);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50 * (page + 1); }));
+      ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 50 * (page + 1); }));
       ASSERT_EQ(inserted.size(), page);
       EXPECT_EQ(inserted.last().at(1).toInt(), 50 * page);
       EXPECT_EQ(inserted.last().at(2).toInt(), 50 * page + 49);
@@ -524,9 +525,9 @@ TEST_F(ExpensesScreenTest, ACommitWhilePagingReReadsTheShownRows) {
   QStringList made;
   for (int i = 0; i < 120; ++i) made << add(cat("rent"), 1000 + i, daysAgo(1 + i / 4, 8 + i % 4));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 50; }));
   screen->scrolledTo(100);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 100; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 100; }));
   screen->scrolledTo(100);  // the third page is under way while the commits land
   const QString edited = made[10];
   db->connection().exec(QStringLiteral("UPDATE expenses SET note = 'Edited' WHERE id = '%1'").arg(edited));
@@ -538,7 +539,7 @@ TEST_F(ExpensesScreenTest, ACommitWhilePagingReReadsTheShownRows) {
     return QString();
   };
   // A page made stale by the commit is asked for again.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen->scrolledTo(100);
     return screen->shownRows().size() == 121 && noteOf(edited) == "Edited";
   }));
@@ -587,7 +588,7 @@ class ExpenseMenuReportTest : public ExpensesScreenTest {
   void chooseReportRow(ExpensesScreen& screen) {
     screen.findChild<QToolButton*>(QStringLiteral("expensesMore"))->click();
     ActionSheetRow* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = screen.window()->findChild<ActionSheetRow*>("expensesMenuReport")) != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return (row = screen.window()->findChild<ActionSheetRow*>("expensesMenuReport")) != nullptr; }));
     row->choose();
   }
   qint64 reportLogs() {
@@ -604,15 +605,15 @@ TEST_F(ExpenseMenuReportTest, GateThenProgressThenTheListsPdfWritten) {
   add(cat("rent"), 500000, daysAgo(1), "June rent");
   add(cat("tea"), 15000, daysAgo(2), "Chai for customers");
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 2; }));
 
   // The gate sends a request for approval: its notice, and no document.
   chooseReportRow(*screen);
   QWidget* notice = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = shown("docGenNotice")) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (notice = shown("docGenNotice")) != nullptr; }));
   EXPECT_EQ(asked, QStringList{"u1/expense_report/Expense Report/biz"});
   notice->findChild<QPushButton*>(QStringLiteral("docGenNoticeOk"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->reportBusy(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->reportBusy(); }));
   EXPECT_FALSE(shown("progressDialog"));
   EXPECT_TRUE(suggested.isEmpty());
   EXPECT_EQ(reportLogs(), 0);
@@ -621,9 +622,9 @@ TEST_F(ExpenseMenuReportTest, GateThenProgressThenTheListsPdfWritten) {
   next = DocGenGate::allow;
   screen->searchField()->setText("rent");
   chooseReportRow(*screen);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("progressDialog") != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return shown("progressDialog") != nullptr; }));
   QWidget* ready = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (ready = shown("docReadyDialog")) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (ready = shown("docReadyDialog")) != nullptr; }));
   EXPECT_FALSE(shown("progressDialog"));
   EXPECT_EQ(reportLogs(), 0);  // recorded once it has been presented
   QPushButton* download = nullptr;
@@ -631,7 +632,7 @@ TEST_F(ExpenseMenuReportTest, GateThenProgressThenTheListsPdfWritten) {
     if (b->accessibleName() == QLatin1String("Download")) download = b;
   ASSERT_TRUE(download);
   download->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->reportBusy(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->reportBusy(); }));
   ASSERT_EQ(suggested.size(), 1);
   EXPECT_TRUE(suggested[0].startsWith("expense-report") && suggested[0].endsWith(".pdf")) << suggested[0].toStdString();
   const QString path = test::testDir() + QLatin1Char('/') + suggested[0];
@@ -657,7 +658,7 @@ TEST_F(ExpensesScreenTest, Looks) {
   add(cat("transport"), 45000, daysAgo(3), "Rickshaw to godown");
   add(QString(), 9000, daysAgo(4));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 6; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownRows().size() == 6; }));
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
     for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {

@@ -26,6 +26,7 @@
 #include "core/util/clock.h"
 #include "products/shop_fixture.h"
 #include "support/keyboard.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(VariationLibrary, TheManagerListsSearchesAndCountsHiddenKinds) {
   repo.setTypeHidden(old, true, "owner-1");
   ProductVariationsManagerScreen m(*container);
   show(m);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     m.renderNow();
     return m.rowNames().contains("Shoe size|40, 41");
@@ -117,7 +118,7 @@ TEST_F(VariationLibrary, TheManagerListsSearchesAndCountsHiddenKinds) {
   EXPECT_EQ(hidden.findChild<AutoText*>(QStringLiteral("varRowName"))->text(), "Old kind");
   EXPECT_FALSE(m.findChild<QLabel*>(QStringLiteral("varHiddenBadge")));
   hidden.setHidden(old, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     hidden.renderNow();
     return hidden.rowNames().isEmpty();
@@ -138,7 +139,7 @@ TEST_F(VariationLibrary, ARowsNameAndValuesStayOnOneLine) {
   }
   ProductVariationsManagerScreen m(*container);
   show(m);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     m.renderNow();
     return m.findChildren<AutoText*>(QStringLiteral("varRowValues")).size() == 3 &&
@@ -167,7 +168,7 @@ TEST_F(VariationLibrary, DroppingARowByItsHandleRenumbersOnlyVisibleKinds) {
   db->connection().run(QStringLiteral("UPDATE variation_types SET position = 7 WHERE id = ?"), hiddenKind);
   ProductVariationsManagerScreen m(*container);
   show(m);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     m.renderNow();
     return m.rowNames().size() == 3;
@@ -225,13 +226,13 @@ TEST_F(VariationLibrary, AKindsValuesMoveAtOnce) {
   for (const char* v : {"1", "2", "3"}) repo.addValue("owner-1", kind, v);
   ProductVariationTypeFormScreen f(*container, kind);
   show(f);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     f.renderNow();
     return f.shownValues() == QStringList{"1", "2", "3"};
   }));
   f.dropValue(2, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     f.renderNow();
     return f.shownValues() == QStringList{"3", "1", "2"};
@@ -250,7 +251,7 @@ TEST_F(VariationLibrary, AValueIsRenamedFromItsMenu) {
   auto* f = new ProductVariationTypeFormScreen(*container, kind, &window);
   f->resize(390, 844);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     f->renderNow();
     return f->shownValues() == QStringList{"S", "M"};
@@ -278,7 +279,7 @@ TEST_F(VariationLibrary, AValueIsRenamedFromItsMenu) {
   EXPECT_EQ(field->text(), "M");
   field->setText("Medium");
   qobject_cast<QPushButton*>(topChild(QStringLiteral("nameSave")))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     f->renderNow();
     return f->shownValues() == QStringList{"S", "Medium"};
@@ -298,7 +299,7 @@ TEST_F(VariationLibrary, AKindIsRenamedFromTheManagersMenu) {
   m->resize(390, 844);
   window.show();
   const auto shown = [&](const QString& name) {
-    return QTest::qWaitFor([&] {
+    return test::waitFor([&] {
       settle();
       m->renderNow();
       return m->rowNames().contains(name + QStringLiteral("|40"));
@@ -360,7 +361,7 @@ TEST_F(VariationLibrary, TypedNamesStartEachWordWithACapital) {
   auto* m = new ProductVariationsManagerScreen(*container, false, &window);
   for (Screen* s : std::initializer_list<Screen*>{f, m}) s->resize(390, 844);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     settle();
     f->renderNow();
     m->renderNow();

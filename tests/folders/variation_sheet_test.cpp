@@ -29,6 +29,7 @@
 #include "features/products/variation_stage_section.h"
 #include "products/shop_fixture.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(VariationSheet, TheOpenedSheetStopsShortOfTheTop) {
     co_await openVariationPicker(ctx, *c, QStringLiteral("biz"), st, {});
   }(page, container.get(), &stage), page);
   VariationPickerSheet* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = stack.window()->findChild<VariationPickerSheet*>()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (sheet = stack.window()->findChild<VariationPickerSheet*>()) != nullptr; }));
   QTest::qWait(50);
   auto* card = stack.window()->findChild<QWidget*>(QStringLiteral("panelCard"));
   ASSERT_NE(card, nullptr);
@@ -194,7 +195,7 @@ TEST_F(VariationSheet, TheTileIsReachedAndOpenedByKeyboard) {
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_TRUE(tile->hasFocus());
     QTest::keyClick(tile, key, modifiers);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stack.window()->findChild<VariationPickerSheet*>() != nullptr; }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return stack.window()->findChild<VariationPickerSheet*>() != nullptr; }, 3000));
   }
 }
 
@@ -405,7 +406,7 @@ TEST_F(ProductFormVariations, AVariantNameTakesTheRowsWidth) {
     ProductFormScreen form(*container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
     show(form, QSize(width, 844));
     QLabel* name = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
       settle();
       name = form.findChild<QLabel*>("pfVarName");
       return name && name->isVisible();

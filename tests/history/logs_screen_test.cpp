@@ -19,6 +19,7 @@
 #include "support/time_zone.h"
 
 #include "core/prefs/account_notifiers.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +32,7 @@ class LogsScreenTest : public test::HistoryFixture {
     auto s = std::make_unique<LogsScreen>(*container, args);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return s->loaded(); }, 5000));
     settle();
     s->renderNow();
     return s;
@@ -48,7 +49,7 @@ TEST_F(LogsScreenTest, PagesOfFiftyGrowNearTheEnd) {
   // Newest first.
   EXPECT_EQ(screen->shown().first().at(), at(10, 8).addSecs(119 * 60));
   screen->list()->verticalScrollBar()->setValue(screen->list()->verticalScrollBar()->maximum());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 100; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 100; }, 5000));
   EXPECT_EQ(screen->limit(), 100);
   // Under the last row: a ring while more rows exist, a plain gap once the feed is complete.
   auto footer = [&] {
@@ -57,14 +58,14 @@ TEST_F(LogsScreenTest, PagesOfFiftyGrowNearTheEnd) {
     return l->visualRect(l->model()->index(n - 1, 0)).height() - l->visualRect(l->model()->index(0, 0)).height();
   };
   EXPECT_EQ(footer(), 1 + 18 + 22 + 18);
-  ASSERT_TRUE(QTest::qWaitFor(
+  ASSERT_TRUE(test::waitFor(
       [&] {
         QScrollBar* bar = screen->list()->verticalScrollBar();
         bar->setValue(bar->maximum());
         return screen->shown().size() == 120;
       },
       5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return footer() == 1 + 24; }, 2000)) << footer();
+  ASSERT_TRUE(test::waitFor([&] { return footer() == 1 + 24; }, 2000)) << footer();
 }
 
 TEST_F(LogsScreenTest, RouteArgumentsFiltersAndTheStrip) {
@@ -92,7 +93,7 @@ TEST_F(LogsScreenTest, RouteArgumentsFiltersAndTheStrip) {
   EXPECT_EQ(line->toolTip(), screen->stripText());
   // The strip's close: everything again, no strip.
   screen->strip()->findChild<QToolButton*>(u"logsStripClose"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 3; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 3; }, 5000));
   screen->renderNow();
   EXPECT_FALSE(screen->strip()->isVisible());
   EXPECT_EQ(screen->filters().customFrom, QDate(2025, 1, 1));
@@ -111,12 +112,12 @@ TEST_F(LogsScreenTest, AnotherShopChosenShowsItsOwnHistory) {
   LogsScreenArgs args;
   args.initialPeriod = LogPeriod::today;
   auto screen = open(args);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 1; }, 5000));
   LogsFilters mine = screen->filters();
   mine.actorUserId = u"u1"_s;
   screen->setFilters(mine);
   container->read(activeBusinessIdProvider).setBusiness(u"biz2"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1 && screen->shown().first().id() == u"there"_s; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 1 && screen->shown().first().id() == u"there"_s; }, 5000));
   EXPECT_FALSE(screen->filters().actorUserId);
   EXPECT_EQ(screen->filters().period, LogPeriod::today);
 }
@@ -127,14 +128,14 @@ TEST_F(LogsScreenTest, DayCloseCardAndTheEmptyText) {
   LogsScreenArgs args;
   args.initialPeriod = LogPeriod::today;
   auto screen = open(args);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dayClose().count == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->dayClose().count == 2; }, 5000));
   EXPECT_EQ(screen->dayClose().receivedPaisa, 50000);
   EXPECT_EQ(screen->dayClose().givenPaisa, -20000);
   EXPECT_EQ(screen->dayClose().netPaisa(), 70000);
   LogsFilters f = screen->filters();
   f.period = LogPeriod::yesterday;
   screen->setFilters(f);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().isEmpty(); }, 5000));
   screen->renderNow();
   EXPECT_TRUE(screen->emptyLabel()->isVisible());
   EXPECT_EQ(screen->emptyLabel()->text(), u"No activity in this period"_s);
@@ -147,12 +148,12 @@ TEST_F(LogsScreenTest, TodayMovesOnAtMidnightWhileTheHistoryIsOpen) {
   LogsScreenArgs args;
   args.initialPeriod = LogPeriod::today;
   auto screen = open(args);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1 && screen->dayClose().count == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 1 && screen->dayClose().count == 1; }, 5000));
   clock_.setNow(at(12, 0, 5).toMSecsSinceEpoch());
   const QString next = log(u"entries"_s, u"create"_s, std::nullopt, entry(7000, "received"), at(12, 0, 1));
   container->read(clockStepProvider).check();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1 && screen->shown().first().id() == next; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dayClose().receivedPaisa == 7000; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 1 && screen->shown().first().id() == next; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->dayClose().receivedPaisa == 7000; }, 5000));
   EXPECT_EQ(screen->dayClose().count, 1);
 }
 
@@ -168,13 +169,13 @@ TEST_F(LogsScreenTest, TheHistoriesFollowTheShopsCurrency) {
   KhataHistoryScreen khata(*container, u"k1"_s);
   auto* card = screen->findChild<DayCloseCard*>();
   ASSERT_TRUE(card);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dayClose().count == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->dayClose().count == 1; }, 5000));
   screen->renderNow();
   EXPECT_EQ(card->netText(), formatPaisa(50000, u"PKR"));
   EXPECT_EQ(khata.rowContext().currency, u"PKR"_s);
   db->connection().run(u"UPDATE businesses SET currency = 'INR' WHERE id = 'biz'"_s);
   db->announce({u"businesses"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     screen->renderNow();
     return card->netText() == formatPaisa(50000, u"INR") && khata.rowContext().currency == u"INR"_s;
   }, 5000)) << card->netText().toStdString();
@@ -190,14 +191,14 @@ TEST_F(LogsScreenTest, SelectAllComparesTheIdsNotTheCount) {
   LogsFilters f;
   f.action = u"delete"_s;
   screen->setFilters(f);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 5; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 5; }, 5000));
   // Five picked by hand, five other rows filtered: the press selects the filtered five.
   screen->selectAllFiltered();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->selectAllRunning(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->selectAllRunning(); }, 5000));
   EXPECT_EQ(QSet<QString>(screen->selected().begin(), screen->selected().end()),
             QSet<QString>(deletions.begin(), deletions.end()));
   screen->selectAllFiltered();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->selectAllRunning(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return !screen->selectAllRunning(); }, 5000));
   EXPECT_TRUE(screen->selected().isEmpty());
 }
 
@@ -210,22 +211,22 @@ TEST_F(LogsScreenTest, PurgeDeletesOnEveryDeviceAfterAsking) {
   const QString a = log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"K\"}"_s, at(9, 8));
   const QString b = log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"L\"}"_s, at(9, 9));
   announceLogs();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 2; }, 5000));
   screen->renderNow();
   EXPECT_TRUE(screen->deleteButton()->isVisibleTo(screen));
   screen->setSelecting(true);
   screen->toggle(a);
   // Cancel changes nothing.
   screen->deleteSelected();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
   EXPECT_EQ(dialogText(u"confirmTitle"_s), u"Delete (1)"_s);
   ASSERT_TRUE(answer(false));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs"_s), 2);
   EXPECT_TRUE(screen->selecting());
   screen->deleteSelected();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
   ASSERT_TRUE(answer(true));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 1; }, 5000));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs WHERE id = '"_s + a + u"'"_s), 0);
   EXPECT_GE(count(u"SELECT COUNT(*) FROM outbox"_s), 1);
   EXPECT_FALSE(screen->selecting());
@@ -242,12 +243,12 @@ TEST_F(LogsScreenTest, AFailedPurgeSaysSo) {
   window.show();
   const QString a = log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"K\"}"_s, at(9, 8));
   announceLogs();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 1; }, 5000));
   db->connection().exec(u"CREATE TRIGGER refuse_purge BEFORE DELETE ON edit_logs BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
   screen->setSelecting(true);
   screen->toggle(a);
   screen->deleteSelected();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
   ASSERT_TRUE(answer(true));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs"_s), 1);
   EXPECT_TRUE(screen->selecting());
@@ -262,7 +263,7 @@ TEST_F(LogsScreenTest, StaffWithoutTheRightSeeNoDeleteNorExpenseRows) {
   log(u"expenses"_s, u"create"_s, std::nullopt, u"{\"amount_paisa\":500}"_s, at(10, 9));
   log(u"entries"_s, u"create"_s, std::nullopt, entry(500), at(10, 10));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 1; }, 5000));
   EXPECT_EQ(screen->shown().first().targetTable(), u"entries"_s);
   EXPECT_FALSE(screen->deleteButton()->isVisibleTo(screen.get()));
   screen->setSelecting(true);
@@ -402,7 +403,7 @@ TEST_F(LogsScreenTest, TheHistoryCountsTheShopsDayInEveryZone) {
       LogsScreenArgs todayArgs;
       todayArgs.initialPeriod = LogPeriod::today;
       auto today = open(todayArgs);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return today->shown().size() == 1; }, 5000));
+      ASSERT_TRUE(test::waitFor([&] { return today->shown().size() == 1; }, 5000));
       EXPECT_EQ(today->shown().first().id(), c.todays);
     }
   }
@@ -449,7 +450,7 @@ TEST_F(LogsScreenTest, KhataHistoryFiltersInLocalDays) {
   KhataHistoryScreen screen(*container, k);
   screen.resize(390, 844);
   screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().size() == 6; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen.shown().size() == 6; }, 5000));
   // No paging here: a plain gap of 24 under the last row.
   auto* list = screen.findChild<QListView*>(u"khataHistoryList"_s);
   ASSERT_NE(list, nullptr);
@@ -459,18 +460,18 @@ TEST_F(LogsScreenTest, KhataHistoryFiltersInLocalDays) {
   KhataHistoryFilters f;
   f.to = QDate(2025, 6, 3);
   screen.setFilters(f);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().size() == 3; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen.shown().size() == 3; }, 5000));
   EXPECT_EQ(screen.stripText(), u"… – 03/06/2025"_s);
   f.action = u"edit"_s;
   screen.setFilters(f);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().size() == 2; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen.shown().size() == 2; }, 5000));
   EXPECT_EQ(screen.stripText(), u"Edited  ·  … – 03/06/2025"_s);
   // A start after the end: nothing.
   f = {};
   f.from = QDate(2025, 6, 5);
   f.to = QDate(2025, 6, 2);
   screen.setFilters(f);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return screen.shown().isEmpty(); }, 5000));
   screen.renderNow();
   EXPECT_TRUE(screen.emptyLabel()->isVisible());
   auto* mark = screen.findChild<QLabel*>(u"khataHistoryEmptyIcon"_s);
@@ -505,7 +506,7 @@ TEST_F(LogsScreenTest, Looks) {
   eachLook([&](const QString& suffix, QSize size) {
     const QSize wide = size.width() > 1000 ? QSize(1280, 800) : size;
     auto screen = open(args, wide);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 9; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return screen->shown().size() == 9; }, 5000));
     settle();
     screen->renderNow();
     test::savePng(screen.get(), u"history"_s + suffix);
@@ -523,7 +524,7 @@ TEST_F(LogsScreenTest, Looks) {
   KhataHistoryScreen kh(*container, u"k1"_s);
   kh.resize(390, 844);
   kh.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return kh.shown().size() == 1; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return kh.shown().size() == 1; }, 5000));
   kh.renderNow();
   settle();
   test::savePng(&kh, u"khata_history"_s);
@@ -531,7 +532,7 @@ TEST_F(LogsScreenTest, Looks) {
   KhataHistoryFilters none;
   none.action = u"restore"_s;
   kh.setFilters(none);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return kh.shown().isEmpty(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return kh.shown().isEmpty(); }, 5000));
   kh.renderNow();
   settle();
   test::savePng(&kh, u"khata_history_empty"_s);

@@ -35,6 +35,7 @@
 #include "features/ledger/ledger_plan_items.h"
 #include "features/ledger/ledger_screen.h"
 #include "ledger_screens_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -740,7 +741,7 @@ TEST_F(LedgerCardsTest, DeepLinkScrollsTheCardIntoViewAndPulses) {
       const QRect r(target->mapTo(area->viewport(), QPoint(0, 0)), target->size());
       return area->viewport()->rect().contains(r);
     };
-    EXPECT_TRUE(QTest::qWaitFor(settledInView, 5000));
+    EXPECT_TRUE(test::waitFor(settledInView, 5000));
     QObject::disconnect(hold);
     QObject::disconnect(watch);
     ASSERT_TRUE(target);
@@ -821,7 +822,7 @@ TEST_F(LedgerCardsTest, APhotoFieldShowsItsPictureAndOpensIt) {
       auto* thumb = s->detailsCard()->findChild<R2Image*>(QStringLiteral("detailsPhotoField"));
       ASSERT_TRUE(thumb);
       EXPECT_EQ(thumb->size(), QSize(64, 64));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->showsPicture(); }, 3000));
+      ASSERT_TRUE(test::waitFor([&] { return thumb->showsPicture(); }, 3000));
       test::settle();
       const QImage shot = window->grab(QRect(thumb->mapTo(window.get(), QPoint(0, 0)), thumb->size())).toImage();
       const auto near = [](const QColor& a, const QColor& b) {
@@ -853,7 +854,7 @@ TEST_F(LedgerCardsTest, APhotoFieldShowsItsPictureAndOpensIt) {
       test::settle();
       auto* preview = window->findChild<ImagePreview*>();
       ASSERT_TRUE(preview);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return preview->view()->hasImage(); }, 3000));
+      EXPECT_TRUE(test::waitFor([&] { return preview->view()->hasImage(); }, 3000));
       EXPECT_EQ(asked, QStringList{key});
       preview->close();
       test::settle();

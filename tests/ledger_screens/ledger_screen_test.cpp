@@ -39,6 +39,7 @@
 #include "features/common/kit/form_aids.h"
 #include "core/theme/qirvane_theme.h"
 #include "ledger_screens_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -289,7 +290,7 @@ TEST_F(LedgerScreenTest, TheLateCellMovesOnAtMidnight) {
   ASSERT_TRUE(late);
   EXPECT_EQ(late->text(), formatPaisa(0, QStringLiteral("PKR")));
   clock.advance(qint64(40) * 3600 * 1000);  // the 7th, the due day behind it
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     late = s->findChild<QLabel*>(QStringLiteral("summaryCell2"));
     return late && late->text() == formatPaisa(100000, QStringLiteral("PKR"));
   }, 3000));
@@ -666,7 +667,7 @@ TEST_F(LedgerScreenTest, AReceiptIsMadeBehindTheProgressDialog) {
   ASSERT_TRUE(pdfButton);
   pdfButton->click();
   bool progress = false, offered = false, progressBehindOffer = false;
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     bool progressNow = false;
     DocReadyDialog* offer = nullptr;
     for (QWidget* w : QApplication::allWidgets()) {
@@ -691,7 +692,7 @@ TEST_F(LedgerScreenTest, AReceiptIsMadeBehindTheProgressDialog) {
   EXPECT_TRUE(progress);
   // Once the document is offered the progress has stepped aside, and it is gone after the choice.
   EXPECT_FALSE(progressBehindOffer);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if (w->isVisible() && qobject_cast<LoginProgressDialog*>(w)) return false;
     return true;
@@ -909,7 +910,7 @@ TEST_F(LedgerScreenTest, DetailFollowsTheShopsCurrency) {
   EXPECT_EQ(detail->amountText(), formatPaisa(50000, QStringLiteral("PKR")));
   run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return detail->amountText() == formatPaisa(50000, QStringLiteral("USD")); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { return detail->amountText() == formatPaisa(50000, QStringLiteral("USD")); }, 3000));
 }
 
 // The entry's private note is followed while the detail is open: a note written,

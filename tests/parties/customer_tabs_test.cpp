@@ -44,6 +44,7 @@
 #include "support/memory_language.h"
 #include "support/test_env.h"
 #include "support/time_zone.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -422,7 +423,7 @@ TEST_F(CustomerActionsTest, TheReviewIsEditedFromTheDetailsTab) {
     SCOPED_TRACE(typed);
     review()->click();
     QDialog* d = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = dialog()) != nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return (d = dialog()) != nullptr; }, 2000));
     auto* field = d->findChild<QTextEdit*>("custReviewField");
     ASSERT_TRUE(field);
     field->setPlainText(QString::fromUtf8(typed));
@@ -504,7 +505,7 @@ TEST_F(CustomerActionsTest, TheAvatarOpensOrPicksThePhoto) {
     }
     QWidget* close = nullptr;
     if (c.preview) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("imagePreview") != nullptr; }, 2000));
+      ASSERT_TRUE(test::waitFor([&] { return shownNamed("imagePreview") != nullptr; }, 2000));
       EXPECT_EQ(shownNamed("viewerDelete") != nullptr, c.editable);
       EXPECT_EQ(shownNamed("viewerChange") != nullptr, c.editable);
       close = shownNamed("viewerClose");
@@ -557,10 +558,10 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
     ASSERT_TRUE(thumb);
     thumb->findChild<QPushButton*>()->click();
     QWidget* remove = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = shownAction("viewerDelete")) != nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return (remove = shownAction("viewerDelete")) != nullptr; }, 2000));
     QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
     QDialog* question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = confirm()) != nullptr; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return (question = confirm()) != nullptr; }, 2000));
     EXPECT_EQ(question->findChild<AutoText*>("confirmMessage")->text(), currentStrings()[Txt::removeThisPhoto]);
     EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE cnic_photo_url IS NOT NULL"), 1);
     question->findChild<QPushButton*>(yes ? "confirmYes" : "confirmNo")->click();
@@ -577,7 +578,7 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   const auto signedBackIn = qScopeGuard([] { setLastKnownUserId(QStringLiteral("u1")); });
   thumb->findChild<QPushButton*>()->click();
   QWidget* remove = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = shownAction("viewerDelete")) != nullptr; }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return (remove = shownAction("viewerDelete")) != nullptr; }, 2000));
   QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
   settle();
   EXPECT_FALSE(QTest::qWaitFor([&] { return confirm() != nullptr; }, 300));
@@ -765,7 +766,7 @@ TEST_F(CustomerActionsTest, ANewGroupComesWithItsMemberOrNotAtAll) {
   ASSERT_TRUE(add);
   add->click();
   QLineEdit* name = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (name = window.findChild<QLineEdit*>("custNewGroupName")) && name->isVisible(); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return (name = window.findChild<QLineEdit*>("custNewGroupName")) && name->isVisible(); }, 2000));
   name->setText("Wholesale");
   f.db->connection().run("CREATE TRIGGER refuse_party_tags BEFORE INSERT ON party_tags BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   window.findChild<QPushButton*>("custNewGroupAdd")->click();
@@ -790,7 +791,7 @@ TEST_F(CustomerActionsTest, AGroupChipInTheSheetAddsRemovesAndShowsARefusal) {
   settle();
   page->findChild<QPushButton*>("custGroupAdd")->click();
   FilterChip* chip = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (chip = window.findChild<FilterChip*>("custGroupPick_" + tag)) && chip->isVisible(); }, 2000));
+  ASSERT_TRUE(test::waitFor([&] { return (chip = window.findChild<FilterChip*>("custGroupPick_" + tag)) && chip->isVisible(); }, 2000));
   auto member = [&] {
     return f.count(QString("SELECT COUNT(*) FROM party_tags WHERE tag_id = '%1' AND party_id = '%2' AND deleted_at IS NULL").arg(tag, party));
   };

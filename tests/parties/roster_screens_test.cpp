@@ -29,6 +29,7 @@
 #include "features/shell/shell_support.h"
 #include "parties/parties_fixture.h"
 #include "support/memory_language.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -174,10 +175,10 @@ TEST_F(RosterTest, AmountsFollowTheShopsCurrencyWhileOpen) {
     auto* card = page.findChild<PartyBalanceCard*>();
     return list.roster() && list.roster()->currency() == code && card && card->amountText().contains(sign);
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("PKR", "Rs"); }));
+  ASSERT_TRUE(test::waitFor([&] { return shows("PKR", "Rs"); }));
   f.db->connection().run("UPDATE businesses SET currency = 'USD' WHERE id = 'b1'");
   f.db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD", "USD"); }));
+  EXPECT_TRUE(test::waitFor([&] { return shows("USD", "USD"); }));
 }
 
 TEST_F(RosterTest, ListsSearchesSelectsAndSelectsAll) {

@@ -15,6 +15,7 @@
 #include "features/common/people/party_support.h"
 #include "features/portal/customer_complaint_detail.h"
 #include "features/portal/pay_register.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -61,7 +62,7 @@ class CustomerComplaintThreadTest : public test::PayformFixture {
     auto s = std::make_unique<CustomerComplaintDetailScreen>(*container, id);
     s->resize(size);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       s->renderNow();
       return s->showsThread() || !s->messageText().isEmpty();
     }));
@@ -89,7 +90,7 @@ TEST_F(CustomerComplaintThreadTest, HeaderWithoutTitleAndReplies) {
 
   // One photo and no text: a message without a body; the form empties.
   page->photoButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->staged().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return page->staged().size() == 1; }));
   page->send();
   ASSERT_EQ(replies(id).size(), 1);
   EXPECT_FALSE(replies(id)[0].body());
@@ -106,7 +107,7 @@ TEST_F(CustomerComplaintThreadTest, HeaderWithoutTitleAndReplies) {
   EXPECT_EQ(replies(id)[1].createdBy(), u"cu"_s);
   EXPECT_EQ(complaintRow(id).status(), u"solved"_s);
   EXPECT_TRUE(page->replyField()->text().isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     page->renderNow();
     int mine = 0;
     for (const ComplaintThreadItem& i : page->thread())
@@ -121,7 +122,7 @@ TEST_F(CustomerComplaintThreadTest, AStatusChangeReadsOnOneLine) {
   const QString id = complaint(u"p1"_s, u"Fan stopped"_s);
   complaints().setStatus(u"u1"_s, complaintRow(id), u"ok"_s, u"solved"_s);
   auto page = open(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     page->renderNow();
     for (const ComplaintThreadItem& i : page->thread())
       if (i.kind == ComplaintThreadItem::Kind::status) return true;
@@ -153,7 +154,7 @@ TEST_F(CustomerComplaintThreadTest, ABubbleWrapsItsPhotosAndEndsInTheDate) {
     if (auto* d = qobject_cast<ComplaintThreadDelegate*>(l->itemDelegate())) rows = d;
   ASSERT_TRUE(rows);
   EXPECT_TRUE(rows->customerBubbles());
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->thread().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->thread().size() == 3; }));
   const QRect row(0, 0, 390, 400);
   struct Case {
     int item;
@@ -212,17 +213,17 @@ TEST_F(CustomerComplaintThreadTest, GateOtherPartyAndUnknownIdShowNoResults) {
   ASSERT_TRUE(page->showsThread());
   // The shop hides complaints while the thread is open, then shows them again.
   hide(u"show_complaints"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->messageText() == u"No results"_s; }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->messageText() == u"No results"_s; }));
   page->replyField()->setText(u"hello"_s);
   page->send();
   EXPECT_TRUE(replies(mine).isEmpty());
   run(u"DELETE FROM customer_visibility_settings"_s);
   db->announce({u"customer_visibility_settings"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->showsThread(); }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->showsThread(); }));
   // A deleted complaint turns into "No results" too.
   complaints().softDelete(u"u1"_s, complaintRow(mine));
   db->announce({u"complaints"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->messageText() == u"No results"_s; }));
+  ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->messageText() == u"No results"_s; }));
 }
 
 TEST_F(CustomerComplaintThreadTest, RouteOpensTheThread) {
@@ -239,7 +240,7 @@ TEST_F(CustomerComplaintThreadTest, RouteOpensTheThread) {
   window.show();
   AppRouter::instance().pushLocation(u"/customer-complaint/"_s + id);
   CustomerComplaintDetailScreen* page = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     page = stack->top() ? stack->top()->findChild<CustomerComplaintDetailScreen*>() : nullptr;
     if (!page) page = qobject_cast<CustomerComplaintDetailScreen*>(stack->top());
     if (page) page->renderNow();
@@ -263,7 +264,7 @@ TEST_F(CustomerComplaintThreadTest, Looks) {
   clock_.setNow(at(11, 12).toMSecsSinceEpoch());
   eachPayLook([&](const QString& suffix, QSize size) {
     auto page = open(id, size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->thread().size() >= 5; }));
+    ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->thread().size() >= 5; }));
     page->addStagedPhoto(u"biz/biz/complaint_photo/d.jpg"_s);
     settle();
     page->renderNow();

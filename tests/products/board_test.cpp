@@ -57,6 +57,7 @@
 #include "support/background_reads.h"
 #include "support/test_env.h"
 #include "products/shop_fixture.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -325,7 +326,7 @@ TEST(ProductsBoard, FolderWorthIsFollowedOnlyWhileShown) {
   for (const auto& c : cases) {
     prefs.set(productsShowWorthKey(QStringLiteral("biz")), QString::fromLatin1(c.worth));
     prefs.set(productsShowFolderStockKey(QStringLiteral("biz")), QString::fromLatin1(c.stock));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       Shop::settle();
       return followed() == c.followed;
     }, 2000)) << c.worth << c.stock;
@@ -573,7 +574,7 @@ TEST(ProductsBoard, CardsShowTheirProductsPhotos) {
     return QPoint(r.left() + 12 + 10 + 22, r.center().y());
   };
   list->viewport()->repaint();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     Shop::settle();
     const QImage shot = list->viewport()->grab().toImage();
     return shot.pixelColor(thumbCentre(0)) == QColor(220, 20, 20);
@@ -679,7 +680,7 @@ TEST(ProductsBoard, LargeTilesDrawTheFullPhoto) {
     if (sz.fullFetches > 0) {
       EXPECT_EQ(first, QColor(220, 20, 20)) << "the thumbnail stands in while the full photo comes";
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paint() == sz.settled; }, 3000)) << sz.name;
+    ASSERT_TRUE(test::waitFor([&] { return paint() == sz.settled; }, 3000)) << sz.name;
     canvas.save(QStringLiteral(QIRVANE_TEST_PNG_DIR "/products_tile_photo_%1_%2x.png").arg(sz.viewWidth).arg(int(sz.dpr)));
     EXPECT_EQ(fullsAsked.size(), sz.fullFetches) << sz.name;
   }
@@ -832,7 +833,7 @@ TEST(ProductsBoard, RightsChangedWhileOpenShowAtOnce) {
   ASSERT_FALSE(board.hasAccess());
   EXPECT_TRUE(names(board).isEmpty());
   shop.asMember(QStringLiteral(R"({"view_products":"true"})"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
+  ASSERT_TRUE(test::waitFor([&] {
     board.renderNow();
     return !names(board).isEmpty();
   })) << "the products come in once the right is there";
@@ -840,12 +841,12 @@ TEST(ProductsBoard, RightsChangedWhileOpenShowAtOnce) {
   EXPECT_FALSE(lock && lock->isVisible());
   EXPECT_FALSE(board.look().showBuy);
   shop.asMember(QStringLiteral(R"({"view_products":"true","view_buy_rate":"true"})"));
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     board.renderNow();
     return board.look().showBuy;
   }));
   shop.asMember(QStringLiteral(R"({"view_customers":"true"})"));
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     board.renderNow();
     return !board.hasAccess() && board.findChild<QLabel*>(QStringLiteral("productsLockIcon"))->isVisible();
   })) << "taken again: the board locks";
@@ -996,7 +997,7 @@ TEST(ProductsBoard, TheLastRowScrollsClearOfTheFloatingButtons) {
     ASSERT_EQ(board.model()->rowCount(), 30);
     QListView* list = board.list();
     QScrollBar* bar = board.boardScroll()->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return bar->maximum() > 0; }));
     bar->setValue(bar->maximum());
     const QRect last = list->visualRect(board.model()->index(29, 0));
     const int lastBottom = list->viewport()->mapTo(&board, last.bottomLeft()).y();
@@ -1042,7 +1043,7 @@ TEST(ProductsBoard, TheFoldersScrollAwayWithTheRows) {
     ASSERT_TRUE(section && section->isVisible());
     QListView* list = board.list();
     EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "the rows never scroll by themselves";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return bar->maximum() > 0; }));
     const auto top = [&](QWidget* w) { return w->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
     const QRect view = scroll->viewport()->rect();
     const QRect firstRow = list->visualRect(board.model()->index(0, 0));

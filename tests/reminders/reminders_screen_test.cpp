@@ -23,6 +23,7 @@
 #include "features/reminders/reminders_screen.h"
 #include "support/log_lines.h"
 #include "core/format/date_format.h"
+#include "support/event_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,7 +42,7 @@ TEST_F(RemindersScreenTest, SectionsCountsAndTheDoneList) {
   clock_.advance(60'000);
   reminders().tickDone(row(d2));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 3; }));
   EXPECT_EQ(screen->toDoChipText(), u"To do  3"_s);
   EXPECT_EQ(screen->headings(), (QStringList{u"Late"_s, u"Today"_s, u"No date"_s}));
   EXPECT_EQ(titles(screen->shownReminders()), (QStringList{u"Earlier today"_s, u"Later today"_s, u"No date"_s}));
@@ -68,7 +69,7 @@ TEST_F(RemindersScreenTest, SectionsFollowTheClock) {
   add(u"Soon"_s, at(11, 12, 3));
   add(u"Next day"_s, at(12, 9));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 2; }));
   struct Step {
     qint64 advanceMs;
     QStringList headings;
@@ -77,7 +78,7 @@ TEST_F(RemindersScreenTest, SectionsFollowTheClock) {
                            Step{5 * 60'000, {u"Late"_s, u"Tomorrow"_s}},
                            Step{12 * 3600'000 - 5 * 60'000, {u"Late"_s, u"Today"_s}}}) {
     clock_.advance(step.advanceMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       screen->renderNow();
       return screen->headings() == step.headings;
     })) << screen->headings().join(u", "_s).toStdString();
@@ -89,7 +90,7 @@ TEST_F(RemindersScreenTest, SummaryLineSearchAndClear) {
   for (int i = 0; i < 4; ++i) reminders().tickDone(row(add(u"Old %1"_s.arg(i), at(1, 9), std::nullopt)));
   add(u"Tea"_s, at(20, 10));
   auto screen = open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 2; }));
   // A filter that keeps one pending and four done.
   screen->setFilter(screen->filter().copyWith({.dueTo = QDate(2025, 6, 12)}));
   waitList(*screen);
@@ -135,13 +136,13 @@ TEST_F(RemindersScreenTest, TickingOneTimeRepeatingAndDoneReminders) {
   window.show();
   const QString once = add(u"Call Ali"_s, at(11, 9));
   const QString daily = add(u"Count cash"_s, at(8, 10), u"daily"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 2; }));
 
   screen->tick(once);
   EXPECT_EQ(row(once).status(), u"done"_s);
   ASSERT_TRUE(SnackBarHost::of(&window)->current());
   EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Mark done"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 1; }));
 
   // A daily reminder three days late moves to the next 10:00 after now, counted from its anchor.
   screen->tick(daily);
@@ -158,7 +159,7 @@ TEST_F(RemindersScreenTest, TickingOneTimeRepeatingAndDoneReminders) {
   EXPECT_EQ(row(once).status(), u"pending"_s);
   EXPECT_EQ(row(once).dueAt().toLocalTime(), at(11, 9));
   EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Back on your list"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().isEmpty(); }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().isEmpty(); }));
 }
 
 // Each row's tick is a button of its own to assistive technology, named for what it
@@ -171,7 +172,7 @@ TEST_F(RemindersScreenTest, EachRowsTickIsANamedButtonThatTicks) {
   window.show();
   const QString once = add(u"Call Ali"_s, at(11, 9));
   add(u"Count cash"_s, at(12, 10));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 2; }));
   struct Case {
     bool doneList;
     const char* name;
@@ -322,7 +323,7 @@ TEST_F(RemindersScreenTest, LongHeadlinesTakeTwoLines) {
   for (const Case c : {Case{{390, 844}, true}, Case{{1280, 800}, false}}) {
     SCOPED_TRACE(c.size.width());
     auto screen = open(c.size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 3; }));
     waitList(*screen);
     QListView* list = screen->list();
     QList<int> heights;
@@ -353,7 +354,7 @@ TEST_F(RemindersScreenTest, ChipsWrapOnANarrowRow) {
   for (const Case c : {Case{{360, 844}, true}, Case{{1280, 800}, false}}) {
     SCOPED_TRACE(c.size.width());
     auto screen = open(c.size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 1; }));
     waitList(*screen);
     QListView* list = screen->list();
     const int last = list->model()->rowCount() - 1;
@@ -380,7 +381,7 @@ TEST_F(RemindersScreenTest, Looks) {
   add(u"Count the stock"_s, std::nullopt);
   eachLook([&](const QString& suffix, QSize size) {
     auto screen = open(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 5; }));
+    ASSERT_TRUE(test::waitFor([&] { return screen->shownReminders().size() == 5; }));
     waitList(*screen);
     test::savePng(screen.get(), u"reminders"_s + suffix);
   });

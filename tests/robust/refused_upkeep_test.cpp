@@ -49,6 +49,7 @@
 #include "features/tools/zakat_support.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -293,7 +294,7 @@ TEST_F(RefusedUpkeepTest, APageShowsWhatIsStoredAfterARefusedChange) {
       {"labels page's paper",
        [&] {
          auto* page = push(new LabelsScreen(*container, {}), u"labels"_s);
-         ASSERT_TRUE(QTest::qWaitFor([&] { return page->loaded(); }, 5000));
+         ASSERT_TRUE(test::waitFor([&] { return page->loaded(); }, 5000));
          refuse(u"app_settings"_s);
          page->choosePaper(u"a5"_s);
          EXPECT_EQ(page->spec().pageKey, LabelSpec::decode(setting(labelSpecKey(u"biz"_s))).pageKey);
@@ -318,7 +319,7 @@ TEST_F(RefusedUpkeepTest, TwoWritesThatBelongTogetherAreNeverHalfStored) {
          ASSERT_EQ(ownRules(), 1);
          spawn(openCustomerVisibilitySheet(window.get(), *container, *Phase1Queries(*db).getParty(u"p1"_s)), window.get());
          QPushButton* follow = nullptr;
-         ASSERT_TRUE(QTest::qWaitFor([&] { return (follow = shown<QPushButton>(u"custVisFollowShop"_s)) != nullptr; }, 5000));
+         ASSERT_TRUE(test::waitFor([&] { return (follow = shown<QPushButton>(u"custVisFollowShop"_s)) != nullptr; }, 5000));
          refuse(u"parties"_s);
          follow->click();
          settle();

@@ -25,6 +25,7 @@
 #include "features/common/kit/stored_image.h"
 #include "features/stock/low_stock_screen.h"
 #include "stock_screens/stock_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -117,7 +118,7 @@ struct BuyShop {
   }
   LowStockScreen* open() {
     auto* s = qobject_cast<LowStockScreen*>(shop.open(QStringLiteral("/low-stock")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s && s->mainLoaded(); }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { shop.settle(); return s && s->mainLoaded(); }, 3000));
     return s;
   }
   StockShop shop;
@@ -168,7 +169,7 @@ TEST(LowStockScreen, TheTotalFollowsTheShopsCurrency) {
   ASSERT_EQ(s->valueLabel()->text(), QStringLiteral("Will cost about ") + formatPaisa(total, u"PKR"));
   b.shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   b.shop.db->announce({QStringLiteral("businesses")});
-  EXPECT_TRUE(QTest::qWaitFor([&] {
+  EXPECT_TRUE(test::waitFor([&] {
     b.shop.settle();
     return s->valueLabel()->text() == QStringLiteral("Will cost about ") + formatPaisa(total, u"USD");
   }, 2000)) << s->valueLabel()->text().toStdString();
@@ -204,10 +205,10 @@ TEST(LowStockScreen, HidesPicksAndShowingHidden) {
   b.shop.settle();
   EXPECT_EQ(b.shop.snackText(), QStringLiteral("Hidden from the buying list"));
   EXPECT_FALSE(s->picked().contains(QStringLiteral("p1"))) << "hiding a picked row unpicks it";
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 2; }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->shownRows().size() == 2; }, 3000));
   EXPECT_EQ(s->hides().value(QStringLiteral("p1")), now + 86'400'000LL);
   s->setFilter(s->filter().copyWith({.showHidden = true}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 3; }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->shownRows().size() == 3; }, 3000));
   s->hide(QStringLiteral("p1"), std::nullopt);
   b.shop.settle();
   EXPECT_EQ(b.shop.snackText(), QStringLiteral("Back on the buying list"));
@@ -238,7 +239,7 @@ TEST(LowStockScreen, ActionsInsideTheSearchPauseTakeTheSearchedRows) {
     QTest::keyClicks(s->searchField(), QStringLiteral("rice"));
     c.press(s);
     b.shop.clock.advance(400);
-    EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().size() == 1; }, 60000));
+    EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().size() == 1; }, 60000));
     EXPECT_EQ(s->picked(), c.picked);
   }
 }
@@ -249,19 +250,19 @@ TEST(LowStockScreen, EmptyStatesAndSearch) {
   ASSERT_TRUE(s);
   s->searchField()->setText(QStringLiteral("  zzz "));
   s->applySearch();
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
   s->renderNow();
   EXPECT_EQ(s->emptyText()->text(), QStringLiteral("Nothing found"));
   s->searchField()->clear();
   s->setFilter(s->filter().copyWith({.arm = BuyArm::out}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
   s->renderNow();
   EXPECT_EQ(s->emptyText()->text(), QStringLiteral("Nothing matches these filters"));
   EXPECT_TRUE(s->clearFilters()->isVisible());
   s->clearFilters()->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 3; }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->shownRows().size() == 3; }, 3000));
   b.shop.run("UPDATE products SET low_stock_threshold = NULL");
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
   s->renderNow();
   EXPECT_TRUE(s->emptyText()->text().endsWith(QStringLiteral("Nothing to buy right now")));
   EXPECT_EQ(s->countLabel()->text(), QStringLiteral("0 to buy"));
@@ -281,7 +282,7 @@ TEST(LowStockScreen, HandPicksAndStockInCarryTheQuantities) {
   LowStockScreen* s = b.open();
   ASSERT_TRUE(s);
   s->addPicks({{QStringLiteral("p4"), 2}, {QStringLiteral("p4"), 3}, {QStringLiteral("p1"), 7}});
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 4; }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->shownRows().size() == 4; }, 3000));
   EXPECT_EQ(s->overrides().value(QStringLiteral("p4")), 5);
   EXPECT_EQ(s->extraIds(), QStringList{QStringLiteral("p4")}) << "a product on the list only gets its quantity";
   EXPECT_EQ(s->overrides().value(QStringLiteral("p1")), 7);
@@ -310,7 +311,7 @@ TEST(LowStockScreen, OneSuppliersFilterKeepsTheWholeListsDocumentAndItsHandPicks
   LowStockScreen* s = b.open();
   ASSERT_TRUE(s);
   s->setFilter(s->filter().copyWith({.supplierId = QStringLiteral("sa")}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 1; }, 3000));
+  ASSERT_TRUE(test::waitFor([&] { b.shop.settle(); return s->shownRows().size() == 1; }, 3000));
   QStringList whole;
   for (const auto& r : s->wholeListRows()) whole << r.product.id();
   whole.sort();
@@ -318,11 +319,11 @@ TEST(LowStockScreen, OneSuppliersFilterKeepsTheWholeListsDocumentAndItsHandPicks
   // Rice is on the list, only out of view under the filter: it takes the quantity and stays
   // out of view; sugar is not on the list and is added.
   s->addPicks({{QStringLiteral("p1"), 7}, {QStringLiteral("p4"), 2}});
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 2; }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->shownRows().size() == 2; }, 3000));
   EXPECT_EQ(s->extraIds(), QStringList{QStringLiteral("p4")});
   EXPECT_EQ(s->overrides().value(QStringLiteral("p1")), 7);
   s->setFilter(s->filter().copyWith({.clearSupplier = true}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 4; }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { b.shop.settle(); return s->shownRows().size() == 4; }, 3000));
 }
 
 TEST(LowStockScreen, HoldingARowOpensItsMenuAndIsNoTap) {
@@ -335,7 +336,7 @@ TEST(LowStockScreen, HoldingARowOpensItsMenuAndIsNoTap) {
   ASSERT_TRUE(row.isValid());
   const QPoint at = list->visualRect(row).center();
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return b.shop.window->findChild<QWidget*>(QStringLiteral("bl-menu-hide1")); }, 3000));
+  EXPECT_TRUE(test::waitFor([&] { return b.shop.window->findChild<QWidget*>(QStringLiteral("bl-menu-hide1")); }, 3000));
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
   b.shop.settle();
   EXPECT_EQ(b.shop.stack->top(), s) << "the hold did not open the product";
@@ -478,7 +479,7 @@ TEST(LowStockScreen, TheApprovalOfOneSuppliersListNamesTheSupplier) {
     };
     auto task = run(s, b.shop.container.get(), in, &done);
     // The "Waiting for approval" notice: dismissed, nothing is made.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
       return done;
@@ -508,7 +509,7 @@ TEST(LowStockScreen, Pictures) {
     shop.run("UPDATE products SET stock_cached = -2 WHERE id = 'p3'");
     auto* s = qobject_cast<LowStockScreen*>(shop.open(QStringLiteral("/low-stock")));
     ASSERT_TRUE(s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->mainLoaded(); }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { shop.settle(); return s->mainLoaded(); }, 3000));
     s->togglePick(QStringLiteral("p2"));
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("low_stock_") + tail).isEmpty());

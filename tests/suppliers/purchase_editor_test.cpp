@@ -29,6 +29,7 @@
 #include "features/suppliers/supplier_purchase_screen.h"
 #include "features/common/money/wallet_controls.h"
 #include "suppliers/supplier_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -703,10 +704,10 @@ TEST(PurchaseEditorTest, TheSupplierRowTakesTheKeyboard) {
   };
   EXPECT_EQ(row->focusPolicy(), Qt::StrongFocus);
   row->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return row->hasFocus(); }));
+  ASSERT_TRUE(test::waitFor([&] { return row->hasFocus(); }));
   QTest::keyClick(row, Qt::Key_Return);
   StockSupplierPicker* open = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (open = picker()) != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return (open = picker()) != nullptr; }));
   open->choose(StockSupplierChoice{QStringLiteral("Karachi Mills"), QStringLiteral("s2")});
   shop.settle();
   EXPECT_EQ(row->text(), QStringLiteral("Karachi Mills"));

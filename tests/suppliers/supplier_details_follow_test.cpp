@@ -8,6 +8,7 @@
 
 #include "features/suppliers/supplier_details_screen.h"
 #include "suppliers/supplier_shop.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -47,7 +48,7 @@ TEST(SupplierDetailsFollow, NumbersThatLandAfterThePartyRowShow) {
     shop.settle();
     shop.run(c.phones);
     shop.db->announce({QStringLiteral("party_phones")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return callRows(s) == c.shown; }, 60000)) << callRows(s).join(", ").toStdString();
+    EXPECT_TRUE(test::waitFor([&] { shop.settle(); return callRows(s) == c.shown; }, 60000)) << callRows(s).join(", ").toStdString();
   }
 }
 
