@@ -11,6 +11,7 @@
 #include "core/repos/investor_repo.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_seams.h"
+#include "core/repos/loan_repo.h"
 #include "core/repos/supplier_repo.h"
 #include "core/repos/wallet_repo.h"
 #include "core/sync/derived_rows.h"
@@ -42,6 +43,8 @@ struct MeetCase {
   std::function<void(class TwoDevicesMeetTest&, const QString&)> onOne, onTwo;
   std::optional<bool> liveAfter;  // the record's state after the meeting, when one is prescribed
   int editsAfter = -1;            // the history's edit lines of it, when counted
+  // The live rows that must be one after the meeting (an edit's replacement), when asked.
+  const char* oneLive = nullptr;
 };
 
 class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInterface<Order> {
@@ -150,6 +153,23 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
     e.date = kMeetDay;
     e.queueApproval = false;
     EXPECT_TRUE(SupplierRepo(*d.db).editPayment(e));
+  }
+  QString addLoanLine(Device& d, qint64 paisa) {
+    LoanRepo repo(*d.db);
+    const QString person = repo.createPerson(owner, biz, QStringLiteral("Rashid"));
+    LoanTxnArgs a;
+    a.legs = {{kMeetCash, paisa}};
+    const auto id = repo.addTxn(owner, paisa, biz, QStringLiteral("given"), *repo.getPerson(person), kMeetDay, a);
+    EXPECT_TRUE(id);
+    return id.value_or(QString());
+  }
+  void editLoanLine(Device& d, const QString& id, qint64 paisa) {
+    LoanRepo repo(*d.db);
+    const auto line = repo.getTxn(id);
+    ASSERT_TRUE(line);
+    LoanTxnArgs a;
+    a.legs = {{kMeetCash, paisa}};
+    EXPECT_TRUE(repo.editTxn(owner, paisa, std::nullopt, *repo.getPerson(line->loanPersonId()), kMeetDay, *line, std::nullopt, a));
   }
   void trashEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).moveToTrash(id, owner, false, false), LedgerResult::Written); }
   void restoreEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).restoreFromTrash(id, owner), LedgerResult::Written); }
@@ -282,6 +302,9 @@ std::vector<MeetCase> TwoDevicesMeetTest::cases() {
       {"a supplier payment edited on both", QStringLiteral("supplier_payments"), [](T& t) { return t.addSupplierPayment(t.one, 4000); },
        [](T& t, const QString& id) { t.editSupplierPayment(t.one, id, 4500); },
        [](T& t, const QString& id) { t.editSupplierPayment(t.two, id, 5000); }, true},
+      {"a loan line edited on both", QStringLiteral("loan_txns"), [](T& t) { return t.addLoanLine(t.one, 6000); },
+       [](T& t, const QString& id) { t.editLoanLine(t.one, id, 6500); }, [](T& t, const QString& id) { t.editLoanLine(t.two, id, 7000); },
+       false, -1, "SELECT COUNT(*) FROM loan_txns WHERE deleted_at IS NULL"},
       {"a split edited here while one of its wallets is deleted there", kMeetEntries,
        [](T& t) { return t.addEntry(t.one, QStringLiteral("received"), 1000, {{kMeetCash, 400}, {kMeetBank, 600}}); },
        [](T& t, const QString& id) { t.editEntry(t.one, id, 2000, QList<WalletLeg>{{kMeetCash, 500}, {kMeetBank, 1500}}); },
@@ -330,6 +353,9 @@ TEST_P(MeetTable, EveryRecordHoldsTheLegsOfTheVersionThatWon) {
       }
       if (c.editsAfter >= 0) {
         EXPECT_EQ(edits(*d, c.table, id), c.editsAfter);
+      }
+      if (c.oneLive) {
+        EXPECT_EQ(number(*d, QString::fromLatin1(c.oneLive)), 1) << c.oneLive;
       }
     }
     if (!live(one, QStringLiteral("khatas"), QStringLiteral("k1"))) {

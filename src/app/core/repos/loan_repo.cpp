@@ -271,7 +271,7 @@ std::optional<QString> LoanRepo::addTxn(const QString& actorUserId, qint64 amoun
                                         const QString& kind, const LoanPerson& person, const QDateTime& dayIn,
                                         const LoanTxnArgs& a) {
   if (!loanAmountAllowed(kind, amountPaisa)) return std::nullopt;
-  const QString id = uuidV7();
+  const QString id = a.id.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();
   const QDateTime day = localMidnight(dayIn);
   const auto direction = loanWalletDirectionOf(kind);
@@ -316,6 +316,7 @@ std::optional<QString> LoanRepo::editTxn(const QString& actorUserId, qint64 amou
       deleteTxn(*fresh, actorUserId);
       LoanTxnArgs a = args;
       a.note = note;
+      a.id = uuidV5Url(QStringLiteral("qirvane:loan-line:") + fresh->id());
       const auto id = addTxn(actorUserId, amountPaisa, fresh->businessId(), newKind, person, day, a);
       if (!id) throw LoanEditRefused{};
       return id;

@@ -40,6 +40,9 @@ struct LoanTxnArgs {
   std::optional<QString> imagesJson;
   QList<WalletLeg> legs;
   std::optional<QString> note;
+  // The line's id; none: a fresh one. An edit's replacement takes the one every device
+  // derives from the line it replaces, so two devices' edits of one line meet on one row.
+  std::optional<QString> id;
 };
 
 class LoanRepo {
