@@ -229,6 +229,27 @@ void expiredTogether(SyncFaultsTest& t) {
   EXPECT_EQ(t.twoLog.filter(QStringLiteral("REJECTED")).size(), 0);
 }
 
+// Another backend takes the backend's address and refuses the app's key ("Invalid API
+// key") on every request, the session refresh too: the user stays signed in, his change
+// waits, and once this shop's backend answers again it goes up.
+void foreignBackendAnswers(SyncFaultsTest& t) {
+  t.entry(t.two, QStringLiteral("waits"), QStringLiteral("k1"), 4200, QStringLiteral("dev-two"));
+  localbackend::Fault f;
+  f.pathPrefix = QStringLiteral("/");
+  f.times = 1000;
+  f.status = 401;
+  f.code = QStringLiteral("401");
+  f.message = QStringLiteral("Invalid API key");
+  t.server->addFault(f);
+  for (int run = 0; run <= SyncEngine::kAuthRejectLimit; ++run) EXPECT_FALSE(await(t.two.engine->syncNow()).ok());
+  EXPECT_TRUE(t.two.client->currentSession().has_value()) << t.twoLog.join('\n').toStdString();
+  EXPECT_EQ(t.twoLog.filter(QStringLiteral("signing out")).size(), 0) << t.twoLog.join('\n').toStdString();
+  EXPECT_GT(SyncFaultsTest::outboxRows(t.two), 0);
+  t.server->clearFaults();
+  t.converge();
+  EXPECT_TRUE(t.backendRow(QStringLiteral("entries"), QStringLiteral("waits")).has_value());
+}
+
 // The device's clock a day ahead: the client refreshes before each request and the
 // engine at the start of each run; a run started during a pull shares the refreshes.
 void clockAheadRunDuringAPull(SyncFaultsTest& t) {
@@ -297,6 +318,7 @@ const Case kCases[] = {
     {"PushCutTwice", pushCutTwice},
     {"DuplicateFlagAlone", duplicateFlagAlone},
     {"ExpiredTogether", expiredTogether},
+    {"ForeignBackendAnswers", foreignBackendAnswers},
     {"ClockAheadRunDuringAPull", clockAheadRunDuringAPull},
     // The purged trashed entry stays on the other device, which has not purged.
     {"KhataPurgedWhileRestored", khataPurgedWhileRestored},

@@ -458,8 +458,10 @@ QCoro::Task<BackendSession> HttpBackendClient::refreshOnce(CallOptions options) 
   Reply r = co_await req;
   if (r.status >= 400) {
     BackendError e = errorOf(r);
-    // A refresh token the backend refuses will never work again.
-    if (r.status < 500) setSession(std::nullopt, AuthEvent::signedOut);
+    // A refresh token the backend refuses will never work again. A refused key ("Invalid
+    // API key") is another backend at this address, which never saw the session: kept.
+    const bool foreign = r.status == 401 && e.message().contains(QLatin1String("Invalid API key"), Qt::CaseInsensitive);
+    if (r.status < 500 && !foreign) setSession(std::nullopt, AuthEvent::signedOut);
     throw e;
   }
   BackendSession s = adoptSession(jsonOf(r), AuthEvent::tokenRefreshed);

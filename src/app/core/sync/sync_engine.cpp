@@ -146,13 +146,23 @@ bool isAuthError(const std::exception& e) {
   return m.contains(QLatin1String("jwt")) || m.contains(QLatin1String("expired"));
 }
 
+// The key the app sends refused: what answers at the backend's address is another
+// backend (another shop's, another account's), which knows nothing of this user's
+// session. The session is kept, and the changes wait for this shop's backend.
+bool isForeignBackend(const std::exception& e) {
+  const auto* b = dynamic_cast<const BackendError*>(&e);
+  return b && b->status() == 401 && b->message().contains(QLatin1String("Invalid API key"), Qt::CaseInsensitive);
+}
+
 bool isDefiniteAuthCode(const std::exception& e) {
   const auto* b = dynamic_cast<const BackendError*>(&e);
+  if (isForeignBackend(e)) return false;
   return b && (b->code() == QLatin1String("401") || b->code() == QLatin1String("PGRST301"));
 }
 
 bool isDefinitiveAuthFailure(const std::exception& e) {
   const auto* b = dynamic_cast<const BackendError*>(&e);
+  if (isForeignBackend(e)) return false;
   return b && (b->status() == 400 || b->status() == 401 || b->status() == 403);
 }
 
