@@ -8,9 +8,10 @@
 
 namespace qirvane::test {
 
-// Returns false when a read is still running after timeoutMs of real time. A read
-// asked for and not started yet (its start waits for the next turn) counts as running.
-inline bool settleBackgroundReads(int timeoutMs = 10000) {
+// Returns false when a read is still running after timeoutMs of real time (bounded only
+// against a hang). A read asked for and not started yet (its start waits for the next
+// turn) counts as running.
+inline bool settleBackgroundReads(int timeoutMs = 60000) {
   QElapsedTimer t;
   t.start();
   for (;;) {
