@@ -102,6 +102,18 @@ constexpr qint64 kQuickEndMs = 3000;
 // How often a port given by QIRVANE_BACKEND_PORT and held by another is looked at again.
 constexpr int kHeldPortRetryMs = 5000;
 
+// True when every socket that may take a connection to host:port is this user's: a
+// listener of another user's (another account, root) that proves the key serves a copy
+// of this user's backend data, and is not used.
+bool listenerIsUsers(const QString& host, quint16 port) {
+  return loopback::listenerUser(QHostAddress(host), port) == uint(::getuid());
+}
+
+void logCopyHeld(const QString& url) {
+  logLine(kLog, QStringLiteral("what answers at %1 serves a copy of this user's backend data as another user; nothing "
+                               "is sent to it").arg(url));
+}
+
 bool isLoopback(const QString& bind) {
   const QHostAddress a(bind);
   return !a.isNull() && a.isLoopback();
@@ -209,7 +221,8 @@ bool LocalBackendLauncher::startIfNeeded() {
   // port number with it either.
   const bool answering = answers(host_, port, 300);
   if (answering || (isLoopback(bind_) && loopback::listenerUser(port))) {
-    if (answering && provesKey(host_, port, key_, 3000)) {
+    const bool proves = answering && provesKey(host_, port, key_, 3000);
+    if (proves && listenerIsUsers(host_, port)) {
       adopted_ = true;
       proven_ = true;
       pointAppAt();
@@ -217,7 +230,9 @@ bool LocalBackendLauncher::startIfNeeded() {
       logLine(kLog, QStringLiteral("using the local backend that already answers at %1").arg(url_));
       return true;
     }
-    if (answering)
+    if (proves)
+      logCopyHeld(urlOf(host_, port));
+    else if (answering)
       logLine(kLog, QStringLiteral("what answers at %1 is not this user's backend; nothing is sent to it").arg(urlOf(host_, port)));
     else
       logLine(kLog, QStringLiteral("port %1 is held by another at another address; nothing is sent there").arg(port));
@@ -363,11 +378,14 @@ void LocalBackendLauncher::startAgain() {
     // Still this user's own, started by hand or by another program on the same data:
     // used as it is rather than a second server on one data file.
     if (answers(host_, port_, 300) && provesKey(host_, port_, key_, 1000)) {
-      adopted_ = true;
-      proven_ = true;
-      setState(State::up);
-      logLine(kLog, QStringLiteral("using the local backend that now answers at port %1").arg(port_.load()));
-      return;
+      if (listenerIsUsers(host_, port_)) {
+        adopted_ = true;
+        proven_ = true;
+        setState(State::up);
+        logLine(kLog, QStringLiteral("using the local backend that now answers at port %1").arg(port_.load()));
+        return;
+      }
+      logCopyHeld(urlOf(host_, port_));
     }
     if (portGiven_ || !isLoopback(bind_)) {
       if (state_ != State::unavailable)

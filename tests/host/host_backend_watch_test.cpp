@@ -296,6 +296,76 @@ TEST_F(HostBackendBeside, AReachFindsTheProgramInstalledAgainWithoutWaitingForTh
   launcher.stop();
 }
 
+// What already answers on the port at the start and proves this user's key: this
+// user's own backend started by hand is used as it is; a copy of his backend data served
+// by another user (another account, root) is not, and his own starts on a free port.
+struct HeldAtStart {
+  const char* name;
+  uint servedAs;  // 0: this user
+  bool used;
+};
+
+class HostBackendHeld : public HostBackendWatch {};
+
+TEST_F(HostBackendHeld, AListenerThatProvesTheKeyIsUsedOnlyWhenItIsTheUsers) {
+  const quint16 usual = 54321;
+  for (const HeldAtStart& row : {HeldAtStart{"own, started by hand", 0, true},
+                                 HeldAtStart{"a copy served by another user", 65534, false}}) {
+    SCOPED_TRACE(row.name);
+    for (const char* name : {"QIRVANE_BACKEND_URL", "QIRVANE_BACKEND_KEY"}) qunsetenv(name);
+    if (row.servedAs != 0 && ::getuid() != 0) GTEST_SKIP() << "serving as another user needs root";
+    if (loopback::listenerUser(usual)) GTEST_SKIP() << "port " << usual << " is taken";
+    QTemporaryDir copy;
+    QString data = data_;
+    if (row.servedAs != 0) {
+      // The backend's folder copied whole (database and key) and handed to that user.
+      QFile::setPermissions(copy.path(), QFile::Permissions(0x7777));
+      for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) {
+        const QString to = copy.filePath(name);
+        ASSERT_TRUE(QFile::copy(dir_.filePath(name), to));
+        ASSERT_EQ(::chown(to.toLocal8Bit().constData(), row.servedAs, row.servedAs), 0);
+      }
+      ASSERT_EQ(::chown(copy.path().toLocal8Bit().constData(), row.servedAs, row.servedAs), 0);
+      data = copy.filePath(QStringLiteral("backend.sqlite"));
+    }
+    QProcess held;
+    held.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const uint as = row.servedAs;
+    held.setChildProcessModifier([as] {
+      if (as != 0 && (::setgid(as) != 0 || ::setuid(as) != 0)) ::_exit(3);
+    });
+    held.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
+               {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(usual)});
+    ASSERT_TRUE(eventually([&] { return loopback::listenerUser(usual).has_value() || held.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(loopback::listenerUser(usual), std::optional<uint>(row.servedAs == 0 ? ::getuid() : row.servedAs));
+    {
+      test::LogLines lines;
+      LocalBackendLauncher launcher({QStringLiteral(QIRVANE_BACKEND_BINARY), QString()});
+      ASSERT_TRUE(launcher.startIfNeeded());
+      ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }));
+      if (row.used) {
+        EXPECT_EQ(launcher.port(), usual);
+        EXPECT_EQ(launcher.processId(), 0);
+      } else {
+        EXPECT_NE(launcher.port(), usual) << "this user's backend should have started on a free port";
+        EXPECT_GT(launcher.processId(), 0);
+        EXPECT_TRUE(lines.contains(QStringLiteral("serves a copy of this user's backend data as another user")));
+      }
+      const auto settings = BackendSettings::load(QString());
+      ASSERT_TRUE(settings && settings->isValid());
+      HttpBackendClient client(*settings);
+      EXPECT_NO_THROW(test::await(client.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"))));
+      EXPECT_NO_THROW(test::await(client.select(TableQuery{QStringLiteral("businesses")})));
+      // It stays on the user's own backend: no going round between the two.
+      EXPECT_EQ(launcher.state(), LocalBackendLauncher::State::up);
+      EXPECT_FALSE(lines.contains(QStringLiteral("no longer answers")));
+      launcher.stop();
+    }
+    held.terminate();
+    held.waitForFinished(qirvane::test::kHangBoundMs);
+  }
+}
+
 // The backend's data folder, opened to others by hand, is the user's alone again after
 // the next start of the backend, named as the program names it (--data of the default).
 TEST(HostBackendData, TheBackendsFolderOpenedByHandIsClosedAtTheNextStart) {
