@@ -12,7 +12,7 @@ namespace qirvane {
 namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
-constexpr int kFullTextCount = 1987;
+constexpr int kFullTextCount = 1989;
 constexpr int kFullExtraCount = 2193;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
@@ -47,7 +47,7 @@ TEST(StringsTable, HoldsEveryRowAndKeyInAllThreeLanguages) {
   // "Out of stock", the extra texts and the customer-settings texts together after
   // "New video alerts from Qirvane", before "Business Tools".
   const std::vector<int> at = Strings::english().mapPositions();
-  ASSERT_EQ(at, (std::vector<int>{1269, 1352, 1352}));
+  ASSERT_EQ(at, (std::vector<int>{1271, 1354, 1354}));
   const Strings& en = Strings::english();
   EXPECT_EQ(en.textAt(at[0] - 1), u"Out of stock"_s);
   EXPECT_EQ(en.textAt(at[0]), u"Select a customer to view details"_s);

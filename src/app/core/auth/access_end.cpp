@@ -1,5 +1,7 @@
 #include "core/auth/access_end.h"
 
+#include "core/l10n/count_text.h"
+
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -38,7 +40,7 @@ std::optional<AccessEnd> takeAccessEnd() { return std::exchange(slot(), std::nul
 QString accessEndText(const AccessEnd& end) {
   const Strings& s = currentStrings();
   QString text = s[Txt::accessTurnedOff];
-  if (end.unsent > 0) text += QStringLiteral("\n\n") + fill(s[Txt::accessEndUnsent], {{QStringLiteral("{n}"), QString::number(end.unsent)}});
+  if (end.unsent > 0) text += QStringLiteral("\n\n") + countText(s, end.unsent, Txt::accessEndUnsentOne, Txt::accessEndUnsent);
   return text;
 }
 
