@@ -118,6 +118,7 @@ std::shared_ptr<NavResultSlot> NavStack::pushPage(QWidget* page, const QString& 
   p.name = name;
   p.panelWidth = panelWidth;
   p.slot = std::make_shared<NavResultSlot>();
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) p.opener = focus;
   page->setParent(this);
   connect(page, &QObject::destroyed, this, &NavStack::pageDestroyed);
   if (panelWidth > 0) {
@@ -253,6 +254,9 @@ bool NavStack::panelNow(const Page& p) const {
 
 void NavStack::removeAt(size_t i, NavResult result, bool animate) {
   Page p = pages_[i];
+  // The keys go back only from a page that held them (or when none holds them).
+  QWidget* focus = QApplication::focusWidget();
+  const bool hadKeys = !focus || (p.widget && (p.widget == focus || p.widget->isAncestorOf(focus)));
   pages_.erase(pages_.begin() + long(i));
   if (p.widget) QObject::disconnect(p.widget, &QObject::destroyed, this, &NavStack::pageDestroyed);
   const bool wasPanel = panelNow(p);
@@ -286,7 +290,19 @@ void NavStack::removeAt(size_t i, NavResult result, bool animate) {
     }
   }
   relayout();
+  if (i == pages_.size() && hadKeys) giveKeysBack(p.opener);
   emit pagesChanged();
+}
+
+void NavStack::giveKeysBack(QWidget* opener) {
+  QWidget* now = top();
+  if (!now) return;
+  if (opener && now->isAncestorOf(opener) && opener->isVisibleTo(now) && opener->isEnabled() &&
+      opener->focusPolicy() != Qt::NoFocus) {
+    opener->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  now->setFocus(Qt::OtherFocusReason);
 }
 
 void NavStack::pageDestroyed(QObject* o) {

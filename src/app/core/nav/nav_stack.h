@@ -122,6 +122,9 @@ class NavStack : public QWidget {
   struct Page {
     QPointer<QWidget> widget;
     QPointer<QWidget> barrier;
+    // The control that held the keys as the page was pushed: it gets them back when
+    // the page goes.
+    QPointer<QWidget> opener;
     QString name;
     int panelWidth = 0;
     int closeMs = 0;
@@ -130,6 +133,9 @@ class NavStack : public QWidget {
   void relayout();
   bool panelNow(const Page& p) const;
   void removeAt(size_t i, NavResult result, bool animate);
+  // The top page takes the keys back: on the control that opened the page gone, else on
+  // itself.
+  void giveKeysBack(QWidget* opener);
   void pageDestroyed(QObject* o);
 
   std::vector<Page> pages_;

@@ -7,6 +7,7 @@
 #include "core/nav/page_in_focus.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/dock_panel_host.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/shell/home_shell.h"
 #include "features/shell/shell_support.h"
 #include "features/shell/wide_home_shell.h"
@@ -23,6 +24,7 @@ QString newItemRouteFor(const std::optional<QString>& wideDest, int tab) {
 DesktopShortcuts::DesktopShortcuts(HomeShell* shell) : QObject(shell), shell_(shell) {
   shell->setFocusPolicy(Qt::StrongFocus);
   qApp->installEventFilter(this);
+  installKeyboardRules();
 }
 
 DesktopShortcuts::~DesktopShortcuts() { qApp->removeEventFilter(this); }

@@ -21,6 +21,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "core/util/animation_speed.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/language_follow.h"
@@ -64,7 +65,8 @@ class ReleasePoint : public QObject {
 void onRowClick(QAbstractItemView* list, QObject* context, std::function<void(const QModelIndex&, QPoint at)> onClick) {
   QPointer<ReleasePoint> release = new ReleasePoint(list->viewport());
   QObject::connect(list, &QAbstractItemView::clicked, context, [release, onClick = std::move(onClick)](const QModelIndex& i) {
-    if (i.isValid() && release) onClick(i, release->at());
+    // A row opened by the keys has no point where a pointer let go: no painted button is hit.
+    if (i.isValid() && release) onClick(i, rowOpenedByKeys() ? QPoint(-1, -1) : release->at());
   });
 }
 
