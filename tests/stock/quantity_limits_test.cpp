@@ -86,7 +86,8 @@ TEST_F(QuantityLimits, QuantityBoxesReadOnlyWhatTheyCanHold) {
     EXPECT_EQ(qtyFromText(t), c.read);
     EXPECT_EQ(enteredQty(loose, QString(), t), c.read);
     EXPECT_EQ(pickQtyFromText(t), c.read);
-    EXPECT_EQ(rapidAddQuantity(t), c.read);
+    // The rapid-add sheet keeps the sign of the quantity it was given.
+    EXPECT_EQ(rapidAddQuantity(t), t.startsWith(u'-') ? -qtyFromText(QStringView(t).mid(1)) : c.read);
     EXPECT_EQ(DecimalCapFormatter::accepts(t, kQtyWholeDigits, kQtyDecimals), c.boxTakes);
   }
   // The most a box holds at the largest rate is past the largest amount: its payment is refused, not clamped.

@@ -64,7 +64,13 @@ QLineEdit* raField(QWidget* parent, const QString& key, const QString& label, QL
 }
 }  // namespace
 
-double rapidAddQuantity(const QString& text) { return qtyFromText(text); }
+// The opening quantity keeps a minus sign: a sold line's quantity comes here as it is,
+// a returned one below zero. The digits are bounded as in every quantity box.
+double rapidAddQuantity(const QString& text) {
+  const QStringView t = QStringView(text).trimmed();
+  if (t.startsWith(u'-')) return -qtyFromText(t.mid(1));
+  return qtyFromText(t);
+}
 
 RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QWidget* parent)
     : QWidget(parent), container_(&container), args_(std::move(args)) {
