@@ -130,7 +130,9 @@ TEST_F(HalfWay, ASalaryLineAndItsExpenseGoTogether) {
   EXPECT_EQ(q("SELECT COUNT(*) FROM expenses WHERE deleted_at IS NULL AND employee_id IS NOT NULL"), 18);
 }
 
-TEST_F(HalfWay, DeleteAllDataOfABusinessIsOneStep) {
+// "Delete all data" deletes in short transactions after its mark, so a UI write never waits
+// for the whole of it; cut anywhere, the next open finishes it, and nothing half done stays.
+TEST_F(HalfWay, DeleteAllDataOfABusinessCutAnywhereIsFinishedAtTheNextOpen) {
   // More entries than one short transaction of a chunked delete takes.
   run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) INSERT INTO entries (id, business_id, "
       "khata_id, type, amount_paisa, entry_date, created_at, updated_at) SELECT 'bulk-' || i, 'biz', 'k1', 'gave', 100, 0, 0, 0 "
@@ -142,6 +144,7 @@ TEST_F(HalfWay, DeleteAllDataOfABusinessIsOneStep) {
   for (;; ++n) {
     SCOPED_TRACE(n);
     const bool cut = cutAfter(*db, n, [&] { bulk::resetBusinessData(db->connection(), QStringLiteral("biz")); });
+    bulk::finishPending(db->connection());
     const qint64 p = q("SELECT COUNT(*) FROM parties WHERE business_id = 'biz'");
     const qint64 e = q("SELECT COUNT(*) FROM entries WHERE business_id = 'biz'");
     const qint64 k = q("SELECT COUNT(*) FROM khatas WHERE business_id = 'biz'");

@@ -239,7 +239,7 @@ TEST_F(Trash, WalletDeleteTakesTransferHalvesAndSparesTheCashWallet) {
   ins("wallets", {{"id", s("bank")}, {"business_id", b}, {"deleted_at", 5}});
   ins("wallet_transactions", {{"id", s("c1")}, {"business_id", b}, {"wallet_id", s("cash")}});
   ins("wallet_transactions", {{"id", s("bk")}, {"business_id", b}, {"wallet_id", s("bank")}});
-  ins("wallet_transactions", {{"id", s("out")}, {"business_id", b}, {"wallet_id", s("cash")}, {"transfer_pair_id", s("tp")}});
+  ins("wallet_transactions", {{"id", s("out")}, {"business_id", b}, {"wallet_id", s("cash")}, {"transfer_pair_id", s("tp")}, {"deleted_at", 5}});
   ins("wallet_transactions", {{"id", s("in")}, {"business_id", b}, {"wallet_id", s("x")}, {"transfer_pair_id", s("tp")}});
   ins("action_approvals", {{"id", s("a")}, {"business_id", b}, {"target_row_id", s("in")}});
   queue(s("in"));

@@ -254,18 +254,6 @@ void runPlan(sqlite::Connection& c, Plan p, const LongJobControl& control) {
     c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
           p.markKey(), p.markValue());
   });
-  if (p.kind != Kind::wipe) {
-    // A business's deletion and its reset are one transaction after their mark: every
-    // step takes effect or none does (the mark then finishes it at the next open), and
-    // no other write lands between two steps, where it would keep its row and lose its
-    // upload to the last one.
-    runInTransaction(c, [&] {
-      for (const Step& step : p.steps) deleteAll(c, step);
-      finish(c, p);
-      c.run(QStringLiteral("DELETE FROM app_settings WHERE key = ?"), p.markKey());
-    });
-    return;
-  }
   BatchSize batch;
   for (const Step& step : p.steps) deleteInChunks(c, step, control, batch);
   control.throwIfCancelled();

@@ -6,9 +6,7 @@
 // Run outside a transaction, a bulk delete first marks itself in the settings, then
 // deletes in short transactions of at most kRowsPerTransaction rows, sized to take a
 // few milliseconds each (a UI-thread write waits for one of them at most), and ends with one transaction that does its last
-// small steps and removes the mark; a business's deletion or reset runs every step after
-// its mark in one transaction instead, so no other write lands between two of them.
-// Once marked it is carried through: a delete that
+// small steps and removes the mark. Once marked it is carried through: a delete that
 // stops part-way (cancelled, failed, the process ended) is finished by
 // finishPending() on the next open, so it never stays half done. Nested in an open
 // transaction, the whole delete is one savepoint of it instead.
