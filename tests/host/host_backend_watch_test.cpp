@@ -337,6 +337,9 @@ TEST_F(HostBackendHeld, AListenerThatProvesTheKeyIsUsedOnlyWhenItIsTheUsers) {
     held.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
                {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(usual)});
     ASSERT_TRUE(eventually([&] { return loopback::listenerUser(usual).has_value() || held.state() == QProcess::NotRunning; }));
+    // Another program (another suite's backend) took the port between the check and the start.
+    if (loopback::listenerUser(usual) && !loopback::listenerIsProcess(QHostAddress(QHostAddress::LocalHost), usual, held.processId()))
+      GTEST_SKIP() << "port " << usual << " was taken meanwhile";
     ASSERT_EQ(loopback::listenerUser(usual), std::optional<uint>(row.servedAs == 0 ? ::getuid() : row.servedAs));
     {
       test::LogLines lines;

@@ -230,9 +230,13 @@ TEST_F(TypedThenActed, TheActionUsesWhatWasJustTyped) {
          const int cut = int(QStringLiteral("Wrong Person,03004444444\n").size());
          for (int i = 0; i < cut; ++i) QTest::keyClick(field, Qt::Key_Backspace);
          r.tap(r.find(u"importRun"_s));
-         // The import's own progress runs on the real timers.
-         TimerSource::setCurrent(nullptr);
-         ASSERT_TRUE(r.until([&] { return screen->result().has_value() && !screen->busy(); }));
+         // The import's progress runs on the held timers, moved on a little at every turn of
+         // the wait: a timer the tap started before the clock changed hands would never fire
+         // on the real one, and the end would hang on how fast the import's worker was.
+         ASSERT_TRUE(r.until([&] {
+           r.later(50);
+           return screen->result().has_value() && !screen->busy();
+         }));
        }},
   };
   for (const Case& c : cases) {
