@@ -156,5 +156,34 @@ TEST_F(HalfWay, DeleteAllDataOfABusinessCutAnywhereIsFinishedAtTheNextOpen) {
   EXPECT_GT(n, 2);
 }
 
+// Rows written while "Delete all data" runs between its short transactions (here by
+// triggers on the rows it deletes, before and after it reaches the customers) are not the
+// data it was asked to delete: each keeps its row and its queued upload.
+TEST_F(HalfWay, DeleteAllDataKeepsARowWrittenBetweenItsTransactionsWithItsUpload) {
+  run("INSERT INTO cash_entries (id, business_id, direction, amount_paisa, entry_date, created_at, updated_at) VALUES "
+      "('c1', 'biz', 'in', 100, 0, 0, 0)");
+  run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) VALUES "
+      "('e-old', 'biz', 'k1', 'gave', 100, 0, 0, 0)");
+  run("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('entries', 'e-old', '{\"business_id\":\"biz\"}')");
+  for (const auto& [table, party] : {std::pair{"entries", "p_mid"}, std::pair{"cash_entries", "p_late"}})
+    db->connection().run(QStringLiteral("CREATE TRIGGER write_%1 AFTER DELETE ON %2 WHEN NOT EXISTS (SELECT 1 FROM outbox WHERE row_id "
+                       "= '%1') BEGIN INSERT INTO parties (id, business_id, kind, "
+                       "name, created_at, updated_at) VALUES ('%1', 'biz', 'customer', '%1', 0, 0); INSERT INTO outbox "
+                       "(table_name, row_id, payload_json) VALUES ('parties', '%1', '{\"business_id\":\"biz\"}'); END")
+            .arg(QString::fromLatin1(party), QString::fromLatin1(table)));
+  bulk::resetBusinessData(db->connection(), QStringLiteral("biz"));
+  EXPECT_FALSE(bulk::hasPending(db->connection()));
+  for (const char* party : {"p_mid", "p_late"}) {
+    SCOPED_TRACE(party);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM parties WHERE id = ?", QString::fromLatin1(party)), 1) << "the row stays";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE table_name = 'parties' AND row_id = ?", QString::fromLatin1(party)), 1)
+        << "and its upload";
+  }
+  EXPECT_EQ(q("SELECT COUNT(*) FROM parties WHERE business_id = 'biz' AND id NOT IN ('p_mid', 'p_late')"), 0);
+  EXPECT_EQ(q("SELECT COUNT(*) FROM entries WHERE business_id = 'biz'"), 0);
+  EXPECT_EQ(q("SELECT COUNT(*) FROM outbox WHERE row_id = 'e-old'"), 0) << "what was queued before goes with its rows";
+  EXPECT_EQ(q("SELECT COUNT(*) FROM cash_entries WHERE business_id = 'biz'"), 0);
+}
+
 }  // namespace
 }  // namespace qirvane::test

@@ -88,6 +88,9 @@ struct Plan {
   QString businessId;
   QStringList keys;  // the stock-count settings keys (delete and reset)
   std::vector<Step> steps;
+  // A reset's last outbox seq when it began: a row whose upload was queued after it was
+  // written while the reset ran, and stays with its upload.
+  std::optional<qint64> outboxSeq;
 
   QString markKey() const { return kMarkPrefix + kindName(kind) + (businessId.isEmpty() ? QString() : QLatin1Char(':') + businessId); }
   QString markValue() const {
@@ -97,6 +100,7 @@ struct Plan {
     auto arr = Payload::Json::array();
     for (const QString& k : keys) arr.push_back(k.toStdString());
     p.json()["keys"] = arr;
+    if (outboxSeq) p.json()["outbox_seq"] = *outboxSeq;
     return p.toString();
   }
 };
@@ -230,8 +234,45 @@ void finish(sqlite::Connection& c, const Plan& p) {
     c.run(QStringLiteral("DELETE FROM outbox WHERE table_name = 'businesses' AND row_id = ?"), p.businessId);
     c.run(QStringLiteral("DELETE FROM businesses WHERE id = ?"), p.businessId);
   } else {
-    c.run(QStringLiteral("UPDATE businesses SET lena_paisa = 0, dena_paisa = 0 WHERE id = ?"), p.businessId);
+    // Zero, unless a customer written while the reset ran already holds a balance.
+    c.run(QStringLiteral("UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(balance_paisa), 0) FROM parties WHERE "
+                         "business_id = ?1 AND deleted_at IS NULL AND balance_paisa > 0), dena_paisa = (SELECT "
+                         "COALESCE(SUM(-balance_paisa), 0) FROM parties WHERE business_id = ?1 AND deleted_at IS NULL AND "
+                         "balance_paisa < 0) WHERE id = ?1"),
+          p.businessId);
   }
+}
+
+bool hasIdColumn(sqlite::Connection& c, const QString& table) {
+  auto s = c.prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = 'id'"));
+  s->bind(1, table);
+  const bool has = s->step();
+  s->reset();
+  return has;
+}
+
+// A reset takes only what was there when it began: the rows written since (their uploads
+// queued after outboxSeq) and those uploads stay.
+void spareNewerRows(sqlite::Connection& c, Plan& p) {
+  if (p.kind != Kind::resetBusiness || !p.outboxSeq) return;
+  const QString seq = QString::number(*p.outboxSeq);
+  for (Step& step : p.steps) {
+    if (step.table == QLatin1String("outbox")) {
+      step.where += QStringLiteral(" AND seq <= ") + seq;
+    } else if (hasIdColumn(c, step.table)) {
+      step.where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM outbox o WHERE o.seq > %1 AND o.table_name = '%2' AND "
+                                   "o.row_id = \"%2\".id)")
+                        .arg(seq, step.table);
+    }
+  }
+}
+
+qint64 lastOutboxSeq(sqlite::Connection& c) {
+  auto s = c.prepare(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM outbox"));
+  s->step();
+  const qint64 seq = s->i64(0);
+  s->reset();
+  return seq;
 }
 
 void runPlan(sqlite::Connection& c, Plan p, const LongJobControl& control) {
@@ -251,9 +292,11 @@ void runPlan(sqlite::Connection& c, Plan p, const LongJobControl& control) {
       for (const QString& k : stockCountKeys(c, p.businessId))
         if (!p.keys.contains(k)) p.keys << k;
     }
+    if (p.kind == Kind::resetBusiness && !p.outboxSeq) p.outboxSeq = lastOutboxSeq(c);
     c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
           p.markKey(), p.markValue());
   });
+  spareNewerRows(c, p);
   BatchSize batch;
   for (const Step& step : p.steps) deleteInChunks(c, step, control, batch);
   control.throwIfCancelled();
@@ -334,6 +377,8 @@ int finishPending(sqlite::Connection& c, const LongJobControl& control) {
       if (auto keys = value->json().find("keys"); keys != value->json().end() && keys->is_array())
         for (const auto& k : *keys)
           if (k.is_string()) p.keys << QString::fromStdString(k.get<std::string>());
+      if (auto seq = value->json().find("outbox_seq"); seq != value->json().end() && seq->is_number_integer())
+        p.outboxSeq = seq->get<qint64>();
       if (p.markKey() != key) throw AppError::withCode(QStringLiteral("bulk_delete_mark"), key);
       plans.push_back(std::move(p));
     }

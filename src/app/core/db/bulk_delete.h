@@ -27,7 +27,8 @@ inline constexpr int kRowsPerTransaction = 2000;
 // Every row of the business, its stock-count settings and its unsent changes.
 void deleteBusiness(sqlite::Connection& c, const QString& businessId, const LongJobControl& control = {});
 // The business's working data and its unsent changes (not its set-up lists, its team
-// or the business row); the cached totals go to zero.
+// or the business row); the cached totals go to zero. Only what was there when it began
+// goes: a row written while it runs, whose upload is queued after that, keeps both.
 void resetBusinessData(sqlite::Connection& c, const QString& businessId, const LongJobControl& control = {});
 // Everything pulled from or waiting for the server, the tables derived from it and
 // the pull cursors.
