@@ -38,6 +38,15 @@ QString supActText(const Strings& s, const char* key, const char* fallback) { re
 
 SnackOptions supActError() { return SnackOptions{std::nullopt, true, {}}; }
 
+// Why a starting balance was not written: the supplier went while the picker or the
+// question was open (trashed here or on another device, or removed for good), or a
+// failure of its own.
+QString openingRefusal(ProviderContainer& c, const QString& partyId, const Strings& s) {
+  const qint64 live = query::scalar<qint64>(c.read(dbProvider).connection(),
+                                            QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = ? AND deleted_at IS NULL"), partyId);
+  return live == 0 ? s[Txt::deletedFindInTrash] : s[Txt::somethingWentWrong];
+}
+
 // A door run for its effect alone: the page redraws from its watched rows.
 QCoro::Task<> supActRun(QCoro::Task<bool> door) { co_await door; }
 
@@ -178,7 +187,7 @@ QCoro::Task<> SupplierDetailScreen::openingDateTask(QPointer<SupplierDetailScree
   if (!self || !done) co_return;
   const Strings& s = currentStrings();
   if (*done) showSnack(self, supActText(s, "walOpenSaved", "Starting balance saved"));
-  else showSnack(self, s[Txt::somethingWentWrong], supActError());
+  else showSnack(self, openingRefusal(*self->container_, self->partyId_, s), supActError());
 }
 
 // The starting balance becomes zero and loses its date; the corrections keep their effect.
@@ -201,7 +210,7 @@ QCoro::Task<> SupplierDetailScreen::removeOpeningTask(QPointer<SupplierDetailScr
   if (!self || !done) co_return;
   const Strings& now = currentStrings();
   if (*done) showSnack(self, supActText(now, "walOpenRemoved", "Starting balance removed"));
-  else showSnack(self, now[Txt::somethingWentWrong], supActError());
+  else showSnack(self, openingRefusal(*self->container_, self->partyId_, now), supActError());
 }
 
 QCoro::Task<> SupplierDetailScreen::editCorrectionTask(QPointer<SupplierDetailScreen> self, db::SupplierCorrection c) {

@@ -1,0 +1,355 @@
+// Screen actions that read, wait (a question, a sheet, a date picker) and then write,
+// through the program's own root, router and container: while the action waits the
+// world moves. The row is put in the trash as a pull writes it, another device's change
+// to it arrives, the page that started the action goes, or midnight passes. The write
+// takes what stands at its own moment: nothing is written from the stale read, the user
+// is told the row went (or sees it as it now is), no success is shown for a write that
+// did not happen, and a change that arrived is never overwritten with what was read.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/comms/complaint_detail_screen.h"
+#include "features/expenses/expenses_screen.h"
+#include "features/products/product_detail_screen.h"
+#include "features/reminders/reminder_detail_screen.h"
+#include "features/suppliers/supplier_detail_screen.h"
+#include "features/suppliers/supplier_payment_view_screen.h"
+#include "features/tools/investor_form_screen.h"
+#include "route_fixture.h"
+#include "support/refused_writes.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::findShown;
+using test::settle;
+
+// How the world moves while the action waits.
+enum class Moved { trashed, changed, closed, midnight };
+
+const char* movedName(Moved m) {
+  switch (m) {
+    case Moved::trashed: return "trashed";
+    case Moved::changed: return "changed";
+    case Moved::closed: return "closed";
+    case Moved::midnight: return "midnight";
+  }
+  return "";
+}
+
+class ScreenWaits;
+
+// One action that waits: the page it starts on, the row it acts on, how it is started
+// (it returns once the wait shows) and answered as the user means to go on, the words
+// it shows when it did what was asked, and another device's change to its row.
+struct WaitingAction {
+  const char* what;
+  const char* location;  // "{supplier}" stands for the fixture's supplier
+  const char* table;
+  const char* rowId;
+  std::function<void(ScreenWaits&, QWidget* page)> start;
+  std::function<void(ScreenWaits&)> answer;
+  QStringList success;
+  const char* change = nullptr;  // SQL of the change, on the row `?`
+  const char* changedColumn = nullptr;
+  const char* changedValue = nullptr;
+  QString goneWords = {};  // the action's own words for a row that went
+};
+
+struct WaitCase {
+  WaitingAction action;
+  Moved moved;
+};
+
+class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterface<WaitCase> {
+ public:
+  void SetUp() override {
+    RouteFixture::SetUp();
+    // A reminder of the owner's own, as his reminder pages show.
+    run(u"INSERT INTO reminders (id, business_id, party_id, kind, title, due_at, note, created_by, created_at, updated_at) "
+        "VALUES ('rem-own', '%1', NULL, 'self', 'Bank', 1718450000, 'Call the bank', 'owner', 0, 0)"_s.arg(biz.businessId));
+  }
+  void TearDown() override {
+    test::hideShownSnacks();
+    time_.reset();
+    RouteFixture::TearDown();
+  }
+  QString rowId(const WaitingAction& a) {
+    return a.rowId == std::string("{supplier}") ? supplierId : QString::fromLatin1(a.rowId);
+  }
+  qint64 count(const QString& sql, const QString& arg) { return query::scalar<qint64>(db->connection(), sql, arg); }
+  QString value(const QString& sql, const QString& arg) { return query::scalar<QString>(db->connection(), sql, arg); }
+  // The row's outbox rows and edit-log lines: what a write of it leaves behind.
+  qint64 writtenFor(const QString& id) {
+    return count(u"SELECT COUNT(*) FROM outbox WHERE row_id = ?"_s, id) + count(u"SELECT COUNT(*) FROM edit_logs WHERE row_id = ?"_s, id);
+  }
+  qint64 outbox() { return query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM outbox"_s); }
+
+  // Another device's write arrives as the pull stores it, and the open pages hear of it.
+  void pulled(const QString& table, const QString& sql, const QString& id) {
+    db->connection().run(sql, id);
+    db->announce({table});
+    settle();
+  }
+  void trash(const QString& table, const QString& id) {
+    pulled(table, u"UPDATE %1 SET deleted_at = 1718460000, deleted_by = 'other-device', updated_at = 1718460000 WHERE id = ?"_s.arg(table), id);
+  }
+
+  // ---- answering the waits ----
+  static QDialog* shownDialog(const QString& name) {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
+    return nullptr;
+  }
+  static bool waitShown(const std::function<bool()>& shown) { return test::runUntil(shown); }
+  static void confirmShows() { ASSERT_TRUE(waitShown([] { return shownDialog(u"confirmDialog"_s) != nullptr; })) << "the question shows"; }
+  // Says yes to the question, when it is still there.
+  static void yes(ScreenWaits&) {
+    if (QDialog* d = shownDialog(u"confirmDialog"_s)) d->findChild<QPushButton*>(u"confirmYes"_s)->click();
+    settle();
+  }
+  // Picks the day before the one the picker shows, when it is still there.
+  static void pickDayBefore(ScreenWaits&) {
+    if (QDialog* d = shownDialog(u"datePickDialog"_s)) {
+      auto* calendar = d->findChild<QCalendarWidget*>(u"datePickCalendar"_s);
+      calendar->setSelectedDate(calendar->selectedDate().addDays(-1));
+      d->accept();
+    }
+    settle();
+  }
+  static void chooseRow(const QString& key) {
+    ActionSheetRow* row = nullptr;
+    ASSERT_TRUE(waitShown([&] {
+      row = findShown<ActionSheetRow>(key);
+      return row != nullptr;
+    })) << key.toStdString();
+    row->choose();
+    settle();
+  }
+  template <class S>
+  static S* page(QWidget* w) {
+    auto* s = qobject_cast<S*>(w);
+    if (!s && w) s = w->findChild<S*>();
+    if (!s) throw std::runtime_error(std::string("the route opens no ") + S::staticMetaObject.className() + " but a " +
+                                     (w ? w->metaObject()->className() : "nothing"));
+    return s;
+  }
+
+  // Virtual time from ten seconds before tonight's midnight: a picker opened now stays
+  // open across it.
+  void beforeMidnight() {
+    const QDateTime now = Clock::current().now().toLocalTime();
+    time_.emplace(QDateTime(now.date(), QTime(23, 59, 50)).toMSecsSinceEpoch());
+  }
+  void midnight() {
+    time_->advance(20'000);
+    settle();
+  }
+
+  std::optional<ScopedVirtualTime> time_;
+};
+
+const QString kRowGoneWords = u"This was deleted. You can find it in Trash."_s;
+
+std::vector<WaitingAction> waitingActions() {
+  return {
+      {"reminder_delete", "/reminder/rem-own", "reminders", "rem-own",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<ReminderDetailScreen>(p)->confirmDelete();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Reminder deleted"_s}, "UPDATE reminders SET note = 'Call the bank at noon', updated_at = 1718460000 WHERE id = ?",
+       "note", "Call the bank at noon"},
+      {"expense_delete", "/expenses", "expenses", "exp-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<ExpensesScreen>(p)->deleteRow(u"exp-1"_s);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE expenses SET note = 'June rent', updated_at = 1718460000 WHERE id = ?", "note", "June rent",
+       u"This expense was deleted"_s},
+      {"investor_delete", "/tools/investor/inv-1/edit", "investors", "inv-1",
+       [](ScreenWaits&, QWidget* p) {
+         spawn(ScreenWaits::page<InvestorFormScreen>(p)->deleteInvestor(), p);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Deleted"_s}, "UPDATE investors SET phone = '03001112223', updated_at = 1718460000 WHERE id = ?", "phone",
+       "03001112223"},
+      {"complaint_delete", "/complaint/complaint-1", "complaints", "complaint-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<ComplaintDetailScreen>(p)->deleteComplaint();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE complaints SET title = 'Fan noise', updated_at = 1718460000 WHERE id = ?", "title", "Fan noise"},
+      {"complaint_status_sheet", "/complaint/complaint-1", "complaints", "complaint-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<ComplaintDetailScreen>(p)->changeStatus();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<ComplaintStatusSheet>(u"complaintStatusSheet"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* sheet = findShown<ComplaintStatusSheet>(u"complaintStatusSheet"_s)) {
+           sheet->choose(u"solving"_s);
+           sheet->save();
+         }
+         settle();
+       },
+       {u"Status updated"_s}, "UPDATE complaints SET title = 'Fan noise', updated_at = 1718460000 WHERE id = ?", "title", "Fan noise"},
+      {"supplier_payment_delete", "/supplier/{supplier}/payment/spay-1", "supplier_payments", "spay-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<SupplierPaymentViewScreen>(p)->deletePayment();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Payment moved to Trash"_s}, "UPDATE supplier_payments SET note = 'Paid at the shop', updated_at = 1718460000 WHERE id = ?",
+       "note", "Paid at the shop", u"This payment was deleted"_s},
+      {"product_delete", "/product/product-000000", "products", "product-000000",
+       [](ScreenWaits&, QWidget* p) {
+         spawn([](QPointer<ProductDetailScreen> s) -> QCoro::Task<> {
+           if (s) co_await s->deleteProduct();
+         }(ScreenWaits::page<ProductDetailScreen>(p)), p);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE products SET name = 'Ceiling fan 56 inch', updated_at = 1718460000 WHERE id = ?", "name",
+       "Ceiling fan 56 inch"},
+      {"supplier_opening_date", "/supplier/{supplier}", "parties", "{supplier}",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<SupplierDetailScreen>(p)->openOpeningMenu();
+         ScreenWaits::chooseRow(u"supOpenDateRow"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"datePickDialog"_s) != nullptr; }));
+       },
+       ScreenWaits::pickDayBefore, {u"Starting balance saved"_s}},
+      {"supplier_opening_remove", "/supplier/{supplier}", "parties", "{supplier}",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<SupplierDetailScreen>(p)->openOpeningMenu();
+         ScreenWaits::chooseRow(u"supOpenDeleteRow"_s);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Starting balance removed"_s}},
+  };
+}
+
+std::vector<WaitCase> waitCases() {
+  std::vector<WaitCase> out;
+  for (const WaitingAction& a : waitingActions()) {
+    out.push_back({a, Moved::trashed});
+    if (a.change) out.push_back({a, Moved::changed});
+    out.push_back({a, Moved::closed});
+  }
+  // The picker of a day: midnight passes while it is open.
+  for (const WaitingAction& a : waitingActions())
+    if (std::string(a.what) == "supplier_opening_date") out.push_back({a, Moved::midnight});
+  return out;
+}
+
+TEST_P(ScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) {
+  const WaitCase& c = GetParam();
+  const WaitingAction& a = c.action;
+  boot({1280, 800}, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  const QString id = rowId(a);
+  const QString table = QString::fromLatin1(a.table);
+  const QString location = QString::fromLatin1(a.location).replace(u"{supplier}"_s, supplierId);
+  AppRouter::instance().pushLocation(location);
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(AppRouter::instance().currentLocation(), location);
+  QWidget* page = AppRouter::instance().view()->top();
+  if (c.moved == Moved::midnight) beforeMidnight();
+  const QDate startDay = Clock::current().now().toLocalTime().date();
+  const qint64 before = writtenFor(id);
+  const qint64 outboxBefore = outbox();
+
+  a.start(*this, page);
+  if (HasFatalFailure()) return;
+  test::hideShownSnacks();
+  switch (c.moved) {
+    case Moved::trashed: trash(table, id); break;
+    case Moved::changed: pulled(table, QString::fromLatin1(a.change), id); break;
+    case Moved::closed:
+      AppRouter::instance().pop();
+      settle();
+      break;
+    case Moved::midnight: midnight(); break;
+  }
+  a.answer(*this);
+  ASSERT_TRUE(settle());
+  const QString said = test::shownSnack(/*errorsOnly=*/false);
+
+  switch (c.moved) {
+    case Moved::trashed:
+      EXPECT_EQ(writtenFor(id), before) << "nothing written onto the row that went";
+      EXPECT_EQ(outbox(), outboxBefore) << "nothing queued from the stale read";
+      EXPECT_EQ(value(u"SELECT COALESCE(deleted_by, '') FROM %1 WHERE id = ?"_s.arg(table), id), u"other-device"_s) << "the trash stands";
+      EXPECT_FALSE(a.success.contains(said)) << "success shown: " << said.toStdString();
+      EXPECT_TRUE(said.isEmpty() || said == kRowGoneWords || (!a.goneWords.isEmpty() && said == a.goneWords)) << "said: " << said.toStdString();
+      break;
+    case Moved::changed:
+      EXPECT_EQ(value(u"SELECT COALESCE(%1, '') FROM %2 WHERE id = ?"_s.arg(QLatin1String(a.changedColumn), table), id),
+                QString::fromLatin1(a.changedValue))
+          << "the change that arrived is kept";
+      break;
+    case Moved::closed: {
+      // Finished whole and said, or not done: never half, never success for nothing.
+      const bool done = writtenFor(id) > before;
+      if (!done) {
+        EXPECT_FALSE(a.success.contains(said)) << "success shown: " << said.toStdString();
+      }
+      break;
+    }
+    case Moved::midnight: {
+      EXPECT_EQ(Clock::current().now().toLocalTime().date(), startDay.addDays(1));
+      const qint64 asOf = count(u"SELECT COALESCE(opening_as_of, 0) FROM supplier_accounts WHERE party_id = ? AND deleted_at IS NULL"_s, id);
+      EXPECT_TRUE(a.success.contains(said)) << "said: " << said.toStdString();
+      EXPECT_EQ(QDateTime::fromSecsSinceEpoch(asOf).toLocalTime().date(), startDay.addDays(-1))
+          << "the day picked, counted from the day the picker opened on";
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ScreenWaits, ::testing::ValuesIn(waitCases()),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                           return std::string(info.param.action.what) + "_" + movedName(info.param.moved);
+                         });
+
+// The look sheet's switch, its write refused (a full disk, a locked file): the switch
+// shows the stored choice again, and the theme stays.
+class LookSheetRefused : public test::RouteFixture {};
+
+TEST_F(LookSheetRefused, TheThemeSwitchShowsTheStoredChoiceAgain) {
+  boot({1280, 800}, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  AppRouter::instance().pushLocation(u"/home-layout"_s);
+  ASSERT_TRUE(settle());
+  auto* look = findShown<QAbstractButton>(u"hlLookBtn"_s);
+  ASSERT_TRUE(look);
+  look->click();
+  ASSERT_TRUE(test::runUntil([] { return findShown<QPushButton>(u"hlLook_dark"_s) != nullptr; }));
+  auto* light = findShown<QPushButton>(u"hlLook_light"_s);
+  auto* dark = findShown<QPushButton>(u"hlLook_dark"_s);
+  ASSERT_TRUE(light->isChecked());
+  test::refuseWrites(db->connection(), u"app_settings"_s, u"theme_mode"_s);
+  QTest::mouseClick(dark, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(light->isChecked()) << "the stored choice shows";
+  EXPECT_FALSE(dark->isChecked());
+  EXPECT_EQ(container->read(themeModeProvider).value(), ThemeMode::light);
+  EXPECT_EQ(test::shownSnack(), currentStrings()[Txt::somethingWentWrong]);
+  test::allowAllWrites(db->connection());
+}
+
+}  // namespace
+}  // namespace qirvane
