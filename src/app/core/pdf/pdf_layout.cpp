@@ -180,6 +180,12 @@ QStringList TextBlock::linesFor(double width) const {
   return lines;
 }
 
+BlockPtr TextBlock::cutTo(double width, double maxHeight) const {
+  const int fit = std::max(1, int(maxHeight / lineHeightFor(st_.size)));
+  if (maxLines_ > 0 && maxLines_ <= fit) return nullptr;
+  return std::make_shared<TextBlock>(text_, st_, align_, fit, true);
+}
+
 double TextBlock::heightFor(double width) const {
   if (text_.isEmpty()) return 0;
   return linesFor(width).size() * lineHeightFor(st_.size);
@@ -455,6 +461,42 @@ void CustomBlock::paint(QPainter& p, const QRectF& r) const {
 
 // ---- TableBlock -----------------------------------------------------------------------
 
+namespace {
+
+constexpr double kCutMarkSize = 7;
+
+// What of a block (a picture of text, say) fits in a height, clipped there, with the cut
+// mark under it.
+class CutBlock : public Block {
+ public:
+  CutBlock(BlockPtr child, double height) : child_(std::move(child)), h_(height) {}
+  double naturalWidth() const override { return child_->naturalWidth(); }
+  double heightFor(double) const override { return h_; }
+  void paint(QPainter& p, const QRectF& r) const override {
+    const double markH = lineHeightFor(kCutMarkSize);
+    const double keep = std::max(0.0, h_ - markH);
+    p.save();
+    p.setClipRect(QRectF(r.left(), r.top(), r.width(), keep));
+    child_->paint(p, QRectF(r.left(), r.top(), r.width(), child_->heightFor(r.width())));
+    p.restore();
+    TextBlock(QStringLiteral(".."), TextStyle{kCutMarkSize, true, QColor(0, 0, 0), 0}).paint(p, QRectF(r.left(), r.top() + keep, r.width(), markH));
+  }
+
+ private:
+  BlockPtr child_;
+  double h_;
+};
+
+BlockPtr cutBlock(const BlockPtr& b, double width, double maxHeight) {
+  if (auto* t = dynamic_cast<const TextBlock*>(b.get())) {
+    if (BlockPtr cut = t->cutTo(width, maxHeight)) return cut;
+    return b;
+  }
+  return std::make_shared<CutBlock>(b, std::max(maxHeight, lineHeightFor(kCutMarkSize)));
+}
+
+}  // namespace
+
 TableBlock::TableBlock(QList<ColumnWidth> widths, std::optional<TableRow> header, QList<TableRow> rows, TableStyle st)
     : widths_(std::move(widths)), header_(std::move(header)), rows_(std::move(rows)), st_(st) {}
 
@@ -475,21 +517,49 @@ QList<double> TableBlock::columnWidths(double width) const {
   return out;
 }
 
+double TableBlock::cellWidth(const TableCell& c, double columnWidth) const {
+  const double inner = std::max(1.0, columnWidth - 2 * st_.cellPadding);
+  return (c.align & (Qt::AlignRight | Qt::AlignHCenter)) ? std::min(inner, c.block->naturalWidth()) : inner;
+}
+
 double TableBlock::rowHeight(const TableRow& row, double width) const {
   const QList<double> cw = columnWidths(width);
   double h = 0;
   for (int i = 0; i < row.cells.size() && i < cw.size(); ++i) {
-    const auto& b = row.cells[i].block;
-    if (!b) continue;
-    const double inner = std::max(1.0, cw[i] - 2 * st_.cellPadding);
-    const double w = (row.cells[i].align & (Qt::AlignRight | Qt::AlignHCenter)) ? std::min(inner, b->naturalWidth()) : inner;
-    h = std::max(h, b->heightFor(w));
+    if (!row.cells[i].block) continue;
+    h = std::max(h, row.cells[i].block->heightFor(cellWidth(row.cells[i], cw[i])));
   }
   return h + 2 * st_.cellPadding + st_.borderWidth;
 }
 
+double TableBlock::rowHeightAt(int i, double width) const {
+  ensureHeights(width);
+  return cachedRowHeights_[i];
+}
+
+const TableRow& TableBlock::rowAt(int i) const {
+  auto it = cutRows_.constFind(i);
+  return it != cutRows_.constEnd() ? *it : rows_[i];
+}
+
+void TableBlock::cutRow(int i, double width, double maxHeight) const {
+  ensureHeights(width);
+  const QList<double> cw = columnWidths(width);
+  const double inner = maxHeight - 2 * st_.cellPadding - st_.borderWidth;
+  TableRow cut = rows_[i];
+  for (int c = 0; c < cut.cells.size() && c < cw.size(); ++c) {
+    TableCell& cell = cut.cells[c];
+    if (!cell.block) continue;
+    const double w = cellWidth(cell, cw[c]);
+    if (cell.block->heightFor(w) > inner) cell.block = cutBlock(cell.block, w, inner);
+  }
+  cachedRowHeights_[i] = rowHeight(cut, width);
+  cutRows_.insert(i, std::move(cut));
+}
+
 void TableBlock::ensureHeights(double width) const {
   if (width == cachedWidth_) return;
+  cutRows_.clear();
   cachedRowHeights_.clear();
   cachedRowHeights_.reserve(rows_.size());
   for (const auto& r : rows_) cachedRowHeights_ << rowHeight(r, width);
@@ -542,7 +612,7 @@ void TableBlock::paintRows(QPainter& p, const QRectF& r, int from, int to, bool 
     lines << y;
   }
   for (int i = from; i < to; ++i) {
-    paintRow(p, rows_[i], r.left(), y, cachedRowHeights_[i], cw);
+    paintRow(p, rowAt(i), r.left(), y, cachedRowHeights_[i], cw);
     y += cachedRowHeights_[i];
     lines << y;
   }
@@ -657,14 +727,17 @@ QList<PageLayout> paginate(const MultiPage& doc, int knownCount) {
       while (i < n) {
         const bool withHeader = t->hasHeader() && (first || t->repeatsHeader());
         double used = withHeader ? hh : 0;
-        const double firstRow = t->rowHeight(t->rows()[i], w);
+        const double firstRow = t->rowHeightAt(i, w);
         if (y > 0 && y + used + firstRow > avail()) {
           newPage();
           continue;
         }
+        // A row taller than a whole page is cut to the page, so that none of it runs past
+        // the footer.
+        if (used + firstRow > avail()) t->cutRow(i, w, avail() - used);
         int j = i;
         while (j < n) {
-          const double rh = t->rowHeight(t->rows()[j], w);
+          const double rh = t->rowHeightAt(j, w);
           if (j > i && y + used + rh > avail()) break;
           used += rh;
           ++j;

@@ -7,6 +7,7 @@
 // roll page takes the height of its content.
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMarginsF>
@@ -73,6 +74,9 @@ class TextBlock : public Block {
   void paint(QPainter& p, const QRectF& r) const override;
   const QString& text() const { return text_; }
   QStringList linesFor(double width) const;
+  // The same text in as many whole lines as fit in maxHeight at this width (one at least),
+  // the last ending in the cut mark.
+  BlockPtr cutTo(double width, double maxHeight) const;
 
  private:
   QString text_;
@@ -243,11 +247,18 @@ class TableBlock : public Block {
   double headerHeight(double width) const;
   void paintRows(QPainter& p, const QRectF& r, int from, int to, bool withHeader) const;
   const QList<TableRow>& rows() const { return rows_; }
+  // The height row i takes at this width (after a cut, the cut row's).
+  double rowHeightAt(int i, double width) const;
+  // Row i is laid at most maxHeight tall: a cell taller than that keeps what fits, with a
+  // cut mark; the other cells (a date, an amount, a balance) print whole.
+  void cutRow(int i, double width, double maxHeight) const;
   bool hasHeader() const { return header_.has_value(); }
   bool repeatsHeader() const { return st_.repeatHeader; }
 
  private:
   void paintRow(QPainter& p, const TableRow& row, double x, double y, double h, const QList<double>& cw) const;
+  double cellWidth(const TableCell& c, double columnWidth) const;
+  const TableRow& rowAt(int i) const;
   QList<ColumnWidth> widths_;
   std::optional<TableRow> header_;
   QList<TableRow> rows_;
@@ -255,6 +266,7 @@ class TableBlock : public Block {
   mutable double cachedWidth_ = -1;
   mutable QList<double> cachedRowHeights_;
   mutable double cachedHeader_ = 0;
+  mutable QHash<int, TableRow> cutRows_;  // at cachedWidth_
   void ensureHeights(double width) const;
 };
 
