@@ -8,12 +8,22 @@
 
 namespace qirvane {
 
+bool& signInNotKeptHere() {
+  static bool dropped = false;
+  return dropped;
+}
+
 QCoro::Task<StartPlan> planStart(BackendClient* client) {
   auto loading = AccountStore::load();
   AccountStore* roster = co_await loading;
   StartPlan plan;
+  if (client) {
+    auto dropping = client->dropSessionNotKeptHere();
+    if (co_await dropping) signInNotKeptHere() = true;
+  }
   const auto session = client ? client->currentSession() : std::nullopt;
   if (session && !session->user.id.isEmpty()) {
+    signInNotKeptHere() = false;
     plan.userId = session->user.id;
     if (roster->offlineUid()) OfflineSwitch::end();
   } else if (roster->offlineUid()) {

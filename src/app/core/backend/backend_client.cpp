@@ -14,6 +14,8 @@ QCoro::Task<BackendClient::FunctionReply> BackendClient::invokePublicFunction(QS
   co_return FunctionReply{};
 }
 
+QCoro::Task<bool> BackendClient::dropSessionNotKeptHere() { co_return false; }
+
 QCoro::Task<QList<Payload>> BackendClient::upsertTexts(QString table, QList<QByteArray> rows, UpsertOptions upsertOptions,
                                                        CallOptions options) {
   QList<Payload> parsed;

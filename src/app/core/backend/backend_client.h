@@ -266,6 +266,13 @@ class BackendClient : public QObject {
   // The public project key that every request to the backend carries, signed storage
   // addresses included; empty where the backend asks for none.
   virtual QByteArray publicApiKey() const { return {}; }
+  // A session restored at start that can never be renewed here, its refresh token not
+  // being on this computer (the books were moved or copied from another account or
+  // folder), is dropped as a sign-out of this device; true when that happened.
+  virtual QCoro::Task<bool> dropSessionNotKeptHere();
+  // Whether the latest answer at the backend's address refused the app's key: another
+  // backend answers there, which knows nothing of this shop or its session.
+  bool keyRefused() const { return keyRefused_; }
 
   // Calls fn with the latest auth state at once, then with every later one, until
   // the context object is destroyed.
@@ -275,6 +282,18 @@ class BackendClient : public QObject {
   void authStateChanged(const qirvane::AuthState& state);
   // A request got an answer from the backend (any status): the network is there.
   void reached();
+  // keyRefused() turned.
+  void keyRefusedChanged(bool refused);
+
+ protected:
+  void noteKeyRefused(bool refused) {
+    if (refused == keyRefused_) return;
+    keyRefused_ = refused;
+    emit keyRefusedChanged(refused);
+  }
+
+ private:
+  bool keyRefused_ = false;
 };
 
 }  // namespace qirvane

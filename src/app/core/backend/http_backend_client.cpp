@@ -151,6 +151,9 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendKept(QByteArray met
   if (ex->end == End::tooLarge) throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("the backend's answer is too large"));
   if (ex->end != End::answered) throw AppError::withCode(QStringLiteral("network"), ex->error);
   emit reached();
+  // Another backend at this address refuses the key on every request; any other answer
+  // is this shop's backend (or a refusal of something else).
+  noteKeyRefused(ex->status == 401 && ex->body.contains("Invalid API key"));
   Reply out;
   out.status = ex->status;
   out.body = std::move(ex->body);
@@ -390,6 +393,22 @@ QCoro::Task<> HttpBackendClient::loadStoredToken() {
   tokenLoaded_ = true;
   // The session may have changed while the store answered.
   if (session_ && session_->user.id == user && session_->refreshToken.isEmpty()) session_->refreshToken = token;
+}
+
+QCoro::Task<bool> HttpBackendClient::dropSessionNotKeptHere() {
+  // Only a restored session, whose access token is never kept, depends on the stored token.
+  if (!session_ || !session_->accessToken.isEmpty()) co_return false;
+  QPointer<HttpBackendClient> self(this);
+  auto loading = loadStoredToken();
+  co_await loading;
+  if (!self || !session_ || !session_->accessToken.isEmpty() || !session_->refreshToken.isEmpty()) co_return false;
+  // The token is kept under the session file's path and in this user's keychain: a copy
+  // of the books in another folder or account finds none, and every request would be
+  // answered "No session".
+  logLine("[auth] ", QStringLiteral("the saved sign-in of %1 has no token on this computer (the books were moved or copied here?): "
+                                    "signed out, the books are kept").arg(settings_.sessionFile));
+  setSession(std::nullopt, AuthEvent::signedOut);
+  co_return true;
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::signInWithPassword(QString email, QString password, CallOptions options) {

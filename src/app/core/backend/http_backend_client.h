@@ -78,6 +78,7 @@ class HttpBackendClient : public BackendClient {
   QCoro::Task<QString> signedUploadUrl(QString bucket, QString path, CallOptions options = {}) override;
   QCoro::Task<QString> signedDownloadUrl(QString bucket, QString path, int expiresInSeconds, CallOptions options = {}) override;
   QByteArray publicApiKey() const override { return settings_.apiKey; }
+  QCoro::Task<bool> dropSessionNotKeptHere() override;
 
   // The query text of a table read ("select=*&id=in.(a,b)&order=..."), percent-encoded.
   static QByteArray selectQuery(const TableQuery& query);

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/account/account_startup.h"
 #include "core/auth/account_switcher.h"
 #include "core/auth/auth_service.h"
 #include "core/db/app_db.h"
@@ -492,9 +493,15 @@ void LoginScreen::render() {
   brand_->setVisible(showsBrandPanel());
   static_cast<BrandPanel*>(brand_)->setTexts(t[Txt::shopKhataEveryScreen],
                                              {t[Txt::udhaarInOnePlace], t[Txt::syncsLiveWithPhone], t[Txt::bigScreenTables]});
-  banner_->setVisible(state_.pending > 0);
-  if (state_.pending > 0) {
-    bannerText_->setText(fill(t[Txt::nSavedWillUploadAfterSignIn], {{QStringLiteral("{n}"), QString::number(state_.pending)}}));
+  // Books moved here from another account or folder: their sign-in did not come along.
+  const bool notKept = signInNotKeptHere();
+  banner_->setVisible(state_.pending > 0 || notKept);
+  if (state_.pending > 0 || notKept) {
+    QStringList lines;
+    if (notKept) lines << t[Txt::signInNotKeptHere];
+    if (state_.pending > 0)
+      lines << fill(t[Txt::nSavedWillUploadAfterSignIn], {{QStringLiteral("{n}"), QString::number(state_.pending)}});
+    bannerText_->setText(lines.join(QStringLiteral("\n\n")));
     QPalette bp = banner_->palette();
     bp.setColor(QPalette::Window, lerpColor(k.card, k.warn, 0.12));
     banner_->setPalette(bp);
