@@ -5,22 +5,27 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/backend/http_backend_client.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 
-LocalBackendNotice::LocalBackendNotice(LocalBackendLauncher& launcher, QWidget* window)
-    : QObject(window), window_(window) {
+LocalBackendNotice::LocalBackendNotice(LocalBackendLauncher& launcher, QWidget* window, BackendClient* client)
+    : QObject(window), window_(window), state_(launcher.state()), client_(client) {
   window->installEventFilter(this);
   launcher.onStateChanged([self = QPointer<LocalBackendNotice>(this)](LocalBackendLauncher::State s) {
-    if (self) self->show(s);
+    if (!self) return;
+    self->state_ = s;
+    self->show();
   });
-  show(launcher.state());
+  if (auto* http = qobject_cast<HttpBackendClient*>(client)) address_ = http->settings().baseUrl.toString();
+  if (client) connect(client, &BackendClient::keyRefusedChanged, this, [this] { show(); });
+  show();
 }
 
-QString LocalBackendNotice::textFor(LocalBackendLauncher::State state) {
+QString LocalBackendNotice::textFor(LocalBackendLauncher::State state, bool keyRefused, const QString& address) {
   const Strings& s = currentStrings();
   switch (state) {
     case LocalBackendLauncher::State::down: return s[Txt::localBackendDown];
@@ -30,11 +35,12 @@ QString LocalBackendNotice::textFor(LocalBackendLauncher::State state) {
     case LocalBackendLauncher::State::starting:
     case LocalBackendLauncher::State::up: break;
   }
+  if (keyRefused) return QString(s[Txt::foreignBackendHere]).replace(QStringLiteral("{address}"), address);
   return {};
 }
 
-void LocalBackendNotice::show(LocalBackendLauncher::State state) {
-  text_ = textFor(state);
+void LocalBackendNotice::show() {
+  text_ = textFor(state_, client_ && client_->keyRefused(), address_);
   SnackBarHost* host = SnackBarHost::of(window_);
   if (text_.isEmpty()) {
     if (shown_ && host->current() == shown_) host->hideCurrent();

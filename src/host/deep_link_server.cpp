@@ -9,6 +9,9 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QUrl>
@@ -79,9 +82,34 @@ QString DeepLinkServer::defaultServerName() {
   const QByteArray hash = QCryptographicHash::hash(config.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
   const QString name = QStringLiteral("qirvane-links-") + QString::fromLatin1(hash);
   // The user's runtime folder is private (0700), so the socket needs no permission
-  // change of its own and binding it is an atomic "is somebody there" check.
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return runtime.isEmpty() ? name : runtime + QLatin1Char('/') + name;
+  // change of its own and binding it is an atomic "is somebody there" check. A login
+  // without one uses the program's data folder, as private: asking for the runtime
+  // location there would make a folder in the system's temporary folder that stays.
+  const bool runtimeSet = !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
+  const QString folder = QStandardPaths::writableLocation(runtimeSet ? QStandardPaths::RuntimeLocation
+                                                                     : QStandardPaths::AppDataLocation);
+  if (folder.isEmpty()) return name;
+  if (!runtimeSet && !QFileInfo::exists(folder) && QDir().mkpath(folder))
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return folder + QLatin1Char('/') + name;
+}
+
+namespace {
+QString recordFile(const QString& dataFolder) { return dataFolder + QStringLiteral("/links-socket"); }
+}  // namespace
+
+void DeepLinkServer::recordName(const QString& dataFolder) const {
+  QSaveFile f(recordFile(dataFolder));
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  f.write(name_.toUtf8());
+  f.commit();
+}
+
+QString DeepLinkServer::recordedName(const QString& dataFolder) {
+  QFile f(recordFile(dataFolder));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.read(4096)).trimmed();
 }
 
 namespace {

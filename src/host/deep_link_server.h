@@ -22,7 +22,8 @@ class DeepLinkServer : public QObject {
   ~DeepLinkServer() override;
 
   // The socket name for this user's configuration folder, so that separate
-  // configurations (and test runs) never meet.
+  // configurations (and test runs) never meet: in the runtime folder, or in the
+  // program's data folder for a login that names none.
   static QString defaultServerName();
   // The first qirvane: link among the program's arguments; empty when none.
   static QString linkFromArguments(const QStringList& arguments);
@@ -51,6 +52,11 @@ class DeepLinkServer : public QObject {
   // Stops listening (the socket's name is free again); links no longer arrive.
   void close();
   const QString& serverName() const { return name_; }
+  // The listening name, kept in the user's data folder for a start whose login names
+  // another runtime folder (or none), which would look for it elsewhere.
+  void recordName(const QString& dataFolder) const;
+  // The name the running one kept there; empty when none was kept.
+  static QString recordedName(const QString& dataFolder);
 
  signals:
   // A second start reached us; link is empty when it had none. The window is shown

@@ -12,11 +12,17 @@
 #include <QTimer>
 #include <QStandardPaths>
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <csignal>
+#include <cstdlib>
+#include <mutex>
 #include <cstdio>
 #include <ctime>
 
 #include "core/l10n/language_notifier.h"
+#include "core/providers/shared_providers.h"
 #include "core/l10n/strings.h"
 #include "core/platform/plugin_registry.h"
 #include "core/util/local_zone.h"
@@ -89,6 +95,48 @@ class QuitWithWindow : public QObject {
 };
 }  // namespace
 
+namespace {
+std::mutex logMutex;
+std::FILE* logFile = nullptr;
+QtMessageHandler toolkitHandler = nullptr;
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+    std::fputs(kNoDisplayText, stderr);
+    std::_Exit(1);
+  }
+  {
+    const std::lock_guard<std::mutex> lock(logMutex);
+    if (logFile) {
+      const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' + message.toUtf8() + '\n';
+      std::fwrite(line.constData(), 1, size_t(line.size()), logFile);
+      std::fflush(logFile);
+    }
+  }
+  if (toolkitHandler) toolkitHandler(type, context, message);
+  else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+}  // namespace
+
+void handleMessages() {
+  QtMessageHandler previous = qInstallMessageHandler(onMessage);
+  if (previous != onMessage) toolkitHandler = previous;
+}
+
+void keepLogFile(const QString& path) {
+  constexpr qint64 kLimit = 1024 * 1024;
+  if (QFileInfo(path).size() > kLimit) {
+    QFile::remove(path + QStringLiteral(".1"));
+    QFile::rename(path, path + QStringLiteral(".1"));
+  }
+  std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "a");
+  if (!f) return;
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  const std::lock_guard<std::mutex> lock(logMutex);
+  if (logFile) std::fclose(logFile);
+  logFile = f;
+}
+
 void protectDataFolder(const QString& folder) {
   constexpr QFile::Permissions kFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
   constexpr QFile::Permissions kFile = QFile::ReadOwner | QFile::WriteOwner;
@@ -126,16 +174,23 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   const QString link = DeepLinkServer::linkFromArguments(QApplication::arguments());
   const QString serverName = DeepLinkServer::defaultServerName();
   // A running one on this display shows its window and answers: this start is done.
-  const DeepLinkServer::Answer answer = DeepLinkServer::forward(serverName, link);
+  DeepLinkServer::Answer answer = DeepLinkServer::forward(serverName, link);
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  // A running one started from a login with another runtime folder (or with none)
+  // listens under the name it kept in the data folder.
+  if (const QString kept = DeepLinkServer::recordedName(data); answer == DeepLinkServer::Answer::none && !kept.isEmpty() &&
+                                                               kept != serverName)
+    answer = DeepLinkServer::forward(kept, link);
   if (answer == DeepLinkServer::Answer::shown) return 0;
   if (answer == DeepLinkServer::Answer::elsewhere) return openOnAnotherDisplay();
   // None answered. One may still be ending (its window closed): its account databases
   // are its own until it has ended, and two processes never open one.
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   protectDataFolder(data);
   // What the program makes from here on (the account databases and their logs, the
   // media cache, the local backend's files) is the user's alone from the start.
   ::umask(077);
+  // Everything the program and its local backend say is kept for the administrator too.
+  keepLogFile(data + QStringLiteral("/qirvane.log"));
   QLockFile instance(data + QStringLiteral("/instance.lock"));
   instance.setStaleLockTime(0);  // held for the whole run; only a dead holder's lock is stale
   if (!instance.tryLock(kEndingWaitMs)) {
@@ -151,6 +206,8 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
     if (raced == DeepLinkServer::Answer::shown) return 0;
     if (raced == DeepLinkServer::Answer::elsewhere) return openOnAnotherDisplay();
     logLine("[host] ", QStringLiteral("links from a second start cannot be received"));
+  } else {
+    links.recordName(data);
   }
   // From the window's close on, a second start is not handed to this process, which
   // is ending: it starts on its own once this one has let go of its databases.
@@ -179,8 +236,9 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QuitWithWindow quitWithWindow;
   window.installEventFilter(&quitWithWindow);
   window.show();
-  // While the local backend is not there (ended, or its port another's) the window says so.
-  new LocalBackendNotice(backend, &window);
+  // While the local backend is not there (ended, or its port another's), or another
+  // shop's backend answers at the backend's address, the window says so.
+  new LocalBackendNotice(backend, &window, backendClient());
   return QApplication::exec();
 }
 

@@ -22,4 +22,16 @@ void protectDataFolder(const QString& folder);
 // it started is stopped on every way it ends.
 int runQirvane(int argc, char** argv, const AppEntry& entry);
 
+// What a start without a display says before it ends.
+inline constexpr char kNoDisplayText[] =
+    "qirvane: no display to show the window on. Start Qirvane from a desktop session (DISPLAY or\n"
+    "WAYLAND_DISPLAY names the screen); --help and --version work without one.\n";
+// The program's messages: on standard error as before, and in the log file once
+// keepLogFile has opened it; a window system that cannot be reached ends the start with
+// kNoDisplayText instead of the toolkit's abort.
+void handleMessages();
+// Appends every message from now on to `path` (0600), which starts again as `path`.1
+// once it passes 1 MB.
+void keepLogFile(const QString& path);
+
 }  // namespace qirvane

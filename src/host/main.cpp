@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "entry/app_entry.h"
@@ -30,10 +31,22 @@ int answerWithoutDisplay(int argc, char** argv) {
   return -1;
 }
 
+bool noDisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* v = std::getenv(name); v && *v) return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const int answered = answerWithoutDisplay(argc, argv); answered >= 0) return answered;
+  if (noDisplayNamed()) {
+    std::fputs(qirvane::kNoDisplayText, stderr);
+    return 1;
+  }
+  qirvane::handleMessages();
   qirvane::useTheUsersRuntimeFolder();
+  qirvane::usePrivateRuntimeFolderIfNone();
   return qirvane::runQirvane(argc, argv, qirvaneAppMain);
 }

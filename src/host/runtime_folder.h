@@ -11,4 +11,10 @@ namespace qirvane {
 // otherwise XDG_RUNTIME_DIR stays unset. A login that set one keeps it.
 void useTheUsersRuntimeFolder(const std::string& base = "/run/user", unsigned uid = unsigned(-1));
 
+// A login left with no runtime folder at all gets `folder` (made 0700 when missing; taken
+// only when it is this user's and closed to others): the toolkit would make one of its
+// own in the system's temporary folder, and leave it there. "" names the program's own,
+// "runtime" in its data folder.
+void usePrivateRuntimeFolderIfNone(std::string folder = {});
+
 }  // namespace qirvane

@@ -118,18 +118,27 @@ int main(int argc, char** argv) {
   p.process(app);
   // A command is always named: run bare (as root, say) it would serve, and a store would
   // be made in that user's home that no shop uses.
+  static const char kCommands[] =
+      "  qirvane-backend serve [--data file] [--key-file file] [--port n] [--bind address]\n"
+      "  qirvane-backend create-owner [--data file] --email address [--phone number]\n"
+      "  qirvane-backend set-password [--data file] --email address\n"
+      "  qirvane-backend set-config [--data file] --key key --value json\n"
+      "  qirvane-backend print-key [--data file] [--create]\n"
+      "See qirvane-backend(1).\n";
   if (p.positionalArguments().isEmpty()) {
-    std::fputs("qirvane-backend needs a command:\n"
-               "  qirvane-backend serve [--data file] [--key-file file] [--port n] [--bind address]\n"
-               "  qirvane-backend create-owner [--data file] --email address [--phone number]\n"
-               "  qirvane-backend set-password [--data file] --email address\n"
-               "  qirvane-backend set-config [--data file] --key key --value json\n"
-               "  qirvane-backend print-key [--data file] [--create]\n"
-               "See qirvane-backend(1).\n",
-               stderr);
+    std::fputs("qirvane-backend needs a command:\n", stderr);
+    std::fputs(kCommands, stderr);
     return 2;
   }
   const QString command = p.positionalArguments().value(0);
+  // A command it does not know is named as such, before any data is looked for.
+  static const QStringList kKnown = {QStringLiteral("serve"), QStringLiteral("create-owner"), QStringLiteral("set-password"),
+                                     QStringLiteral("set-config"), QStringLiteral("print-key")};
+  if (!kKnown.contains(command)) {
+    std::fprintf(stderr, "unknown command: %s\nThe commands are:\n", qPrintable(command));
+    std::fputs(kCommands, stderr);
+    return 2;
+  }
   // Run by another user (or with another --data), a command would make a second,
   // empty store with its own key that the running server never reads: only serve
   // and --create make the file.
@@ -188,9 +197,6 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("print-key")) {
       std::printf("%s\n", publicKey(store).constData());
       return 0;
-    }
-    if (command != QLatin1String("serve")) {
-      p.showHelp(2);
     }
     raiseDescriptorLimit();
     BackendServer server(store, publicKey(store));

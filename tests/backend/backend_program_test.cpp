@@ -67,6 +67,15 @@ TEST(BackendProgram, CreatesOwnersAndServesThem) {
   runBackend({QStringLiteral("create-owner"), QStringLiteral("--data"), data, QStringLiteral("--email"), QStringLiteral("x@shop.test")},
              "short\n", &code);
   EXPECT_NE(code, 0);
+  // A command it does not know is named as unknown, with a store there or none.
+  for (const QString& at : {data, dir.filePath(QStringLiteral("none.sqlite"))}) {
+    const QByteArray unknown = runBackend({QStringLiteral("frobnicate"), QStringLiteral("--data"), at}, {}, &code);
+    EXPECT_EQ(code, 2) << unknown.toStdString();
+    EXPECT_TRUE(unknown.contains("unknown command: frobnicate")) << unknown.toStdString();
+    EXPECT_TRUE(unknown.contains("print-key [--data file]")) << unknown.toStdString();
+    EXPECT_FALSE(unknown.contains("no backend data")) << unknown.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("none.sqlite"))));
   const QByteArray key = runBackend({QStringLiteral("print-key"), QStringLiteral("--data"), data}, {}, &code).trimmed();
   ASSERT_EQ(code, 0);
   EXPECT_FALSE(key.isEmpty());

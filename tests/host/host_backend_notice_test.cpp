@@ -16,6 +16,10 @@
 #include "foreign_listener.h"
 #include "host.h"
 #include "local_backend_launcher.h"
+#include "localbackend/backend_server.h"
+#include "localbackend/backend_store.h"
+#include "core/providers/shared_providers.h"
+#include "support/await.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"
 
@@ -79,6 +83,66 @@ TEST(HostBackendNotice, SyncNotAvailableShowsOverTheAppUntilTheUsersOwnBackendLi
   for (const char* name : {"QIRVANE_BACKEND_DATA", "QIRVANE_BACKEND_PORT", "QIRVANE_BACKEND_URL", "QIRVANE_BACKEND_KEY",
                            "QIRVANE_BACKEND_MAIL_DROP"})
     qunsetenv(name);
+}
+
+// Another shop's backend answers at the backend's address and refuses this shop's key:
+// the window says so, naming the address, for as long as it lasts, and stops once this
+// shop's backend answers there again.
+TEST(HostBackendNotice, AnotherShopsBackendAtTheAddressIsSaidUntilThisShopsAnswers) {
+  QTemporaryDir dir;
+  localbackend::StoreOptions o;
+  o.hashIterations = 1000;
+  localbackend::BackendStore store(dir.filePath(QStringLiteral("backend.sqlite")), o);
+  localbackend::BackendServer server(store, QByteArray("this-shop-key"));
+  ASSERT_NE(server.start(0), 0);
+  localbackend::Fault other;
+  other.pathPrefix = QStringLiteral("/");
+  other.times = 1000000;
+  other.status = 401;
+  other.code = QStringLiteral("401");
+  other.message = QStringLiteral("Invalid API key");
+  server.addFault(other);
+  qputenv("QIRVANE_BACKEND_URL", server.baseUrl().toUtf8());
+  qputenv("QIRVANE_BACKEND_KEY", "this-shop-key");
+  RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(dir.filePath(QStringLiteral("tokens.json"))));
+  {
+    LocalBackendLauncher launcher({QStringLiteral(QIRVANE_BACKEND_BINARY), QString()});
+    MainWindow window;
+    PluginRegistry registry;
+    prepareMainWindow(&window, &registry, HostEnvironment{&window, nullptr, {}}, qirvaneAppMain);
+    window.show();
+    BackendClient* client = backendClient();
+    ASSERT_NE(client, nullptr);
+    new LocalBackendNotice(launcher, &window, client);
+    const QString said = QString(currentStrings()[Txt::foreignBackendHere]).replace(QStringLiteral("{address}"), server.baseUrl());
+    TableQuery q;
+    q.table = QStringLiteral("app_config");
+    const auto ask = [&] {
+      try {
+        test::await(client->select(q));
+      } catch (const std::exception&) {
+        // Refused: what answers tells which backend it is.
+      }
+    };
+    ask();
+    ASSERT_TRUE(test::waitFor([&] {
+      SnackBar* snack = SnackBarHost::of(&window)->current();
+      return snack && snack->message() == said;
+    }));
+    expectNoticeOnTop(window, said);
+    test::savePng(&window, QStringLiteral("host_backend_notice_foreign"));
+
+    // Signed out, this shop's backend answers "No session": it is this shop's all the same.
+    server.clearFaults();
+    ask();
+    QApplication::processEvents();
+    SnackBar* left = SnackBarHost::of(&window)->current();
+    EXPECT_TRUE(!left || left->message() != said) << "the notice stayed";
+  }
+  RefreshTokenStore::setCurrent(nullptr);
+  PluginRegistry::setInstance(nullptr);
+  qunsetenv("QIRVANE_BACKEND_URL");
+  qunsetenv("QIRVANE_BACKEND_KEY");
 }
 
 }  // namespace

@@ -81,6 +81,25 @@ TEST_P(HostRuntimeFolder, ALoginWithoutOneTakesTheUsersOwnOnly) {
   }
 }
 
+// Left with none at all, the login gets the program's own private one, made 0700 (also
+// when a folder on the way is missing), and one it set stays its own.
+TEST_F(HostRuntimeFolder, ALoginLeftWithNoneGetsAPrivateOneOfItsOwn) {
+  QTemporaryDir base;
+  ASSERT_TRUE(base.isValid());
+  const std::string folder = base.path().toStdString() + "/data/Qirvane/runtime";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  usePrivateRuntimeFolderIfNone(folder);
+  const char* after = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(std::string(after), folder);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ::setenv("XDG_RUNTIME_DIR", "/somewhere/else", 1);
+  usePrivateRuntimeFolderIfNone(folder);
+  EXPECT_EQ(std::string(std::getenv("XDG_RUNTIME_DIR")), "/somewhere/else");
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, HostRuntimeFolder, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocalServer>
@@ -570,6 +571,56 @@ TEST_F(HostProgram, AStartThatGetsNoAnswerWaitsForTheOtherToEndThenStartsOnItsOw
   secondOut += second.readAllStandardOutput();
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
   EXPECT_TRUE(secondOut.contains("first paint:"));
+}
+
+// A login that names no runtime folder (su, a console) finds the running one at once,
+// whatever folder that one's login named, and leaves no folder of its own behind.
+TEST_F(HostProgram, ASecondStartWithoutARuntimeFolderFindsTheRunningOneAtOnce) {
+  QTemporaryDir runtime, temp;
+  ASSERT_TRUE(runtime.isValid() && temp.isValid());
+  QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QIRVANE_REPORT_FIRST_PAINT"), QStringLiteral("keep"));
+  QProcess first;
+  QProcessEnvironment firstEnv = env;
+  firstEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  first.setProcessEnvironment(firstEnv);
+  first.start(QStringLiteral(QIRVANE_BINARY), {});
+  QByteArray out;
+  while (!out.contains("first paint:") && first.waitForReadyRead(qirvane::test::kHangBoundMs)) out += first.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("first paint:"));
+
+  QProcess second;
+  QProcessEnvironment secondEnv = env;
+  secondEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  secondEnv.insert(QStringLiteral("TMPDIR"), temp.path());
+  second.setProcessEnvironment(secondEnv);
+  second.start(QStringLiteral(QIRVANE_BINARY), {});
+  const bool ended = second.waitForFinished(qirvane::test::kHangBoundMs);
+  if (!ended) second.kill();
+  EXPECT_TRUE(ended) << "the second start waited for the running one to end";
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_FALSE(second.readAllStandardOutput().contains("first paint:"));
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+  first.kill();
+  first.waitForFinished(qirvane::test::kHangBoundMs);
+}
+
+// Without a display the program says so in one line and ends, instead of the toolkit's
+// abort with its advice to reinstall.
+TEST_F(HostProgram, WithoutADisplaySaysSoAndEnds) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(QIRVANE_BINARY), {});
+  ASSERT_TRUE(p.waitForFinished(qirvane::test::kHangBoundMs));
+  const QByteArray err = p.readAllStandardError();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(err.contains("no display")) << err.toStdString();
+  EXPECT_FALSE(err.contains("Reinstalling")) << err.toStdString();
 }
 
 }  // namespace
