@@ -82,6 +82,9 @@ TEST_F(ApprovalsScreenTest, WordsOfACard) {
   const auto add = approval(request(u"entry_add"_s, u"entries"_s, u"e2"_s));
   const ApprovalContext ca = resolveApprovalContext(d, s, add);
   EXPECT_EQ(approvalTitle(s, add, ca), u"Discount given"_s);
+  // An entry that never reached this device's books: the card names it in the request's words.
+  const auto lost = approval(request(u"entry_add"_s, u"entries"_s, u"never-here"_s, {}, u"pending"_s, 0, {}, u"Added payment received Rs 25"_s));
+  EXPECT_EQ(approvalTitle(s, lost, resolveApprovalContext(d, s, lost)), u"Added payment received Rs 25"_s);
   EXPECT_EQ(approvalVisual(add.actionType(), ca.entryType).second, u"outlined/payments"_s);
   // Each kind's mark, drawn from the program's icons.
   for (const auto& [type, icon] : {std::pair{u"next_call"_s, u"outlined/phone_in_talk"_s},

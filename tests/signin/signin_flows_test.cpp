@@ -741,6 +741,19 @@ TEST_F(SigninFlows, SignupPageNamesTheLocalBackendCommand) {
   c.read(languageProvider).setValue(AppLanguage::en);
 }
 
+// Back from the sign-up page is the sign-in page it came from, with the e-mail typed there.
+TEST_F(SigninFlows, BackFromTheSignUpPageKeepsTheTypedEmail) {
+  startAtLogin();
+  type("loginIdentifier", QStringLiteral("typed@shop.test"));
+  press("loginSignup");
+  until([&] { return shown<SignupScreen>() != nullptr; });
+  press("gateSecondary");
+  until([&] { return shown<SignupScreen>() == nullptr && shown<LoginScreen>() != nullptr; });
+  auto* typed = shown<LoginScreen>()->findChild<QLineEdit*>(QStringLiteral("loginIdentifier"));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->text(), QStringLiteral("typed@shop.test"));
+}
+
 TEST_F(SigninFlows, Pictures) {
   startAtLogin();
   ProviderContainer& c = runner->boot()->container();

@@ -10,6 +10,7 @@
 #include "features/common/account/update_notices.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "support/log_lines.h"
 
 namespace qirvane {
 namespace {
@@ -32,6 +33,35 @@ class AppConfigTest : public ::testing::Test {
   test::FakeBackendClient backend;
   AppConfigRepo repo{&backend};
 };
+
+// Signed out, a backend that keeps its settings for signed-in users refuses the read:
+// a healthy start, which logs nothing; any other failure, or that refusal with a session,
+// is logged.
+TEST_F(AppConfigTest, ARefusalBeforeSignInIsNoLogLine) {
+  const struct {
+    const char* name;
+    const char* failure;
+    bool signedIn;
+    bool logged;
+  } cases[] = {{"SignedOutNoSession", "401", false, false},
+               {"SignedInNoSession", "401", true, true},
+               {"SignedOutServerDown", "503", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeBackendClient client;
+    if (c.signedIn) {
+      BackendSession s;
+      s.user.id = QStringLiteral("u1");
+      s.accessToken = QStringLiteral("t");
+      client.restoreSession(s);
+    }
+    AppConfigRepo config(&client);
+    client.failNext(QString::fromLatin1(c.failure));
+    test::LogLines log;
+    test::await(config.refresh());
+    EXPECT_EQ(log.contains(QStringLiteral("refresh skipped")), c.logged) << log.joined().toStdString();
+  }
+}
 
 // The support number the start-up refresh read stays with the boot: the support action
 // reads it from the same place later, with no connection.

@@ -118,7 +118,12 @@ QCoro::Task<> AppConfigRepo::refresh() {
     auto call = client_->select(q, CallOptions::limit(std::chrono::milliseconds(6000)));
     rows = co_await call;
   } catch (const std::exception& e) {
-    logLine("[config] ", QStringLiteral("refresh skipped: ") + QString::fromUtf8(e.what()));
+    // Before a sign-in a backend that keeps its settings for signed-in users answers "No
+    // session": nothing is wrong, and the sign-in's own start reads them.
+    const auto* refused = dynamic_cast<const BackendError*>(&e);
+    if (!(refused && refused->status() == 401 && !client_->currentSession() &&
+          !refused->message().contains(QLatin1String("Invalid API key"), Qt::CaseInsensitive)))
+      logLine("[config] ", QStringLiteral("refresh skipped: ") + QString::fromUtf8(e.what()));
     co_return;
   }
   applyRows(rows);

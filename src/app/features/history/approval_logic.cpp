@@ -206,6 +206,10 @@ QString approvalDocLabel(const QString& kind) {
 QString approvalTitle(const Strings& s, const db::ActionApproval& a, const ApprovalContext& ctx) {
   const QString& type = a.actionType();
   if (type == u"document_generate") return approvalDocLabel(a.targetTable()) + QStringLiteral(" — wants to generate");
+  // An entry this device's books never got (the backend refused it): the request's own
+  // summary names it, rather than a kind guessed from nothing.
+  if (a.targetTable() == u"entries" && !ctx.entryType && !a.summary().value_or(QString()).trimmed().isEmpty())
+    return a.summary()->trimmed();
   QString key;
   if (type == u"entry_add") {
     if (ctx.settlement == QStringLiteral("discount")) key = QStringLiteral("discount_given");

@@ -130,8 +130,9 @@ class KhataCustomerRowButton : public QPushButton {
     h->addWidget(chevron_);
   }
 
-  void showParty(const std::optional<db::Party>& party, const Strings& s, bool fixed) {
-    setText((party ? party->name() : s[Txt::selectCustomer]) + QStringLiteral("\n") + s[Txt::tapToChooseOrAdd]);
+  void showParty(const std::optional<db::Party>& party, const Strings& s, bool fixed, bool gone) {
+    const QString hint = gone ? s[Txt::deletedFindInTrash] : s[Txt::tapToChooseOrAdd];
+    setText((party ? party->name() : s[Txt::selectCustomer]) + QStringLiteral("\n") + hint);
     const QString key = party ? party->id() + QLatin1Char('|') + party->photoUrl().value_or(QString()) : QString();
     if (key != avatarKey_ || !avatarBox_->layout()->count()) {
       avatarKey_ = key;
@@ -156,8 +157,8 @@ class KhataCustomerRowButton : public QPushButton {
     f.setBold(bool(party));
     name_->setFont(f);
     tint(name_, QPalette::WindowText, party ? sky().ink : sky().muted);
-    hint_->setText(s[Txt::tapToChooseOrAdd]);
-    tint(hint_, QPalette::WindowText, sky().muted);
+    hint_->setText(hint);
+    tint(hint_, QPalette::WindowText, gone ? sky().bad : sky().muted);
     chevron_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, sky().muted, devicePixelRatioF()));
     chevron_->setVisible(!fixed);
   }
@@ -712,6 +713,23 @@ void NewKhataScreen::addGuarantor(const db::Party& party) {
   scheduleRender();
 }
 
+void NewKhataScreen::followParty() {
+  const QString id = party_ ? party_->id() : QString();
+  if (id == watchedPartyId_) return;
+  watchedPartyId_ = id;
+  partyGone_ = false;
+  partyWatch_.reset();
+  if (id.isEmpty() || !container_) return;
+  partyWatch_ = Phase1Queries(container_->read(dbProvider)).watchParty(id);
+  partyWatch_->listen(this, [this, id](const std::optional<db::Party>& p) {
+    if (!party_ || party_->id() != id) return;
+    const bool gone = !p || p->deletedAt().has_value();
+    if (p && !gone) party_ = *p;
+    partyGone_ = gone;
+    scheduleRender();
+  });
+}
+
 // Tab walks the form as it stands, the item lines (built after the rest, and again as
 // lines come and go) in their place, and ends on Save.
 void NewKhataScreen::orderTabs() { keepTabOrderAsLaidOut(this); }
@@ -733,7 +751,8 @@ void NewKhataScreen::render() {
     tint(label, QPalette::WindowText, sky().muted);
   customerLabel_->setText(s[Txt::customers]);
   const bool customerFixed = !isEdit() && args_.party;
-  static_cast<KhataCustomerRowButton*>(customer_)->showParty(party_, s, customerFixed);
+  followParty();
+  static_cast<KhataCustomerRowButton*>(customer_)->showParty(party_, s, customerFixed, partyGone_);
   customer_->setEnabled(!customerFixed);
   typeLabel_->setText(s[Txt::typeOfKhata]);
   typeFull_->setText(s[Txt::fullPayment]);

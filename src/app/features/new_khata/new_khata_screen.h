@@ -187,6 +187,11 @@ class NewKhataScreen : public Screen {
   // The form.
   khata::KhataKind mode_ = khata::KhataKind::FullPayment;
   std::optional<db::Party> party_;
+  // The chosen customer as the database holds it: trashed (or gone) while the form is
+  // open, the customer row says so at once.
+  std::shared_ptr<Watch<std::optional<db::Party>>> partyWatch_;
+  QString watchedPartyId_;
+  bool partyGone_ = false;
   QList<db::Party> guarantors_;
   QList<khata::ItemLine> lines_;
   std::optional<khata::InstallmentDraft> planDraft_;
@@ -229,6 +234,7 @@ class NewKhataScreen : public Screen {
   QList<QLayout*> formMargins_;
   void fitTypeRow();
   void orderTabs();
+  void followParty();
   void scrollItemsIntoView();
   // The discount kind: a pill in two halves, "%" (key + "-pct") and the currency
   // (key + "-amt"); the chosen half is filled. A tap on the other half calls onChanged.
