@@ -418,10 +418,11 @@ TEST_F(TwoDevicesTest, ARefusedRowDropsOnlyItselfNotItsChunk) {
 }
 
 // The end-of-pull wipe removes only a stamped business of this owner that the server
-// no longer lists. A business the backend refused (never stamped) keeps its rows
-// however often the device syncs, whether it took another owner's business id or
-// named another owner.
-TEST_F(TwoDevicesTest, ARefusedBusinessAndItsRowsSurviveEverySync) {
+// no longer lists. A business the backend refused (never stamped), whether it took
+// another owner's business id or named another owner, leaves the device with its rows
+// as each is refused: the backend holds none of them for this owner, and each waits in
+// the refusals with what was sent, however often the device syncs.
+TEST_F(TwoDevicesTest, ARefusedBusinessAndItsRowsLeaveTheDeviceAndWaitInTheRefusals) {
   converge();
   struct Case {
     const char* what;
@@ -435,18 +436,23 @@ TEST_F(TwoDevicesTest, ARefusedBusinessAndItsRowsSurviveEverySync) {
     const QString p = party(one, c.id + QStringLiteral("-p"), QStringLiteral("Kept"), c.id);
     khataWithPayment(one, c.id, p, c.id + QStringLiteral("-k"), c.id + QStringLiteral("-e"), 5000);
     for (int run = 0; run < 3; ++run) await(one.engine->syncNow());
-    EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM businesses WHERE id = ?"), c.id), 1);
+    EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM businesses WHERE id = ?"), c.id), 0);
     for (const char* table : {"parties", "khatas", "entries"})
       EXPECT_EQ(query::scalar<qint64>(one.db->connection(),
                                       QStringLiteral("SELECT COUNT(*) FROM %1 WHERE business_id = ?").arg(QLatin1String(table)), c.id),
-                1)
+                0)
           << table;
+    for (const QString& row : {c.id, p, c.id + QStringLiteral("-k"), c.id + QStringLiteral("-e")})
+      EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM sync_refusals WHERE row_id = ?"), row), 1)
+          << row.toStdString();
   }
-  EXPECT_GE(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 2);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM businesses WHERE id = ?"), biz), 1);
 }
 
-// A stamped business the server still lists stays, with every row, even when the
-// backend refuses all of this device's pushes (nothing of it is pending afterwards).
+// A stamped business the server still lists stays, with every row the backend holds,
+// even when the backend refuses all of this device's pushes: the refused rename goes
+// back to the backend's name and the refused new rows leave (nothing of it is pending
+// afterwards, and each waits in the refusals).
 TEST_F(TwoDevicesTest, AListedBusinessIsNeverWipedWhenEveryPushIsRefused) {
   party(one, QStringLiteral("p-old"), QStringLiteral("Synced"));
   converge();
@@ -469,9 +475,15 @@ TEST_F(TwoDevicesTest, AListedBusinessIsNeverWipedWhenEveryPushIsRefused) {
   for (int run = 0; run < 3; ++run) await(one.engine->syncNow());
   server->clearFaults();
   EXPECT_EQ(outboxRows(one), 0);  // every push refused and dropped
-  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM businesses WHERE id = ?"), biz), 1);
-  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM parties WHERE business_id = ?"), biz), 2);
-  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM entries WHERE business_id = ?"), biz), 1);
+  EXPECT_EQ(query::scalar<QString>(one.db->connection(), QStringLiteral("SELECT name FROM businesses WHERE id = ?"), biz),
+            QStringLiteral("Shop"));
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM parties WHERE business_id = ?"), biz), 1);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM entries WHERE business_id = ?"), biz), 0);
+  for (const char* row : {"p-new", "k-new", "e-new"})
+    EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM sync_refusals WHERE row_id = ?"),
+                                    QString::fromLatin1(row)),
+              1)
+        << row;
 }
 
 TEST_F(TwoDevicesTest, APermanentErrorOnOneRowIsIsolatedBeforeAttemptsAreCounted) {

@@ -135,7 +135,7 @@ const QSet<QString>& hwSheetSkippedKeys() {
 const QSet<QString>& hwLineSkippedKeys() {
   static const QSet<QString> keys = [] {
     QSet<QString> k = hwSheetSkippedKeys();
-    for (const char* extra : {"is_edited", "notify", "photo_url", "type", "settlement"}) k.insert(QString::fromLatin1(extra));
+    for (const char* extra : {"is_edited", "notify", "photo_url", "type", "settlement", "renumbered"}) k.insert(QString::fromLatin1(extra));
     return k;
   }();
   return keys;
@@ -290,6 +290,8 @@ QString historyChange(const db::EditLog& log, const Strings& s, bool hideAmount,
     parts << hwChangeLabel(key, s) + QStringLiteral(": ") + hwChangeValueText(key, was) + QStringLiteral(" -> ") +
                  hwChangeValueText(key, now);
   }
+  // A number given on two devices alike: the line says why it changed.
+  if (hwHasValue(after, "renumbered")) parts << s[Txt::numberGivenTwice];
   return parts.join(QStringLiteral("; "));
 }
 

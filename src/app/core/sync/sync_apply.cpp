@@ -78,6 +78,12 @@ void markRecomputePendingOn(sqlite::Connection& c, const QString& table) {
         kRecomputePendingKey, tables.join(QLatin1Char(',')));
 }
 
+}  // namespace
+
+void sync::markRecomputePending(sqlite::Connection& c, const QString& table) { markRecomputePendingOn(c, table); }
+
+namespace {
+
 // A page's rows made into their columns before its transaction, so that the transaction
 // holds the write lock only while it writes; a row whose value does not fit is skipped.
 struct PageColumns {
@@ -320,8 +326,9 @@ QCoro::Task<> sync::PageJob::run(LongJobWork work) {
 
 std::shared_ptr<sync::PageJob> SyncEngine::pageJob() {
   auto job = pages_.lock();
-  if (!job) {
+  if (!job || job->epoch != restoreEpoch_) {
     job = std::make_shared<sync::PageJob>(db_);
+    job->epoch = restoreEpoch_;
     pages_ = job;
   }
   return job;
@@ -344,6 +351,11 @@ bool rowsLookedAtOnceStored(const QString& table, bool capturing) {
 QCoro::Task<> SyncEngine::storePage(std::shared_ptr<sync::PageJob> on, const SyncTableEntry* tbl, QList<Payload> rows,
                                     StockPullCapture* capture, QString label, std::optional<sync::PageCursor> cursor) {
   QPointer<SyncEngine> self(this);
+  // Fetched for the books as they were before a restore that began since: not stored.
+  if (on->epoch != restoreEpoch_) {
+    log(QStringLiteral("%1 %2: the books were restored meanwhile — page not stored").arg(label, tbl->table));
+    throw AppError::withCode(QStringLiteral("cancelled"), QStringLiteral("the books were restored meanwhile"));
+  }
   const std::optional<QString> userId = tbl->table == QLatin1String("notifications") ? currentUserId() : std::nullopt;
   auto stored = std::make_shared<sync::StoredPage>();
   // Any other table's rows go with the page's work alone, which frees them on its own

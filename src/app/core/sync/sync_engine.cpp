@@ -416,6 +416,16 @@ QCoro::Task<SyncReport> SyncEngine::joinPull() {
   co_return r;
 }
 
+void SyncEngine::setRestoring(bool on) {
+  restoring_ = on;
+  if (!on) return;
+  ++restoreEpoch_;
+  // A run or pull still going (past its watchdog) is left to end alone: the restore's
+  // own pull afterwards starts a pass of its own rather than join it.
+  runFlight_.reset();
+  pullFlight_.reset();
+}
+
 QCoro::Task<SyncReport> SyncEngine::runOnce() {
   QPointer<SyncEngine> self(this);
   auto fresh = ensureFreshSession();

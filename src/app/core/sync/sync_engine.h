@@ -134,9 +134,11 @@ class SyncEngine : public QObject {
   // True once no outbox row of the party is pending; false when 12 s pass first.
   QCoro::Task<bool> ensurePushed(QString partyId);
 
-  // The restore pause: while set, runs, pulls and realtime handling do nothing.
+  // The restore pause: while set, runs, pulls and realtime handling do nothing. Setting
+  // it also ends what a run or pull still going (past its watchdog) may store: its pages
+  // belong to the books before the restore, and the next run or pull starts afresh.
   bool restoring() const { return restoring_; }
-  void setRestoring(bool on) { restoring_ = on; }
+  void setRestoring(bool on);
 
   // The time limit of one attempt of a backend request (tests shorten it).
   qint64 attemptLimitMs = kAttemptLimitMs;
@@ -208,6 +210,9 @@ class SyncEngine : public QObject {
   QCoro::Task<QList<Payload>> pushAttempt(std::shared_ptr<PushAttempt> state, CallOptions options);
   QCoro::Task<> storeSettled(QString table, QList<Payload> rows);
   bool dropRefused(const QString& table, const QList<qint64>& seqs, const QString& text, const QString& kind);
+  // Takes the rows the backend refused back to the backend's version (removed when it
+  // holds none), their refusal records keeping what was sent (refused_rows.cpp).
+  QCoro::Task<> takeBackRefused(QString table, QStringList ids);
 
   // ---- pull ----
   enum class PageMode { cursor, backfill };
@@ -257,6 +262,7 @@ class SyncEngine : public QObject {
   AppDb& db_;
   BackendClient& client_;
   bool restoring_ = false;
+  quint64 restoreEpoch_ = 0;  // restores begun: a page job or pass of an older one stores nothing
   int authRejectStreak_ = 0;
   bool sawOffline_ = false;  // a request of the current run failed on the network
   quint64 answers_ = 0;      // backend answers so far: the watchdog's progress mark

@@ -66,6 +66,9 @@ class PageJob {
   PageJob& operator=(const PageJob&) = delete;
   // Runs work on the job's connection, after the work given before it.
   QCoro::Task<> run(LongJobWork work);
+  // The engine's count of restores begun when the job was made: pages of a job made
+  // before a restore are not stored.
+  quint64 epoch = 0;
 
   struct Shared;  // the queue, shared with the job's worker
 
@@ -91,6 +94,9 @@ struct StoredPage {
 StoredPage storePulledPage(sqlite::Connection& c, const SyncTableEntry& tbl, const QList<Payload>& rows,
                            const std::optional<QString>& userId, const std::optional<PageCursor>& cursor,
                            const LongJobControl& control = {});
+
+// Marks the table for the rebuilds after the next pull (in the caller's transaction).
+void markRecomputePending(sqlite::Connection& c, const QString& table);
 
 // Gives every kept cache marked half built its triggers back and fills it from the rows,
 // on a job connection in short transactions (kept::resumeEach), so the UI thread goes on

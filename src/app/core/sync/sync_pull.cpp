@@ -2,6 +2,7 @@
 #include "core/sync/sync_engine.h"
 
 #include "core/sync/derived_rows.h"
+#include "core/sync/unique_numbers.h"
 #include "core/sync/sync_engine_parts.h"
 
 #include <QPointer>
@@ -96,9 +97,15 @@ struct SyncEngine::PassState {
   QStringList coreList;
   QList<const SyncTableEntry*> tables;  // what this pass pulls, in order
   bool ownsProgress = false;
+  quint64 epoch = 0;  // the restores begun when the pass started
 };
 QCoro::Task<> SyncEngine::pullOneOfPass(const SyncTableEntry* tbl, PassState* pass) {
   QPointer<SyncEngine> self(this);
+  if (pass->epoch != restoreEpoch_) {
+    // A restore began since the pass started: its tables would bring the old books.
+    pass->report.errors << tbl->table + QStringLiteral(": the books were restored meanwhile");
+    co_return;
+  }
   std::exception_ptr failure;
   int n = 0;
   try {
@@ -152,6 +159,7 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   QPointer<SyncEngine> self(this);
   PassState pass;
   if (restoring_) co_return pass.report;
+  pass.epoch = restoreEpoch_;
   if (!runFlight_) sawOffline_ = false;
   setPhase(SyncStatus::Phase::pulling);
   scopeGrantSeen_ = false;
@@ -403,6 +411,12 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   } else if (passUserId_) {
     guarded(report, QStringLiteral("derived rows"), [&] {
       for (const QString& t : sync::reconcileDerivedRows(db_, *passUserId_)) pass.changed.insert(t);
+    });
+  }
+  // Numbers two devices gave alike while apart: the later row takes the next one.
+  if (passUserId_ && sync::anyChanged(pass.changed, {"khatas", "products"})) {
+    guarded(report, QStringLiteral("unique numbers"), [&] {
+      for (const QString& t : sync::renumberSharedNumbers(db_, *passUserId_)) pass.changed.insert(t);
     });
   }
 

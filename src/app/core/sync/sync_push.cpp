@@ -57,6 +57,7 @@ struct SyncEngine::TableRun {
   QList<QList<qint64>> seqsById;   // the rows of each id, seq order
   QSet<qint64> accepted, handled;
   QList<Payload> settled;  // the backend's copies of rows a retry did not send again
+  QStringList refused;     // the ids the backend refused, to be taken back
 
   // The rows of the ids at positions [start, end), seq order.
   QList<qint64> seqsOfRange(int start, int end) const {
@@ -271,8 +272,10 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
       auto solo = pushChunkSolo(run, start, end, &run->handled, skip, report);
       halt = co_await solo;
     } else if (refusal) {
-      if (dropRefused(t, seqs, e, *refusal))
+      if (dropRefused(t, seqs, e, *refusal)) {
         for (qint64 s : seqs) run->handled.insert(s);
+        run->refused << run->ids.mid(start, end - start);
+      }
       // Notifications keep no refusal record, so their text names no kind.
       report->errors << (t == QLatin1String("notifications") ? t + QStringLiteral(" dropped: ")
                                                               : t + QStringLiteral(" dropped (%1): ").arg(*refusal)) +
@@ -327,6 +330,11 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
   }
   auto settled = storeSettled(t, std::exchange(run->settled, {}));
   co_await settled;
+  if (!self) co_return true;
+  if (t != QLatin1String("notifications") && !run->refused.isEmpty()) {
+    auto back = takeBackRefused(t, std::exchange(run->refused, {}));
+    co_await back;
+  }
   co_return halt;
 }
 
@@ -381,8 +389,10 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
       }
       ++streak;
     } else {
-      if (dropRefused(t, seqs, e, *refusal))
+      if (dropRefused(t, seqs, e, *refusal)) {
         for (qint64 s : seqs) handled->insert(s);
+        run->refused << id;
+      }
       report->errors << t + QStringLiteral(" dropped: ") + e;
     }
   }

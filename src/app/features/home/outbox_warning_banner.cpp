@@ -11,9 +11,11 @@
 #include "core/l10n/count_text.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/sync/push_errors.h"
+#include "core/sync/refused_changes.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/icons.h"
@@ -113,6 +115,11 @@ OutboxWarningBanner::OutboxWarningBanner(ProviderContainer& container, QWidget* 
     oldest_ = t;
     rebuild();
   });
+  refusedWatch_ = watchRefusedChanges(db);
+  refusedWatch_->listen(this, [this](const qint64& n) {
+    refused_ = n;
+    rebuild();
+  });
   rebuild();
 }
 
@@ -126,9 +133,11 @@ QString OutboxWarningBanner::ageText() const { return age_->text(); }
 void OutboxWarningBanner::rebuild() {
   if (!container_) return;
   const QDateTime current = now();
-  shown_ = outboxBannerDue(pending_, oldest_, current);
+  const bool due = outboxBannerDue(pending_, oldest_, current);
+  // Refused changes keep the banner up until they are looked at: nothing reads as sent.
+  shown_ = due || refused_ > 0;
   // While something waits but is not due yet, look again every minute.
-  if (pending_ >= 1 && !shown_) {
+  if (pending_ >= 1 && !due) {
     if (!timer_)
       timer_ = TimerSource::current().start(kRefreshMs, this, [this] {
         timer_ = 0;
@@ -141,8 +150,15 @@ void OutboxWarningBanner::rebuild() {
   setVisible(shown_);
   if (!shown_) return;
   const Strings& s = *container_->read(stringsProvider);
-  title_->setText(countText(s, pending_, Txt::nChangesNotUploadedOne, Txt::nChangesNotUploaded));
-  age_->setText(fill(s[Txt::waitingForTime], {{QStringLiteral("{time}"), outboxAgeText(oldest_->msecsTo(current))}}));
+  if (refused_ > 0) {
+    title_->setText(countText(s, refused_, Txt::nChangesRefusedOne, Txt::nChangesRefused));
+    age_->setText(due ? countText(s, pending_, Txt::nChangesNotUploadedOne, Txt::nChangesNotUploaded) : QString());
+    age_->setVisible(due);
+  } else {
+    title_->setText(countText(s, pending_, Txt::nChangesNotUploadedOne, Txt::nChangesNotUploaded));
+    age_->setText(fill(s[Txt::waitingForTime], {{QStringLiteral("{time}"), outboxAgeText(oldest_->msecsTo(current))}}));
+    age_->setVisible(true);
+  }
   update();
 }
 
@@ -152,6 +168,10 @@ void OutboxWarningBanner::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void OutboxWarningBanner::uploadNow() {
+  if (refused_ > 0) {
+    AppRouter::instance().pushLocation(QStringLiteral("/more/pending-uploads"));
+    return;
+  }
   if (busy_) return;
   busy_ = true;
   update();
@@ -178,8 +198,9 @@ QCoro::Task<> OutboxWarningBanner::upload() {
   if (!self || !self->container_) co_return;
   const qint64 left = self->container_->read(dbProvider).watchOutboxCount()->value();
   const Strings& s = *self->container_->read(stringsProvider);
+  const qint64 refused = refusedChangeCount(self->container_->read(dbProvider));
   if (left == 0 && report && report->errors.isEmpty()) {
-    showSnack(self, s[Txt::syncedJustNow]);
+    showSnack(self, refused > 0 ? countText(s, refused, Txt::nChangesRefusedOne, Txt::nChangesRefused) : s[Txt::syncedJustNow]);
     self->busy_ = false;
     self->update();
     co_return;

@@ -50,7 +50,7 @@ class OutboxWarningBanner : public QWidget {
   bool timerRunning() const { return timer_ != 0; }
   QString titleText() const;
   QString ageText() const;
-  // Runs the upload as a tap does.
+  // Runs the upload as a tap does (a tap while refused changes wait opens their list).
   void uploadNow();
 
  protected:
@@ -64,7 +64,9 @@ class OutboxWarningBanner : public QWidget {
   QPointer<ProviderContainer> container_;
   std::shared_ptr<Watch<qint64>> countWatch_;
   std::shared_ptr<Watch<std::optional<QDateTime>>> oldestWatch_;
+  std::shared_ptr<Watch<qint64>> refusedWatch_;
   qint64 pending_ = 0;
+  qint64 refused_ = 0;  // changes the backend refused, not looked at yet
   std::optional<QDateTime> oldest_;
   bool shown_ = false;
   bool busy_ = false;

@@ -10,9 +10,11 @@
 #include "core/l10n/count_text.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/sync/refused_changes.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/snack_bar.h"
@@ -61,6 +63,11 @@ SyncStateChip::SyncStateChip(ProviderContainer& container, QWidget* parent)
     waiting_ = n;
     refresh();
   });
+  refusedWatch_ = watchRefusedChanges(container.read(dbProvider));
+  refusedWatch_->listen(this, [this](const qint64& n) {
+    refused_ = n;
+    refresh();
+  });
   container.listen(connectivityProvider, this, [this](AsyncCell<bool>& cell) {
     offline_ = cell.value().hasValue() && !cell.value().valueOr(true);
     refresh();
@@ -82,10 +89,11 @@ void SyncStateChip::refresh() {
   QStringList parts;
   if (away) parts << s.extraTexts().value(QStringLiteral("shellOffline"), QStringLiteral("Offline"));
   if (waiting_ > 0) parts << countText(s, waiting_, Txt::nChangesNotUploadedOne, Txt::nChangesNotUploaded);
+  if (refused_ > 0) parts << countText(s, refused_, Txt::nChangesRefusedOne, Txt::nChangesRefused);
   label_->setText(parts.join(QStringLiteral(" \u00b7 ")));
   setToolTip(s[Txt::syncNow]);
   QPalette pal = label_->palette();
-  pal.setColor(QPalette::WindowText, away ? sky().bad : sky().warn);
+  pal.setColor(QPalette::WindowText, away || refused_ > 0 ? sky().bad : sky().warn);
   label_->setPalette(pal);
   setVisible(!parts.isEmpty());
   update();
@@ -102,8 +110,10 @@ void SyncStateChip::paintEvent(QPaintEvent*) {
 }
 
 void SyncStateChip::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && container_)
-    syncNowFromShell(*container_, this);
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && container_) {
+    if (refused_ > 0) AppRouter::instance().pushLocation(QStringLiteral("/more/pending-uploads"));
+    else syncNowFromShell(*container_, this);
+  }
   QWidget::mouseReleaseEvent(e);
 }
 

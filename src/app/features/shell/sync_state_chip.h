@@ -1,7 +1,8 @@
 #pragma once
 // The shell's word on changes that have not reached the backend: "Offline" while the
 // network is away, and how many changes wait to upload. Hidden while everything is
-// sent and the network is there. A click starts a sync run at once.
+// sent and the network is there, and how many changes the backend refused while any
+// wait to be looked at. A click starts a sync run at once, or opens the refused changes.
 #include <QPointer>
 #include <QWidget>
 
@@ -22,6 +23,7 @@ class SyncStateChip : public QWidget {
   QString text() const;
   bool offline() const { return offline_; }
   qint64 waiting() const { return waiting_; }
+  qint64 refused() const { return refused_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -33,7 +35,9 @@ class SyncStateChip : public QWidget {
   QPointer<ProviderContainer> container_;
   QLabel* label_;
   std::shared_ptr<Watch<qint64>> countWatch_;
+  std::shared_ptr<Watch<qint64>> refusedWatch_;
   qint64 waiting_ = 0;
+  qint64 refused_ = 0;
   bool offline_ = false;
   bool networkDown_ = false;  // the last run found no network
 };

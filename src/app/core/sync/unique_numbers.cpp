@@ -1,0 +1,130 @@
+#include "core/sync/unique_numbers.h"
+
+#include <optional>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/repos/repo_base.h"
+#include "core/util/payload.h"
+#include "core/util/time_util.h"
+#include "core/util/uuid.h"
+#include "db/tables/khatas.h"
+#include "db/tables/products.h"
+
+namespace qirvane::sync {
+
+namespace {
+
+struct NumberKind {
+  QString table, number, prefix, suffix;
+};
+
+const QList<NumberKind>& numberKinds() {
+  static const QList<NumberKind> kinds{
+      {QStringLiteral("khatas"), QStringLiteral("khata_no"), QStringLiteral("khata_no_prefix"), QStringLiteral("khata_no_suffix")},
+      {QStringLiteral("products"), QStringLiteral("product_no"), QStringLiteral("product_no_prefix"), QStringLiteral("product_no_suffix")},
+  };
+  return kinds;
+}
+
+struct Later {
+  QString id, businessId;
+  qint64 number = 0;
+  std::optional<QString> prefix, suffix;
+  qint64 updatedAt = 0;
+};
+
+// Every live row that shares its number with an earlier live row of its series, earliest first.
+QList<Later> laterTwins(AppDb& db, const NumberKind& k, const QString& owner) {
+  // The groups first (one pass over the table), then their rows.
+  const QString groups =
+      QStringLiteral(
+          "SELECT r.business_id, r.%1, UPPER(r.%2), UPPER(r.%3) FROM %4 r JOIN businesses b ON b.id = r.business_id AND b.owner_id = ? "
+          "WHERE r.deleted_at IS NULL AND r.%1 > 0 GROUP BY r.business_id, r.%1, UPPER(r.%2), UPPER(r.%3) HAVING COUNT(*) > 1")
+          .arg(k.number, k.prefix, k.suffix, k.table);
+  struct Group {
+    QString businessId;
+    qint64 number;
+    std::optional<QString> prefix, suffix;
+  };
+  const QList<Group> found = query::queryMapped<Group>(
+      db.connection(), groups, [](const sqlite::Statement& s) { return Group{s.text(0), s.i64(1), s.optText(2), s.optText(3)}; }, owner);
+  QList<Later> out;
+  for (const Group& g : found) {
+    const QString rows = QStringLiteral(
+                             "SELECT id, %1, %2, updated_at FROM %3 WHERE business_id = ? AND deleted_at IS NULL AND %4 = ? "
+                             "AND ((%1 IS NULL AND ? IS NULL) OR UPPER(%1) = ?) AND ((%2 IS NULL AND ? IS NULL) OR UPPER(%2) = ?) "
+                             "ORDER BY created_at, id")
+                             .arg(k.prefix, k.suffix, k.table, k.number);
+    const QList<Later> twins = query::queryMapped<Later>(
+        db.connection(), rows,
+        [&](const sqlite::Statement& s) { return Later{s.text(0), g.businessId, g.number, s.optText(1), s.optText(2), s.i64(3)}; },
+        g.businessId, g.number, g.prefix, g.prefix, g.suffix, g.suffix);
+    for (qsizetype i = 1; i < twins.size(); ++i) out << twins[i];
+  }
+  return out;
+}
+
+// The next number of the row's series: the highest taken (trashed rows too), plus one.
+qint64 nextFree(AppDb& db, const NumberKind& k, const Later& r) {
+  const QString sql = QStringLiteral(
+                          "SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE business_id = ? AND %1 IS NOT NULL "
+                          "AND ((%3 IS NULL AND ? IS NULL) OR UPPER(%3) = UPPER(?)) AND ((%4 IS NULL AND ? IS NULL) OR UPPER(%4) = UPPER(?))")
+                          .arg(k.number, k.table, k.prefix, k.suffix);
+  return query::scalar<qint64>(db.connection(), sql, r.businessId, r.prefix, r.prefix, r.suffix, r.suffix) + 1;
+}
+
+void renumber(AppDb& db, const NumberKind& k, const Later& r, qint64 to, const QString& actor) {
+  // A stamp every device derives alike: a second after the version it renumbers.
+  const qint64 at = r.updatedAt + 1;
+  if (k.table == QLatin1String("khatas")) {
+    db::KhatasCompanion c;
+    c.id = r.id;
+    c.khataNo = to;
+    c.updatedAt = fromUnixSeconds(at);
+    OutboxTx(db).update<db::KhatasTable>(c);
+  } else {
+    db::ProductsCompanion c;
+    c.id = r.id;
+    c.productNo = std::optional<qint64>(to);
+    c.updatedAt = fromUnixSeconds(at);
+    OutboxTx(db).update<db::ProductsTable>(c);
+  }
+  Payload before, after;
+  before.set(k.number, r.number);
+  after.set(k.number, to).set(QStringLiteral("renumbered"), true);
+  const QString id = derivedId(QStringLiteral("renumbered"), k.table + QLatin1Char(':') + r.id + QLatin1Char(':') +
+                                                                 QString::number(r.number) + QLatin1Char(':') + QString::number(to));
+  db.connection().run(QStringLiteral("INSERT OR REPLACE INTO edit_logs (id, business_id, table_name, row_id, actor_user_id, action, "
+                                     "before_json, after_json, at, client_created_at) VALUES (?, ?, ?, ?, ?, 'edit', ?, ?, ?, ?)"),
+                      id, r.businessId, k.table, r.id, actor, before.toString(), after.toString(), at, at);
+  Payload p;
+  p.set(QStringLiteral("id"), id)
+      .set(QStringLiteral("business_id"), r.businessId)
+      .set(QStringLiteral("table_name"), k.table)
+      .set(QStringLiteral("row_id"), r.id)
+      .set(QStringLiteral("actor_user_id"), actor)
+      .set(QStringLiteral("action"), QStringLiteral("edit"))
+      .set(QStringLiteral("before"), before)
+      .set(QStringLiteral("after"), after)
+      .set(QStringLiteral("at"), isoUtc(fromUnixSeconds(at)))
+      .set(QStringLiteral("client_created_at"), isoUtc(fromUnixSeconds(at)));
+  OutboxTx(db).queueOutbox(QStringLiteral("edit_logs"), id, p);
+}
+
+}  // namespace
+
+QStringList renumberSharedNumbers(AppDb& db, const QString& actorUserId) {
+  QStringList wrote;
+  db.transaction([&] {
+    for (const NumberKind& k : numberKinds()) {
+      const QList<Later> later = laterTwins(db, k, actorUserId);
+      for (const Later& r : later) renumber(db, k, r, nextFree(db, k, r), actorUserId);
+      if (!later.isEmpty()) wrote << k.table << QStringLiteral("edit_logs");
+    }
+  });
+  wrote.removeDuplicates();
+  return wrote;
+}
+
+}  // namespace qirvane::sync
