@@ -20,12 +20,17 @@
 #include <stdexcept>
 
 #include "core/l10n/strings.h"
+#include "core/repos/employee_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/text/auto_field.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/comms/complaint_detail_screen.h"
+#include "features/employees/employee_detail_logic.h"
+#include "features/employees/employee_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
 #include "features/products/product_detail_screen.h"
 #include "features/reminders/reminder_detail_screen.h"
@@ -72,6 +77,8 @@ struct WaitingAction {
   const char* changedColumn = nullptr;
   const char* changedValue = nullptr;
   QString goneWords = {};  // the action's own words for a row that went
+  // What must hold after the change arrived, when it is more than the changed column.
+  std::function<void(ScreenWaits&)> changeKept = {};
 };
 
 struct WaitCase {
@@ -92,6 +99,7 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
     time_.reset();
     RouteFixture::TearDown();
   }
+  ProviderContainer& app() { return *container; }
   QString rowId(const WaitingAction& a) {
     return a.rowId == std::string("{supplier}") ? supplierId : QString::fromLatin1(a.rowId);
   }
@@ -227,6 +235,44 @@ std::vector<WaitingAction> waitingActions() {
        },
        ScreenWaits::yes, {}, "UPDATE products SET name = 'Ceiling fan 56 inch', updated_at = 1718460000 WHERE id = ?", "name",
        "Ceiling fan 56 inch"},
+      {"employee_correct_balance", "/employee/emp-1", "employees", "emp-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<EmployeeDetailScreen>(p)->openMenu();
+         ScreenWaits::chooseRow(u"empMenuCorrect"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* amount = findShown<AutoField>(u"balFixAmount"_s)) {
+           amount->setText(u"500"_s);
+           findShown<QPushButton>(u"balFixSave"_s)->click();
+         }
+         settle();
+       },
+       {u"Balance corrected"_s},
+       // His advance, written on another device, arrives while the sheet is open.
+       "INSERT INTO employee_txns (id, business_id, employee_id, kind, amount_paisa, tx_date, created_at, updated_at) "
+       "SELECT 'etx-pulled', business_id, id, 'advance', 20000, 1718000000, 1718460000, 1718460000 FROM employees WHERE id = ?",
+       nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         const qint64 balance = employeeFigures(t.app().read(employeeRepoProvider).liveTxnsOf(u"emp-1"_s)).totals.balancePaisa;
+         EXPECT_EQ(balance, 50000) << "the balance is what was typed, the advance that arrived counted";
+       }},
+      {"employee_left_job", "/employee/emp-1", "employees", "emp-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<EmployeeDetailScreen>(p)->openMenu();
+         ScreenWaits::chooseRow(u"empMenuLeft"_s);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Done"_s}, "UPDATE employees SET phone = '03009998887', updated_at = 1718460000 WHERE id = ?", "phone",
+       "03009998887"},
+      {"employee_delete", "/employee/emp-1", "employees", "emp-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<EmployeeDetailScreen>(p)->openMenu();
+         ScreenWaits::chooseRow(u"empMenuDelete"_s);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Deleted"_s}, "UPDATE employees SET phone = '03009998887', updated_at = 1718460000 WHERE id = ?", "phone",
+       "03009998887"},
       {"supplier_opening_date", "/supplier/{supplier}", "parties", "{supplier}",
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<SupplierDetailScreen>(p)->openOpeningMenu();
@@ -298,6 +344,10 @@ TEST_P(ScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) {
       EXPECT_TRUE(said.isEmpty() || said == kRowGoneWords || (!a.goneWords.isEmpty() && said == a.goneWords)) << "said: " << said.toStdString();
       break;
     case Moved::changed:
+      if (a.changeKept) {
+        a.changeKept(*this);
+        break;
+      }
       EXPECT_EQ(value(u"SELECT COALESCE(%1, '') FROM %2 WHERE id = ?"_s.arg(QLatin1String(a.changedColumn), table), id),
                 QString::fromLatin1(a.changedValue))
           << "the change that arrived is kept";

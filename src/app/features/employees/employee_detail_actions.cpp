@@ -193,11 +193,17 @@ QCoro::Task<> EmployeeDetailScreen::correctBalance(QPointer<EmployeeDetailScreen
     }
     const auto biz = container->read(activeBusinessIdProvider).value();
     if (!biz) return true;
+    // Against the balance now, so a line that arrived while the sheet was open is counted.
+    EmployeeRepo& repo = container->read(employeeRepoProvider);
+    const qint64 change = r.targetPaisa - employeeFigures(repo.liveTxnsOf(employee.id())).totals.balancePaisa;
+    if (change == 0) {
+      *outcome = Outcome::same;
+      return true;
+    }
     AddTxnArgs args;
     args.note = r.note;
     const auto id = userWriteValue(sheet, [&] {
-      return container->read(employeeRepoProvider).addTxn(emp_ui::actor(), r.targetPaisa - present, *biz, employee,
-                                                          EmployeeTxnKind::adjust, r.when, args);
+      return repo.addTxn(emp_ui::actor(), change, *biz, employee, EmployeeTxnKind::adjust, r.when, args);
     }, QStringLiteral("balance correction"));
     if (!id) return false;
     // Refused without a throw: the employee gone meanwhile.
@@ -212,7 +218,7 @@ QCoro::Task<> EmployeeDetailScreen::correctBalance(QPointer<EmployeeDetailScreen
   switch (*outcome) {
     case Outcome::none: break;
     case Outcome::same: showSnack(self, textOr(s.extraTexts(), QStringLiteral("balFixNothing"), QString())); break;
-    case Outcome::refused: showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}}); break;
+    case Outcome::refused: showSnack(self, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}}); break;
     case Outcome::written:
       showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
       requestSync(c, self);
