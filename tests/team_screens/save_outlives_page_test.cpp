@@ -121,5 +121,82 @@ TEST_F(SaveOutlivesPage, TheQuickLoginsPageClosedWhileTheBackendAnswersStillLink
   EXPECT_EQ(snack(), "Login created. Tap their name to set what they can do.");
 }
 
+// The row a save hangs on moves while the backend answers: the employee record the
+// quick login links is trashed or changed on another device, a customer picked for the
+// panel's scope is trashed. The login exists on the backend either way, and its
+// password is shown; what this side writes takes the row as it stands, and the last
+// words say what happened to it, never the success words for a record left unlinked.
+TEST_F(SaveOutlivesPage, TheRowMovedWhileTheBackendAnswersIsTakenAsItStands) {
+  const QString gone = QStringLiteral("This was deleted. You can find it in Trash.");
+  const struct {
+    const char* what;
+    bool quickLogin;
+    const char* moved;  // the pull's write, while the backend answers
+    const char* linked;
+    qint64 assigned;
+    QString said;
+  } cases[] = {
+      {"quick login, the record trashed", true, "UPDATE employees SET deleted_at = 1718460000, deleted_by = 'u2', updated_at = 1718460000 WHERE id = 'e1'",
+       "", 0, gone},
+      {"quick login, the record changed", true, "UPDATE employees SET phone = '0311 5551111', updated_at = 1718460000 WHERE id = 'e1'",
+       "u-k", 0, QStringLiteral("Login created. Tap their name to set what they can do.")},
+      {"the panel, a picked customer trashed", false, "UPDATE parties SET deleted_at = 1718460000, deleted_by = 'u2', updated_at = 1718460000 WHERE id = 'p1'",
+       "", 0, gone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SnackBarHost::of(window.get())->hideCurrent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    db->connection().run(QStringLiteral("DELETE FROM employees"));
+    db->connection().run(QStringLiteral("DELETE FROM party_assignments"));
+    db->connection().run(QStringLiteral("DELETE FROM business_members"));
+    db->connection().run(QStringLiteral("UPDATE parties SET deleted_at = NULL, deleted_by = NULL"));
+    db->connection().run(QStringLiteral("INSERT INTO employees (id, business_id, name, phone, status, created_at, updated_at) "
+                                        "VALUES ('e1', 'biz', 'Kashif', '0311 5550000', 'active', 0, 0)"));
+    db->connection().run(QStringLiteral("DELETE FROM outbox"));
+    const QString moved = QString::fromLatin1(c.moved);
+    const QString table = moved.section(QLatin1Char(' '), 1, 1);
+    reply = [&, moved, table](const Payload&) {
+      db->connection().run(moved);
+      db->announce({table});
+      return madeLogin("u-k");
+    };
+    QPointer<QWidget> page = host(new QWidget);
+    if (c.quickLogin) {
+      spawn(showQuickAddEmployee(page.data(), container.get(), QStringLiteral("e1"), QStringLiteral("Kashif"),
+                                 QStringLiteral("0311 5550000")),
+            window.get());
+      ASSERT_TRUE(until([&] { return window->findChild<AddEmployeeSheet*>() != nullptr; }));
+      window->findChild<AddEmployeeSheet*>()->submit();
+      closeCredentials();
+      ASSERT_TRUE(until([&] { return !quickAddEmployeeBusy(); }));
+    } else {
+      QPointer<EmployeeFormScreen> f = host(new EmployeeFormScreen(*container, std::nullopt));
+      f->setName(QStringLiteral("Bilal"));
+      f->setPhone(QStringLiteral("03001234567"));
+      f->setViewMode(QStringLiteral("assigned"));
+      f->editState().assignedIds = {QStringLiteral("p1")};
+      f->save();
+      closeCredentials();
+      settle();
+      delete f.data();
+    }
+    settle();
+    EXPECT_EQ(query::scalar<QString>(db->connection(), QStringLiteral("SELECT COALESCE(user_id, '') FROM employees WHERE id = 'e1'")),
+              QString::fromLatin1(c.linked));
+    if (QString::fromLatin1(c.linked).isEmpty()) {
+      EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'employees'")), 0) << "nothing queued";
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM party_assignments WHERE deleted_at IS NULL")), c.assigned);
+    EXPECT_EQ(snack(), c.said);
+    if (QString::fromLatin1(c.moved).contains(QStringLiteral("phone"))) {
+      EXPECT_EQ(query::scalar<QString>(db->connection(), QStringLiteral("SELECT phone FROM employees WHERE id = 'e1'")), "0311 5551111")
+          << "the change that arrived is kept";
+    }
+    delete page.data();
+    reply = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace qirvane

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "core/auth/team_logins.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
@@ -13,6 +15,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/sync_providers.h"
 #include "core/util/async.h"
@@ -166,24 +169,38 @@ QCoro::Task<> showQuickAddEmployee(QPointer<QWidget> context, QPointer<ProviderC
   }
   if (!container) co_return;
   const auto shownOn = [&]() -> QWidget* { return context ? context.data() : window.data(); };
+  // Why the record does not show the login, said when it is known and again once the
+  // password has been seen: the record went while the backend made the login (trashed
+  // or removed on another device), or its write was refused.
+  std::function<void(QWidget*)> unlinked;
   if (login->userId && !login->userId->isEmpty()) {
     EmployeeRepo& repo = container->read(employeeRepoProvider);
-    if (const std::optional<db::Employee> record = repo.getEmployee(employeeId)) {
+    const std::optional<db::Employee> record = repo.getEmployee(employeeId);
+    if (!record || record->deletedAt()) {
+      unlinked = [gone = s[Txt::deletedFindInTrash]](QWidget* on) { showSnack(on, gone, SnackOptions{.error = true}); };
+    } else {
       db::EmployeesCompanion changes;
       changes.userId = std::optional<QString>(*login->userId);
-      // The login exists either way: its password is still shown below, and the
-      // refusal or the error says why the record does not show it.
-      const std::optional<WriteResult> linked = userWriteValue(
-          shownOn(), [&] { return repo.updateEmployee(currentActorId(), changes, *record, std::nullopt, false); },
-          QStringLiteral("link employee login"));
-      if (linked && !linked->ok()) showRefusal(shownOn(), *linked);
+      // The login exists either way: its password is still shown below.
+      try {
+        const WriteResult linked = repo.updateEmployee(currentActorId(), changes, *record, std::nullopt, false);
+        if (!linked.ok()) unlinked = [linked](QWidget* on) { showRefusal(on, linked); };
+      } catch (const std::exception& e) {
+        showFailure(shownOn(), e, QStringLiteral("link employee login"));
+        const auto* own = dynamic_cast<const AppError*>(&e);
+        const QString words = own && own->code() == QLatin1String(kRowGoneCode) ? s[Txt::deletedFindInTrash] : s[Txt::somethingWentWrong];
+        unlinked = [words](QWidget* on) { showSnack(on, words, SnackOptions{.error = true}); };
+      }
     }
+    if (unlinked && shownOn()) unlinked(shownOn());
   }
   requestSync(*container, shownOn());
   if (!shownOn()) co_return;
   auto cred = showCredentialSheet(shownOn(), *container, login->username, login->password.value_or(QString()));
   co_await cred;
-  showSnack(shownOn(), teamText(s, QStringLiteral("teamLoginCreated"), QStringLiteral("Login created. Tap their name to set what they can do.")));
+  if (!shownOn()) co_return;
+  if (unlinked) unlinked(shownOn());
+  else showSnack(shownOn(), teamText(s, QStringLiteral("teamLoginCreated"), QStringLiteral("Login created. Tap their name to set what they can do.")));
 }
 
 }  // namespace qirvane
