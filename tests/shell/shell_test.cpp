@@ -247,6 +247,24 @@ TEST(DesktopShell, SidebarItemsOpenTabsDestinationsOrRoutes) {
   EXPECT_TRUE(AppRouter::instance().view()->isPanel(1));
 }
 
+// On a short window (1024x600) the tiles scroll, and "More", which ends the sidebar, stays
+// in sight below them.
+TEST(DesktopShell, MoreStaysInSightOnAShortWindow) {
+  ShellFixture f(1024, 600);
+  ASSERT_TRUE(f.shell->showsWideShell());
+  NavSidebar* sidebar = f.shell->wideShell()->sidebar();
+  EXPECT_EQ(sidebar->tileKeys().last(), QStringLiteral("navMore"));
+  QWidget* more = f.tile("navMore");
+  ASSERT_NE(more, nullptr);
+  const QRect inSidebar(more->mapTo(sidebar, QPoint(0, 0)), more->size());
+  EXPECT_TRUE(more->isVisible());
+  EXPECT_TRUE(sidebar->rect().contains(inSidebar)) << "More lies below the sidebar's edge";
+  EXPECT_FALSE(more->visibleRegion().isEmpty());
+  QTest::mouseClick(more, Qt::LeftButton);
+  f.settle();
+  EXPECT_EQ(f.tab(), 4);
+}
+
 TEST(DesktopShell, BackClosesThePanelThenTheDestinationThenGoesHomeThenAsks) {
   ShellFixture f(1280, 800);
   f.setTab(2);

@@ -363,6 +363,11 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   scroll->viewport()->setAutoFillBackground(false);
   tiles_->setAutoFillBackground(false);
   l->addWidget(scroll, 1);
+  pinned_ = new QWidget(body_);
+  pinned_->setObjectName(QStringLiteral("sidebarPinned"));
+  auto* pinnedLayout = new QVBoxLayout(pinned_);
+  pinnedLayout->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(pinned_);
 
   // Only over a boot's database (a shell drawn without one has nothing to send).
   if (ProviderContainer* c = shell_->owner().container(); c && shell_->owner().userPrefs()) {
@@ -406,7 +411,8 @@ void NavSidebar::paintEvent(QPaintEvent*) {
 
 QStringList NavSidebar::tileKeys() const {
   QStringList out;
-  for (auto* t : tiles_->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) out.push_back(t->objectName());
+  for (QWidget* box : {tiles_, pinned_})
+    for (auto* t : box->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) out.push_back(t->objectName());
   return out;
 }
 
@@ -436,20 +442,22 @@ void NavSidebar::render(const HomeShellState& state) {
   for (const auto& i : items) keys.push_back(i.key);
   const QString signature = keys.join(QLatin1Char(','));
   if (signature != renderedSignature_) {
-    for (auto* t : tiles_->findChildren<SidebarTile*>(QString(), Qt::FindDirectChildrenOnly)) delete t;
+    for (QWidget* box : {tiles_, pinned_})
+      for (auto* t : box->findChildren<SidebarTile*>(QString(), Qt::FindDirectChildrenOnly)) delete t;
     int at = 0;
     for (const SidebarItem& item : items) {
-      auto* tile = new SidebarTile(item, tiles_);
+      const bool more = item.key == u"more";
+      auto* tile = new SidebarTile(item, more ? pinned_ : tiles_);
       connect(tile, &QAbstractButton::clicked, shell_, [this, item] { shell_->openItem(item); });
-      tileLayout_->insertWidget(at++, tile);
+      if (more) pinned_->layout()->addWidget(tile);
+      else tileLayout_->insertWidget(at++, tile);
     }
     renderedSignature_ = signature;
   }
   const int tab = (state.tab < 0 || state.tab > 4) ? 0 : state.tab;
-  const auto tiles = tiles_->findChildren<SidebarTile*>(QString(), Qt::FindDirectChildrenOnly);
-  for (int i = 0; i < items.size() && i < tiles.size(); ++i) {
-    const SidebarItem& item = items[i];
+  for (const SidebarItem& item : items) {
     auto* tile = tiles_->findChild<SidebarTile*>(sidebarTileKey(item.key), Qt::FindDirectChildrenOnly);
+    if (!tile) tile = pinned_->findChild<SidebarTile*>(sidebarTileKey(item.key), Qt::FindDirectChildrenOnly);
     if (!tile) continue;
     const bool selected = item.tab ? (!state.wideDest && tab == *item.tab) : (state.wideDest && item.route == state.wideDest);
     QString badge;

@@ -93,6 +93,8 @@ class NavSidebar : public QWidget {
   QWidget* search_;
   QWidget* tiles_;
   QVBoxLayout* tileLayout_;
+  // "More", which ends the sidebar, below the scrolling tiles: in reach on a short window.
+  QWidget* pinned_;
   QWidget* profile_;
   AutoText* profileName_;
   QPointer<QMenu> menu_;
