@@ -1,13 +1,15 @@
 // The team rule of the store: what a staff member may read and write is what the
 // owner granted in the member row's permissions ("true" grants; anything else, or no
-// key, does not). Every business table has a rule below; a table without one is
-// refused to staff. The owner's own reads and writes pass.
+// key, does not). Every business table has a rule in the shared table of member writes
+// (core/repos/member_rights.h), which the app asks inside its own writes as well; a table
+// without one is refused to staff. The owner's own reads and writes pass.
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/repos/member_rights.h"
 #include "core/repos/wallet_ids.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
@@ -18,143 +20,9 @@ using Json = Payload::Json;
 
 namespace {
 
-// How a table's rows come to be written besides by the table's own rights.
-enum class Derived {
-  None,
-  EntryPart,    // wallet legs, installments, stock movements and lots: also under the entry rights
-  EntryLine,    // sale lines: keyed by the entry rights, and always judged as a part of their entry
-  CacheOnly,    // wallets, products, variants: a change of the cached figures alone passes
-  CallerStamp,  // edit logs, notifications, approval requests: written as the caller
-};
+using Derived = TableWrite;
 
-// Keys are "a|b" (any of them grants), "*" (every live member) or "" (the owner only).
-struct TableRule {
-  const char* table;
-  const char* read;
-  const char* add;
-  const char* edit;
-  const char* trash;
-  Derived derived = Derived::None;
-};
-
-constexpr const char* kEntryRights = "add_entry|edit_entry|delete_entry";
-// The rights whose actions move a wallet's balance or a product's stock.
-constexpr const char* kCacheWriters =
-    "add_entry|edit_entry|delete_entry|manage_stock|record_purchase|supplier_returns|wallet_manual_txn|loan_money|edit_loan_money|"
-    "pay_suppliers|pay_employee|manage_expenses|delete_expense";
-
-// A table only the owner reads and writes.
-constexpr TableRule ownerOnly(const char* table) { return {table, "", "", "", ""}; }
-// A table whose reads and every kind of change one set of keys grants.
-constexpr TableRule oneRight(const char* table, const char* keys) { return {table, keys, keys, keys, keys}; }
-// A table every live member reads and one set of keys changes.
-constexpr TableRule teamReads(const char* table, const char* keys) { return {table, "*", keys, keys, keys}; }
-
-const std::vector<TableRule>& rules() {
-  static const std::vector<TableRule> list{
-      // customers, khatas and their parts
-      {"parties", "*", "add_customer|add_khata", "edit_customer|rate_customer|add_khata|edit_khata", "delete_customer"},
-      {"party_phones", "*", "add_customer|edit_customer|add_khata", "add_customer|edit_customer|add_khata", "edit_customer|delete_customer"},
-      {"party_assignments", "*", "add_customer|edit_customer", "edit_customer", "edit_customer"},
-      {"party_tags", "*", "manage_tags|add_customer|edit_customer", "manage_tags|edit_customer", "manage_tags|edit_customer"},
-      teamReads("tags", "manage_tags"),
-      teamReads("member_tag_assignments", "manage_tags"),
-      teamReads("custom_field_defs", "edit_business"),
-      {"custom_field_values", "*", "add_customer|edit_customer|add_khata|edit_khata", "add_customer|edit_customer|add_khata|edit_khata",
-       "edit_customer|edit_khata|delete_customer|delete_khata"},
-      {"khatas", "*", "add_khata", "edit_khata|close_khata|manage_installments", "delete_khata"},
-      teamReads("khata_groups", "manage_khata_groups"),
-      teamReads("khata_group_members", "manage_khata_groups"),
-      {"khata_guarantors", "*", "add_khata|edit_khata|manage_guarantors", "edit_khata|manage_guarantors", "edit_khata|manage_guarantors"},
-      teamReads("guarantees", "manage_guarantors"),
-      oneRight("khata_private_notes", "view_private_notes"),
-      {"installment_plans", "*", "add_khata|manage_installments", "edit_khata|manage_installments", "delete_khata|manage_installments"},
-      {"installments", "*", "add_khata|manage_installments", "edit_khata|manage_installments", "delete_khata|manage_installments",
-       Derived::EntryPart},
-      {"agreement_templates", "*", "edit_business|manage_installments", "edit_business|manage_installments", "edit_business"},
-      teamReads("reminders", "send_reminders"),
-      {"call_logs", "view_calls|log_calls", "log_calls", "log_calls", "log_calls"},
-      // entries and sales
-      {"entries", "*", "add_entry", "edit_entry", "delete_entry"},
-      oneRight("entry_private_notes", "view_private_notes"),
-      {"sale_items", "*", "add_entry", "edit_entry", "delete_entry", Derived::EntryLine},
-      {"counter_sales", "*", "add_entry", "edit_entry", "delete_entry"},
-      {"bills", "*", "generate_invoice|add_entry", "generate_invoice|edit_entry", "delete_entry"},
-      {"bill_items", "*", "generate_invoice|add_entry", "generate_invoice|edit_entry", "delete_entry"},
-      {"returns", "*", "add_entry|supplier_returns", "edit_entry|supplier_returns", "delete_entry"},
-      teamReads("payment_submissions", "confirm_payments"),
-      teamReads("payment_methods", "manage_payment_methods"),
-      // stock
-      {"products", "*", "add_product", "edit_product", "delete_product", Derived::CacheOnly},
-      {"product_variants", "*", "add_product", "edit_product", "delete_product", Derived::CacheOnly},
-      {"product_folders", "*", "add_product|edit_product", "edit_product", "edit_product|delete_product"},
-      {"product_rates", "*", "add_product|edit_product", "edit_product", "edit_product"},
-      {"product_reports", "*", "add_product|edit_product|manage_stock", "edit_product|manage_stock", "edit_product|manage_stock"},
-      {"product_costs", "view_cost|view_buy_rate", "record_purchase|manage_stock|edit_product", "record_purchase|manage_stock|edit_product",
-       "record_purchase|manage_stock"},
-      {"cost_corrections", "view_cost|view_buy_rate", "record_purchase|manage_stock", "record_purchase|manage_stock", "record_purchase|manage_stock"},
-      {"variation_types", "*", "add_product|edit_product", "edit_product", "edit_product"},
-      {"variation_values", "*", "add_product|edit_product", "edit_product", "edit_product"},
-      {"stock_movements", "*", "manage_stock|record_purchase", "manage_stock|record_purchase", "manage_stock|record_purchase", Derived::EntryPart},
-      {"stock_lots", "*", "manage_stock|record_purchase", "manage_stock|record_purchase", "manage_stock|record_purchase", Derived::EntryPart},
-      teamReads("stock_count_drafts", "manage_stock"),
-      teamReads("sections", "manage_sections"),
-      teamReads("offers", "manage_offers"),
-      teamReads("customer_visibility_settings", "edit_business"),
-      // money
-      {"wallets", "view_wallets", "manage_wallets", "manage_wallets", "manage_wallets", Derived::CacheOnly},
-      {"wallet_transactions", "view_wallets",
-       "wallet_manual_txn|manage_wallets|loan_money|pay_suppliers|pay_employee|manage_expenses",
-       "wallet_manual_txn|manage_wallets|edit_loan_money|pay_suppliers|pay_employee|manage_expenses",
-       "wallet_manual_txn|manage_wallets|edit_loan_money|pay_suppliers|pay_employee|delete_expense", Derived::EntryPart},
-      {"cash_entries", "view_roznamcha", "wallet_manual_txn|add_entry", "wallet_manual_txn|edit_entry", "wallet_manual_txn|delete_entry"},
-      {"expenses", "view_expenses", "manage_expenses", "manage_expenses", "delete_expense"},
-      {"recurring_expenses", "view_expenses", "manage_recurring_expenses", "manage_recurring_expenses", "manage_recurring_expenses"},
-      {"expense_categories", "view_expenses|manage_expenses", "manage_expense_categories", "manage_expense_categories", "manage_expense_categories"},
-      {"loan_people", "view_loans", "manage_loans|loan_money", "manage_loans", "manage_loans"},
-      {"loan_txns", "view_loans", "loan_money", "edit_loan_money|write_off_loan", "edit_loan_money"},
-      {"supplier_accounts", "view_suppliers|pick_supplier|view_supplier_name", "manage_suppliers", "manage_suppliers", "manage_suppliers|delete_supplier_record"},
-      {"supplier_purchases", "view_suppliers", "record_purchase", "record_purchase|supplier_returns", "delete_supplier_record"},
-      {"purchase_items", "view_suppliers", "record_purchase", "record_purchase|supplier_returns", "delete_supplier_record"},
-      {"supplier_payments", "view_suppliers", "pay_suppliers", "pay_suppliers", "delete_supplier_record"},
-      {"supplier_corrections", "view_suppliers", "record_purchase|pay_suppliers", "record_purchase|pay_suppliers", "delete_supplier_record"},
-      // the team
-      {"employees", "view_employees", "manage_employees", "manage_employees", "delete_employee"},
-      {"employee_txns", "view_employee_money", "pay_employee", "pay_employee", "pay_employee"},
-      {"employee_attendance", "view_employees", "mark_attendance", "mark_attendance", "mark_attendance"},
-      {"business_members", "*", "", "", ""},
-      // the owner's own books
-      ownerOnly("investors"),
-      ownerOnly("investor_txns"),
-      ownerOnly("capital_movements"),
-      ownerOnly("drawings"),
-      ownerOnly("profit_splits"),
-      ownerOnly("profit_split_shares"),
-      ownerOnly("zakat_records"),
-      ownerOnly("history_purges"),
-      // messages and service
-      oneRight("conversations", "chat_customers"),
-      oneRight("messages", "chat_customers"),
-      oneRight("conversation_reports", "chat_customers"),
-      oneRight("complaints", "handle_complaints"),
-      oneRight("complaint_updates", "handle_complaints"),
-      oneRight("disputes", "handle_disputes"),
-      oneRight("shop_broadcasts", "send_broadcasts"),
-      oneRight("home_snoozes", "*"),
-      // written by the backend, or as the caller
-      {"deleted_rows", "*", "", "", ""},
-      {"edit_logs", "view_logs", "", "", "", Derived::CallerStamp},
-      {"notifications", "*", "", "", "", Derived::CallerStamp},
-      {"action_approvals", "*", "", "", "", Derived::CallerStamp},
-  };
-  return list;
-}
-
-const TableRule* ruleOf(const QString& table) {
-  for (const TableRule& r : rules())
-    if (table == QLatin1String(r.table)) return &r;
-  return nullptr;
-}
+const TableRule* ruleOf(const QString& table) { return writeRuleOf(table); }
 
 bool isTrashed(const Payload& p) { return p.has(QStringLiteral("deleted_at")) && !p.isNull(QStringLiteral("deleted_at")); }
 
@@ -212,6 +80,8 @@ const QList<CallRule>& BackendStore::callRules() {
       {"function", "qr-login/create", C::Anyone, "forbidden"},
       {"function", "qr-login/poll", C::Anyone, "forbidden"},
       {"function", "qr-login/approve", C::Owner, "forbidden"},
+      {"function", "business-restore/mark", C::Owner, "forbidden"},
+      {"function", "business-restore/read", team, "forbidden"},
       // the owner's team and customer logins (the business is checked inside)
       {"function", "employee-auth", C::Owner, "forbidden"},
       {"function", "customer-auth", C::Owner, "not_owner"},
@@ -296,7 +166,7 @@ bool BackendStore::maySubscribe(const Identity& who, const QString& businessId, 
 
 QStringList BackendStore::ruledTables() {
   QStringList out;
-  for (const TableRule& r : rules()) out << QString::fromLatin1(r.table);
+  for (const TableRule& r : memberWriteRules()) out << QString::fromLatin1(r.table);
   return out;
 }
 

@@ -29,7 +29,7 @@ class RejectThroughRepos : public LedgerFixture {
         "VALUES ('bm-o', 'biz', 'owner', 'owner', 0, 0)");
     run("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
         "updated_at) VALUES ('bm-m', 'biz', 'm', 'employee', "
-        "'{\"add_entry\":\"true\",\"edit_entry\":\"true\"}', 1, 0, 0)");
+        "'{\"add_entry\":\"true\",\"edit_entry\":\"true\",\"delete_entry\":\"true\",\"delete_product\":\"true\"}', 1, 0, 0)");
     run("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES ('rice', 'biz', 'Rice', 0, 0)");
     MovementArgs in;
     in.actorUserId = "owner";

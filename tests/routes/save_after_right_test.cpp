@@ -153,5 +153,79 @@ TEST_F(SaveAfterRightTest, AFormSavedAfterItsRightWentWritesNothingAndKeepsWhatW
   }
 }
 
+// Every form of the router that writes, with the right going in the very turn its Save
+// is pressed: the page has had no chance to follow, so only the write itself can tell.
+struct RouteRightCase {
+  QString location;    // "%1": the fixture's customer, "%2": its supplier
+  QStringList rights;  // every key that grants the form's write
+  QString saveName;    // empty: the page's visible button named "...Save"
+  QString fieldName;   // empty: the first editable line
+  QString words = {};  // the form's own refusal; empty: "You don't have access to this"
+};
+
+TEST_F(SaveAfterRightTest, EveryFormThatWritesRefusesWhenTheRightGoesAsSaveIsPressed) {
+  const QList<RouteRightCase> forms = {
+      {u"/new-khata?party=%1"_s, {u"add_khata"_s}, u"khSave"_s, {}, u"You may not open khatas — ask the owner"_s},
+      {u"/khata/khata-000000/edit"_s, {u"edit_khata"_s, u"close_khata"_s, u"manage_installments"_s}, u"khSave"_s, {},
+       u"You may not change khatas — ask the owner"_s},
+      {u"/party/%1/edit"_s, {u"edit_customer"_s, u"rate_customer"_s, u"add_khata"_s, u"edit_khata"_s}, u"partyFormSave"_s, {}},
+      {u"/product/new"_s, {u"add_product"_s}, u"productFormSave"_s, {}},
+      {u"/product/product-000000/edit"_s, {u"edit_product"_s}, u"productFormSave"_s, {}},
+      {u"/loan/new"_s, {u"manage_loans"_s, u"loan_money"_s}, u"loanSaveBtn"_s, {}},
+      {u"/loan/loan-1/edit"_s, {u"manage_loans"_s}, u"loanSaveBtn"_s, {}},
+      {u"/offer/new"_s, {u"manage_offers"_s}, u"offerSave"_s, {}},
+      {u"/offer/offer-1/edit"_s, {u"manage_offers"_s}, u"offerSave"_s, {}},
+      {u"/wallets/new"_s, {u"manage_wallets"_s}, u"walletSave"_s, {}},
+      {u"/wallet/wallet-cash/edit"_s, {u"manage_wallets"_s}, u"walletSave"_s, {}},
+      {u"/wallet/wallet-cash/move"_s,
+       {u"wallet_manual_txn"_s, u"manage_wallets"_s, u"loan_money"_s, u"pay_suppliers"_s, u"pay_employee"_s, u"manage_expenses"_s}, {}, {}},
+      {u"/expenses/categories/new"_s, {u"manage_expense_categories"_s}, {}, {}},
+      {u"/expenses/categories/ecat-1/edit"_s, {u"manage_expense_categories"_s}, {}, {}},
+      {u"/products/folders/new"_s, {u"add_product"_s, u"edit_product"_s}, {}, {}},
+      {u"/products/folders/folder-1/edit"_s, {u"edit_product"_s}, {}, {}},
+  };
+  for (const RouteRightCase& f : forms) {
+    const QString location = f.location.arg(customerParty, supplierId);
+    for (const RightChange change : {RightChange::kept, RightChange::rightTaken, RightChange::membershipEnded}) {
+      SCOPED_TRACE(location.toStdString() + (change == RightChange::kept ? " kept" : change == RightChange::rightTaken ? " right taken" : " ended"));
+      db->connection().run(u"DELETE FROM business_members WHERE id = 'bm-staff'"_s);
+      grant(kAllPermKeys());
+      boot(QSize(1280, 800), kClerk, appmode::kEmployee, u"/"_s);
+      AppRouter::instance().pushLocation(location);
+      ASSERT_TRUE(settle());
+      QPointer<QWidget> page = AppRouter::instance().view()->top();
+      ASSERT_EQ(AppRouter::instance().currentLocation(), location);
+      QPointer<QLineEdit> field = fieldOf(page, f.fieldName);
+      ASSERT_TRUE(field);
+      field->setFocus();
+      QTest::keyClicks(field, u"432"_s);
+      ASSERT_TRUE(settle());
+      const QString typed = field->text();
+      QPushButton* save = nullptr;
+      for (auto* b : page->findChildren<QPushButton*>())
+        if (b->isVisibleTo(page) && (f.saveName.isEmpty() ? b->objectName().endsWith(u"Save"_s) : b->objectName() == f.saveName)) save = b;
+      ASSERT_TRUE(save);
+      test::hideShownSnacks();
+      const qint64 outboxBefore = count(u"SELECT COUNT(*) FROM outbox"_s);
+      QStringList keys = kAllPermKeys();
+      if (change == RightChange::rightTaken)
+        for (const QString& k : f.rights) keys.removeAll(k);
+      if (change != RightChange::kept) grant(keys, change == RightChange::membershipEnded);
+      save->click();
+      ASSERT_TRUE(settle());
+      const qint64 written = count(u"SELECT COUNT(*) FROM outbox"_s) - outboxBefore;
+      if (change == RightChange::kept) {
+        EXPECT_GE(written, 1) << "the control writes";
+        continue;
+      }
+      EXPECT_EQ(written, 0);
+      EXPECT_EQ(test::shownSnack(), f.words.isEmpty() ? currentStrings()[Txt::noAccessToThis] : f.words);
+      ASSERT_TRUE(page && field);
+      EXPECT_EQ(AppRouter::instance().view()->top(), page.data()) << "the form is kept";
+      EXPECT_EQ(field->text(), typed);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qirvane

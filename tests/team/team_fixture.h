@@ -9,6 +9,10 @@
 
 #include <memory>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/auth/permissions.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/util/clock.h"
@@ -32,12 +36,21 @@ class TeamFixture : public ::testing::Test {
   void TearDown() override {
     if (db) db->close();
   }
-  // The team member's permissions.
+  // The team member's approvals (and any rights named): a member holds every right the
+  // JSON does not name, so that what he does is written and only his approvals are asked.
   void member(const QString& permissionsJson, bool active = true) {
+    const QJsonDocument doc = QJsonDocument::fromJson(permissionsJson.toUtf8());
+    QString json = permissionsJson;
+    if (doc.isObject()) {
+      QJsonObject perms = doc.object();
+      for (const QString& k : kAllPermKeys())
+        if (!perms.contains(k)) perms.insert(k, QStringLiteral("true"));
+      json = QString::fromUtf8(QJsonDocument(perms).toJson(QJsonDocument::Compact));
+    }
     db->connection().run(
         "INSERT OR REPLACE INTO business_members (id, business_id, user_id, role, permissions_json, is_active, "
         "created_at, updated_at) VALUES ('bm-m', 'biz', 'm', 'employee', ?, ?, 0, 0)",
-        permissionsJson, qint64(active ? 1 : 0));
+        json, qint64(active ? 1 : 0));
   }
   void run(const QString& sql) { db->connection().run(sql); }
   template <typename... A>

@@ -1,6 +1,7 @@
 #include "core/repos/product_save.h"
 
 #include "core/db/app_db.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/repo_base.h"
 #include "core/util/log.h"
@@ -37,6 +38,10 @@ ProductSaveResult saveProductAsOneAction(AppDb& db, ProductRepo& products, const
   } catch (const RowGone& e) {
     out.productId.clear();
     out.gone = true;
+    out.error = QString::fromUtf8(e.what());
+  } catch (const NoAccess& e) {
+    out.productId.clear();
+    out.noAccess = true;
     out.error = QString::fromUtf8(e.what());
   } catch (const std::exception& e) {
     out.productId.clear();

@@ -39,6 +39,7 @@ struct ProductSaveResult {
   QString productId;
   QString error;  // for the log; the user sees the generic failure text
   bool gone = false;  // the edited product went to the trash (or was removed) meanwhile
+  bool noAccess = false;  // the member's right to it went as it was saved
 };
 
 // Every write of one save in one action; nothing is written when any step fails.

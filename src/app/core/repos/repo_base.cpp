@@ -1,6 +1,7 @@
 #include "core/repos/repo_base.h"
 
 #include "core/db/query.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/row_parents.h"
 #include "core/util/errors.h"
 #include "core/util/log.h"
@@ -54,7 +55,10 @@ void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& column
   // The companion as given (before the operation's stamps), built only for a refusal.
   const schema::ColumnMap given = companionText ? schema::ColumnMap{} : columns;
   const rows::CompanionText text = companionText ? companionText : rows::CompanionText([&table, &given] { return table.ops->companionText(given); });
-  if (checks_ == Checks::basis) requireBasis(table, columns, kind);
+  if (checks_ == Checks::basis) {
+    requireBasis(table, columns, kind);
+    requireMemberRight(db_, table, columns, kind);
+  }
   auto& c = db_.connection();
   switch (kind) {
     case Write::Insert:

@@ -7,9 +7,11 @@
 #include "core/db/query.h"
 #include "core/employees/employee_ledger.h"
 #include "core/format/money_format.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/money_db.h"
 #include "core/repos/money_directions.h"
 #include "core/repos/repo_base.h"
+#include "core/repos/wallet_ids.h"
 #include "core/util/errors.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
@@ -117,6 +119,11 @@ QString WalletRepo::createWallet(const NewWallet& w) {
   const QString id = w.id.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
+    // The shop's cash account a member's first cash needs is his actions' own; any other
+    // account is made under the right to manage accounts.
+    if (!(w.isCashDefault && id == cashWalletIdFor(w.businessId)) &&
+        !memberMayWrite(db_, w.businessId, w.actorUserId, QStringLiteral("manage_wallets")))
+      throw NoAccess(kWallets);
     db_.connection().run(
         QStringLiteral("INSERT OR IGNORE INTO wallets (id, business_id, kind, name, provider_name, account_no, "
                        "account_no_last4, account_title, iban, branch_code, branch_name, custom_fields_json, opening_paisa, "
@@ -146,6 +153,7 @@ bool WalletRepo::updateWallet(const WalletUpdate& u) {
     // screen) is not written back to life under the user's typing.
     const auto old = getWallet(u.walletId);
     if (!old || old->deletedAt()) return;
+    if (!memberMayWrite(db_, old->businessId(), u.actorUserId, QStringLiteral("manage_wallets"))) throw NoAccess(kWallets);
     written = true;
     db_.connection().run(
         QStringLiteral("UPDATE wallets SET kind = ?, name = ?, provider_name = ?, account_no = ?, account_no_last4 = ?, "

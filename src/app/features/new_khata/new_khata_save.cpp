@@ -26,6 +26,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/repos/member_rights.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
@@ -308,6 +309,12 @@ QCoro::Task<bool> NewKhataScreen::save() {
     nkhReplacePage(this, QStringLiteral("/ledger/") + id);
     if (offer) armSaveToProductsOffer(c, *offer);
     co_return true;
+  } catch (const NoAccess&) {
+    // The member's right went as Save was pressed: nothing was written, the form stays.
+    saving_ = false;
+    scheduleRender();
+    showRefusal(FormRefusal::NoPermission);
+    co_return false;
   } catch (...) {
     if (self) {
       self->saving_ = false;

@@ -22,6 +22,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/member_rights.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -236,16 +237,19 @@ void ProductFolderFormScreen::save() {
   beginSave();
   FolderRepo& repo = container_->read(folderRepoProvider);
   std::optional<QString> savedId;
+  QString failed = formText(s, "folderFailed", "That did not work. Please try again.");
   try {
     if (!id_) {
       savedId = repo.create(*user, biz_, name, colour_, icon_, parentId_);
     } else if (repo.rename(*id_, *user, name) && repo.setLook(*id_, !colour_, colour_, icon_)) {
       savedId = id_;
     }
+  } catch (const NoAccess&) {
+    failed = s[Txt::noAccessToThis];
   } catch (const std::exception& ex) {
     qWarning().noquote() << "folder save failed:" << ex.what();
   }
-  endSave(savedId, formText(s, "folderFailed", "That did not work. Please try again."));
+  endSave(savedId, failed);
 }
 
 void ProductFolderFormScreen::render() {

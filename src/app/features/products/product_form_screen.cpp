@@ -315,7 +315,9 @@ bool ProductFormScreen::save(bool barcodeKept) {
   const ProductSaveResult result = saveProductAsOneAction(*d, container_->read(productRepoProvider), r);
   saving_ = false;
   if (!result.ok) {
-    showSnack(this, result.gone ? currentStrings()[Txt::deletedFindInTrash] : pfText("formSaveFailed", "Could not save. Please try again."),
+    showSnack(this, result.gone       ? currentStrings()[Txt::deletedFindInTrash]
+                    : result.noAccess ? currentStrings()[Txt::noAccessToThis]
+                                      : pfText("formSaveFailed", "Could not save. Please try again."),
               SnackOptions{std::nullopt, true, {}});
     scheduleRender();
     return false;

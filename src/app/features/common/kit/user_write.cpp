@@ -6,6 +6,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/repo_base.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
@@ -36,6 +37,11 @@ void showFailure(QWidget* context, const std::exception& e, const QString& what,
   const auto* own = dynamic_cast<const AppError*>(&e);
   if (own && own->code() == QLatin1String(kRowGoneCode)) {
     showErrorSnack(context, currentStrings()[Txt::deletedFindInTrash]);
+    return;
+  }
+  // The member's right went (taken away, or his membership ended) and nothing was written.
+  if (own && own->code() == QLatin1String(kNoAccessCode)) {
+    showErrorSnack(context, currentStrings()[Txt::noAccessToThis]);
     return;
   }
   showErrorSnack(context, message);
