@@ -1,11 +1,6 @@
 #include "entry/remote_logout_watch.h"
 
-#include <QDialog>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <exception>
@@ -21,81 +16,23 @@
 #include "core/providers/provider_container.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
-#include "core/text/auto_text.h"
-#include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
-#include "features/common/kit/control_support.h"
+#include "entry/one_button_notice.h"
 #include "features/common/account/sign_out.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
-using controls::fontPx;
-
 namespace {
 
-// The notice of a remote sign-out: modal, one "OK"; a click beside it does not close it.
-class RemoteLogoutNotice : public QDialog {
- public:
-  explicit RemoteLogoutNotice(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-    setObjectName(QStringLiteral("remoteLogoutNotice"));
-    setModal(true);
-    const Strings& s = currentStrings();
-    const SkyTokens& t = sky();
-    const ConfirmDialogStyle st;
-    setWindowTitle(s[Txt::signedOutByShop]);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
-    col->setSpacing(st.gap);
-    auto* title = new AutoText(controls::labelContent(s[Txt::signedOutByShop], fontPx(st.titleSize, st.titleWeight), t.ink, 0), this);
-    title->setObjectName(QStringLiteral("remoteLogoutTitle"));
-    col->addWidget(title);
-    auto* body = new AutoText(controls::labelContent(s[Txt::signedOutByShopBody], fontPx(st.messageSize), t.muted, 0), this);
-    body->setObjectName(QStringLiteral("remoteLogoutMessage"));
-    col->addWidget(body);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* ok = new QPushButton(s[Txt::ok], this);
-    ok->setObjectName(QStringLiteral("remoteLogoutOk"));
-    ok->setProperty("qirvaneButton", QStringLiteral("filled"));
-    ok->setDefault(true);
-    row->addWidget(ok);
-    col->addLayout(row);
-    setMinimumWidth(st.width);
-    setMaximumWidth(480);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), sky().card);
-    p.setPen(QPen(sky().line, 1));
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-  }
-};
-
-// Shows the notice over `context` and completes when it is closed (or goes away).
+// The notice of a remote sign-out; completes when it is closed (or goes away).
 QCoro::Task<> showRemoteLogoutNotice(QPointer<QWidget> context) {
-  if (!context) co_return;
-  auto slot = std::make_shared<NavResultSlot>();
-  auto* notice = new RemoteLogoutNotice(context->window());
-  notice->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(notice, &QDialog::finished, slot.get(), [slot](int) { slot->complete(NavResult{}); });
-  QObject::connect(notice, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
-  QPointer<QDialog> held(notice);
-  QObject::connect(context, &QObject::destroyed, notice, [held] {
-    if (held) held->deleteLater();
-  });
-  notice->adjustSize();
-  const QRect area(context->window()->mapToGlobal(QPoint(0, 0)), context->window()->size());
-  notice->move(area.center() - notice->rect().center());
-  notice->show();
-  auto waiting = awaitNavResult(slot);
-  co_await waiting;
+  const Strings& s = currentStrings();
+  auto shown = showOneButtonNotice(context, {QStringLiteral("remoteLogout"), s[Txt::signedOutByShop], s[Txt::signedOutByShopBody]});
+  co_await shown;
 }
 
 }  // namespace
