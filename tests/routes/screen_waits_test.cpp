@@ -21,6 +21,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/repos/employee_repo.h"
+#include "core/repos/loan_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/text/auto_field.h"
 #include "core/nav/nav_stack.h"
@@ -32,6 +33,8 @@
 #include "features/employees/employee_detail_logic.h"
 #include "features/employees/employee_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
+#include "features/loans/loan_detail_screen.h"
+#include "features/parties/customer_detail_screen.h"
 #include "features/products/product_detail_screen.h"
 #include "features/reminders/reminder_detail_screen.h"
 #include "features/suppliers/supplier_detail_screen.h"
@@ -101,7 +104,11 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
   }
   ProviderContainer& app() { return *container; }
   QString rowId(const WaitingAction& a) {
-    return a.rowId == std::string("{supplier}") ? supplierId : QString::fromLatin1(a.rowId);
+    return placed(QString::fromLatin1(a.rowId));
+  }
+  // A location or id with the fixture's supplier and customer put in.
+  QString placed(QString text) {
+    return text.replace(u"{supplier}"_s, supplierId).replace(u"{customer}"_s, customerParty);
   }
   qint64 count(const QString& sql, const QString& arg) { return query::scalar<qint64>(db->connection(), sql, arg); }
   QString value(const QString& sql, const QString& arg) { return query::scalar<QString>(db->connection(), sql, arg); }
@@ -273,6 +280,39 @@ std::vector<WaitingAction> waitingActions() {
        },
        ScreenWaits::yes, {u"Deleted"_s}, "UPDATE employees SET phone = '03009998887', updated_at = 1718460000 WHERE id = ?", "phone",
        "03009998887"},
+      {"customer_delete", "/customer/{customer}", "parties", "{customer}",
+       [](ScreenWaits&, QWidget* p) {
+         spawn(ScreenWaits::page<CustomerDetailScreen>(p)->deleteParty(), p);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE parties SET address = 'Block 4, Main Bazar', updated_at = 1718460000 WHERE id = ?", "address",
+       "Block 4, Main Bazar"},
+      {"loan_correct_balance", "/loan/loan-1", "loan_people", "loan-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<LoanDetailScreen>(p)->correctBalance();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* amount = findShown<AutoField>(u"balFixAmount"_s)) {
+           amount->setText(u"500"_s);
+           findShown<QPushButton>(u"balFixSave"_s)->click();
+         }
+         settle();
+       },
+       {u"Balance corrected"_s},
+       // A line given on another device arrives while the sheet is open.
+       "INSERT INTO loan_txns (id, business_id, loan_person_id, kind, amount_paisa, tx_date, created_at, updated_at) "
+       "SELECT 'ltx-pulled', business_id, id, 'given', 30000, 1718000000, 1718460000, 1718460000 FROM loan_people WHERE id = ?",
+       nullptr, nullptr, u"This person was deleted"_s,
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.app().read(loanRepoProvider).balanceOf(u"loan-1"_s), 50000) << "the balance is what was typed";
+       }},
+      {"loan_delete", "/loan/loan-1", "loan_people", "loan-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<LoanDetailScreen>(p)->deletePerson();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE loan_people SET phone = '03004445556', updated_at = 1718460000 WHERE id = ?", "phone", "03004445556"},
       {"supplier_opening_date", "/supplier/{supplier}", "parties", "{supplier}",
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<SupplierDetailScreen>(p)->openOpeningMenu();
@@ -309,7 +349,7 @@ TEST_P(ScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) {
   boot({1280, 800}, u"owner"_s, appmode::kShopkeeper, u"/"_s);
   const QString id = rowId(a);
   const QString table = QString::fromLatin1(a.table);
-  const QString location = QString::fromLatin1(a.location).replace(u"{supplier}"_s, supplierId);
+  const QString location = placed(QString::fromLatin1(a.location));
   AppRouter::instance().pushLocation(location);
   ASSERT_TRUE(settle());
   ASSERT_EQ(AppRouter::instance().currentLocation(), location);
