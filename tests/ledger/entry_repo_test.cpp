@@ -2,6 +2,7 @@
 // refusals, the sale lines with their stock, notifications and approvals.
 #include "ledger_fixture.h"
 
+#include "core/repos/repo_base.h"
 #include "core/repos/wallet_legs.h"
 
 namespace qirvane {
@@ -183,11 +184,14 @@ TEST_F(AddEntry, RetriedWithItsIdWritesNothingTwice) {
   EXPECT_EQ(walletBalance("cash"), 1000);
 }
 
-TEST_F(AddEntry, ATrashedKhataKeepsTheAccountButGetsNoLegs) {
+TEST_F(AddEntry, AKhataTrashedMeanwhileTakesNoEntry) {
+  const qint64 rows = count("SELECT COUNT(*) FROM outbox");
   run("UPDATE khatas SET deleted_at = 5 WHERE id = 'k1'");
-  const QString id = add(entry("received", 700, QList<WalletLeg>{{"cash", 700}}));
-  EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT account_id FROM entries WHERE id = ?", id), "cash");
-  EXPECT_EQ(liveLegs(id), 0);
+  EXPECT_THROW(add(entry("received", 700, QList<WalletLeg>{{"cash", 700}})), RowGone);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), rows);
+  EXPECT_EQ(walletBalance("cash"), 0);
 }
 
 TEST(SaleLines, Arithmetic) {

@@ -29,6 +29,8 @@ class GroupStamp : public test::LedgerFixture {
     LedgerFixture::SetUp();
     khata("k2", "p1", 8);
     khata("k3", "p1", 9);
+    run("INSERT INTO custom_field_defs (id, business_id, scope, label, type, created_at, updated_at) VALUES "
+        "('A', 'biz', 'khata', 'A', 'text', 0, 0), ('B', 'biz', 'khata', 'B', 'text', 0, 0), ('C', 'biz', 'khata', 'C', 'text', 0, 0)");
   }
   void TearDown() override {
     Clock::setCurrent(&clock);

@@ -117,6 +117,8 @@ TEST_F(Khatas, TrashTakesTheLegsOutOnceAndRestoreBringsThemBack) {
 }
 
 TEST_F(Khatas, FieldValuesAndPrivateNote) {
+  run("INSERT INTO custom_field_defs (id, business_id, scope, label, type, created_at, updated_at) VALUES "
+      "('A', 'biz', 'khata', 'A', 'text', 0, 0), ('B', 'biz', 'khata', 'B', 'text', 0, 0)");
   khatas->saveKhataFieldValues("owner", "biz", "k1", {{"A", "1"}, {"B", "x"}});
   const qint64 rows = count("SELECT COUNT(*) FROM outbox");
   khatas->saveKhataFieldValues("owner", "biz", "k1", {{"A", "1"}, {"B", "x"}});
@@ -141,6 +143,8 @@ TEST_F(Parties, CreateAndEditReplacePhonesAndKeepEqualValues) {
   f.name = QStringLiteral("Sana");
   f.phones = {{"0300", std::nullopt}, {"0301", QStringLiteral("home")}};
   f.customValues = {{"d1", "x"}, {"d2", "  "}};
+  run("INSERT INTO custom_field_defs (id, business_id, scope, label, type, created_at, updated_at) VALUES "
+      "('d1', 'biz', 'customer', 'd1', 'text', 0, 0), ('d2', 'biz', 'customer', 'd2', 'text', 0, 0)");
   const QString id = repo.createParty("owner", "biz", "guarantor", f, /*gateApproval=*/true);
   EXPECT_EQ(approvals.offers.last().summary, QStringLiteral("Added guarantor Sana"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM party_phones WHERE party_id = ?", id), 2);

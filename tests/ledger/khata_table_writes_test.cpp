@@ -71,15 +71,17 @@ TEST_F(KhataTableWrites, AGuarantorWhoReturnsGetsANewLinkAndLinksKeepTheirName) 
     return query::queryList<db::KhataGuarantorsTable>(
         db->connection(), QStringLiteral("SELECT * FROM khata_guarantors ORDER BY rowid"));
   };
-  parties.setKhataGuarantors("owner", "biz", {"g1", "nobody"}, "k1");
-  ASSERT_EQ(links().size(), 2);
+  // A guarantor removed for good after the picker read him: nothing is linked.
+  EXPECT_THROW(parties.setKhataGuarantors("owner", "biz", {"g1", "nobody"}, "k1"), RowGone);
+  EXPECT_EQ(links().size(), 0);
+  parties.setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  ASSERT_EQ(links().size(), 1);
   const QString first = links()[0].id();
   EXPECT_EQ(links()[0].guarantorName(), QStringLiteral("Guarantor One"));
-  EXPECT_FALSE(links()[1].guarantorName().has_value()) << "no party row, no name";
 
   run("UPDATE parties SET name = 'Renamed' WHERE id = 'g1'");
   const qint64 before = written();
-  parties.setKhataGuarantors("owner", "biz", {"g1", "nobody"}, "k1");
+  parties.setKhataGuarantors("owner", "biz", {"g1"}, "k1");
   EXPECT_EQ(written(), before);
   EXPECT_EQ(links()[0].guarantorName(), QStringLiteral("Guarantor One")) << "the name of the day the link was made";
 
@@ -87,12 +89,12 @@ TEST_F(KhataTableWrites, AGuarantorWhoReturnsGetsANewLinkAndLinksKeepTheirName) 
   clock.advance(1000);
   parties.setKhataGuarantors("owner", "biz", {"g1"}, "k1");
   const QList<db::KhataGuarantor> all = links();
-  ASSERT_EQ(all.size(), 3);
+  ASSERT_EQ(all.size(), 2);
   EXPECT_EQ(all[0].id(), first);
   EXPECT_TRUE(all[0].deletedAt().has_value()) << "the old link stays removed";
-  EXPECT_NE(all[2].id(), first);
-  EXPECT_FALSE(all[2].deletedAt().has_value());
-  EXPECT_EQ(all[2].guarantorName(), QStringLiteral("Renamed"));
+  EXPECT_NE(all[1].id(), first);
+  EXPECT_FALSE(all[1].deletedAt().has_value());
+  EXPECT_EQ(all[1].guarantorName(), QStringLiteral("Renamed"));
 }
 
 TEST_F(KhataTableWrites, AKhataHasOneNoteRowAndReadsTheNewestLiveNote) {

@@ -99,11 +99,12 @@ class WriteBasisTest : public ::testing::Test {
     if (how == Went::trashed) db->connection().run(u"UPDATE %1 SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = ?"_s.arg(name), id);
     else db->connection().run(u"DELETE FROM %1 WHERE id = ?"_s.arg(name), id);
   }
-  // The write in a transaction of its own; the refusal it threw ("" for none).
+  // The write in a transaction of its own, through the write layer as every repository
+  // makes it (its default checks); the refusal it threw ("" for none).
   QString attempt(const std::function<void(OutboxTx&)>& write) {
     try {
       db->transaction([&] {
-        OutboxTx tx(*db, OutboxTx::Checks::basis);
+        OutboxTx tx(*db);
         write(tx);
       });
     } catch (const RowGone&) {
@@ -185,6 +186,30 @@ TEST_F(WriteBasisTest, EveryWriteUnderAParentThatWentWritesNothing) {
   const QString khata = liveRow(*schema::findTable("khatas"));
   EXPECT_EQ(attempt([&](OutboxTx& tx) { tx.writeColumns(entries, newRow(entries, "khata_id", khata), Write::Insert); }), QString());
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM outbox WHERE table_name = 'entries'"_s), 1);
+}
+
+// The program's own steps (a cascade, legs rebuilt for a record in the trash, the
+// reconcile after a pull) say so and write under a trashed parent; a user write made
+// after them is checked again.
+TEST_F(WriteBasisTest, TheProgramsOwnStepsWriteUnderATrashedParentAndOnlyThey) {
+  for (const schema::TableDef* t : basisTables())
+    for (const RowParent& p : parentsOf(*t)) {
+      SCOPED_TRACE(std::string(t->sqlName) + " under its " + p.column);
+      const QString parent = liveRow(*p.parent);
+      goAway(*p.parent, parent, Went::trashed);
+      EXPECT_EQ(attempt([&](OutboxTx&) {
+                  OutboxTx::ProgramSteps program(*db);
+                  OutboxTx(*db).writeColumns(*t, newRow(*t, p.column, parent), Write::Insert);
+                }),
+                QString())
+          << "a step of the program";
+      EXPECT_EQ(attempt([&](OutboxTx&) {
+                  OutboxTx(*db, OutboxTx::Checks::program).writeColumns(*t, newRow(*t, p.column, parent), Write::Insert);
+                }),
+                QString());
+      EXPECT_EQ(attempt([&](OutboxTx& tx) { tx.writeColumns(*t, newRow(*t, p.column, parent), Write::Insert); }), u"row gone"_s)
+          << "a user write after it";
+    }
 }
 
 TEST_F(WriteBasisTest, EveryEditDeleteAndRestoreOfARowThatWentWritesNothing) {

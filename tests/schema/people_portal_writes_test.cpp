@@ -96,6 +96,7 @@ TEST_F(PeoplePortalWrites, AnAttendanceDayIsOneRowThatLaterMarksReplaceAndBringB
 
 TEST_F(PeoplePortalWrites, AnOfferWhoseDetailsAreClearedStoresAndPushesNull) {
   OfferRepo repo(*db);
+  run(s("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES ('pr1', 'biz', 'Soap', 0, 0)"));
   const QString id = repo.create(s("o"), s("biz"), s("10% off"), at(30, 0), s("pr1"), at(1, 0), s("Eid sale"));
   EXPECT_EQ(count(s("SELECT COUNT(*) FROM offers WHERE id = ? AND product_id = 'pr1' AND discount IS NOT NULL AND "
                     "starts_at IS NOT NULL AND ends_at IS NOT NULL AND is_active = 1"),

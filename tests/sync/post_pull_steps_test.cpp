@@ -52,6 +52,7 @@ class PostPullStepsTest : public TwoDevicesTest {
  protected:
   void SetUp() override {
     TwoDevicesTest::SetUp();
+    for (int i = 1; i <= 5; ++i) party(one, QStringLiteral("s%1").arg(i), QStringLiteral("Supplier %1").arg(i));
     // Kept figures that are wrong on the server: only the device's rebuild puts them right.
     one.db->transaction([&] {
       OutboxTx tx(*one.db);
@@ -71,7 +72,6 @@ class PostPullStepsTest : public TwoDevicesTest {
             db::StockMovementsCompanion::insert(QStringLiteral("m%1").arg(i), biz, QStringLiteral("pr%1").arg(i), 2.0 * i, QStringLiteral("purchase")));
       }
     });
-    for (int i = 1; i <= 5; ++i) party(one, QStringLiteral("s%1").arg(i), QStringLiteral("Supplier %1").arg(i));
     ASSERT_TRUE(await(one.engine->syncNow()).ok());
   }
 };

@@ -249,6 +249,9 @@ TEST_F(ApprovalTest, RejectOfMoneyStaffCallAndGroupActionsChangesTheRows) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE id = ? AND deleted_at IS NOT NULL", emp), 1);
 
   CallRepo calls(*db, repo.get());
+  run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'P', 0, 0)");
+  run("INSERT INTO khatas (id, business_id, party_id, created_at, updated_at) VALUES ('k1', 'biz', 'p1', 0, 0), "
+      "('k2', 'biz', 'p1', 0, 0)");
   const QStringList logs = calls.showLater("m", "biz", {"k1", "k2"}, std::nullopt, "no_answer", "p1",
                                           QDateTime::currentDateTime());
   const QString callReq = text("SELECT id FROM action_approvals WHERE action_type = 'next_call'");

@@ -67,6 +67,8 @@ TEST_F(GroupsCallsTest, DeletingASectionMovesItsCustomersFirst) {
 }
 
 TEST_F(GroupsCallsTest, CallsAreRecordedPerKhataAndUndone) {
+  run("INSERT INTO khatas (id, business_id, party_id, created_at, updated_at) VALUES ('k1', 'biz', 'A', 0, 0), "
+      "('k2', 'biz', 'A', 0, 0), ('k3', 'biz', 'A', 0, 0)");
   CallRepo calls(*db, approvals.get());
   const QDateTime next(QDate(2024, 3, 5), QTime(18, 30));  // local time
   const QStringList one = calls.showLater("m", "biz", {}, std::nullopt, "no_answer", "A", next);
@@ -79,8 +81,10 @@ TEST_F(GroupsCallsTest, CallsAreRecordedPerKhataAndUndone) {
   const Payload sent = lastOutbox("call_logs");
   EXPECT_EQ(sent.str("promise_date"), "2024-03-05");
   EXPECT_EQ(sent.str("promise_status"), "open");
-  calls.showLater("m", "biz", {}, std::nullopt, "no_answer", "nobody", next);
-  EXPECT_TRUE(text("SELECT summary FROM action_approvals ORDER BY rowid DESC LIMIT 1").startsWith(" · "));
+  // A customer removed for good after the list was read: no call, no request.
+  const qint64 requests = count("SELECT COUNT(*) FROM action_approvals");
+  EXPECT_THROW(calls.showLater("m", "biz", {}, std::nullopt, "no_answer", "nobody", next), RowGone);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM action_approvals"), requests);
 
   calls.undo({three[0]});
   const qint64 outbox = outboxRows("call_logs");

@@ -3,6 +3,7 @@
 
 #include <QCryptographicHash>
 
+#include "core/repos/repo_base.h"
 #include "core/repos/team_repos.h"
 #include "db/tables/business_members.h"
 
@@ -12,6 +13,10 @@ namespace {
 using TeamReposTest = test::TeamFixture;
 
 TEST_F(TeamReposTest, TagScopeAndAssignmentsFollowTheWantedSet) {
+  run("INSERT INTO tags (id, business_id, name, created_at, updated_at) VALUES ('t1', 'biz', 'A', 0, 0), "
+      "('t2', 'biz', 'B', 0, 0), ('t3', 'biz', 'C', 0, 0), ('t5', 'biz', 'E', 0, 0), ('t9', 'other', 'I', 0, 0)");
+  run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'P', 0, 0), "
+      "('p2', 'biz', 'customer', 'Q', 0, 0)");
   TeamRepo team(*db);
   team.setTagScope("o", "biz", {"t1", "t2"}, "m");
   team.setTagScope("o", "other", {"t9"}, "m");  // another business stays apart
@@ -48,10 +53,11 @@ TEST_F(TeamReposTest, DeletingAMemberEndsItAndLogsWhoItWas) {
   EXPECT_EQ(log.str("action"), "delete");
   EXPECT_EQ(log.object("after")->str("role"), "employee");
   EXPECT_FALSE(log.has("before") && !log.isNull("before"));
+  // Removed meanwhile (another device, a list read before): refused, nothing written again.
   clock.advance(60'000);
-  team.deleteEmployee("o", *member);
-  EXPECT_EQ(outboxRows("business_members"), 2);
-  EXPECT_EQ(outboxRows("edit_logs"), 2);
+  EXPECT_THROW(team.deleteEmployee("o", *member), RowGone);
+  EXPECT_EQ(outboxRows("business_members"), 1);
+  EXPECT_EQ(outboxRows("edit_logs"), 1);
 }
 
 TEST_F(TeamReposTest, BusinessCreateUpdateAndSettings) {

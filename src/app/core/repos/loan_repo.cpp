@@ -108,7 +108,8 @@ void LoanRepo::rebuildBalance(const QString& personId) {
     LoanPeopleCompanion c;
     c.id = personId;
     c.balancePaisa = balance;
-    OutboxTx(db_).update<LoanPeopleTable>(c);
+    // The kept balance follows the lines, in the trash too.
+    OutboxTx(db_, OutboxTx::Checks::program).update<LoanPeopleTable>(c);
   });
 }
 

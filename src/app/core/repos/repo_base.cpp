@@ -1,5 +1,7 @@
 #include "core/repos/repo_base.h"
 
+#include <QHash>
+
 #include "core/db/query.h"
 #include "core/repos/member_rights.h"
 #include "core/repos/row_parents.h"
@@ -22,7 +24,19 @@ std::optional<QString> jsonOrNull(const std::optional<Payload>& p) {
   return p->toString();
 }
 
+// The databases a ProgramSteps scope is open on, on this thread, with its depth.
+thread_local QHash<const AppDb*, int> programScopes;
+
 }  // namespace
+
+OutboxTx::OutboxTx(AppDb& db, Checks checks)
+    : db_(db), checks_(programScopes.value(&db) > 0 ? Checks::program : checks) {}
+
+OutboxTx::ProgramSteps::ProgramSteps(AppDb& db) : db_(db) { ++programScopes[&db_]; }
+
+OutboxTx::ProgramSteps::~ProgramSteps() {
+  if (--programScopes[&db_] <= 0) programScopes.remove(&db_);
+}
 
 void OutboxTx::requireTransaction(const char* what) const {
   if (!db_.connection().inTransaction()) {
@@ -116,6 +130,11 @@ void OutboxTx::requireUnchanged(const schema::TableDef& table, const schema::Col
 
 void OutboxTx::requireBasis(const schema::TableDef& table, const schema::ColumnMap& columns, Write kind) const {
   const QString name = QString::fromLatin1(table.sqlName);
+  // An edit that sets the deletion mark is a delete, one that clears it a restore, and a
+  // row added in the trash (a leg waiting for its wallet) hangs on nothing live.
+  const schema::Value* mark = schema::findColumn(columns, QLatin1StringView("deleted_at"));
+  if (mark && kind == Write::Update) kind = schema::isNull(*mark) ? Write::Restore : Write::SoftDelete;
+  if (mark && !schema::isNull(*mark) && (kind == Write::Insert || kind == Write::Upsert)) return;
   if (kind != Write::Insert && kind != Write::Upsert && table.column("deleted_at") && table.column("id")) {
     const schema::Value* key = schema::findColumn(columns, QLatin1StringView("id"));
     if (key && std::holds_alternative<QString>(*key)) {
@@ -127,9 +146,6 @@ void OutboxTx::requireBasis(const schema::TableDef& table, const schema::ColumnM
     }
   }
   if (kind == Write::SoftDelete || kind == Write::Restore) return;
-  // An edit that ends the row (sets its deletion mark) writes nothing under a parent.
-  const schema::Value* ending = schema::findColumn(columns, QLatin1StringView("deleted_at"));
-  if (kind == Write::Update && ending && !schema::isNull(*ending)) return;
   const schema::Value* key = schema::findColumn(columns, QLatin1StringView("id"));
   for (const RowParent& parent : parentsOf(table)) {
     const schema::Value* v = schema::findColumn(columns, QLatin1StringView(parent.column));

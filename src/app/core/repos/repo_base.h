@@ -68,12 +68,28 @@ class OutboxTx {
   // Edit-log ids handled per purge statement and marker.
   static constexpr int kPurgeSlice = 400;
 
-  // What every row write of this transaction checks before it writes (requireBasis):
-  // nothing beyond the write itself, or the basis of a write the user started from what
-  // a screen read (the row still there, every parent live).
-  enum class Checks { none, basis };
+  // What every row write of this transaction checks before it writes (requireBasis). A
+  // write checks its basis (the row still there, every parent live) unless it is one of
+  // the program's own steps, which write under trashed rows on purpose: a trash cascade,
+  // legs rebuilt or healed for a record in the trash, a restore by stamp, the reconcile
+  // after a pull. Those say so, here or by a ProgramSteps scope around them.
+  enum class Checks { basis, program };
 
-  explicit OutboxTx(AppDb& db, Checks checks = Checks::none) : db_(db), checks_(checks) {}
+  explicit OutboxTx(AppDb& db, Checks checks = Checks::basis);
+
+  // While one is alive, every OutboxTx made on that database (on this thread) writes as
+  // the program: a step of the program that goes through repositories made for the user's
+  // writes (a restore by stamp that restores records through their repositories).
+  class ProgramSteps {
+   public:
+    explicit ProgramSteps(AppDb& db);
+    ~ProgramSteps();
+    ProgramSteps(const ProgramSteps&) = delete;
+    ProgramSteps& operator=(const ProgramSteps&) = delete;
+
+   private:
+    AppDb& db_;
+  };
 
   // ---- row writes: the row, its outbox row and (when given) its edit log ----
   // One time is taken per call: an insert without created_at / updated_at gets it for
@@ -141,7 +157,7 @@ class OutboxTx {
   // parent it names or stands under (row_parents.h, read from the table descriptions) is
   // live. A refusal throws RowGone and writes nothing. The program's own steps (a trash
   // cascade, a heal of legs, a restore by stamp) write under trashed rows on purpose and
-  // use Checks::none. writeColumns is the same write by table description, for generic code.
+  // use Checks::program. writeColumns is the same write by table description, for generic code.
   enum class Write { Insert, Upsert, Update, SoftDelete, Restore };
   void writeColumns(const schema::TableDef& table, schema::ColumnMap columns, Write kind);
 

@@ -79,7 +79,8 @@ void StockOps::bumpCache(const QString& productId, const QDateTime& at, double q
   changes.id = productId;
   changes.stockCached = row->stockCached() + qty;
   changes.updatedAt = at;
-  OutboxTx(db_).update<db::ProductsTable>(changes);
+  // The kept stock follows the movements, of a product in the trash too.
+  OutboxTx(db_, OutboxTx::Checks::program).update<db::ProductsTable>(changes);
 }
 
 void StockOps::bumpVariantCache(const QString& variantId, const QDateTime& at, double qty) {
@@ -89,7 +90,7 @@ void StockOps::bumpVariantCache(const QString& variantId, const QDateTime& at, d
   changes.id = variantId;
   changes.stockCached = row->stockCached() + qty;
   changes.updatedAt = at;
-  OutboxTx(db_).update<db::ProductVariantsTable>(changes);
+  OutboxTx(db_, OutboxTx::Checks::program).update<db::ProductVariantsTable>(changes);
 }
 
 void StockOps::reverseMovementGroup(const QString& actorUserId, const QString& column, bool restore,

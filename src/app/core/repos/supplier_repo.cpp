@@ -661,13 +661,15 @@ bool SupplierRepo::changePurchaseSupplier(const QString& purchaseId, const QStri
     b.supplierPartyId = newSupplierId;
     b.updatedAt = at;
     tx.update<SupplierPurchasesTable>(b);
+    // The bill's lines and payments follow it, those in the trash too.
+    OutboxTx followers(db_, OutboxTx::Checks::program);
     for (const auto& item : query::queryList<PurchaseItemsTable>(
              db_.connection(), QStringLiteral("SELECT * FROM purchase_items WHERE purchase_id = ? ORDER BY id"), purchaseId)) {
       db::PurchaseItemsCompanion c;
       c.id = item.id();
       c.supplierPartyId = newSupplierId;
       c.updatedAt = at;
-      tx.update<PurchaseItemsTable>(c);
+      followers.update<PurchaseItemsTable>(c);
     }
     for (const auto& pay : query::queryList<SupplierPaymentsTable>(
              db_.connection(), QStringLiteral("SELECT * FROM supplier_payments WHERE purchase_id = ? ORDER BY id"), purchaseId)) {
@@ -675,7 +677,7 @@ bool SupplierRepo::changePurchaseSupplier(const QString& purchaseId, const QStri
       c.id = pay.id();
       c.supplierPartyId = newSupplierId;
       c.updatedAt = at;
-      tx.update<SupplierPaymentsTable>(c);
+      followers.update<SupplierPaymentsTable>(c);
     }
     touchAccount(bill->businessId(), bill->supplierPartyId(), actorUserId);
     touchAccount(bill->businessId(), newSupplierId, actorUserId);

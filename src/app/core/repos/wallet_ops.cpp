@@ -120,7 +120,11 @@ QString WalletOps::addInTx(const LegArgs& a) {
   const QDateTime at = money::nowSeconds();
   const QDateTime day = localMidnight(a.txDate);
   QString id = a.id.value_or(QString());
-  OutboxTx out(db_);
+  // A leg of a record (an entry, an expense, a payment) follows its record, which its own
+  // write checked: it is rebuilt and healed under trashed wallets on purpose. A move the
+  // user makes on the wallet itself is checked as any write.
+  static const QStringList kOwnMoves = {QStringLiteral("manual"), QStringLiteral("adjust"), QStringLiteral("transfer")};
+  OutboxTx out(db_, kOwnMoves.contains(a.source) ? OutboxTx::Checks::basis : OutboxTx::Checks::program);
   if (a.id) {
     const bool exists = query::scalar<qint64>(db_.connection(),
                                               QStringLiteral("SELECT 1 FROM wallet_transactions WHERE id = ?"), id) == 1;

@@ -634,7 +634,8 @@ void WalletRepo::claimTrashedTwins(const QString& txId, const QString& pairId, c
       QStringLiteral("SELECT * FROM wallet_transactions WHERE transfer_pair_id = ? AND id != ? AND deleted_at IS NOT NULL "
                      "AND deleted_at != ?"),
       pairId, txId, toUnixSeconds(*deleted->deletedAt()));
-  OutboxTx out(db_);
+  // The twin is in the trash already: it only takes this deletion's stamp.
+  OutboxTx out(db_, OutboxTx::Checks::program);
   for (const auto& r : halves) {
     db::WalletTransactionsCompanion changes;
     changes.id = r.id();
