@@ -459,6 +459,28 @@ TEST_F(TrashScreenTest, DeleteForeverActsOnTheListedRowsOnly) {
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM products WHERE id = 'pr-gone'"_s), 1);
 }
 
+TEST_F(TrashScreenTest, DeleteForeverOfRowsRestoredMeanwhileSaysNothingWasDeleted) {
+  seedEveryKind();
+  QWidget window;
+  window.resize(1280, 800);
+  auto* screen = new TrashScreen(*container, &window);
+  screen->resize(1280, 800);
+  window.show();
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }, 5000));
+  TrashFilter entries;
+  entries.kind = TrashKind::entries;
+  screen->setFilter(entries);
+  ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && screen->rows().size() == 2; }, 5000));
+  screen->pressDeleteAll();
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
+  // While the question is open, a pull brings both back from another device's restore.
+  db->connection().run(u"UPDATE entries SET deleted_at = NULL, deleted_by = NULL"_s);
+  answer(true);
+  ASSERT_TRUE(test::waitFor([&] { return !screen->busy() && !snack(&window).isEmpty(); }, 5000));
+  EXPECT_EQ(snack(&window), u"Nothing was deleted — it was restored meanwhile"_s);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM entries WHERE deleted_at IS NULL"_s), 2);
+}
+
 TEST_F(TrashScreenTest, Looks) {
   seedEveryKind();
   eachLook([&](const QString& suffix, QSize size) {

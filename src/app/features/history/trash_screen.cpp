@@ -17,6 +17,7 @@
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
@@ -532,6 +533,44 @@ QCoro::Task<bool> trashRunArm(TrashRepo& repo, QString businessId, TrashPurgeArm
 }
 }  // namespace
 
+namespace {
+// The table each family of the purge deletes from.
+const char* trashArmTable(TrashPurgeArm arm) {
+  switch (arm) {
+    case TrashPurgeArm::customers:
+    case TrashPurgeArm::suppliers: return "parties";
+    case TrashPurgeArm::khatas: return "khatas";
+    case TrashPurgeArm::entries: return "entries";
+    case TrashPurgeArm::products: return "products";
+    case TrashPurgeArm::wallets: return "wallets";
+    case TrashPurgeArm::walletEntries: return "wallet_transactions";
+    case TrashPurgeArm::expenses: return "expenses";
+    case TrashPurgeArm::purchases: return "supplier_purchases";
+    case TrashPurgeArm::supplierPayments: return "supplier_payments";
+    case TrashPurgeArm::variations: return "product_variants";
+    case TrashPurgeArm::loanPeople: return "loan_people";
+    case TrashPurgeArm::loanLines: break;
+  }
+  return "loan_txns";
+}
+
+// True when every row of the plan is still on this device and out of the trash: each
+// was restored (a pull of another device's restore) while the purge waited, and the
+// purge, which takes only rows still in the trash, deleted none of them.
+bool trashPlanAllRestored(AppDb& db, const TrashPurgePlan& plan) {
+  for (const auto& [arm, ids] : plan) {
+    if (ids.isEmpty()) continue;
+    const qint64 live = query::scalar<qint64>(db.connection(),
+                                              QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(trashArmTable(arm)) +
+                                                  QStringLiteral(" WHERE deleted_at IS NULL AND id IN (") +
+                                                  query::placeholders(ids.size()) + QLatin1Char(')'),
+                                              ids);
+    if (live != ids.size()) return false;
+  }
+  return true;
+}
+}  // namespace
+
 QCoro::Task<> trashDeleteTask(QPointer<TrashScreen> screen, QList<TrashRow> rows, QSet<QString> ids, bool all) {
   if (ids.isEmpty() || !screen || !screen->container_) co_return;
   const QString businessId = screen->businessId_;
@@ -565,6 +604,11 @@ QCoro::Task<> trashDeleteTask(QPointer<TrashScreen> screen, QList<TrashRow> rows
     SnackOptions o;
     o.error = true;
     showSnack(screen, currentStrings()[Txt::somethingWentWrong], o);
+  } else if (trashPlanAllRestored(screen->container_->read(dbProvider), plan)) {
+    screen->selection_.clear();
+    SnackOptions o;
+    o.error = true;
+    showSnack(screen, keyedText(currentStrings(), "trashNothingDeleted", "Nothing was deleted — it was restored meanwhile"), o);
   } else {
     screen->selection_.clear();
     const Strings& s = currentStrings();
