@@ -161,7 +161,7 @@ TEST_F(SupplierBillTest, EditRepostsMovementsInTheirOldPlace) {
   ASSERT_EQ(after.size(), before.size() + 2);
   for (const auto& old : before) {
     const auto replaced = std::find_if(after.begin(), after.end(), [&](const db::StockMovement& m) {
-      return m.productId() == old.productId() && m.purchaseItemId() && m.purchaseItemId() != old.purchaseItemId();
+      return m.productId() == old.productId() && m.purchaseItemId() && m.id() != old.id();
     });
     ASSERT_NE(replaced, after.end());
     EXPECT_EQ(replaced->createdAt(), old.createdAt()) << old.productId().toStdString();

@@ -6,15 +6,21 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/repos/derived_set_ids.h"
+#include "core/repos/employee_repo.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/expense_repo.h"
 #include "core/repos/investor_repo.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_seams.h"
+#include "core/repos/ledger_stock_port.h"
 #include "core/repos/loan_repo.h"
+#include "core/repos/party_repo.h"
+#include "core/repos/product_repo.h"
 #include "core/repos/supplier_repo.h"
 #include "core/repos/wallet_repo.h"
 #include "core/sync/derived_rows.h"
+#include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "db/kept_figures.h"
 #include "db/tables/khatas.h"
@@ -35,6 +41,18 @@ const QString kMeetEasy = QStringLiteral("w-easy");
 
 enum class Order { oneFirst, twoFirst };
 
+// The system clock moved on by a few seconds: device two's writes while apart come after
+// device one's, as a user's on a second device would.
+class LaterClock : public Clock {
+ public:
+  explicit LaterClock(qint64 ms) : ms_(ms) { Clock::setCurrent(this); }
+  ~LaterClock() override { Clock::setCurrent(nullptr); }
+  qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch() + ms_; }
+
+ private:
+  qint64 ms_;
+};
+
 // Each kind of record with money, each pair of operations while apart.
 struct MeetCase {
   const char* what;
@@ -43,7 +61,8 @@ struct MeetCase {
   std::function<void(class TwoDevicesMeetTest&, const QString&)> onOne, onTwo;
   std::optional<bool> liveAfter;  // the record's state after the meeting, when one is prescribed
   int editsAfter = -1;            // the history's edit lines of it, when counted
-  // The live rows that must be one after the meeting (an edit's replacement), when asked.
+  // A count that must be one after the meeting (an edit's replacement, the one set of a
+  // record's rows), when asked; ? is the record's id.
   const char* oneLive = nullptr;
 };
 
@@ -74,6 +93,9 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
   void TearDown() override { sync::setDerivedReconcileEnabled(true); }
 
   static std::vector<MeetCase> cases();
+
+  QString rice;
+  int khatas = 0;
 
   QString addEntry(Device& d, const QString& type, qint64 paisa, const QList<WalletLeg>& legs, const QString& khata = QStringLiteral("k1")) {
     AddEntryArgs a;
@@ -171,6 +193,140 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
     a.legs = {{kMeetCash, paisa}};
     EXPECT_TRUE(repo.editTxn(owner, paisa, std::nullopt, *repo.getPerson(line->loanPersonId()), kMeetDay, *line, std::nullopt, a));
   }
+  QString addStaffLine(Device& d, qint64 paisa) {
+    EmployeeRepo repo(*d.db);
+    NewEmployee e;
+    e.name = QStringLiteral("Bilal");
+    e.salaryPaisa = 3000000;
+    const QString staff = repo.createEmployee(owner, biz, e);
+    AddTxnArgs a;
+    a.legs = {{kMeetCash, paisa}};
+    a.queueApproval = false;
+    const auto id = repo.addTxn(owner, paisa, biz, *repo.getEmployee(staff), EmployeeTxnKind::salaryPaid, kMeetDay, a);
+    EXPECT_TRUE(id);
+    return id.value_or(QString());
+  }
+  void editStaffLine(Device& d, const QString& id, qint64 paisa) {
+    EmployeeRepo repo(*d.db);
+    const auto line = repo.getTxn(id);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(repo.editTxn(owner, paisa, *repo.getEmployee(line->employeeId()), std::nullopt, kMeetDay, *line, std::nullopt,
+                             {{kMeetCash, paisa}}));
+  }
+  // The live line that stands for line id now (an edit replaces it).
+  static QString liveStaffLine(Device& d, const QString& id) {
+    return query::scalar<QString>(d.db->connection(),
+                                  QStringLiteral("SELECT id FROM employee_txns WHERE employee_id = (SELECT employee_id FROM employee_txns "
+                                                 "WHERE id = ?) AND deleted_at IS NULL ORDER BY id LIMIT 1"),
+                                  id);
+  }
+  void trashStaffLine(Device& d, const QString& id) {
+    EmployeeRepo repo(*d.db);
+    repo.deleteTxn(*repo.getTxn(id), owner, false);
+  }
+  void restoreStaffLine(Device& d, const QString& id) {
+    EmployeeRepo repo(*d.db);
+    EXPECT_TRUE(repo.restoreTxn(*repo.getTxn(id), owner));
+  }
+
+  QString addPartyWithPhone(Device& d, const QString& kind) {
+    PartyFields f;
+    f.name = QStringLiteral("Saleem");
+    f.phones = {{QStringLiteral("03001110000"), std::nullopt}};
+    return PartyRepo(*d.db).createParty(owner, biz, kind, f, false, true);
+  }
+  void editParty(Device& d, const QString& id, const QString& name, const QStringList& phones) {
+    PartyFields f;
+    f.name = name;
+    for (const QString& p : phones) f.phones << PhoneInput{p, std::nullopt};
+    EXPECT_EQ(PartyRepo(*d.db).updateParty(owner, id, f), LedgerResult::Written);
+  }
+
+  QString product(Device& d) {
+    if (rice.isEmpty()) {
+      NewProduct p;
+      p.actorUserId = owner;
+      p.businessId = biz;
+      p.name = QStringLiteral("Rice");
+      p.pricePaisa = 500;
+      p.openingStock = 50;
+      rice = ProductRepo(*d.db).createProduct(p);
+    }
+    return rice;
+  }
+  // A khata of its own whose first sale takes Rice x2 out of stock.
+  QString addSaleWithItems(Device& d) {
+    const QString khata = QStringLiteral("k-items-%1").arg(++khatas);
+    d.db->transaction([&] {
+      auto k = db::KhatasCompanion::insert(khata, biz, QStringLiteral("p1"));
+      k.khataNo = 100 + khatas;
+      OutboxTx(*d.db).insert<db::KhatasTable>(k);
+    });
+    AddEntryArgs a;
+    a.actorUserId = owner;
+    a.amountPaisa = 1000;
+    a.businessId = biz;
+    a.date = kMeetDay;
+    a.khataId = khata;
+    a.type = QStringLiteral("gave");
+    a.notify = false;
+    a.productLines = {{product(d), std::nullopt, QStringLiteral("Rice"), 2, 500}};
+    StockLedgerPort stock(*d.db);
+    const auto r = EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}).addEntry(a);
+    EXPECT_EQ(r.result, LedgerResult::Written);
+    return r.id.value_or(QString());
+  }
+  void setItems(Device& d, const QString& entryId, double qty) {
+    const QString khata = query::scalar<QString>(d.db->connection(), QStringLiteral("SELECT khata_id FROM entries WHERE id = ?"), entryId);
+    StockLedgerPort stock(*d.db);
+    EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr})
+        .setKhataProducts(owner, khata, {{product(d), std::nullopt, QStringLiteral("Rice"), qty, 500}});
+  }
+  void trashSale(Device& d, const QString& id) {
+    StockLedgerPort stock(*d.db);
+    EXPECT_EQ(EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}).moveToTrash(id, owner, false, false), LedgerResult::Written);
+  }
+  void restoreSale(Device& d, const QString& id) {
+    StockLedgerPort stock(*d.db);
+    EXPECT_EQ(EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}).restoreFromTrash(id, owner), LedgerResult::Written);
+  }
+
+  // A supplier's bill bringing Rice x5 into stock.
+  QString addBill(Device& d) {
+    NewPurchase p;
+    p.actorUserId = owner;
+    p.amountPaisa = 2500;
+    p.businessId = biz;
+    p.date = kMeetDay;
+    p.queueApproval = false;
+    p.supplierPartyId = addPartyWithPhone(d, QStringLiteral("supplier"));
+    PurchaseLine line;
+    line.productId = product(d);
+    line.itemName = QStringLiteral("Rice");
+    line.qty = 5;
+    line.ratePaisa = 500;
+    p.lines = {line};
+    const auto id = SupplierRepo(*d.db).addPurchase(p);
+    EXPECT_TRUE(id);
+    return id.value_or(QString());
+  }
+  void editBill(Device& d, const QString& id, double qty) {
+    PurchaseEdit e;
+    e.purchaseId = id;
+    e.actorUserId = owner;
+    e.amountPaisa = qint64(qty * 500);
+    e.date = kMeetDay;
+    e.queueApproval = false;
+    PurchaseLine line;
+    line.productId = product(d);
+    line.itemName = QStringLiteral("Rice");
+    line.qty = qty;
+    line.ratePaisa = 500;
+    e.items = QList<PurchaseLine>{line};
+    EXPECT_TRUE(SupplierRepo(*d.db).editPurchase(e));
+  }
+  void trashBill(Device& d, const QString& id) { EXPECT_TRUE(SupplierRepo(*d.db).trashPurchase(id, owner, false)); }
+
   void trashEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).moveToTrash(id, owner, false, false), LedgerResult::Written); }
   void restoreEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).restoreFromTrash(id, owner), LedgerResult::Written); }
   void trashKhata(Device& d) { EXPECT_EQ(KhataRepo(*d.db).moveToTrash(QStringLiteral("k1"), owner), LedgerResult::Written); }
@@ -224,6 +380,62 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
         << "a wallet that is not the sum of its legs";
   }
 
+  // Each record's live set of rows (phones, item lines, bill items) is the one set one
+  // write of it made; each kept row of a live record moves its stock once, a record in
+  // the trash moves none; each product's stock is its live movements.
+  void expectSetsFollowTheirRecords(Device& d) {
+    for (const sync::DerivedSetKind& kind : sync::derivedSetKinds()) {
+      SCOPED_TRACE(kind.table.toStdString());
+      const int keyCount = int(kind.keyColumns.split(QLatin1Char(',')).size());
+      QHash<QString, QStringList> ids, keys;
+      auto st = d.db->connection().prepareUncached(
+          QStringLiteral("SELECT %1, id, %2 FROM \"%3\" WHERE deleted_at IS NULL AND %1 IS NOT NULL ORDER BY id").arg(kind.parentColumn, kind.keyColumns, kind.table));
+      while (st.step()) {
+        QStringList columns;
+        for (int i = 0; i < keyCount; ++i) columns << (st.isNull(2 + i) ? QString() : st.text(2 + i));
+        ids[st.text(0)] << st.text(1);
+        keys[st.text(0)] << sync::derivedSetKeyOf(kind, columns);
+      }
+      for (auto it = ids.begin(); it != ids.end(); ++it) {
+        QStringList want = derivedSetIds(kind.idKind, it.key(), keys.value(it.key()));
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(it.value().join(QLatin1Char(',')).toStdString(), want.join(QLatin1Char(',')).toStdString())
+            << it.key().toStdString() << " holds rows of more than one version";
+      }
+      if (kind.moveLink.isEmpty()) continue;
+      const QString perRow = QStringLiteral(
+                                 "SELECT COUNT(*) FROM \"%1\" s JOIN \"%2\" r ON r.id = s.%3 WHERE (SELECT COUNT(*) FROM stock_movements m "
+                                 "WHERE m.%4 = s.id AND m.deleted_at IS NULL) != (CASE WHEN r.deleted_at IS NULL AND s.deleted_at IS NULL AND "
+                                 "EXISTS (SELECT 1 FROM stock_movements m WHERE m.%4 = s.id) THEN 1 ELSE 0 END)")
+                                 .arg(kind.table, kind.parentTable, kind.parentColumn, kind.moveLink);
+      EXPECT_EQ(number(d, perRow), 0) << "a row that moves its stock other than once";
+    }
+    EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM sale_items s JOIN stock_movements m ON m.sale_item_id = s.id AND m.deleted_at IS NULL "
+                                       "WHERE abs(m.qty + s.qty) > 0.0005")),
+              0)
+        << "an item line whose stock is not its quantity";
+    EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM products p WHERE abs(p.stock_cached - coalesce((SELECT SUM(m.qty) FROM stock_movements m "
+                                       "WHERE m.product_id = p.id AND m.deleted_at IS NULL AND m.reason IS NOT 'revalue'), 0)) > 0.0005")),
+              0)
+        << "a product whose stock is not its movements";
+  }
+
+  // The backend holds the same live rows of the business as the devices.
+  void expectBackendHoldsTheBooks() {
+    for (const char* table : {"entries", "wallet_transactions", "wallets", "khatas", "parties", "party_phones", "sale_items", "purchase_items",
+                              "stock_movements", "employee_txns", "loan_txns", "expenses", "supplier_purchases"}) {
+      const QString t = QString::fromLatin1(table);
+      const QStringList there = query::queryMapped<QString>(
+          store->db(),
+          QStringLiteral("SELECT row_id FROM \"rest_%1\" WHERE business_id = ? AND json_extract(body, '$.deleted_at') IS NULL ORDER BY row_id").arg(t),
+          [](const sqlite::Statement& st) { return st.text(0); }, biz);
+      const QStringList here = query::queryMapped<QString>(
+          one.db->connection(), QStringLiteral("SELECT id FROM \"%1\" WHERE business_id = ? AND deleted_at IS NULL ORDER BY id").arg(t),
+          [](const sqlite::Statement& st) { return st.text(0); }, biz);
+      EXPECT_EQ(there.join(QLatin1Char(',')).toStdString(), here.join(QLatin1Char(',')).toStdString()) << "backend " << table;
+    }
+  }
+
   // Every synchronised table of both devices row by row, as the fixture compares them,
   // but for the time a khata's and a party's row were last touched: an entry added
   // touches them on its own device only.
@@ -247,7 +459,10 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
 
   void meet(const std::function<void()>& onOne, const std::function<void()>& onTwo) {
     onOne();
-    onTwo();
+    {
+      LaterClock later(3000);
+      onTwo();
+    }
     Device& first = GetParam() == Order::oneFirst ? one : two;
     Device& second = GetParam() == Order::oneFirst ? two : one;
     ASSERT_TRUE(await(first.engine->syncNow(), 60000).ok());
@@ -257,9 +472,11 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
     ASSERT_TRUE(await(two.engine->syncNow(), 60000).ok());
     ASSERT_EQ(outboxRows(two), 0);
     expectSameBooks();
+    expectBackendHoldsTheBooks();
     for (Device* d : {&one, &two}) {
       SCOPED_TRACE(d == &one ? "device one" : "device two");
       expectLegsFollowTheirRecords(*d);
+      expectSetsFollowTheirRecords(*d);
       kept_figures::expectEveryFigureRecomputed(d->db->connection(), "after the meeting");
     }
   }
@@ -275,6 +492,14 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
 
 using T = TwoDevicesMeetTest;
 const QString kMeetEntries = QStringLiteral("entries");
+const char* const kOneStaffLine =
+    "SELECT COUNT(*) FROM employee_txns WHERE employee_id = (SELECT employee_id FROM employee_txns WHERE id = ?) AND deleted_at IS NULL";
+// The party's phones are those its name says: "One" holds one, "Two" two.
+const char* const kPhonesOfTheName =
+    "SELECT (SELECT COUNT(*) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL) = "
+    "(SELECT CASE name WHEN 'One' THEN 1 WHEN 'Two' THEN 2 END FROM parties WHERE id = ?1)";
+const char* const kOneItemLine = "SELECT COUNT(*) FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL";
+const char* const kOneBillItem = "SELECT COUNT(*) FROM purchase_items WHERE purchase_id = ? AND deleted_at IS NULL";
 
 std::vector<MeetCase> TwoDevicesMeetTest::cases() {
   auto entry5000 = [](T& t) { return t.addEntry(t.one, QStringLiteral("gave"), 5000, {{kMeetCash, 5000}}); };
@@ -333,6 +558,126 @@ std::vector<MeetCase> TwoDevicesMeetTest::cases() {
          t.editEntry(t.two, id, 6500);
        },
        true, 1},
+
+      // A staff pay line: an edit trashes the line and writes its replacement, under the id
+      // every device derives from the line it replaces; the trash of the line holds.
+      {"a staff pay line edited on both", QStringLiteral("employee_txns"), [](T& t) { return t.addStaffLine(t.one, 10000); },
+       [](T& t, const QString& id) { t.editStaffLine(t.one, id, 11000); }, [](T& t, const QString& id) { t.editStaffLine(t.two, id, 12000); },
+       false, -1, kOneStaffLine},
+      {"a staff pay line edited here, trashed there", QStringLiteral("employee_txns"), [](T& t) { return t.addStaffLine(t.one, 10000); },
+       [](T& t, const QString& id) { t.editStaffLine(t.one, id, 11000); }, [](T& t, const QString& id) { t.trashStaffLine(t.two, id); },
+       false, -1, kOneStaffLine},
+      {"a staff pay line trashed here, edited there", QStringLiteral("employee_txns"), [](T& t) { return t.addStaffLine(t.one, 10000); },
+       [](T& t, const QString& id) { t.trashStaffLine(t.one, id); }, [](T& t, const QString& id) { t.editStaffLine(t.two, id, 12000); },
+       false, -1, kOneStaffLine},
+      {"a staff pay line edited twice here with a sync between, once there", QStringLiteral("employee_txns"),
+       [](T& t) { return t.addStaffLine(t.one, 10000); },
+       [](T& t, const QString& id) {
+         t.editStaffLine(t.one, id, 11000);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+         t.editStaffLine(t.one, liveStaffLine(t.one, id), 11500);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+       },
+       [](T& t, const QString& id) { t.editStaffLine(t.two, id, 12000); }, false, -1, kOneStaffLine},
+      {"a trashed staff pay line restored here, restored and edited there", QStringLiteral("employee_txns"),
+       [](T& t) {
+         const QString id = t.addStaffLine(t.one, 10000);
+         t.trashStaffLine(t.one, id);
+         return id;
+       },
+       [](T& t, const QString& id) { t.restoreStaffLine(t.one, id); },
+       [](T& t, const QString& id) {
+         t.restoreStaffLine(t.two, id);
+         t.editStaffLine(t.two, id, 12000);
+       },
+       false, -1, kOneStaffLine},
+      {"a loan line edited twice here with a sync between, once there", QStringLiteral("loan_txns"), [](T& t) { return t.addLoanLine(t.one, 6000); },
+       [](T& t, const QString& id) {
+         t.editLoanLine(t.one, id, 6500);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+         const QString next = query::scalar<QString>(
+             t.one.db->connection(),
+             QStringLiteral("SELECT id FROM loan_txns WHERE loan_person_id = (SELECT loan_person_id FROM loan_txns WHERE id = ?) AND deleted_at IS NULL"),
+             id);
+         t.editLoanLine(t.one, next, 6600);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+       },
+       [](T& t, const QString& id) { t.editLoanLine(t.two, id, 7000); }, false, -1,
+       "SELECT COUNT(*) FROM loan_txns WHERE loan_person_id = (SELECT loan_person_id FROM loan_txns WHERE id = ?) AND deleted_at IS NULL"},
+
+      // A party's phones: one set, that of the version that won (the name tells which).
+      {"a customer renamed on both, the phone kept", QStringLiteral("parties"), [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("customer")); },
+       [](T& t, const QString& id) { t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001110000")}); },
+       [](T& t, const QString& id) { t.editParty(t.two, id, QStringLiteral("Two"), {QStringLiteral("03001110000")}); }, true, -1,
+       "SELECT COUNT(*) FROM party_phones WHERE party_id = ? AND deleted_at IS NULL"},
+      {"a customer's phone changed on both", QStringLiteral("parties"), [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("customer")); },
+       [](T& t, const QString& id) { t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001111111")}); },
+       [](T& t, const QString& id) { t.editParty(t.two, id, QStringLiteral("Two"), {QStringLiteral("03002222222"), QStringLiteral("03003333333")}); },
+       true, -1, kPhonesOfTheName},
+      {"a supplier's phone changed here, renamed there", QStringLiteral("parties"),
+       [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("supplier")); },
+       [](T& t, const QString& id) { t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001111111")}); },
+       [](T& t, const QString& id) { t.editParty(t.two, id, QStringLiteral("Two"), {QStringLiteral("03001110000")}); }, true, -1,
+       "SELECT (SELECT COUNT(*) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL) = 1 AND "
+       "(SELECT name FROM parties WHERE id = ?1) = (SELECT CASE phone WHEN '03001111111' THEN 'One' ELSE 'Two' END FROM party_phones "
+       "WHERE party_id = ?1 AND deleted_at IS NULL)"},
+      {"a supplier's phones changed twice here with a sync between, once there", QStringLiteral("parties"),
+       [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("supplier")); },
+       [](T& t, const QString& id) {
+         t.editParty(t.one, id, QStringLiteral("Two"), {QStringLiteral("03002222222"), QStringLiteral("03003333333")});
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+         t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001111111")});
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+       },
+       [](T& t, const QString& id) { t.editParty(t.two, id, QStringLiteral("Two"), {QStringLiteral("03002222222"), QStringLiteral("03003333333")}); },
+       true, -1, kPhonesOfTheName},
+
+      // A khata's item lines and the stock they take out.
+      {"a khata's items changed on both", kMeetEntries, [](T& t) { return t.addSaleWithItems(t.one); },
+       [](T& t, const QString& id) { t.setItems(t.one, id, 3); }, [](T& t, const QString& id) { t.setItems(t.two, id, 4); }, true, 2,
+       kOneItemLine},
+      {"a khata's items changed here, its sale trashed there", kMeetEntries, [](T& t) { return t.addSaleWithItems(t.one); },
+       [](T& t, const QString& id) { t.setItems(t.one, id, 3); }, [](T& t, const QString& id) { t.trashSale(t.two, id); }, false, 1},
+      {"a khata's sale trashed here, its items changed there", kMeetEntries, [](T& t) { return t.addSaleWithItems(t.one); },
+       [](T& t, const QString& id) { t.trashSale(t.one, id); }, [](T& t, const QString& id) { t.setItems(t.two, id, 4); }, false, 1},
+      {"a khata's trashed sale restored here, restored and its items changed there", kMeetEntries,
+       [](T& t) {
+         const QString id = t.addSaleWithItems(t.one);
+         t.trashSale(t.one, id);
+         return id;
+       },
+       [](T& t, const QString& id) { t.restoreSale(t.one, id); },
+       [](T& t, const QString& id) {
+         t.restoreSale(t.two, id);
+         t.setItems(t.two, id, 4);
+       },
+       true, 1, kOneItemLine},
+      {"a khata's items changed twice here with a sync between, once there", kMeetEntries, [](T& t) { return t.addSaleWithItems(t.one); },
+       [](T& t, const QString& id) {
+         t.setItems(t.one, id, 3);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+         t.setItems(t.one, id, 5);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+       },
+       [](T& t, const QString& id) { t.setItems(t.two, id, 4); }, true, 3, kOneItemLine},
+
+      // A supplier's bill items and the stock they bring in.
+      {"a bill's items changed on both", QStringLiteral("supplier_purchases"), [](T& t) { return t.addBill(t.one); },
+       [](T& t, const QString& id) { t.editBill(t.one, id, 6); }, [](T& t, const QString& id) { t.editBill(t.two, id, 7); }, true, 2,
+       kOneBillItem},
+      {"a bill's items changed here, the bill trashed there", QStringLiteral("supplier_purchases"), [](T& t) { return t.addBill(t.one); },
+       [](T& t, const QString& id) { t.editBill(t.one, id, 6); }, [](T& t, const QString& id) { t.trashBill(t.two, id); }, false, 1},
+      {"a bill trashed here, its items changed there", QStringLiteral("supplier_purchases"), [](T& t) { return t.addBill(t.one); },
+       [](T& t, const QString& id) { t.trashBill(t.one, id); }, [](T& t, const QString& id) { t.editBill(t.two, id, 7); }, false, 1},
+      {"a bill's items changed twice here with a sync between, once there", QStringLiteral("supplier_purchases"),
+       [](T& t) { return t.addBill(t.one); },
+       [](T& t, const QString& id) {
+         t.editBill(t.one, id, 6);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+         t.editBill(t.one, id, 8);
+         ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
+       },
+       [](T& t, const QString& id) { t.editBill(t.two, id, 7); }, true, 3, kOneBillItem},
   };
 }
 
@@ -355,7 +700,8 @@ TEST_P(MeetTable, EveryRecordHoldsTheLegsOfTheVersionThatWon) {
         EXPECT_EQ(edits(*d, c.table, id), c.editsAfter);
       }
       if (c.oneLive) {
-        EXPECT_EQ(number(*d, QString::fromLatin1(c.oneLive)), 1) << c.oneLive;
+        const QString sql = QString::fromLatin1(c.oneLive);
+        EXPECT_EQ(sql.contains(QLatin1Char('?')) ? number(*d, sql, id) : number(*d, sql), 1) << c.oneLive;
       }
     }
     if (!live(one, QStringLiteral("khatas"), QStringLiteral("k1"))) {

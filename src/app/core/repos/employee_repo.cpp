@@ -14,6 +14,7 @@
 #include "core/db/row_writes.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
+#include "core/repos/derived_set_ids.h"
 #include "core/util/uuid.h"
 
 namespace qirvane {
@@ -254,6 +255,9 @@ std::optional<QString> EmployeeRepo::editTxn(const QString& actorUserId, qint64 
       a.periodStart = fresh->periodStart();
       a.periodEnd = fresh->periodEnd();
       a.mintDueKharcha = !legacyDue;
+      // The replacement takes the id every device derives from the line it replaces, so
+      // two devices' edits of one line meet on one row.
+      a.id = successorId(QStringLiteral("employee-line"), fresh->id(), [&](const QString& id) { return getTxn(id).has_value(); });
       const auto newId = addTxn(actorUserId, amountPaisa, fresh->businessId(), employee, newKind, day, a);
       if (!newId) throw EditRefused{};
       if (rebook) {

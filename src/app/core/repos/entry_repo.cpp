@@ -13,6 +13,7 @@
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
+#include "core/repos/derived_set_ids.h"
 #include "core/repos/member_rights.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
@@ -330,6 +331,12 @@ QList<std::optional<QString>> EntryRepo::writeSaleItems(const QString& actor, co
   QList<std::optional<QString>> ids;
   ids.reserve(lines.size());
   OutboxTx tx(db_);
+  // The lines' ids follow from the entry and the set of lines, so that one set written
+  // on two devices is one set of rows (derived_set_ids.h).
+  QStringList keys;
+  for (const auto& line : lines)
+    if (saleLineUsable(line)) keys << saleLineSetKey(line.name, line.productId.value_or(QString()), line.variantId.value_or(QString()));
+  const QStringList setIds = derivedSetIds(kSaleLineSetKind, entryId, keys);
   int position = 0;
   for (const auto& line : lines) {
     if (!saleLineUsable(line)) {
@@ -350,12 +357,13 @@ QList<std::optional<QString>> EntryRepo::writeSaleItems(const QString& actor, co
     }
     std::optional<qint64> costValue = line.costValuePaisa;
     if (!costValue && unitCost) costValue = roundHalfAwayPaisa(double(*unitCost) * line.qty);
-    const QString id = uuidV7();
-    tx.insert<SaleItemsTable>(SaleItemsCompanion::insert(
+    const QString id = setIds[position];
+    tx.upsert<SaleItemsTable>(SaleItemsCompanion::insert(
         id, businessId, saleDay, line.name.trimmed(), line.qty,
-        {.createdAt = at, .createdBy = actor, .updatedAt = at, .entryId = entryId, .productId = line.productId,
-         .variantId = line.variantId, .unitPricePaisa = line.unitPricePaisa, .amountPaisa = saleLineAmountPaisa(line),
-         .unitCostPaisa = unitCost, .costValuePaisa = costValue, .costSource = source, .position = position}));
+        {.createdAt = at, .createdBy = actor, .updatedAt = at, .deletedAt = std::optional<QDateTime>(),
+         .deletedBy = std::optional<QString>(), .entryId = entryId, .productId = line.productId, .variantId = line.variantId,
+         .unitPricePaisa = line.unitPricePaisa, .amountPaisa = saleLineAmountPaisa(line), .unitCostPaisa = unitCost,
+         .costValuePaisa = costValue, .costSource = source, .position = position}));
     ++position;
     ids << id;
   }

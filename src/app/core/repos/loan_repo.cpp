@@ -8,6 +8,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/repos/derived_set_ids.h"
 #include "core/repos/money_db.h"
 #include "core/repos/money_record.h"
 #include "core/repos/money_directions.h"
@@ -317,7 +318,7 @@ std::optional<QString> LoanRepo::editTxn(const QString& actorUserId, qint64 amou
       deleteTxn(*fresh, actorUserId);
       LoanTxnArgs a = args;
       a.note = note;
-      a.id = uuidV5Url(QStringLiteral("qirvane:loan-line:") + fresh->id());
+      a.id = successorId(QStringLiteral("loan-line"), fresh->id(), [&](const QString& id) { return getTxn(id).has_value(); });
       const auto id = addTxn(actorUserId, amountPaisa, fresh->businessId(), newKind, person, day, a);
       if (!id) throw LoanEditRefused{};
       return id;

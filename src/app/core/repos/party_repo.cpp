@@ -5,6 +5,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/repos/derived_set_ids.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
@@ -36,14 +37,23 @@ void PartyRepo::offer(const QString& actor, const QString& business, const QStri
 void PartyRepo::insertPhones(const QString& businessId, const QString& partyId, const QList<PhoneInput>& phones,
                              const QString& actor, const QDateTime& at) {
   OutboxTx tx(db_);
+  QStringList keys;
+  for (const auto& p : phones) keys << phoneSetKey(p.phone);
+  const QStringList ids = derivedSetIds(kPhoneSetKind, partyId, keys);
+  // The party's live phones outside the set go; the set's own are written in place, so
+  // a number kept through an edit keeps its row on every device.
+  for (const auto& phone : Phase1Queries(db_).phonesOfParty(partyId))
+    if (!ids.contains(phone.id())) tx.softDelete<PartyPhonesTable>(phone.id(), actor);
   for (int i = 0; i < phones.size(); ++i) {
-    PartyPhonesCompanion c = PartyPhonesCompanion::insert(uuidV7(), businessId, partyId, phones[i].phone);
+    PartyPhonesCompanion c = PartyPhonesCompanion::insert(ids[i], businessId, partyId, phones[i].phone);
     c.label = phones[i].label;
     c.position = i;
     c.createdAt = at;
     c.createdBy = actor;
     c.updatedAt = at;
-    tx.insert<PartyPhonesTable>(c);
+    c.deletedAt = std::optional<QDateTime>();
+    c.deletedBy = std::optional<QString>();
+    tx.upsert<PartyPhonesTable>(c);
   }
 }
 
@@ -115,7 +125,6 @@ LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId
     setPartyFields(c, f);
     c.updatedAt = at;
     tx.update<PartiesTable>(c);
-    for (const auto& phone : q.phonesOfParty(partyId)) tx.softDelete<PartyPhonesTable>(phone.id(), actor);
     insertPhones(party->businessId(), partyId, f.phones, actor, at);
     const QList<CustomFieldValue> stored = q.fieldValuesOfParty(partyId);
     for (const auto& [defId, value] : f.customValues) {

@@ -14,6 +14,7 @@
 #include "core/format/amount_limit.h"
 #include "core/format/money_format.h"
 #include "core/repos/approval_seam.h"
+#include "core/repos/derived_set_ids.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/stock/cost_engine.h"
@@ -285,10 +286,20 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
       tx.update<PurchaseItemsTable>(c);
     }
   }
+  // The items' ids follow from the bill and the set of its items, so that one set written
+  // on two devices is one set of rows (derived_set_ids.h).
+  QStringList keys;
   for (const auto& line : lines) {
     const QString name = line.itemName.trimmed();
     if (name.isEmpty() && blank(line.productId)) continue;
-    const QString itemId = uuidV7();
+    keys << PurchaseLine::keyFor(line.productId, name, line.productId ? line.variantId : std::nullopt);
+  }
+  const QStringList setIds = derivedSetIds(kBillItemSetKind, billId, keys);
+  int place = 0;
+  for (const auto& line : lines) {
+    const QString name = line.itemName.trimmed();
+    if (name.isEmpty() && blank(line.productId)) continue;
+    const QString itemId = setIds[place++];
     const std::optional<QString> variantId = line.productId ? line.variantId : std::nullopt;
     const QString key = PurchaseLine::keyFor(line.productId, name, variantId);
     std::optional<PurchaseItem> old;
@@ -301,6 +312,8 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
     o.createdAt = at;
     o.updatedAt = at;
     o.createdBy = actorUserId;
+    o.deletedAt = std::optional<QDateTime>();
+    o.deletedBy = std::optional<QString>();
     o.supplierPartyId = supplierPartyId;
     o.productId = line.productId;
     o.variantId = variantId;
@@ -313,8 +326,8 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
     o.extraJson = old ? old->extraJson() : line.extraJson;
     // A line that moves stock is written once, already marked as moved.
     const std::optional<LineIntake> intake = postStock && line.toStock ? lineIntake(line) : std::nullopt;
-    if (intake) o.stockMoved = true;
-    const PurchaseItem item = tx.insert<PurchaseItemsTable>(
+    o.stockMoved = intake.has_value();
+    const PurchaseItem item = tx.upsert<PurchaseItemsTable>(
         db::PurchaseItemsCompanion::insert(itemId, businessId, billId, billDay, name, key, o));
     if (intake) {
       std::optional<QDateTime> keep;

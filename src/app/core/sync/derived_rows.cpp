@@ -10,12 +10,22 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/repos/derived_set_ids.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/wallet_legs.h"
 #include "core/repos/wallet_ops.h"
 #include "core/util/time_util.h"
 #include "db/tables/entries.h"
+#include "db/tables/employee_txns.h"
+#include "db/tables/expenses.h"
 #include "db/tables/khatas.h"
+#include "db/tables/loan_txns.h"
+#include "db/tables/party_phones.h"
+#include "db/tables/purchase_items.h"
+#include "db/tables/sale_items.h"
+#include "db/tables/stock_movements.h"
+#include "db/tables/supplier_purchases.h"
 #include "db/tables/wallet_transactions.h"
 
 namespace qirvane::sync {
@@ -25,6 +35,7 @@ namespace {
 const QString kLegs = QStringLiteral("wallet_transactions");
 const QString kWallets = QStringLiteral("wallets");
 const QString kEditLogs = QStringLiteral("edit_logs");
+const QString kMoves = QStringLiteral("stock_movements");
 const QChar kSep(0x1f);
 
 bool enabledFlag = true;
@@ -33,7 +44,10 @@ bool enabledFlag = true;
 // table's rows, and for legs and history lines the record they speak for.
 struct Pulled {
   QHash<QString, QSet<QString>> ids;  // table -> record ids
-  bool empty() const { return ids.isEmpty(); }
+  QHash<int, QSet<QString>> sets;     // place in derivedSetKinds() -> records
+  QHash<int, QSet<QString>> moved;    // place in derivedSetKinds() -> rows a pulled movement names
+  quint64 pages = 0;
+  bool empty() const { return ids.isEmpty() && sets.isEmpty() && moved.isEmpty(); }
 };
 QMutex pulledLock;
 QHash<const AppDb*, Pulled>& pulledByDb() {
@@ -43,8 +57,9 @@ QHash<const AppDb*, Pulled>& pulledByDb() {
 
 const QSet<QString>& watchedTables() {
   static const QSet<QString> set = [] {
-    QSet<QString> s{kLegs, kWallets, kEditLogs, QStringLiteral("khatas"), QStringLiteral("parties")};
+    QSet<QString> s{kLegs, kWallets, kEditLogs, QStringLiteral("khatas"), QStringLiteral("parties"), kMoves};
     for (const auto& k : legSourceKinds()) s.insert(k.table);
+    for (const auto& k : derivedSetKinds()) s << k.table << k.parentTable;
     return s;
   }();
   return set;
@@ -100,6 +115,19 @@ bool holdTrash(AppDb& db, const QString& table, const QString& id) {
   c.deletedBy = std::optional<QString>(by);
   c.updatedAt = fromUnixSeconds(at);
   OutboxTx(db).update<Table>(c);
+  if (table == QLatin1String("employee_txns")) {
+    // A pay line's expense goes with it, as its own trash takes it.
+    const auto expense = query::scalarOpt<QString>(
+        db.connection(), QStringLiteral("SELECT t.expense_id FROM employee_txns t JOIN expenses x ON x.id = t.expense_id WHERE t.id = ? AND x.deleted_at IS NULL"), id);
+    if (expense) {
+      db::ExpensesCompanion x;
+      x.id = *expense;
+      x.deletedAt = std::optional<QDateTime>(fromUnixSeconds(at));
+      x.deletedBy = std::optional<QString>(by);
+      x.updatedAt = fromUnixSeconds(at);
+      OutboxTx(db).update<db::ExpensesTable>(x);
+    }
+  }
   return true;
 }
 
@@ -242,6 +270,224 @@ bool reconcileLegs(AppDb& db, const LegSourceKind& kind, const QString& id, cons
   return wrote;
 }
 
+// ---- a record's set of rows ----
+
+struct SetRow {
+  QString id, key;
+  qint64 updated = 0, stamp = 0;
+};
+
+struct SetChoice {
+  QList<int> rows;  // places among the live rows
+  qint64 updated = 0, stamp = 0;
+  QString ids;
+};
+
+// The groups of the record's live rows that one write made whole: their ids are those
+// derived from the record and the group's keys.
+QList<SetChoice> setChoicesOf(const DerivedSetKind& kind, const QString& parentId, const QList<SetRow>& live) {
+  QList<SetChoice> out;
+  auto tryGroup = [&](QList<int> places) {
+    // In the order of their ids: the order of the set as written.
+    std::sort(places.begin(), places.end(), [&](int a, int b) { return live[a].id < live[b].id; });
+    QStringList keys, ids;
+    for (const int i : places) {
+      keys << live[i].key;
+      ids << live[i].id;
+    }
+    QStringList want = derivedSetIds(kind.idKind, parentId, keys);
+    std::sort(want.begin(), want.end());
+    std::sort(ids.begin(), ids.end());
+    if (want != ids) return false;
+    SetChoice c{places, 0, 0, ids.join(QLatin1Char(','))};
+    for (const int i : places) {
+      c.updated = std::max(c.updated, live[i].updated);
+      c.stamp = std::max(c.stamp, live[i].stamp);
+    }
+    out.append(c);
+    return true;
+  };
+  // Most often each write's rows share its time: try those groups first.
+  QMap<qint64, QList<int>> byTime;
+  for (int i = 0; i < live.size(); ++i) byTime[live[i].updated].append(i);
+  for (const QList<int>& group : std::as_const(byTime)) tryGroup(group);
+  if (!out.isEmpty() || live.size() > 12) return out;
+  for (int mask = 1; mask < (1 << live.size()); ++mask) {
+    QList<int> places;
+    for (int i = 0; i < live.size(); ++i)
+      if (mask & (1 << i)) places.append(i);
+    tryGroup(places);
+  }
+  return out;
+}
+
+void trashRows(AppDb& db, const QString& table, const QStringList& ids, const QString& actor, qint64 at) {
+  OutboxTx tx(db);
+  for (const QString& id : ids) {
+    const QDateTime when = fromUnixSeconds(at);
+    if (table == QLatin1String("party_phones")) {
+      db::PartyPhonesCompanion c;
+      c.id = id;
+      c.deletedAt = std::optional<QDateTime>(when);
+      c.deletedBy = std::optional<QString>(actor);
+      c.updatedAt = when;
+      tx.update<db::PartyPhonesTable>(c);
+    } else if (table == QLatin1String("sale_items")) {
+      db::SaleItemsCompanion c;
+      c.id = id;
+      c.deletedAt = std::optional<QDateTime>(when);
+      c.deletedBy = std::optional<QString>(actor);
+      c.updatedAt = when;
+      tx.update<db::SaleItemsTable>(c);
+    } else if (table == QLatin1String("purchase_items")) {
+      db::PurchaseItemsCompanion c;
+      c.id = id;
+      c.deletedAt = std::optional<QDateTime>(when);
+      c.deletedBy = std::optional<QString>(actor);
+      c.updatedAt = when;
+      tx.update<db::PurchaseItemsTable>(c);
+    } else if (table == kMoves) {
+      db::StockMovementsCompanion c;
+      c.id = id;
+      c.deletedAt = std::optional<QDateTime>(when);
+      c.deletedBy = std::optional<QString>(actor);
+      c.updatedAt = when;
+      tx.update<db::StockMovementsTable>(c);
+    }
+  }
+}
+
+// Keeps the record's rows to the one set of the version that won (the set written with
+// the record as it stands, else the one the backend took last, else by ids), and the
+// stock movements to one live movement per kept row while the record is live, none
+// while it is in the trash. Answers the tables written; the products moved go to moved.
+QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString& parentId, const QString& actor,
+                           QSet<QString>& productsMoved) {
+  QSet<QString> wrote;
+  if (pendingInOutbox(db, kind.parentTable, parentId)) return wrote;
+  const bool childPending =
+      query::scalar<qint64>(db.connection(),
+                            QStringLiteral("SELECT EXISTS(SELECT 1 FROM outbox o JOIN \"%1\" s ON s.id = o.row_id WHERE o.table_name = ?1 "
+                                           "AND s.\"%2\" = ?2)")
+                                .arg(kind.table, kind.parentColumn),
+                            kind.table, parentId) == 1;
+  if (childPending) return wrote;
+  std::optional<qint64> parentUpdated, parentTrashed;
+  bool parentFound = false;
+  withRows(
+      db, QStringLiteral("SELECT updated_at, deleted_at FROM \"%1\" WHERE id = ?").arg(kind.parentTable),
+      [&](sqlite::Statement& s) {
+        if (!s.step()) return;
+        parentFound = true;
+        parentUpdated = s.optI64(0);
+        parentTrashed = s.optI64(1);
+      },
+      parentId);
+  if (!parentFound) return wrote;
+  QList<SetRow> live;
+  QStringList all;
+  const int keyCount = int(kind.keyColumns.split(QLatin1Char(',')).size());
+  withRows(
+      db,
+      QStringLiteral("SELECT id, deleted_at IS NULL, updated_at, coalesce(server_updated_at, 0), %1 FROM \"%2\" WHERE \"%3\" = ? ORDER BY id")
+          .arg(kind.keyColumns, kind.table, kind.parentColumn),
+      [&](sqlite::Statement& s) {
+        while (s.step()) {
+          all << s.text(0);
+          if (s.i64(1) == 0) continue;
+          QStringList columns;
+          for (int i = 0; i < keyCount; ++i) columns << (s.isNull(4 + i) ? QString() : s.text(4 + i));
+          live.append({s.text(0), derivedSetKeyOf(kind, columns), s.i64(2), s.i64(3)});
+        }
+      },
+      parentId);
+  QSet<QString> kept;
+  qint64 at = parentUpdated.value_or(0);
+  if (parentTrashed && kind.trashedWithParent) {
+    // The record's trash takes its rows, under its stamp (its restore brings them back).
+    QStringList out;
+    for (const SetRow& r : live) out << r.id;
+    if (!out.isEmpty()) {
+      trashRows(db, kind.table, out, actor, *parentTrashed);
+      wrote << kind.table;
+    }
+  } else {
+    QList<SetChoice> choices = setChoicesOf(kind, parentId, live);
+    if (choices.isEmpty()) {
+      for (const SetRow& r : live) kept.insert(r.id);  // rows of no known set: left as they are
+    } else {
+      std::sort(choices.begin(), choices.end(), [&](const SetChoice& a, const SetChoice& b) {
+        const bool aWith = a.updated == parentUpdated, bWith = b.updated == parentUpdated;
+        if (aWith != bWith) return aWith;
+        if (a.stamp != b.stamp) return a.stamp > b.stamp;
+        return a.ids < b.ids;
+      });
+      const SetChoice& chosen = choices.first();
+      at = chosen.updated;
+      for (const int i : chosen.rows) kept.insert(live[i].id);
+      QStringList out;
+      for (const SetRow& r : live)
+        if (!kept.contains(r.id)) out << r.id;
+      if (!out.isEmpty()) {
+        trashRows(db, kind.table, out, actor, at);
+        wrote << kind.table;
+      }
+    }
+  }
+  if (kind.moveLink.isEmpty() || all.isEmpty()) return wrote;
+  // The stock the rows move: one live movement per kept row of a live record (the one of
+  // its quantity the backend took last), none for any other.
+  struct Move {
+    QString id, row, product;
+    double qty;
+    qint64 stamp;
+  };
+  QList<Move> moves;
+  for (qsizetype from = 0; from < all.size(); from += 400) {
+    const QStringList some = all.mid(from, 400);
+    auto st = db.connection().prepare(
+        QStringLiteral("SELECT m.id, m.\"%1\", m.product_id, m.qty, coalesce(m.server_updated_at, 0) FROM stock_movements m WHERE "
+                       "m.deleted_at IS NULL AND m.\"%1\" IN (%2) ORDER BY m.id")
+            .arg(kind.moveLink, query::placeholders(some.size())));
+    st->bindAll(some);
+    while (st->step()) moves.append({st->text(0), st->text(1), st->text(2), st->dbl(3), st->i64(4)});
+    st->reset();
+  }
+  // The movement a row's quantity makes: an item line takes it out, a bill item brings it
+  // in (in the product's own unit when the bill names none other).
+  QHash<QString, double> rowQty;
+  const bool out = kind.table == QLatin1String("sale_items");
+  for (const QString& id : kept) {
+    const auto qty = query::scalarOpt<double>(db.connection(), QStringLiteral("SELECT qty FROM \"%1\" WHERE id = ?").arg(kind.table), id);
+    if (qty) rowQty.insert(id, out ? -*qty : *qty);
+  }
+  QHash<QString, int> best;  // kept row -> place in moves
+  for (int i = 0; i < moves.size(); ++i) {
+    const Move& m = moves[i];
+    if (parentTrashed || !kept.contains(m.row)) continue;
+    auto fits = [&](const Move& x) { return !rowQty.contains(x.row) || qAbs(x.qty - rowQty.value(x.row)) < 0.0005; };
+    const auto it = best.constFind(m.row);
+    if (it == best.constEnd()) {
+      best.insert(m.row, i);
+      continue;
+    }
+    const Move& b = moves[*it];
+    if (fits(m) != fits(b) ? fits(m) : m.stamp > b.stamp) best[m.row] = i;
+  }
+  QStringList extra;
+  for (int i = 0; i < moves.size(); ++i) {
+    const auto it = best.constFind(moves[i].row);
+    if (it != best.constEnd() && *it == i) continue;
+    extra << moves[i].id;
+    productsMoved.insert(moves[i].product);
+  }
+  if (!extra.isEmpty()) {
+    trashRows(db, kMoves, extra, actor, parentTrashed.value_or(at));
+    wrote << kMoves;
+  }
+  return wrote;
+}
+
 QStringList idsOf(AppDb& db, const QString& sql, const QStringList& among) {
   QStringList out;
   for (qsizetype at = 0; at < among.size(); at += 400) {
@@ -291,8 +537,30 @@ const QList<LegSourceKind>& legSourceKinds() {
   return kinds;
 }
 
+const QList<DerivedSetKind>& derivedSetKinds() {
+  static const QList<DerivedSetKind> kinds = {
+      // A party's phones: one set per edit of the party, by number.
+      {QStringLiteral("party_phones"), QStringLiteral("party_id"), QStringLiteral("parties"), kPhoneSetKind, QStringLiteral("phone"), {}},
+      // A khata entry's item lines and the stock they take out; a trashed entry keeps its
+      // lines, its stock goes back.
+      {QStringLiteral("sale_items"), QStringLiteral("entry_id"), QStringLiteral("entries"), kSaleLineSetKind,
+       QStringLiteral("name, product_id, variant_id"), QStringLiteral("sale_item_id")},
+      // A bill's items and the stock they bring in; a trashed bill takes its items along.
+      {QStringLiteral("purchase_items"), QStringLiteral("purchase_id"), QStringLiteral("supplier_purchases"), kBillItemSetKind,
+       QStringLiteral("item_key"), QStringLiteral("purchase_item_id"), true},
+  };
+  return kinds;
+}
+
+QString derivedSetKeyOf(const DerivedSetKind& kind, const QStringList& columns) {
+  if (kind.idKind == kSaleLineSetKind && columns.size() == 3) return saleLineSetKey(columns[0], columns[1], columns[2]);
+  if (kind.idKind == kPhoneSetKind && !columns.isEmpty()) return phoneSetKey(columns[0]);
+  return columns.value(0);
+}
+
 const QStringList& trashHoldingTables() {
-  static const QStringList tables = {QStringLiteral("entries"), QStringLiteral("khatas")};
+  static const QStringList tables = {QStringLiteral("entries"), QStringLiteral("khatas"), QStringLiteral("loan_txns"),
+                                     QStringLiteral("employee_txns"), QStringLiteral("supplier_purchases")};
   return tables;
 }
 
@@ -302,6 +570,7 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
   if (!watchedTables().contains(table) || rows.isEmpty()) return;
   QMutexLocker lock(&pulledLock);
   Pulled& p = pulledByDb()[&db];
+  ++p.pages;
   for (const Payload& row : rows) {
     const QString id = row.optStr(QStringLiteral("id")).value_or(QString());
     if (table == kLegs) {
@@ -314,8 +583,21 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
       const auto rowId = row.optStr(QStringLiteral("row_id"));
       if ((action == QLatin1String("delete") || action == QLatin1String("restore")) && trashHoldingTables().contains(of) && rowId)
         p.ids[of].insert(*rowId);
+    } else if (table == kMoves) {
+      for (int k = 0; k < derivedSetKinds().size(); ++k) {
+        const auto link = row.optStr(derivedSetKinds()[k].moveLink);
+        if (!derivedSetKinds()[k].moveLink.isEmpty() && link && !link->isEmpty()) p.moved[k].insert(*link);
+      }
     } else if (!id.isEmpty()) {
       p.ids[table].insert(id);
+    }
+    for (int k = 0; k < derivedSetKinds().size(); ++k) {
+      const DerivedSetKind& kind = derivedSetKinds()[k];
+      if (table == kind.parentTable && !id.isEmpty()) p.sets[k].insert(id);
+      if (table == kind.table) {
+        const auto parent = row.optStr(kind.parentColumn);
+        if (parent && !parent->isEmpty()) p.sets[k].insert(*parent);
+      }
     }
   }
 }
@@ -323,6 +605,11 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
 void forgetPulledRows(const AppDb& db) {
   QMutexLocker lock(&pulledLock);
   pulledByDb().remove(&db);
+}
+
+quint64 pulledPagesNoted(const AppDb& db) {
+  QMutexLocker lock(&pulledLock);
+  return pulledByDb().value(&db).pages;
 }
 
 QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
@@ -345,6 +632,12 @@ QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
       if (holdTrash<db::KhatasTable>(db, QStringLiteral("khatas"), id)) wrote << QStringLiteral("khatas");
     for (const QString& id : idsIn(QStringLiteral("entries")))
       if (holdTrash<db::EntriesTable>(db, QStringLiteral("entries"), id)) wrote << QStringLiteral("entries");
+    for (const QString& id : idsIn(QStringLiteral("loan_txns")))
+      if (holdTrash<db::LoanTxnsTable>(db, QStringLiteral("loan_txns"), id)) wrote << QStringLiteral("loan_txns");
+    for (const QString& id : idsIn(QStringLiteral("employee_txns")))
+      if (holdTrash<db::EmployeeTxnsTable>(db, QStringLiteral("employee_txns"), id)) wrote << QStringLiteral("employee_txns");
+    for (const QString& id : idsIn(QStringLiteral("supplier_purchases")))
+      if (holdTrash<db::SupplierPurchasesTable>(db, QStringLiteral("supplier_purchases"), id)) wrote << QStringLiteral("supplier_purchases");
 
     const QStringList wallets = idsIn(kWallets);
     QStringList parents = idsIn(QStringLiteral("khatas")) + idsIn(QStringLiteral("parties"));
@@ -365,6 +658,29 @@ QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
       std::sort(ordered.begin(), ordered.end());
       for (const QString& id : ordered)
         if (reconcileLegs(db, kind, id, actorUserId)) wrote << kLegs << kWallets;
+    }
+
+    // Each record's set of rows, and the stock those rows move.
+    QSet<QString> productsMoved;
+    for (int k = 0; k < derivedSetKinds().size(); ++k) {
+      const DerivedSetKind& kind = derivedSetKinds()[k];
+      QSet<QString> parentsOf = pulled.sets.value(k);
+      const QSet<QString> moved = pulled.moved.value(k);
+      if (!moved.isEmpty())
+        for (const QString& id : idsOf(db, QStringLiteral("SELECT DISTINCT \"%1\" FROM \"%2\" WHERE \"%1\" IS NOT NULL AND id IN (%3)")
+                                               .arg(kind.parentColumn, kind.table, QStringLiteral("%1")),
+                                       QStringList(moved.begin(), moved.end())))
+          parentsOf.insert(id);
+      QStringList ordered(parentsOf.begin(), parentsOf.end());
+      std::sort(ordered.begin(), ordered.end());
+      for (const QString& id : ordered) wrote += reconcileSet(db, kind, id, actorUserId, productsMoved);
+    }
+    if (!productsMoved.isEmpty()) {
+      const QStringList ids(productsMoved.begin(), productsMoved.end());
+      Phase5Queries q(db);
+      q.rebuildStockCaches(ids);
+      q.reconcileLotStates(ids);
+      wrote << QStringLiteral("products");
     }
   });
   QStringList out(wrote.begin(), wrote.end());

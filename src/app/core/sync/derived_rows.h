@@ -42,13 +42,32 @@ struct LegSourceKind {
 };
 const QList<LegSourceKind>& legSourceKinds();
 
+// One kind of set of rows that one write of a record replaces whole (derived_set_ids.h):
+// the rows' keys, and the stock movements each row moves.
+struct DerivedSetKind {
+  QString table;         // the rows' table
+  QString parentColumn;  // their column naming the record
+  QString parentTable;   // the record's table
+  QString idKind;        // the kind their ids derive under
+  QString keyColumns;    // the columns their key is made of, in order
+  QString moveLink;      // stock_movements' column naming the row; empty: they move none
+  bool trashedWithParent = false;  // the record's trash takes the rows with it
+};
+const QList<DerivedSetKind>& derivedSetKinds();
+// The key of a row of the set as keyColumns read it.
+QString derivedSetKeyOf(const DerivedSetKind& kind, const QStringList& columns);
+
 // The tables whose trash holds against an edit pushed after it.
 const QStringList& trashHoldingTables();
 
 // Notes the rows of a pulled page (a watched table's, once stored) for the next reconcile.
 void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>& rows);
-// Drops what was noted (a first pull: the books came whole from the backend).
+// Drops what was noted (a first pull: the books came whole from the backend; a new
+// engine on the file: nothing of an earlier one's is waiting).
 void forgetPulledRows(const AppDb& db);
+// How many pages were noted on the database so far: a step that stored none of its own
+// leaves it as it was.
+quint64 pulledPagesNoted(const AppDb& db);
 
 // Reconciles every record noted since the last call, in one transaction on the UI
 // connection. Answers the tables it wrote (empty when nothing needed a change).

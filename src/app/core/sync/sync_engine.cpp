@@ -32,6 +32,7 @@
 #include "core/db/queries/supplier_queries.h"
 #include "core/db/query.h"
 #include "core/repos/repo_base.h"
+#include "core/sync/derived_rows.h"
 #include "core/sync/push_errors.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -258,7 +259,9 @@ QString lastSyncedText(const QDateTime& t) {
   return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
 }
 
-SyncEngine::SyncEngine(AppDb& db, BackendClient& client, QObject* parent) : QObject(parent), db_(db), client_(client) {}
+SyncEngine::SyncEngine(AppDb& db, BackendClient& client, QObject* parent) : QObject(parent), db_(db), client_(client) {
+  sync::forgetPulledRows(db_);
+}
 SyncEngine::~SyncEngine() {
   // A pass that ended with the engine leaves its kept sums half built: filled by a job,
   // off this thread (beside a refill of the pass's own, if one runs: a cache taken over
@@ -386,9 +389,19 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
     if (!self) co_return sync::notFinished({});
     if (holding) co_return heldReport();
   }
+  QPointer<SyncEngine> self(this);
+  const quint64 notedBefore = sync::pulledPagesNoted(db_);
   auto flight = joinOrStart(pushFlight_, &SyncEngine::pushOnce, 0);
   auto wait = sync::awaitFlight(flight);
   SyncReport r = co_await wait;
+  // The rows the push's answers brought back hold the derived rows of their versions
+  // that won, as after a pull (a pull under way does it for them at its end; before the
+  // file's first pull there is nothing to meet).
+  if (self && !pullFlight_ && sync::pulledPagesNoted(db_) != notedBefore && db_.cursorFor(QStringLiteral("entries"))) {
+    const auto session = client_.currentSession();
+    if (session && !session->user.id.isEmpty())
+      guarded(r, QStringLiteral("derived rows"), [&] { sync::reconcileDerivedRows(db_, session->user.id); });
+  }
   co_return r;
 }
 
