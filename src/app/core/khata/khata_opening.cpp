@@ -125,7 +125,7 @@ bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
       g.khataId = a.khataId;
       g.type = QStringLiteral("gave");
       g.notify = false;
-      entries.addEntry(g);
+      requireEntryStep(entries.addEntry(g).result);
     } else if (open.gave && a.totalPaisa > 0 && a.totalPaisa != open.gave->amountPaisa()) {
       EditEntryArgs e;
       e.actorUserId = a.actorUserId;
@@ -154,7 +154,7 @@ bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
           r.legs = legs && !legs->isEmpty() ? legs : std::nullopt;
         }
         r.notify = false;
-        entries.addEntry(r);
+        requireEntryStep(entries.addEntry(r).result);
       }
     }
     return true;

@@ -11,6 +11,7 @@
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/format/amount_limit.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
 #include "core/repos/derived_set_ids.h"
@@ -215,6 +216,8 @@ void EntryRepo::afterMoneyChange(const QString& khataId, qint64 delta) {
 // ---- adding ----
 
 AddEntryResult EntryRepo::addEntry(const AddEntryArgs& a) {
+  // An amount past the largest that typed input makes is refused here, whoever asks.
+  if (!withinAmountLimit(a.amountPaisa)) throw AppError::withCode(QString::fromLatin1(kAmountTooLarge));
   if (a.legs) assertLegs(*a.legs, a.amountPaisa);
   const QString id = a.id.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();

@@ -110,6 +110,11 @@ struct AddEntryResult {
   LedgerResult result = LedgerResult::Written;
 };
 
+// For an action that adds or changes an entry as one of its steps: throws unless the step
+// was written (or found written on a retry), so the whole action is refused and nothing of
+// it stays. A right the member lacks throws NoAccess; any other refusal its result's code.
+void requireEntryStep(LedgerResult r);
+
 // paymentType, legs and accountId: absent keeps the stored value; a present none clears it.
 struct EditEntryArgs {
   QString actorUserId;

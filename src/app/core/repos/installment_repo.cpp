@@ -33,7 +33,7 @@ QString InstallmentRepo::writePlan(const PlanArgs& a) {
     e.type = QStringLiteral("gave");
     e.note = QStringLiteral("Installment profit");
     e.notify = false;
-    EntryRepo(db_, ports_).addEntry(e);
+    requireEntryStep(EntryRepo(db_, ports_).addEntry(e).result);
   }
   OutboxTx tx(db_);
   InstallmentPlansCompanion plan = InstallmentPlansCompanion::insert(id, a.businessId, a.khataId);
@@ -119,7 +119,7 @@ qint64 InstallmentRepo::reverseMarkup(const QString& actor, const QString& busin
   e.type = QStringLiteral("received");
   e.settlement = QStringLiteral("markup");
   e.notify = false;
-  EntryRepo(db_, ports_).addEntry(e);
+  requireEntryStep(EntryRepo(db_, ports_).addEntry(e).result);
   return booked;
 }
 

@@ -4,6 +4,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/entry_repo.h"
 #include "core/repos/wallet_ids.h"
 #include "db/tables/business_members.h"
 
@@ -166,6 +167,12 @@ bool memberMayWrite(AppDb& db, const QString& businessId, const QString& actorUs
   const auto row = memberRow(db, businessId, actorUserId);
   if (!row) return true;
   return memberHasPerm(*row, key);
+}
+
+void requireEntryStep(LedgerResult r) {
+  if (r == LedgerResult::Written || r == LedgerResult::AlreadyRecorded) return;
+  if (r == LedgerResult::NoPermission) throw NoAccess(QStringLiteral("entries"));
+  throw AppError::withCode(ledgerResultCode(r));
 }
 
 void requireMemberRight(AppDb& db, const schema::TableDef& table, const schema::ColumnMap& columns, OutboxTx::Write kind) {
