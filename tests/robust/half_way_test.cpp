@@ -11,10 +11,12 @@
 #include <functional>
 
 #include "core/db/bulk_delete.h"
+#include "core/import/customer_import.h"
 #include "core/khata/khata_draft.h"
 #include "core/repos/employee_repo.h"
 #include "core/repos/expense_repo.h"
 #include "new_khata/khata_fixture.h"
+#include "support/await.h"
 
 namespace qirvane::test {
 namespace {
@@ -183,6 +185,52 @@ TEST_F(HalfWay, DeleteAllDataKeepsARowWrittenBetweenItsTransactionsWithItsUpload
   EXPECT_EQ(q("SELECT COUNT(*) FROM entries WHERE business_id = 'biz'"), 0);
   EXPECT_EQ(q("SELECT COUNT(*) FROM outbox WHERE row_id = 'e-old'"), 0) << "what was queued before goes with its rows";
   EXPECT_EQ(q("SELECT COUNT(*) FROM cash_entries WHERE business_id = 'biz'"), 0);
+}
+
+// A customer import cut after any of its statements says how far it got, and running it
+// again over the same rows takes only what is missing: no customer twice, phone or none.
+TEST_F(HalfWay, ACustomerImportCutShortIsFinishedByRunningItAgain) {
+  int cuts = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    QList<importing::ParsedCustomer> rows;
+    for (int r = 1; r <= 6; ++r) {
+      importing::ParsedCustomer c;
+      c.rowNumber = r + 1;
+      c.name = QStringLiteral("Imported %1.%2").arg(n).arg(r);
+      if (r == 3 || r == 5) c.phones << QStringLiteral("03%1").arg(n * 10 + r, 9, 10, QLatin1Char('0'));
+      rows << c;
+    }
+    importing::CsvImporter importer(*db, *parties);
+    const auto importRows = [&] { return importer.run(QStringLiteral("owner"), QStringLiteral("biz"), QStringLiteral("customer"), rows, false); };
+    const bool cut = cutAfter(*db, n, [&] { await(importRows()); });
+    const QString like = QStringLiteral("Imported %1.%").arg(n);
+    const qint64 taken = count("SELECT COUNT(*) FROM parties WHERE name LIKE ?", like);
+    const auto mark = importing::unfinishedCustomerImport(*db, QStringLiteral("biz"));
+    if (cut && taken > 0 && taken < 6) {
+      EXPECT_TRUE(mark.has_value()) << "the stop is known";
+      if (mark) {
+        EXPECT_EQ(mark->done, taken) << "with how far it got";
+        EXPECT_EQ(mark->total, 6);
+      }
+    }
+    // Run again unless it had gone through (cut after its last commit: the user was told
+    // nothing, and every row is there once).
+    if (mark || taken < 6) {
+      const importing::ImportResult again = await(importRows());
+      EXPECT_EQ(again.resumedAfter, mark ? mark->done : 0);
+    }
+    for (int r = 1; r <= 6; ++r)
+      EXPECT_EQ(count("SELECT COUNT(*) FROM parties WHERE name = ?", QStringLiteral("Imported %1.%2").arg(n).arg(r)), 1) << r;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE table_name = 'parties' AND row_id IN (SELECT id FROM parties WHERE "
+                    "name LIKE ?)", like),
+              6)
+        << "each one queued once";
+    EXPECT_FALSE(importing::unfinishedCustomerImport(*db, QStringLiteral("biz")).has_value());
+    if (!cut) break;
+    ++cuts;
+  }
+  EXPECT_GT(cuts, 6);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "core/import/customer_import.h"
 
+#include <algorithm>
+
+#include <QCryptographicHash>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -139,9 +144,61 @@ ImportPreview customersFromRows(const RowGrid& grid) {
   return out;
 }
 
+namespace {
+
+const QString kImportMarkPrefix = QStringLiteral("customer_import:");
+
+// The same rows give the same fingerprint, whatever file or paste they came from.
+QString rowsFingerprint(const QString& kind, const QList<ParsedCustomer>& customers) {
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  const auto add = [&h](const QString& t) {
+    h.addData(t.toUtf8());
+    h.addData(QByteArrayView("\x1f"));
+  };
+  const auto addOpt = [&](const std::optional<QString>& t) { add(t ? QStringLiteral("1") + *t : QStringLiteral("0")); };
+  add(kind);
+  for (const ParsedCustomer& c : customers) {
+    add(QString::number(c.rowNumber));
+    add(c.name);
+    add(c.phones.join(QChar(0x1e)));
+    for (const auto* o : {&c.whatsapp, &c.email, &c.cnic, &c.address, &c.profession}) addOpt(*o);
+    for (const auto& e : c.extras) add(e.first + QChar(0x1e) + e.second);
+    h.addData(QByteArrayView("\x1d"));
+  }
+  return QString::fromLatin1(h.result().toHex().left(32));
+}
+
+QString markValue(int done, int total) {
+  return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("done"), done}, {QStringLiteral("total"), total}}).toJson(QJsonDocument::Compact));
+}
+
+UnfinishedImport readMark(const QString& value) {
+  const QJsonObject o = QJsonDocument::fromJson(value.toUtf8()).object();
+  return {o.value(QStringLiteral("done")).toInt(), o.value(QStringLiteral("total")).toInt()};
+}
+
+}  // namespace
+
+std::optional<UnfinishedImport> unfinishedCustomerImport(AppDb& db, const QString& businessId) {
+  const QString prefix = kImportMarkPrefix + businessId + QLatin1Char(':');
+  auto s = db.connection().prepare(QStringLiteral("SELECT value FROM app_settings WHERE substr(key, 1, ?) = ? ORDER BY rowid DESC LIMIT 1"));
+  s->bind(1, qint64(prefix.size()));
+  s->bind(2, prefix);
+  if (!s->step()) return std::nullopt;
+  const UnfinishedImport mark = readMark(s->text(0));
+  s->reset();
+  // Stopped after its last row, it has nothing left to take.
+  if (mark.done >= mark.total) return std::nullopt;
+  return mark;
+}
+
 QCoro::Task<ImportResult> CsvImporter::run(QString actorUserId, QString businessId, QString kind, QList<ParsedCustomer> customers,
                                            bool gateApproval) {
   ImportResult result;
+  result.total = int(customers.size());
+  const QString markKey = kImportMarkPrefix + businessId + QLatin1Char(':') + rowsFingerprint(kind, customers);
+  if (const std::optional<QString> mark = db_.getSetting(markKey))
+    result.resumedAfter = std::clamp(readMark(*mark).done, 0, result.total);
   QSet<QString> knownPhones;
   for (const QString& p : Phase4Queries(db_).allPhones(businessId)) knownPhones.insert(normPhone(p));
   QHash<QString, QString> fields;  // lower-cased label -> definition id
@@ -177,7 +234,7 @@ QCoro::Task<ImportResult> CsvImporter::run(QString actorUserId, QString business
     } catch (const std::exception&) {
     }
   }
-  for (int i = 0; i < customers.size(); ++i) {
+  for (int i = result.resumedAfter; i < customers.size(); ++i) {
     const ParsedCustomer& c = customers[i];
     const int n = c.rowNumber > 0 ? c.rowNumber : i + 1;
     if (c.name.trimmed().isEmpty()) {
@@ -206,7 +263,11 @@ QCoro::Task<ImportResult> CsvImporter::run(QString actorUserId, QString business
         if (fields.contains(key) && !e.second.trimmed().isEmpty()) f.customValues.append(std::make_pair(fields.value(key), e.second.trimmed()));
       }
       for (const QString& p : phones) f.phones << PhoneInput{p, std::nullopt};
-      parties_.createParty(actorUserId, businessId, kind, f, gateApproval, true);
+      // The party and the mark of how far the import got go in one commit.
+      db_.asOneAction([&] {
+        parties_.createParty(actorUserId, businessId, kind, f, gateApproval, true);
+        db_.setSetting(markKey, markValue(i + 1, result.total));
+      });
       for (const QString& p : phones) knownPhones.insert(p);
       ++result.created;
     } catch (const std::exception& e) {
@@ -214,6 +275,7 @@ QCoro::Task<ImportResult> CsvImporter::run(QString actorUserId, QString business
       result.errors << QStringLiteral("Row %1: %2").arg(n).arg(app ? app->message() : QString::fromUtf8(e.what()));
     }
   }
+  db_.deleteSetting(markKey);
   co_return result;
 }
 

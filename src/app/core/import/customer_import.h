@@ -42,7 +42,17 @@ struct ImportResult {
   int created = 0;
   int skipped = 0;
   QStringList errors;
+  int resumedAfter = 0;  // rows an earlier run of the same rows had taken before it stopped
+  int total = 0;
 };
+
+// An import of customers that stopped before its end: how many of its rows it had taken.
+struct UnfinishedImport {
+  int done = 0;
+  int total = 0;
+};
+// The unfinished customer import of the business, if any (the latest when several).
+std::optional<UnfinishedImport> unfinishedCustomerImport(AppDb& db, const QString& businessId);
 
 // The display form of a typed phone, its digits in ASCII whatever script they were
 // typed in: as typed with a "+", "0" before ten digits
@@ -58,7 +68,10 @@ class CsvImporter {
   // Without a product repository the product import refuses.
   CsvImporter(AppDb& db, PartyRepo& parties, ProductRepo* products = nullptr)
       : db_(db), parties_(parties), products_(products) {}
-  // `gateApproval`: the member's additions wait for the owner's approval.
+  // `gateApproval`: the member's additions wait for the owner's approval. Each party is
+  // written with a mark of how far the import got, kept under the rows' fingerprint until
+  // the last row: run again over the same rows, an import that stopped goes on after
+  // the rows it took.
   QCoro::Task<ImportResult> run(QString actorUserId, QString businessId, QString kind, QList<ParsedCustomer> customers,
                                 bool gateApproval);
   // Products in list order, each in its own transaction; known barcodes and names are

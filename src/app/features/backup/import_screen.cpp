@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "core/auth/permission_providers.h"
+#include "core/import/customer_import.h"
 #include "core/import/import_reading.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
@@ -535,6 +536,12 @@ QWidget* ImportScreen::previewCard(const ImportKindInfo& info) {
   return card;
 }
 
+namespace {
+QString rowsDoneText(const Strings& s, const char* key, const char* fallback, int done, int total) {
+  return keyedText(s, key, fallback).replace(QStringLiteral("{done}"), QString::number(done)).replace(QStringLiteral("{total}"), QString::number(total));
+}
+}  // namespace
+
 QWidget* ImportScreen::resultCard() {
   const Strings& s = *container_->read(stringsProvider);
   auto* card = new ImportCard(page_.body, sky().good);
@@ -550,6 +557,7 @@ QWidget* ImportScreen::resultCard() {
   QStringList lines{s[Txt::imported] + QStringLiteral(": ") + QString::number(result_->created),
                     s[Txt::skippedAlreadyExist] + QStringLiteral(": ") + QString::number(result_->skipped)};
   if (!result_->errors.isEmpty()) lines << s[Txt::errors] + QStringLiteral(": ") + QString::number(result_->errors.size());
+  if (result_->resumedAfter > 0) lines << rowsDoneText(s, "importGoneOnAfter", "Continued after {done} of {total} rows", result_->resumedAfter, result_->total);
   l->addWidget(importLabel(lines.join(QLatin1Char('\n')), 13.5, 500, sky().ink, card, QStringLiteral("importResultLines")));
   if (!result_->errors.isEmpty())
     l->addWidget(importLabel(result_->errors.mid(0, 20).join(QLatin1Char('\n')), 12.5, 400, sky().bad, card,
@@ -644,6 +652,25 @@ void ImportScreen::render() {
   if (result_) {
     page_.column->addSpacing(8);
     page_.column->addWidget(resultCard());
+  }
+  // A customer import that stopped part way (the program ended) says how far it got.
+  const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
+  const auto stopped = (!result_ && !busy_ && !info.partyKind.isEmpty() && biz)
+                           ? importing::unfinishedCustomerImport(container_->read(dbProvider), *biz)
+                           : std::nullopt;
+  if (stopped) {
+    page_.column->addSpacing(8);
+    auto* note = new ImportCard(body, sky().warn);
+    note->setObjectName(QStringLiteral("importStopped"));
+    auto* nl = new QHBoxLayout(note);
+    nl->setContentsMargins(14, 12, 14, 12);
+    nl->setSpacing(10);
+    nl->addWidget(importIcon(QStringLiteral("outlined/info"), 18, sky().warn, note), 0, Qt::AlignTop);
+    const QString text = rowsDoneText(s, "importStoppedAfter",
+                                      "The last import stopped after {done} of {total} rows. Import the same rows again to add the rest.",
+                                      stopped->done, stopped->total);
+    nl->addWidget(importLabel(text, 13, 500, sky().ink, note, QStringLiteral("importStoppedText")), 1);
+    page_.column->addWidget(note);
   }
   if (!kindAllowed) {
     page_.column->addSpacing(8);
