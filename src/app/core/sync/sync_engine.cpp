@@ -400,7 +400,10 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
   if (self && !pullFlight_ && sync::pulledPagesNoted(db_) != notedBefore && db_.cursorFor(QStringLiteral("entries"))) {
     const auto session = client_.currentSession();
     if (session && !session->user.id.isEmpty())
-      guarded(r, QStringLiteral("derived rows"), [&] { sync::reconcileDerivedRows(db_, session->user.id); });
+      guarded(r, QStringLiteral("derived rows"), [&] {
+        const OutboxTx::ProgramSteps program(db_);
+        sync::reconcileDerivedRows(db_, session->user.id);
+      });
   }
   co_return r;
 }

@@ -410,6 +410,8 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
     sync::forgetPulledRows(db_);
   } else if (passUserId_) {
     guarded(report, QStringLiteral("derived rows"), [&] {
+      // The program's own step: it writes under rows the pull trashed.
+      const OutboxTx::ProgramSteps program(db_);
       for (const QString& t : sync::reconcileDerivedRows(db_, *passUserId_)) pass.changed.insert(t);
     });
   }
