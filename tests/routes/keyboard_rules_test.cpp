@@ -5,15 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/nav/app_router.h"
@@ -50,6 +59,46 @@ QString noteText(QWidget* w) {
   return static_cast<QTextEdit*>(w)->toPlainText();
 }
 
+// A control a click presses that is no button, list, field or other control with keys
+// of its own: it shows the pointing hand.
+bool clickable(const QWidget* w) {
+  if (!w->testAttribute(Qt::WA_SetCursor) || w->cursor().shape() != Qt::PointingHandCursor) return false;
+  return !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QAbstractScrollArea*>(w) &&
+         !qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
+         !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QAbstractSlider*>(w) &&
+         !qobject_cast<const QTabBar*>(w);
+}
+
+// What a press did: where the router stands, and the question or dialog it opened (closed
+// again at once, so that a press that asks returns).
+struct Outcome {
+  QStringList locations;
+  QString dialog;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome pressAndSee(const std::function<void()>& press) {
+  Outcome out;
+  QTimer closer;
+  closer.setInterval(0);
+  const auto closeDialogs = [&out] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+        if (out.dialog.isEmpty()) out.dialog = nameOf(dialog) + u' ' + dialog->windowTitle();
+        dialog->reject();
+      }
+  };
+  QObject::connect(&closer, &QTimer::timeout, closeDialogs);
+  closer.start();
+  press();
+  settle();
+  closer.stop();
+  closeDialogs();
+  settle();
+  out.locations = AppRouter::instance().locations();
+  return out;
+}
+
 class KeyboardRules : public test::RouteFixture {
  public:
   // The route opened alone over the home, as a link opens it.
@@ -62,6 +111,11 @@ class KeyboardRules : public test::RouteFixture {
     AppRouter::instance().pushLocation(location);
     settle();
     if (AppRouter::instance().currentLocation() != location) return nullptr;
+    // A question the last press opened took the window's activation with it.
+    if (QApplication::activeWindow() != window.get()) {
+      window->activateWindow();
+      if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+    }
     return AppRouter::instance().view()->top();
   }
 
@@ -152,6 +206,177 @@ TEST_F(KeyboardRules, EveryRouteOpensItsListRowsByKeysAndPassesTabOnFromItsNotes
   EXPECT_GT(notesTried, 5);
 }
 
+// Every route's controls that a click presses: each is a stop of the page's Tab walk,
+// the page's scroll area is none, and Enter, keypad Enter and Space on a control pressed
+// as a whole do what a click on it does (open the same page or the same question).
+TEST_F(KeyboardRules, EveryRouteReachesItsClickableControlsByTabAndPressesThemByKeys) {
+  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  int controls = 0, pressed = 0;
+  QSet<QString> seen;
+  for (const RouteDef& r : routeTable()) {
+    if (isCustomersRoute(r) || isUnbuilt(r.screenId) || r.path == u"/" || r.path == u"/splash") continue;
+    const QString location = locationOf(r);
+    if (location.isEmpty() || seen.contains(location)) continue;
+    seen.insert(location);
+    SCOPED_TRACE(location.toStdString());
+    QWidget* page = reopen(location);
+    if (!page) continue;
+
+    // The Tab walk from the page's first stop, once round.
+    QSet<QWidget*> walked;
+    QWidget* first = nullptr;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+      if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        first = w;
+        break;
+      }
+    if (first) {
+      first->setFocus(Qt::TabFocusReason);
+      // A date field takes one Tab per part before it passes the keys on.
+      for (int i = 0; i < 600; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now || (i > 0 && now == first)) break;
+        walked.insert(now);
+        if (qEnvironmentVariableIsSet("KEYS_WALK")) std::fprintf(stderr, "  walk %s\n", qPrintable(nameOf(now)));
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(now)) << "the scroll area " << nameOf(now).toStdString() << " is a Tab stop";
+        QTest::keyClick(now, Qt::Key_Tab);
+        if (AppRouter::instance().currentLocation() != location) break;
+      }
+    }
+
+    QList<QPointer<QWidget>> wholes;
+    for (QWidget* w : shownIn<QWidget>(page)) {
+      if (!clickable(w)) continue;
+      ++controls;
+      EXPECT_TRUE((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) << nameOf(w).toStdString() << " takes no keys";
+      EXPECT_TRUE(walked.contains(w)) << nameOf(w).toStdString() << " is not reached by Tab";
+      if (pressedAsAWholeByKeys(w)) wholes << w;
+    }
+    // A click and the keys on the same control, the first few of each kind.
+    QHash<QString, int> ofKind;
+    QStringList names;
+    for (const QPointer<QWidget>& w : wholes)
+      if (w && !w->objectName().isEmpty() && ofKind[QString::fromLatin1(w->metaObject()->className())]++ < 2)
+        names << w->objectName();
+    for (const QString& name : names) {
+      SCOPED_TRACE(name.toStdString());
+      const auto find = [&]() -> QWidget* {
+        return reopen(location) ? test::findShown<QWidget>(name) : nullptr;
+      };
+      QWidget* w = find();
+      if (!w) continue;
+      const Outcome clicked =
+          pressAndSee([w] { QTest::mouseClick(w, Qt::LeftButton, {}, QRectF(w->rect()).center().toPoint()); });
+      if (clicked.dialog.isEmpty() && clicked.locations.size() < 3) continue;  // nothing to compare with
+      ++pressed;
+      for (const auto& [key, mods] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                      std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+                                      std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        w = find();
+        ASSERT_TRUE(w);
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), w);
+        const Outcome keyed = pressAndSee([w, key, mods] { QTest::keyClick(w, key, mods); });
+        EXPECT_EQ(keyed.locations, clicked.locations);
+        EXPECT_EQ(keyed.dialog, clicked.dialog);
+      }
+    }
+  }
+  std::fprintf(stderr, "[keys] %d clickable controls reached by Tab, %d pressed by keys as by a click\n", controls, pressed);
+  EXPECT_GT(controls, 100);
+  EXPECT_GT(pressed, 10);
+}
+
+// Where a stop stands on the page as if nothing were scrolled, and the scroll area it
+// scrolls with (none for the page's fixed bars).
+struct StopPlace {
+  QRect rect;
+  QScrollArea* area = nullptr;
+};
+StopPlace placeOf(QWidget* w, QWidget* page) {
+  for (QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(w))
+      return {QRect(area->mapTo(page, w->mapTo(area->widget(), QPoint(0, 0))), w->size()), area};
+  return {QRect(w->mapTo(page, QPoint(0, 0)), w->size()), nullptr};
+}
+
+// The page's Tab stops in the order Tab walks them, from its first stop until the walk
+// comes round (stops outside the page left out).
+QList<QWidget*> tabWalk(QWidget* page) {
+  QList<QWidget*> out;
+  QWidget* first = nullptr;
+  for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+    if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+      first = w;
+      break;
+    }
+  if (!first) return out;
+  first->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 300; ++i) {
+    QWidget* now = QApplication::focusWidget();
+    if (!now || (i > 0 && now == first)) break;
+    if (page->isAncestorOf(now) && (out.isEmpty() || out.last() != now)) {
+      if (out.contains(now)) break;
+      out << now;
+    }
+    QTest::keyClick(now, Qt::Key_Tab);
+    settle();
+  }
+  return out;
+}
+
+// The forms Tab walks as they stand on the screen: each stop is not above the one before
+// it, nor before it along the same line, within the same scrolled body.
+TEST_F(KeyboardRules, TabWalksTheFormsInTheOrderTheyStand) {
+  const QStringList locations{u"/business-profile"_s, u"/product/new"_s, u"/employee/new"_s,
+                              u"/employee/emp-1/edit"_s, u"/installment-builder/khata-000000"_s};
+  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QStringList all = locations;
+  for (const RouteDef& r : routeTable())
+    if (r.path == u"/product/:id/edit") all << locationOf(r);
+  for (const QString& location : all) {
+    SCOPED_TRACE(location.toStdString());
+    QWidget* page = reopen(location);
+    ASSERT_TRUE(page);
+    const QList<QWidget*> walk = tabWalk(page);
+    EXPECT_GT(walk.size(), 3);
+    for (qsizetype i = 1; i < walk.size(); ++i) {
+      const StopPlace a = placeOf(walk[i - 1], page), b = placeOf(walk[i], page);
+      if (a.area != b.area) continue;
+      // Round from the last stop to the top of the page.
+      if (b.rect.top() <= placeOf(walk.first(), page).rect.top()) continue;
+      const bool sameLine = b.rect.top() < a.rect.bottom() && a.rect.top() < b.rect.bottom();
+      EXPECT_FALSE(b.rect.center().y() < a.rect.top() - 1 || (sameLine && b.rect.left() < a.rect.left() - 1))
+          << "Tab goes from " << nameOf(walk[i - 1]).toStdString() << " to " << nameOf(walk[i]).toStdString()
+          << ", which stands " << (sameLine ? "before it on its line" : "above it");
+    }
+  }
+}
+
+// The home's first Tabs walk the sidebar, top to bottom, before its content.
+TEST_F(KeyboardRules, TheHomeWalksItsSidebarBeforeItsContent) {
+  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWidget* sidebar = test::findShown<QWidget>(u"NavSidebar"_s);
+  ASSERT_TRUE(sidebar);
+  QWidget* shell = sidebar->parentWidget();
+  const QList<QWidget*> walk = tabWalk(shell);
+  ASSERT_FALSE(walk.isEmpty());
+  bool inContent = false;
+  for (QWidget* w : walk) {
+    const bool inSidebar = sidebar->isAncestorOf(w);
+    if (!inSidebar) inContent = true;
+    EXPECT_FALSE(inSidebar && inContent) << nameOf(w).toStdString() << " of the sidebar comes after the content";
+  }
+  EXPECT_TRUE(sidebar->isAncestorOf(walk.first())) << "the first stop is " << nameOf(walk.first()).toStdString();
+}
+
 // A page opened from a control by the keys and left with Escape gives the keys back to
 // that control.
 TEST_F(KeyboardRules, GoingBackGivesTheKeysToWhatOpenedThePage) {
@@ -181,6 +406,41 @@ TEST_F(KeyboardRules, GoingBackGivesTheKeysToWhatOpenedThePage) {
     settle();
     EXPECT_EQ(AppRouter::instance().currentLocation(), c.location);
     EXPECT_EQ(QApplication::focusWidget(), opener) << "the keys are on " << nameOf(QApplication::focusWidget()).toStdString();
+  }
+}
+
+// A form opened to add something takes the keys in its first field, whether it was
+// opened by its route or by the control that leads there; typed text goes in.
+TEST_F(KeyboardRules, AnAddingFormOpensWithItsFirstFieldFocused) {
+  struct Case {
+    QString location;
+    QString opener;  // pressed by the keys on the location; none: the location is the form
+    QString field;
+  };
+  const QList<Case> cases{
+      {u"/party/new?kind=customer"_s, {}, u"partyField_name"_s},
+      {u"/ledger/khata-000000"_s, u"ledgerChipReceived"_s, u"entryAmount"_s},
+  };
+  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location.toStdString());
+    ASSERT_TRUE(reopen(c.location));
+    if (!c.opener.isEmpty()) {
+      auto* opener = test::findShown<QWidget>(c.opener);
+      ASSERT_TRUE(opener);
+      opener->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(opener, Qt::Key_Space);
+    }
+    ASSERT_TRUE(test::runUntil([&] {
+      QWidget* f = QApplication::focusWidget();
+      return f && f->objectName() == c.field;
+    })) << "the keys are on " << nameOf(QApplication::focusWidget()).toStdString();
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, u"45"_s);
+    EXPECT_TRUE(field->text().contains(u"45"_s)) << field->text().toStdString();
   }
 }
 

@@ -57,7 +57,8 @@ class FocusFollower : public QObject {
       }
       case QEvent::MouseButtonPress:
       case QEvent::TouchBegin:
-        if (keyboard) {
+        // A press the program sends (a control pressed by the keys) is no pointer.
+        if (keyboard && event->spontaneous()) {
           keyboard = false;
           if (onPointer) onPointer();
         }

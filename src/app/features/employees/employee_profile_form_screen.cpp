@@ -56,6 +56,7 @@
 #include "features/common/people/quick_employee_login.h"
 #include "features/common/kit/calc_formatters.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/kit/tab_order.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/money/money_screen_kit.h"
@@ -341,6 +342,8 @@ void EmployeeProfileFormScreen::build() {
   saveBtn->setObjectName(QStringLiteral("empSave"));
   foot_->layout()->addWidget(calcBottomBar({saveBtn}, foot_));
   page_.column->addStretch(1);
+  // Tab walks the sections in the order the layout puts them.
+  keepTabOrderAsLaidOut(this);
 }
 
 QWidget* EmployeeProfileFormScreen::section(const QString& id, QWidget* body) {

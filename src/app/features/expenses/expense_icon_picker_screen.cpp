@@ -20,6 +20,7 @@
 #include "features/common/money/expense_screen_kit.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/nav/app_router.h"
+#include "features/common/kit/pressed_by_keys.h"
 
 namespace qirvane {
 
@@ -53,6 +54,20 @@ constexpr int kHeading = 40;
 ExpenseIconGrid::ExpenseIconGrid(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("expenseIconGrid"));
   setCursor(Qt::PointingHandCursor);
+  // The keys walk the cells, the chosen icon first.
+  new PlacesByKeys(
+      this,
+      [this] {
+        QList<QRectF> out;
+        for (const auto& cell : layoutFor(width()).cells) out << QRectF(cell.second);
+        return out;
+      },
+      [this] {
+        const auto cells = layoutFor(width()).cells;
+        for (int i = 0; i < cells.size(); ++i)
+          if (selected_ && cells[i].first == *selected_) return i;
+        return 0;
+      });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

@@ -1,3 +1,4 @@
+#include "core/nav/page_in_focus.h"
 #include "core/text/decimal_cap_formatter.h"
 #include "features/ledger/entry_screen.h"
 
@@ -310,6 +311,8 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   // The account buttons and parts that come with an amount stand before the note and
   // Save, and Tab meets them there.
   keepTabOrderAsLaidOut(this);
+  // A new entry is typed from its amount on.
+  if (!isEdit()) focusWhenPageIn(amount_);
   scheduleRender();
 }
 

@@ -27,6 +27,7 @@
 #include "features/common/khata/nk_texts.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/tab_order.h"
 
 namespace qirvane {
 
@@ -196,6 +197,8 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   connect(submit_, &QPushButton::clicked, this, &PlannerForm::submit);
   retranslate();
   afterChange();
+  // Tab walks the plan's fields, its rows and its buttons as they stand.
+  keepTabOrderAsLaidOut(this);
 }
 
 void PlannerForm::afterChange(QLineEdit* typing) {

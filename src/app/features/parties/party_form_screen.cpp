@@ -3,6 +3,7 @@
 #include "features/parties/party_form_screen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/db/app_db.h"
+#include "core/nav/page_in_focus.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -169,7 +171,13 @@ PartyFormScreen::PartyFormScreen(ProviderContainer& container, QString kind, std
       fillGroupChips();
     });
   }
+  // A new party is typed from its name on; the keys go there once the page is in.
+  nameFocusPending_ = !form_.partyId.has_value();
   rebuildBody();
+  if (nameFocusPending_)
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now && isAncestorOf(now)) nameFocusPending_ = false;
+    });
 }
 
 void PartyFormScreen::fillGroupChips() {
@@ -502,6 +510,10 @@ QCoro::Task<> PartyFormScreen::addProfileBytes(QList<QByteArray> images) {
 void PartyFormScreen::rebuildBody() {
   if (!container_) return;
   const Strings& s = currentStrings();
+  // The field that holds the keys keeps them in the new body.
+  QString focusedKey;
+  for (auto it = fields_.cbegin(); it != fields_.cend(); ++it)
+    if (it.value() && it.value()->hasFocus()) focusedKey = it.key();
   fields_.clear();
   errors_.clear();
   body_ = new QWidget;
@@ -788,6 +800,11 @@ void PartyFormScreen::rebuildBody() {
   const int pos = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
   scroll_->setWidget(wrap);
   scroll_->verticalScrollBar()->setValue(pos);
+  if (!focusedKey.isEmpty()) {
+    if (AutoFormField* f = fields_.value(focusedKey)) f->setFocus(Qt::OtherFocusReason);
+  } else if (nameFocusPending_) {
+    if (AutoFormField* f = fields_.value(QStringLiteral("name"))) focusWhenPageIn(f);
+  }
   if (autovalidate_) validateAll();
   scheduleRender();
 }

@@ -86,6 +86,7 @@ class PartyFormScreen : public Screen {
   bool fatherShown_ = false;
   bool whatsappByHand_ = false;
   bool autovalidate_ = false;
+  bool nameFocusPending_ = false;  // a new party's name takes the keys once the page is in
   QHash<QString, AutoFormField*> fields_;
   QHash<QString, QLabel*> errors_;
   AutoText* title_ = nullptr;

@@ -68,6 +68,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/tab_order.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/people/party_support.h"
 
@@ -440,6 +441,8 @@ void ProductFormScreen::buildUi() {
       scheduleRender();
     }
   });
+  // Tab walks the sections as they stand, not in the order their fields were made.
+  keepTabOrderAsLaidOut(this);
 }
 
 }  // namespace qirvane

@@ -29,6 +29,7 @@
 #include "core/util/uuid.h"
 #include "db/tables/businesses.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/tab_order.h"
 
 namespace qirvane {
 
@@ -474,6 +475,8 @@ void BusinessFormFields::useProfileLayout() {
   section(QStringLiteral("bizSectionContact"), QStringLiteral("Contact"), {whatsapp_, phoneBox_, email_});
   section(QStringLiteral("bizSectionAddress"), QStringLiteral("Address"), {address_});
   section(QStringLiteral("bizSectionTax"), QStringLiteral("Tax"), {tax_});
+  // Tab walks the cards as they stand, not in the order the fields were made.
+  keepTabOrderAsLaidOut(this);
 }
 
 void BusinessFormFields::fill(const BusinessValues& v) {

@@ -24,6 +24,7 @@
 #include "core/text/auto_text.h"
 #include "core/util/animation_speed.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/pressed_by_keys.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home/home_live_cards.h"
 #include "l10n/text_fields.h"
@@ -115,6 +116,22 @@ qint64 chartLerp(qint64 from, qint64 to, qreal t) { return from + qint64(std::ll
 MonthBars::MonthBars(QList<MonthBar> bars, QWidget* parent) : QWidget(parent), bars_(std::move(bars)) {
   setMinimumHeight(132);
   setCursor(Qt::PointingHandCursor);
+  // The keys walk the months, the chosen one first.
+  new PlacesByKeys(
+      this,
+      [this] {
+        QList<QRectF> out;
+        const qreal slot = width() / qreal(std::max<qsizetype>(1, bars_.size()));
+        for (int i = 0; i < bars_.size(); ++i) out << QRectF(i * slot + 2, 0, slot - 4, height());
+        return out;
+      },
+      [this] {
+        for (int i = 0; i < bars_.size(); ++i)
+          if (selected_ && selected_->year() == bars_[i].month.year() && selected_->month() == bars_[i].month.month() &&
+              (!byDay_ || selected_->day() == bars_[i].month.day()))
+            return i;
+        return int(bars_.size()) - 1;
+      });
 }
 
 QList<qreal> MonthBars::targetHeights() const {

@@ -30,6 +30,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/calc_formatters.h"
 #include "features/common/kit/calc_lines.h"
+#include "features/common/kit/pressed_by_keys.h"
 
 namespace qirvane {
 
@@ -265,6 +266,19 @@ CalcSegmented::CalcSegmented(QList<SegmentOption> options, QVariant selected,
     : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("calcSegmented"));
   setCursor(Qt::PointingHandCursor);
+  // The keys stand on the chosen segment first and pick another where the pointer would.
+  new PlacesByKeys(
+      this,
+      [this] {
+        QList<QRectF> out;
+        for (int i = 0; i < options_.size(); ++i) out << segmentRect(i);
+        return out;
+      },
+      [this] {
+        for (int i = 0; i < options_.size(); ++i)
+          if (options_.at(i).value == selected_) return i;
+        return 0;
+      });
   QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
   sp.setHeightForWidth(true);
   setSizePolicy(sp);

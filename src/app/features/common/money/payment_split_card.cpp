@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -595,7 +596,14 @@ void PaymentSplitCard::rebuild() {
         QList<PaymentLeg> others = base.legs;
         others.removeAt(i);
         self->pick(base.legs[i], others, [self, base, i](std::optional<db::Wallet> w) {
-          if (self && w) self->emitChanged(splitWithRepicked(base, i, *w, self->in_.cashChipId), false);
+          if (!self || !w) return;
+          self->emitChanged(splitWithRepicked(base, i, *w, self->in_.cashChipId), false);
+          // The part's amount is typed next: it takes the keys once the picker has given
+          // them back and the card stands anew.
+          QTimer::singleShot(0, self, [self, i] {
+            auto* field = self ? self->findChild<QLineEdit*>(QStringLiteral("paySplitAmt-") + QString::number(i)) : nullptr;
+            if (field && field->isVisible() && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
+          });
         });
       });
       chip->setObjectName(QStringLiteral("paySplitPick-") + QString::number(i));

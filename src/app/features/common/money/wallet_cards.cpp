@@ -11,6 +11,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/pressed_by_keys.h"
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/wallet_screen_logic.h"
 
@@ -186,6 +187,11 @@ void WalletTotalCard::setBalancesHidden(bool hidden, std::function<void()> onEye
   hidden_ = hidden;
   onEye_ = std::move(onEye);
   setCursor(onEye_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  // The eye is pressed by the keys too, while there is one.
+  if (onEye_ && !findChild<QObject*>(QStringLiteral("eyeKeys"), Qt::FindDirectChildrenOnly))
+    (new PlacesByKeys(this, [this] { return onEye_ ? QList<QRectF>{eyeRect()} : QList<QRectF>{}; }))
+        ->setObjectName(QStringLiteral("eyeKeys"));
+  setFocusPolicy(onEye_ ? Qt::TabFocus : Qt::NoFocus);
   update();
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/format/money_format.h"
+#include "features/common/kit/pressed_by_keys.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -121,6 +122,13 @@ ProductFolderSection::ProductFolderSection(QWidget* parent) : QWidget(parent) {
   setSizePolicy(sp);
   setCursor(Qt::PointingHandCursor);
   setMouseTracking(true);
+  // The keys walk the folders and suggestions.
+  new PlacesByKeys(this, [this] {
+    QList<QRectF> out;
+    for (const auto& [key, r] : layoutFor(width()).items)
+      if (key != u"folderSectionHead") out << QRectF(r);
+    return out;
+  });
   hold_ = new QTimer(this);
   hold_->setSingleShot(true);
   hold_->setInterval(500);
