@@ -367,8 +367,8 @@ QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString&
   if (pendingInOutbox(db, kind.parentTable, parentId)) return wrote;
   const bool childPending =
       query::scalar<qint64>(db.connection(),
-                            QStringLiteral("SELECT EXISTS(SELECT 1 FROM outbox o JOIN \"%1\" s ON s.id = o.row_id WHERE o.table_name = ?1 "
-                                           "AND s.\"%2\" = ?2)")
+                            QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"%1\" s WHERE s.\"%2\" = ?2 AND EXISTS(SELECT 1 FROM outbox o "
+                                           "WHERE o.table_name = ?1 AND o.row_id = s.id))")
                                 .arg(kind.table, kind.parentColumn),
                             kind.table, parentId) == 1;
   if (childPending) return wrote;
@@ -593,7 +593,10 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
     }
     for (int k = 0; k < derivedSetKinds().size(); ++k) {
       const DerivedSetKind& kind = derivedSetKinds()[k];
-      if (table == kind.parentTable && !id.isEmpty()) p.sets[k].insert(id);
+      // A record pulled in the trash: its rows' stock goes (a live one's rows come with
+      // their own pull).
+      if (table == kind.parentTable && !id.isEmpty() && row.optStr(QStringLiteral("deleted_at")).value_or(QString()) != QString())
+        p.sets[k].insert(id);
       if (table == kind.table) {
         const auto parent = row.optStr(kind.parentColumn);
         if (parent && !parent->isEmpty()) p.sets[k].insert(*parent);
@@ -630,14 +633,21 @@ QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
     // The trash holds first: the legs then follow the row as it stays.
     for (const QString& id : idsIn(QStringLiteral("khatas")))
       if (holdTrash<db::KhatasTable>(db, QStringLiteral("khatas"), id)) wrote << QStringLiteral("khatas");
+    QSet<QString> held;  // records put back in the trash: their sets of rows are looked at
     for (const QString& id : idsIn(QStringLiteral("entries")))
-      if (holdTrash<db::EntriesTable>(db, QStringLiteral("entries"), id)) wrote << QStringLiteral("entries");
+      if (holdTrash<db::EntriesTable>(db, QStringLiteral("entries"), id)) {
+        wrote << QStringLiteral("entries");
+        held << id;
+      }
     for (const QString& id : idsIn(QStringLiteral("loan_txns")))
       if (holdTrash<db::LoanTxnsTable>(db, QStringLiteral("loan_txns"), id)) wrote << QStringLiteral("loan_txns");
     for (const QString& id : idsIn(QStringLiteral("employee_txns")))
       if (holdTrash<db::EmployeeTxnsTable>(db, QStringLiteral("employee_txns"), id)) wrote << QStringLiteral("employee_txns");
     for (const QString& id : idsIn(QStringLiteral("supplier_purchases")))
-      if (holdTrash<db::SupplierPurchasesTable>(db, QStringLiteral("supplier_purchases"), id)) wrote << QStringLiteral("supplier_purchases");
+      if (holdTrash<db::SupplierPurchasesTable>(db, QStringLiteral("supplier_purchases"), id)) {
+        wrote << QStringLiteral("supplier_purchases");
+        held << id;
+      }
 
     const QStringList wallets = idsIn(kWallets);
     QStringList parents = idsIn(QStringLiteral("khatas")) + idsIn(QStringLiteral("parties"));
@@ -665,6 +675,8 @@ QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
     for (int k = 0; k < derivedSetKinds().size(); ++k) {
       const DerivedSetKind& kind = derivedSetKinds()[k];
       QSet<QString> parentsOf = pulled.sets.value(k);
+      for (const QString& id : held)
+        if (pulled.ids.value(kind.parentTable).contains(id)) parentsOf.insert(id);
       const QSet<QString> moved = pulled.moved.value(k);
       if (!moved.isEmpty())
         for (const QString& id : idsOf(db, QStringLiteral("SELECT DISTINCT \"%1\" FROM \"%2\" WHERE \"%1\" IS NOT NULL AND id IN (%3)")
