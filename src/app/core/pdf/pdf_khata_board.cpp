@@ -3,6 +3,8 @@
 #include "core/pdf/pdf_images.h"
 
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <memory>
@@ -218,7 +220,9 @@ QCoro::Task<> shareKhataBoardPdf(PresentContext ctx, ChromeInputs chrome, KhataB
   // The business's logo, promotional footer and stored signature, as on every document.
   auto completing = completeChrome(chrome);
   chrome = co_await completing;
-  const QByteArray bytes = khataBoardPdfBytes(chrome, table, config);
+  // The pages of a large shop's list take seconds: drawn on a worker, the window goes on.
+  QFuture<QByteArray> drawing = QtConcurrent::run([chrome, table = std::move(table), config] { return khataBoardPdfBytes(chrome, table, config); });
+  const QByteArray bytes = co_await drawing;
   if (!ctx.mounted()) {
     auto shared = shareDocBytes(bytes, kKhataBoardPdfName, ctx.registry);
     co_await shared;
