@@ -379,6 +379,7 @@ class BackendStore {
   Payload suggestionFunction(const Identity& who, const Payload& body, int* status);
   // "account-danger" (store_danger.cpp): the owner's codes, e-mail change and deletions.
   Payload dangerFunction(const Identity& who, const QString& sub, const Payload& body, int* status);
+  Payload restoreFunction(const Identity& who, const QString& sub, const Payload& body, int* status);
   // Opens the key of the sealed secrets and seals the factor secrets still stored plain.
   void openSecretBox(const QString& path);
   // The team rule (store_permissions.cpp): a staff member's write of a business row

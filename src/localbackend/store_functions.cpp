@@ -215,6 +215,7 @@ Payload BackendStore::function(const std::optional<Identity>& who, const QString
   if (name == QLatin1String("employee-auth")) return staffFunction(*who, body, status);
   if (name == QLatin1String("customer-auth")) return customerFunction(*who, body, status);
   if (name == QLatin1String("account-danger")) return dangerFunction(*who, sub, body, status);
+  if (name == QLatin1String("business-restore")) return restoreFunction(*who, sub, body, status);
   if (name == QLatin1String("referral-engine")) return referralFunction(*who, body, status);
   if (name == QLatin1String("push-fcm")) return pushFunction(*who, body, status);
   if (name == QLatin1String("feature-suggestion")) return suggestionFunction(*who, body, status);

@@ -428,9 +428,16 @@ QCoro::Task<RestoreResult> BackupService::applyRestore(ParsedBackup parsed, QStr
   result.cloudSaved = true;
   if (engine_) {
     report(QStringLiteral("Uploading to cloud"), 0, 1);
+    // Counted first: another device's changes made before now are set aside when it
+    // syncs, rather than laid over the restored books.
+    bool marked = false;
+    try {
+      marked = co_await engine_->markRestored(B);
+    } catch (...) {
+    }
     try {
       const SyncReport pushed = co_await engine_->pushNow();
-      result.cloudSaved = pushed.ok();
+      result.cloudSaved = pushed.ok() && marked;
     } catch (...) {
       result.cloudSaved = false;
     }

@@ -446,6 +446,9 @@ QCoro::Task<SyncReport> SyncEngine::runOnce() {
   QPointer<SyncEngine> self(this);
   auto fresh = ensureFreshSession();
   co_await fresh;
+  auto aside = setAsideChangesBeforeRestore();
+  const std::optional<QHash<QString, qint64>> generations = co_await aside;
+  if (!self) co_return SyncReport{};
   auto push = pushNow();
   SyncReport report = co_await push;
   if (!self) co_return report;
@@ -478,6 +481,14 @@ QCoro::Task<SyncReport> SyncEngine::runOnce() {
     }
   }
   if (pulled.ok()) db_.setSetting(QStringLiteral("last_synced_at"), lastSyncedText(now()));
+  // The books are the backend's as of these counts: later changes go out as any other.
+  if (pulled.ok() && generations) noteRestoreGenerations(*generations);
+  if (pulled.ok() && restoreGenerationsUnknown()) {
+    auto reading = readRestoreGenerations();
+    const std::optional<QHash<QString, qint64>> read = co_await reading;
+    if (!self) co_return report;
+    if (read) noteRestoreGenerations(*read);
+  }
   settle(report);
   co_return report;
 }

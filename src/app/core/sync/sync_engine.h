@@ -139,6 +139,10 @@ class SyncEngine : public QObject {
   // belong to the books before the restore, and the next run or pull starts afresh.
   bool restoring() const { return restoring_; }
   void setRestoring(bool on);
+  // After a restore of these businesses (before its push): the backend counts the
+  // restore, so the changes other devices made before it are set aside when they sync
+  // (restore_generations.cpp). False when the backend could not be told.
+  QCoro::Task<bool> markRestored(QStringList businessIds);
 
   // The time limit of one attempt of a backend request (tests shorten it).
   qint64 attemptLimitMs = kAttemptLimitMs;
@@ -213,6 +217,13 @@ class SyncEngine : public QObject {
   // Takes the rows the backend refused back to the backend's version (removed when it
   // holds none), their refusal records keeping what was sent (refused_rows.cpp).
   QCoro::Task<> takeBackRefused(QString table, QStringList ids);
+  // Before a run's push: the backend's restore counts of the local businesses, with the
+  // changes queued for one restored since the counts last kept set aside as refused.
+  QCoro::Task<std::optional<QHash<QString, qint64>>> setAsideChangesBeforeRestore();
+  void noteRestoreGenerations(const QHash<QString, qint64>& generations);
+  QCoro::Task<std::optional<QHash<QString, qint64>>> readRestoreGenerations();
+  // True while a local business has no count kept (its books came with this run's pull).
+  bool restoreGenerationsUnknown();
 
   // ---- pull ----
   enum class PageMode { cursor, backfill };
