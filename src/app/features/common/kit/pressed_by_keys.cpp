@@ -68,10 +68,17 @@ class PlaceRing : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
+    // As the focus ring: the primary colour outside and the card colour inside, so that
+    // it shows on a place filled in the brand colour too.
+    const SkyTokens& t = ThemeController::instance().theme().sky;
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = std::min<qreal>(8, r.height() / 2);
-    p.setPen(QPen(ThemeController::instance().theme().sky.primary, 2));
+    p.setPen(QPen(t.primary, 2));
     p.drawRoundedRect(r, radius, radius);
+    const QRectF inner = r.adjusted(1.75, 1.75, -1.75, -1.75);
+    const qreal innerRadius = std::max<qreal>(0, radius - 1.75);
+    p.setPen(QPen(t.card, 1.5));
+    p.drawRoundedRect(inner, innerRadius, innerRadius);
   }
 };
 
