@@ -1,0 +1,131 @@
+// A push whose answer brings rows back meets them as a pull would, without waiting for
+// one: device two edits a payment while device one trashes it, device two's push of the
+// edit is answered late (after device one's trash reached the backend), so its second
+// attempt stores the backend's trashed copy while its own new legs go up after it. The
+// payment ends in the trash holding no live leg, before any pull.
+#include <QDateTime>
+
+#include "core/repos/entry_repo.h"
+#include "core/repos/wallet_repo.h"
+#include "core/util/clock.h"
+#include "db/tables/khatas.h"
+#include "support/event_wait.h"
+
+#include "answer_proxy.h"
+#include "two_devices.h"
+
+namespace qirvane {
+namespace push_answer_meet {
+
+using test::AnswerProxy;
+using test::await;
+using test::Device;
+using test::eventually;
+
+const QDateTime kDay = QDateTime(QDate(2026, 3, 9), QTime(0, 0));
+const QString kCash = QStringLiteral("w-cash");
+
+struct VirtualTimeFirst {
+  ScopedVirtualTime time{QDateTime::currentMSecsSinceEpoch()};
+};
+
+class PushAnswerMeetTest : public VirtualTimeFirst, public test::TwoDevicesTest {
+ public:
+  void SetUp() override {
+    TwoDevicesTest::SetUp();
+    proxy = std::make_unique<AnswerProxy>(QUrl(server->baseUrl()));
+    two = Device{};
+    BackendSettings s;
+    s.baseUrl = QUrl(proxy->baseUrl());
+    s.apiKey = "test-public-key";
+    s.sessionFile = dir.filePath(QStringLiteral("proxied-session.json"));
+    two.client = std::make_unique<HttpBackendClient>(s);
+    await(two.client->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+    two.db = AppDb::openFile(dir.filePath(QStringLiteral("proxied.sqlite")), QStringLiteral("two"));
+    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+    two.engine->attemptLimitMs = 2000;
+    NewWallet w;
+    w.actorUserId = owner;
+    w.businessId = biz;
+    w.kind = QStringLiteral("bank");
+    w.name = QStringLiteral("Cash box");
+    w.id = kCash;
+    WalletRepo(*one.db).createWallet(w);
+    party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+    one.db->transaction([&] {
+      auto k = db::KhatasCompanion::insert(QStringLiteral("k1"), biz, QStringLiteral("p1"));
+      k.khataNo = 1;
+      OutboxTx(*one.db).insert<db::KhatasTable>(k);
+    });
+    converge();
+  }
+
+  template <typename T>
+  T awaitMoving(QCoro::Task<T> task, qint64 stepMs) {
+    auto state = std::make_shared<std::optional<T>>();
+    auto done = std::make_shared<bool>(false);
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out, std::shared_ptr<bool> end) -> QCoro::Task<> {
+      out->emplace(co_await t);
+      *end = true;
+    }(std::move(task), state, done);
+    const bool finished = eventually([&] {
+      if (*done) return true;
+      test::waitForEvents(20);
+      if (!*done) time.advance(stepMs);
+      return *done;
+    });
+    EXPECT_TRUE(finished);
+    return finished ? std::move(**state) : T{};
+  }
+  static qint64 countOf(Device& d, const QString& sql, const QString& id) { return query::scalar<qint64>(d.db->connection(), sql, id); }
+
+  std::unique_ptr<AnswerProxy> proxy;
+};
+
+TEST_F(PushAnswerMeetTest, ALateAnswerThatStoresTheBackendsTrashLeavesTheRecordWithoutLiveLegs) {
+  AddEntryArgs a;
+  a.actorUserId = owner;
+  a.amountPaisa = 10000;
+  a.businessId = biz;
+  a.date = kDay;
+  a.khataId = QStringLiteral("k1");
+  a.type = QStringLiteral("received");
+  a.legs = QList<WalletLeg>{{kCash, 10000}};
+  a.notify = false;
+  const auto added = EntryRepo(*one.db).addEntry(a);
+  ASSERT_EQ(added.result, LedgerResult::Written);
+  const QString id = *added.id;
+  converge();
+  // The devices keep the backend's stamps in whole seconds: the trash below must read as
+  // newer than the version device two edits.
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  ASSERT_TRUE(eventually([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
+
+  // Device two's edit reaches the backend, its answer held back.
+  proxy->onNext(AnswerProxy::Act::hold, "POST", QStringLiteral("/rest/v1/entries"));
+  EditEntryArgs e;
+  e.actorUserId = owner;
+  e.amountPaisa = 12000;
+  e.date = kDay;
+  e.entryId = id;
+  e.notify = false;
+  e.legs = std::optional<QList<WalletLeg>>(QList<WalletLeg>{{kCash, 12000}});
+  ASSERT_EQ(EntryRepo(*two.db).editEntry(e), LedgerResult::Written);
+  auto push = two.engine->pushNow();
+  ASSERT_TRUE(eventually([&] { return proxy->held() == 1; }));
+
+  // Meanwhile device one trashes the payment and syncs: the backend's copy is newer.
+  ASSERT_EQ(EntryRepo(*one.db).moveToTrash(id, owner, false, false), LedgerResult::Written);
+  ASSERT_TRUE(await(one.engine->syncNow(), 60000).ok());
+
+  const SyncReport r = awaitMoving(std::move(push), 500);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(countOf(two, QStringLiteral("SELECT COUNT(*) FROM entries WHERE id = ? AND deleted_at IS NOT NULL"), id), 1);
+  EXPECT_EQ(countOf(two,
+                    QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'entry' AND source_id = ? AND deleted_at IS NULL"),
+                    id),
+            0);
+}
+
+}  // namespace push_answer_meet
+}  // namespace qirvane
