@@ -30,6 +30,7 @@
 #include "features/common/people/employee_doors.h"
 #include "features/common/people/employee_providers.h"
 #include "support/event_wait.h"
+#include "support/fake_backend_client.h"
 
 namespace qirvane {
 namespace {
@@ -453,12 +454,40 @@ TEST_F(EmployeeDetailTest, LeavingTakesTheLoginOnlyInTheOwnersView) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE id = 'e1' AND left_at IS NULL"), 1);
   }
   container->read(appModeProvider).set(appmode::kShopkeeper);
+  // The owner: the backend ends the login first, then the rows here say so.
+  test::FakeBackendClient backend;
+  QList<Payload> calls;
+  backend.setFunction(QStringLiteral("employee-auth"), [&calls](const Payload& body) {
+    calls << body;
+    return Payload();
+  });
+  setBackendClient(&backend);
+  struct Unset {
+    ~Unset() { setBackendClient(nullptr); }
+  } unset;
   auto page = open("e1");
+  // With no connection the login cannot end now: nothing is written and nothing says he went.
+  backend.failNext(QStringLiteral("503"));
+  spawn(EmployeeDetailScreen::leftJob(page.get()), page.get(), "t");
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+  ASSERT_TRUE(answer(true));
+  const auto shown = [&] {
+    SnackBar* bar = SnackBarHost::of(page->window())->current();
+    return bar ? bar->message() : QString();
+  };
+  ASSERT_TRUE(test::waitFor([&] { return !shown().isEmpty(); }));
+  EXPECT_EQ(shown(), "No internet. Try again.");
+  EXPECT_EQ(text("SELECT status FROM employees WHERE id = 'e1'"), "active");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM business_members WHERE id = 'm7' AND deleted_at IS NULL"), 1);
+  SnackBarHost::of(page->window())->hideCurrent();
   spawn(EmployeeDetailScreen::leftJob(page.get()), page.get(), "t");
   ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
   EXPECT_TRUE(dialogText("confirmMessage").contains("REMOVED"));
   ASSERT_TRUE(answer(true));
   ASSERT_TRUE(test::waitFor([&] { return text("SELECT status FROM employees WHERE id = 'e1'") == "left"; }));
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0].str("action"), "deactivate");
+  EXPECT_EQ(calls[0].str("userId"), "u7");
   EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE id = 'e1' AND user_id IS NULL"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM business_members WHERE id = 'm7' AND deleted_at IS NULL"), 0);
   ASSERT_TRUE(test::waitFor([&] { page->renderNow(); return page->loginCard()->line() == "No login \u2014 he only lives in this khata"; }));

@@ -172,6 +172,48 @@ TEST_F(EmployeeFormTest, RefusalOrNoConnectionWritesNothing) {
   EXPECT_EQ(f->state().loadedPhone, "03001234567");
 }
 
+// Deleting a member ends his login at the backend before anything is written here: with
+// no connection or a refusal his row stays, the form stays and nothing says he went.
+TEST_F(EmployeeFormTest, DeletingAMemberEndsHisLoginFirstOrWritesNothing) {
+  const struct {
+    const char* name;
+    const char* failure;  // the backend's answer: a failed request's code, or an error
+    const char* error;
+    bool deleted;
+  } cases[] = {
+      {"no connection", "503", nullptr, false},
+      {"refused", nullptr, "forbidden", false},
+      {"ended", nullptr, nullptr, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QStringLiteral("m%1").arg(++n);
+    member(id, QStringLiteral("u-%1").arg(n), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
+    requests.clear();
+    reply = [error = c.error](const Payload&) {
+      Payload p;
+      if (error) p.set("error", error);
+      return p;
+    };
+    if (c.failure) backend->failNext(QString::fromLatin1(c.failure));
+    auto* f = open(id);
+    f->deleteForever();
+    settle();
+    ASSERT_TRUE(answer(true));
+    ASSERT_TRUE(until([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack() == QStringLiteral("Done"), c.deleted) << snack().toStdString();
+    if (!c.failure) {
+      ASSERT_FALSE(requests.isEmpty());
+      EXPECT_EQ(requests.first().str("action"), "deactivate");
+    }
+    EXPECT_EQ(stored(id).deletedAt().has_value(), c.deleted);
+    EXPECT_EQ(f->left(), c.deleted);
+    SnackBarHost::of(window.get())->hideCurrent();
+    settle();
+  }
+}
+
 TEST_F(EmployeeFormTest, LookedUpLoginShowsTheUserNameButNeverAPassword) {
   member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
   reply = [](const Payload&) {

@@ -31,6 +31,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
+#include "core/auth/team_logins.h"
 #include "core/repos/employee_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
@@ -274,6 +275,18 @@ QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self)
                                 keyedText(s, "empHasLeft", "He has left the job"), s[Txt::cancel]);
     const bool yes = co_await asking;
     if (!yes || !self) co_return;
+    // His login ends at the backend first: when it cannot be ended now (no connection, a
+    // refusal) nothing is written and he is not said to be removed.
+    if (removeLogin) {
+      try {
+        auto ending = c.read(employeeLoginServiceProvider).deactivate(employee.businessId(), *employee.userId());
+        (void)co_await ending;
+      } catch (const EmployeeLoginException& e) {
+        if (self) showSnack(self, employeeLoginErrorText(s, e.code()), SnackOptions{.error = true});
+        co_return;
+      }
+      if (!self) co_return;
+    }
     db::EmployeesCompanion left;
     left.status = QStringLiteral("left");
     left.leftAt = std::optional<QDateTime>(employee.leftAt() ? *employee.leftAt() : Clock::current().now());

@@ -378,6 +378,15 @@ struct EmployeeFormSteps {
     auto ask = confirmDialog(self, s[Txt::deleteEmployeeBody], s[Txt::deleteEmployee], s[Txt::deleteEmployee], s[Txt::cancel]);
     const bool yes = co_await ask;
     if (!yes || !self) co_return;
+    // His login ends at the backend first: when it cannot be ended now (no connection, a
+    // refusal) nothing is written and he is not said to be removed.
+    if (const std::optional<QString> biz = activeBusiness(c); biz && !self->state_.memberUserId().isEmpty()) {
+      EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
+      std::function<QCoro::Task<Payload>()> call = [&svc, b = *biz, uid = self->state_.memberUserId()] { return svc.deactivate(b, uid); };
+      auto ending = guarded<Payload>(self, s[Txt::deleteEmployee], call);
+      const std::optional<Payload> ended = co_await ending;
+      if (!self || !ended) co_return;
+    }
     self->setBusy(true);
     const bool deleted =
         runUserWrite(self, [&] { c.read(teamRepoProvider).deleteEmployee(currentActorId(), *self->state_.member); },
