@@ -365,6 +365,8 @@ TEST_F(BackendRulesTest, EveryFunctionHasACallRuleAndItHolds) {
       {"function:qr-login/create", "none pending owner staff customer"},
       {"function:qr-login/poll", "none pending owner staff customer"},
       {"function:qr-login/approve", "owner"},
+      {"function:business-restore/mark", "owner"},
+      {"function:business-restore/read", "owner staff"},
       {"function:employee-auth", "owner"},
       {"function:customer-auth", "owner"},
       {"function:account-danger/send-otp", "owner"},
