@@ -37,9 +37,11 @@
 #include "features/parties/customer_detail_screen.h"
 #include "features/products/product_detail_screen.h"
 #include "features/reminders/reminder_detail_screen.h"
+#include "features/stock/bare_stock_in_screen.h"
 #include "features/suppliers/supplier_detail_screen.h"
 #include "features/suppliers/supplier_payment_view_screen.h"
 #include "features/tools/investor_form_screen.h"
+#include "features/wallets/wallet_detail_screen.h"
 #include "route_fixture.h"
 #include "support/refused_writes.h"
 
@@ -96,6 +98,9 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
     // A reminder of the owner's own, as his reminder pages show.
     run(u"INSERT INTO reminders (id, business_id, party_id, kind, title, due_at, note, created_by, created_at, updated_at) "
         "VALUES ('rem-own', '%1', NULL, 'self', 'Bank', 1718450000, 'Call the bank', 'owner', 0, 0)"_s.arg(biz.businessId));
+    // Goods put on the shelf with no bill.
+    run(u"INSERT INTO stock_movements (id, business_id, product_id, qty, reason, created_at, updated_at) "
+        "VALUES ('move-bare', '%1', 'product-000000', 12, 'restock', 1718000000, 1718000000)"_s.arg(biz.businessId));
   }
   void TearDown() override {
     test::hideShownSnacks();
@@ -327,6 +332,31 @@ std::vector<WaitingAction> waitingActions() {
          ScreenWaits::confirmShows();
        },
        ScreenWaits::yes, {u"Starting balance removed"_s}},
+      {"wallet_opening_date", "/wallet/wallet-bank", "wallets", "wallet-bank",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<WalletDetailScreen>(p)->openOpeningMenu();
+         ScreenWaits::chooseRow(u"walOpenDateRow"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"datePickDialog"_s) != nullptr; }));
+       },
+       ScreenWaits::pickDayBefore, {u"Starting balance saved"_s},
+       "UPDATE wallets SET name = 'Meezan bank', updated_at = 1718460000 WHERE id = ?", "name", "Meezan bank",
+       u"This account was deleted"_s},
+      {"wallet_opening_remove", "/wallet/wallet-bank", "wallets", "wallet-bank",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<WalletDetailScreen>(p)->openOpeningMenu();
+         ScreenWaits::chooseRow(u"walOpenDeleteRow"_s);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Starting balance removed"_s},
+       "UPDATE wallets SET name = 'Meezan bank', updated_at = 1718460000 WHERE id = ?", "name", "Meezan bank",
+       u"This account was deleted"_s},
+      {"bare_stock_in_delete", "/products/stock-in/movement/move-bare", "stock_movements", "move-bare",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<BareStockInScreen>(p)->deleteStockIn();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE stock_movements SET note = 'From the godown', updated_at = 1718460000 WHERE id = ?", "note",
+       "From the godown"},
   };
 }
 
