@@ -113,12 +113,18 @@ TEST_F(PurchaseLineWrites, AnEditedLineTakesTheDetailsOfAnOldLineOfItsItemEachOn
   for (const auto& l : *e.items) e.amountPaisa += l.amountPaisa();
   ASSERT_TRUE(repo->editPurchase(e));
 
-  const auto after = allLines(bill);
-  ASSERT_EQ(after.size(), 8);
+  // The new set of items takes ids of its own (each begins with its place in the set), so
+  // the old lines stay apart from it, trashed, and each set reads in the order it was written.
+  QList<db::PurchaseItem> trashed, after;
+  for (const auto& l : allLines(bill)) (l.deletedAt() ? trashed : after) << l;
+  ASSERT_EQ(trashed.size(), 3);
+  ASSERT_EQ(after.size(), 5);
   for (qsizetype i = 0; i < 3; ++i) {
-    EXPECT_TRUE(after[i].deletedAt().has_value()) << i;  // the old lines stay, trashed
-    EXPECT_EQ(after[i].deletedBy(), std::optional<QString>(s("u")));
-    EXPECT_EQ(after[i].condition(), before[i].condition());
+    EXPECT_EQ(trashed[i].id(), before[i].id()) << i;
+    EXPECT_EQ(trashed[i].deletedBy(), std::optional<QString>(s("u")));
+    EXPECT_EQ(trashed[i].condition(), before[i].condition());
+    EXPECT_EQ(trashed[i].status(), before[i].status());
+    EXPECT_EQ(trashed[i].extraJson(), before[i].extraJson());
   }
   struct Expected {
     std::optional<QString> condition, status;
@@ -132,14 +138,37 @@ TEST_F(PurchaseLineWrites, AnEditedLineTakesTheDetailsOfAnOldLineOfItsItemEachOn
       {std::nullopt, s("pending"), s("[]")},
   };
   for (qsizetype i = 0; i < 5; ++i) {
-    const db::PurchaseItem& l = after[3 + i];
+    const db::PurchaseItem& l = after[i];
     SCOPED_TRACE(i);
-    EXPECT_FALSE(l.deletedAt().has_value());
     EXPECT_EQ(l.condition(), expected[i].condition);
     EXPECT_EQ(l.status(), expected[i].status);
     EXPECT_EQ(l.extraJson(), expected[i].extra);
   }
-  EXPECT_EQ(after[7].itemKey(), s("rice"));
+  EXPECT_EQ(after[4].itemKey(), s("rice"));
+
+  // The same items again at other quantities: each line is rewritten in place under its id
+  // and keeps the details it holds; nothing more goes to the trash.
+  step(60);
+  PurchaseEdit again = e;
+  again.date = clockNow();
+  for (auto& l : *again.items) l.qty = *l.qty + 1;
+  again.amountPaisa = 0;
+  for (const auto& l : *again.items) again.amountPaisa += l.amountPaisa();
+  ASSERT_TRUE(repo->editPurchase(again));
+  const auto rewritten = allLines(bill);
+  ASSERT_EQ(rewritten.size(), 8);
+  QList<db::PurchaseItem> live;
+  for (const auto& l : rewritten)
+    if (!l.deletedAt()) live << l;
+  ASSERT_EQ(live.size(), 5);
+  for (qsizetype i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(live[i].id(), after[i].id());
+    EXPECT_EQ(live[i].qty(), (*again.items)[i].qty);
+    EXPECT_EQ(live[i].condition(), expected[i].condition);
+    EXPECT_EQ(live[i].status(), expected[i].status);
+    EXPECT_EQ(live[i].extraJson(), expected[i].extra);
+  }
 }
 
 TEST_F(PurchaseLineWrites, TheLinesFollowTheirBillsSupplierAndDay) {

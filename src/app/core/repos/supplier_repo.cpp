@@ -295,6 +295,30 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
     keys << PurchaseLine::keyFor(line.productId, name, line.productId ? line.variantId : std::nullopt);
   }
   const QStringList setIds = derivedSetIds(kBillItemSetKind, billId, keys);
+  // A line without details of its own takes those of an old line of its item, each old line
+  // once: first the old line it rewrites in place (same id), then the first one left.
+  const auto bringsNone = [](const PurchaseLine& line) {
+    const QString extra = line.extraJson.trimmed();
+    return !line.condition && !line.status && (extra.isEmpty() || extra == QStringLiteral("[]"));
+  };
+  QHash<QString, PurchaseItem> inPlace;
+  {
+    int place = 0;
+    for (const auto& line : lines) {
+      const QString name = line.itemName.trimmed();
+      if (name.isEmpty() && blank(line.productId)) continue;
+      const QString itemId = setIds[place];
+      const QString key = keys[place++];
+      if (!bringsNone(line)) continue;
+      auto it = oldByKey.find(key);
+      if (it == oldByKey.end()) continue;
+      for (qsizetype i = 0; i < it->size(); ++i)
+        if (it->at(i).id() == itemId) {
+          inPlace.insert(itemId, it->takeAt(i));
+          break;
+        }
+    }
+  }
   int place = 0;
   for (const auto& line : lines) {
     const QString name = line.itemName.trimmed();
@@ -303,10 +327,12 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
     const std::optional<QString> variantId = line.productId ? line.variantId : std::nullopt;
     const QString key = PurchaseLine::keyFor(line.productId, name, variantId);
     std::optional<PurchaseItem> old;
-    const QString extra = line.extraJson.trimmed();
-    if (!line.condition && !line.status && (extra.isEmpty() || extra == QStringLiteral("[]"))) {
-      auto it = oldByKey.find(key);
-      if (it != oldByKey.end() && !it->isEmpty()) old = it->takeFirst();
+    if (bringsNone(line)) {
+      if (auto own = inPlace.find(itemId); own != inPlace.end()) {
+        old = *own;
+      } else if (auto it = oldByKey.find(key); it != oldByKey.end() && !it->isEmpty()) {
+        old = it->takeFirst();
+      }
     }
     db::PurchaseItemsCompanion o;
     o.createdAt = at;
