@@ -147,7 +147,7 @@ class Migration : public ::testing::Test {
 TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   auto db = AppDb::openFile(file("new"));
   auto& c = db->connection();
-  EXPECT_EQ(userVersion(c), 85);
+  EXPECT_EQ(userVersion(c), 86);
   std::set<std::string> tables, indexes, triggers;
   {
     auto s = c.prepareUncached(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
@@ -213,7 +213,7 @@ TEST_P(UpgradeFrom, ReachesTheCurrentSchemaExactly) {
   const SchemaShape want = freshShape();
   writeOldFile(file("old"), version);
   auto db = AppDb::openFile(file("old"));
-  EXPECT_EQ(userVersion(db->connection()), 85);
+  EXPECT_EQ(userVersion(db->connection()), 86);
   const SchemaShape got = shapeOf(db->connection());
   if (!(got == want)) printDifference(got, want);
   // Opening again changes nothing.
@@ -264,17 +264,17 @@ TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
     c.exec(QStringLiteral("DROP VIEW user_settings"));
   }
   auto db = AppDb::openFile(file("broken"));
-  EXPECT_EQ(userVersion(db->connection()), 85);
+  EXPECT_EQ(userVersion(db->connection()), 86);
   EXPECT_TRUE(shapeOf(db->connection()) == freshShape());
 }
 
 TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
   {
     auto db = AppDb::openFile(file("newer"));
-    db->connection().exec(QStringLiteral("DELETE FROM app_settings; PRAGMA user_version = 85"));
+    db->connection().exec(QStringLiteral("DELETE FROM app_settings; PRAGMA user_version = 86"));
   }
   auto db = AppDb::openFile(file("newer"));
-  EXPECT_EQ(userVersion(db->connection()), 85);
+  EXPECT_EQ(userVersion(db->connection()), 86);
   EXPECT_FALSE(db->getSetting(QStringLiteral("whats_new_last_seen_version")).has_value()) << "no creation step ran";
   EXPECT_FALSE(db->getSetting(QStringLiteral("cost_refold_owed")).has_value()) << "no upgrade step ran";
 }

@@ -58,7 +58,7 @@ TEST(Tables45Schema, TablesAndIndexesCarryTheVersionThatAddedThem) {
   static const Added kAdded[] = {
       {"idx_khatas_biz_due", 14}, {"idx_khatas_trashed", 83}, {"idx_entries_khata_date", 1},
       {"idx_entries_dup", 1}, {"idx_entries_khata_sums", 81}, {"idx_entries_biz_day", 81}, {"idx_entries_khata_order", 82}, {"idx_entries_flagged", 82}, {"idx_edit_logs_entry", 2},
-      {"idx_edit_logs_feed", 2}, {"idx_khata_guarantors_khata", 3}, {"idx_plans_khata", 9},
+      {"idx_edit_logs_feed", 2}, {"idx_edit_logs_trash", 86}, {"idx_khata_guarantors_khata", 3}, {"idx_plans_khata", 9},
       {"idx_installments_plan", 9}, {"idx_installments_due", 9}, {"idx_reminders_due", 9},
       {"idx_reminders_mine", 80}, {"idx_guarantees_guarantor", 9}, {"idx_cash_entries_biz_date", 11},
       {"idx_expenses_biz_date", 11}, {"idx_expenses_biz_cat", 53}, {"idx_expenses_biz_status", 53},

@@ -1,5 +1,5 @@
 #pragma once
-// The registry as the account database fixes it: all 88 tables and all 129 indexes in
+// The registry as the account database fixes it: all 88 tables and all 130 indexes in
 // creation order. The tests compare the described subset against it, so a table added
 // to schema/ must land at its place with exactly these index texts.
 #include <array>
@@ -30,7 +30,7 @@ inline constexpr std::array<const char*, 88> kAllTables = {
     "employee_attendance", "loan_people", "loan_txns", "supplier_corrections", "zakat_records", "home_snoozes",
     "doc_gen_consumed", "product_costs", "cost_corrections", "stock_count_drafts"};
 
-inline constexpr std::array<QuotedIndex, 129> kAllIndexes = {{
+inline constexpr std::array<QuotedIndex, 130> kAllIndexes = {{
     {"idx_parties_list", "parties", "business_id, kind, name"},
     {"idx_parties_recent", "parties", "business_id, updated_at"},
     {"idx_parties_biz_shop_name", "parties", "business_id, shop_name"},
@@ -49,6 +49,7 @@ inline constexpr std::array<QuotedIndex, 129> kAllIndexes = {{
     {"idx_cfv_khata", "custom_field_values", "khata_id"},
     {"idx_edit_logs_entry", "edit_logs", "entry_id"},
     {"idx_edit_logs_feed", "edit_logs", "business_id, at"},
+    {"idx_edit_logs_trash", "edit_logs", "table_name, row_id, at", "action IN ('delete', 'restore')"},
     {"idx_khata_guarantors_khata", "khata_guarantors", "khata_id"},
     {"idx_action_approvals_queue", "action_approvals", "business_id, status"},
     {"idx_business_members_user", "business_members", "user_id"},

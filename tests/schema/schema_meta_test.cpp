@@ -326,7 +326,7 @@ TEST(Registry, TablesAndIndexesKeepTheCreationOrder) {
 
 TEST(Registry, CompleteSchemaHasTheFixedCounts) {
   ASSERT_EQ(schema::tables().size(), kAllTables.size());
-  EXPECT_EQ(schema::indexes().size(), 129u);
+  EXPECT_EQ(schema::indexes().size(), 130u);
   size_t sync = 0;
   for (const TableDef* t : schema::tables()) sync += t->syncColumns;
   EXPECT_EQ(sync, 75u);

@@ -40,7 +40,7 @@ struct ConnectionHolder {
 // statements share its cache, authorizer and change tracking.
 class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
  public:
-  static constexpr int kSchemaVersion = 85;
+  static constexpr int kSchemaVersion = 86;
 
   // Opens "<name>.sqlite" in the database folder, creating or upgrading it.
   static std::unique_ptr<AppDb> open(const QString& name);

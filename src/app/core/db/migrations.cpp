@@ -14,7 +14,7 @@ namespace migration {
 
 namespace {
 
-constexpr int kCurrentVersion = 85;
+constexpr int kCurrentVersion = 86;
 
 struct PerfIndex {
   const char* table;
@@ -563,6 +563,8 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
     // row (a first pull wrote most of its log for the two date indexes of entries).
     o.dropIndexes({"idx_entries_biz_date", "idx_sitem_biz_date", "idx_khatas_party", "idx_stock_movements_biz"});
   }
+  // A row's last trash or restore by the row, for the meeting after each pull.
+  if (below(86)) o.createIndex("idx_edit_logs_trash");
   if (below(76)) stockCostRepair(c);
 }
 

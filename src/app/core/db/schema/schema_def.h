@@ -12,7 +12,7 @@ namespace qirvane::schema {
 struct TableOps;
 
 // The newest schema version; every "added in" is at most this.
-inline constexpr int kSchemaVersion = 85;
+inline constexpr int kSchemaVersion = 86;
 
 enum class Kind : std::uint8_t { Text, Integer, Real, Boolean, DateTime };
 
