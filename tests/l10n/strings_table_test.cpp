@@ -12,8 +12,8 @@ namespace qirvane {
 namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
-constexpr int kFullTextCount = 1989;
-constexpr int kFullExtraCount = 2193;
+constexpr int kFullTextCount = 1994;
+constexpr int kFullExtraCount = 2196;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
 
@@ -47,7 +47,7 @@ TEST(StringsTable, HoldsEveryRowAndKeyInAllThreeLanguages) {
   // "Out of stock", the extra texts and the customer-settings texts together after
   // "New video alerts from Qirvane", before "Business Tools".
   const std::vector<int> at = Strings::english().mapPositions();
-  ASSERT_EQ(at, (std::vector<int>{1271, 1354, 1354}));
+  ASSERT_EQ(at, (std::vector<int>{1274, 1357, 1357}));
   const Strings& en = Strings::english();
   EXPECT_EQ(en.textAt(at[0] - 1), u"Out of stock"_s);
   EXPECT_EQ(en.textAt(at[0]), u"Select a customer to view details"_s);
