@@ -321,39 +321,25 @@ QList<SetChoice> setChoicesOf(const DerivedSetKind& kind, const QString& parentI
   return out;
 }
 
+// One row to the trash under the given stamp.
+template <typename Table>
+void trashRow(OutboxTx& tx, const QString& id, const QString& actor, const QDateTime& when) {
+  typename Table::Companion c;
+  c.id = id;
+  c.deletedAt = std::optional<QDateTime>(when);
+  c.deletedBy = std::optional<QString>(actor);
+  c.updatedAt = when;
+  tx.update<Table>(c);
+}
+
 void trashRows(AppDb& db, const QString& table, const QStringList& ids, const QString& actor, qint64 at) {
   OutboxTx tx(db);
+  const QDateTime when = fromUnixSeconds(at);
   for (const QString& id : ids) {
-    const QDateTime when = fromUnixSeconds(at);
-    if (table == QLatin1String("party_phones")) {
-      db::PartyPhonesCompanion c;
-      c.id = id;
-      c.deletedAt = std::optional<QDateTime>(when);
-      c.deletedBy = std::optional<QString>(actor);
-      c.updatedAt = when;
-      tx.update<db::PartyPhonesTable>(c);
-    } else if (table == QLatin1String("sale_items")) {
-      db::SaleItemsCompanion c;
-      c.id = id;
-      c.deletedAt = std::optional<QDateTime>(when);
-      c.deletedBy = std::optional<QString>(actor);
-      c.updatedAt = when;
-      tx.update<db::SaleItemsTable>(c);
-    } else if (table == QLatin1String("purchase_items")) {
-      db::PurchaseItemsCompanion c;
-      c.id = id;
-      c.deletedAt = std::optional<QDateTime>(when);
-      c.deletedBy = std::optional<QString>(actor);
-      c.updatedAt = when;
-      tx.update<db::PurchaseItemsTable>(c);
-    } else if (table == kMoves) {
-      db::StockMovementsCompanion c;
-      c.id = id;
-      c.deletedAt = std::optional<QDateTime>(when);
-      c.deletedBy = std::optional<QString>(actor);
-      c.updatedAt = when;
-      tx.update<db::StockMovementsTable>(c);
-    }
+    if (table == QLatin1String("party_phones")) trashRow<db::PartyPhonesTable>(tx, id, actor, when);
+    else if (table == QLatin1String("sale_items")) trashRow<db::SaleItemsTable>(tx, id, actor, when);
+    else if (table == QLatin1String("purchase_items")) trashRow<db::PurchaseItemsTable>(tx, id, actor, when);
+    else if (table == kMoves) trashRow<db::StockMovementsTable>(tx, id, actor, when);
   }
 }
 
