@@ -768,8 +768,20 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM customer_visibility_settings"_s), 0);
        },
        "Could not save. Try again."},
-      {"employee's Delete employee", "business_members",
+      {"employee's Delete employee after the server ended his login", "business_members",
        [this] {
+         // His login is ended at the server first; the local removal is then refused.
+         test::FakeBackendClient backend;
+         backend.setFunction(u"employee-auth"_s, [](const Payload&) { return Payload(); });
+         BackendSession session;
+         session.accessToken = u"t"_s;
+         session.user.id = u"u1"_s;
+         backend.restoreSession(session);
+         setBackendClient(&backend);
+         const auto restore = qScopeGuard([] {
+           setBackendClient(nullptr);
+           setLastKnownUserId(u"u1"_s);
+         });
          allow(u"business_members"_s);
          run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
              "VALUES ('m-del', 'biz', 'u-del', 'employee', '{\"_name\":\"Kashif\"}', 1, 0, 0)"_s);
