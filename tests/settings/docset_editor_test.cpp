@@ -240,9 +240,9 @@ TEST_F(DocEditorTest, WithoutABusinessNothingIsStoredAndThePreviewHasNoData) {
   EXPECT_EQ(shop.settings(), before);
 }
 
-// Staff meet the editor from the loan and staff screens: those rights reach only the
-// document type their screen opens, and only the business's own right reaches the rest
-// and the switch to another type.
+// Staff meet the editor from the loan and staff screens: the settings are the business
+// row's, so only the business's own right changes a type or switches to another; the loan
+// and staff rights open the editor to read.
 TEST_F(DocEditorTest, StaffChangeOnlyTheTypesTheirRightsReach) {
   ScopedVirtualTime time;
   setLastKnownUserId(QStringLiteral("u1"));
@@ -259,9 +259,9 @@ TEST_F(DocEditorTest, StaffChangeOnlyTheTypesTheirRightsReach) {
   };
   const Case cases[] = {
       {"{}", "statement_loan", false, false},
-      {R"({"manage_loans":"true"})", "statement_loan", true, false},
+      {R"({"manage_loans":"true"})", "statement_loan", false, false},
       {R"({"manage_loans":"true"})", "statement_khata", false, false},
-      {R"({"manage_employees":"true"})", "statement_person", true, false},
+      {R"({"manage_employees":"true"})", "statement_person", false, false},
       {R"({"manage_employees":"true"})", "statement_loan", false, false},
       {R"({"edit_business":"true"})", "statement_loan", true, true},
       {R"({"edit_business":"true"})", "roznamcha", true, true},

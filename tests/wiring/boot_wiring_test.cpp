@@ -29,13 +29,14 @@
 namespace qirvane {
 namespace {
 
-// Every approval the table's writes meet is switched on for the member.
+// The member holds the right of each of the table's writes, and every approval they meet.
 class BootCollaborators : public test::StaffBoot {
  protected:
   QString startRights() const override {
     return QStringLiteral(R"({"view_wallets":"true","wallet_manual_txn":"true","view_expenses":"true",)"
                           R"("manage_expenses":"true","manage_employees":"true","approve_wallet_txn":"true",)"
-                          R"("approve_expense_add":"true","approve_employee_add":"true"})");
+                          R"("approve_expense_add":"true","approve_employee_add":"true","manage_recurring_expenses":"true",)"
+                          R"("send_broadcasts":"true","manage_offers":"true","chat_customers":"true"})");
   }
   bool pushedTo(const QString& user, const QString& kind) {
     return until([&] {

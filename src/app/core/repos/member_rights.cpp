@@ -197,7 +197,9 @@ void requireMemberRight(AppDb& db, const schema::TableDef& table, const schema::
   if (business.isEmpty()) business = textOf(stored, "business_id");
   if (business.isEmpty() || isOwnerOf(db, business, *actor)) return;
   const auto member = memberRow(db, business, *actor);
-  if (!member) return;
+  // The table judges the shop's staff; the owner writes his own books, and a customer's
+  // portal writes are the backend's customer rules to judge.
+  if (!member || member->role() == QLatin1String("owner") || member->role() == QLatin1String("customer")) return;
   if (profile) {
     if (stored.empty() || !memberHasPerm(*member, QStringLiteral("edit_business"))) throw NoAccess(name);
     return;

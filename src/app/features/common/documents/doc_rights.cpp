@@ -14,12 +14,11 @@ bool docOwnerOr(ProviderContainer& container, const char* key) {
 }
 }  // namespace
 
+// The settings live on the business row, which only the business's own right changes (the
+// backend refuses the row to any other), so that right alone opens every type to change.
 bool mayEditDocSettings(ProviderContainer& container, const QString& docType) {
-  const auto perm = [&container](const char* key) { return docOwnerOr(container, key); };
-  if (perm("edit_business")) return true;
-  if (docType == QLatin1String("statement_loan")) return perm("manage_loans");
-  if (docType == QLatin1String("statement_person")) return perm("manage_employees");
-  return false;
+  Q_UNUSED(docType);
+  return docOwnerOr(container, "edit_business");
 }
 
 bool mayChangeDocSettingsType(ProviderContainer& container) { return docOwnerOr(container, "edit_business"); }
