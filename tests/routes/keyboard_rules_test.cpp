@@ -279,7 +279,9 @@ TEST_F(KeyboardRules, EveryRouteReachesItsClickableControlsByTabAndPressesThemBy
         ASSERT_TRUE(w);
         w->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), w);
-        const Outcome keyed = pressAndSee([w, key, mods] { QTest::keyClick(w, key, mods); });
+        const Qt::Key k = key;
+        const Qt::KeyboardModifiers m = mods;
+        const Outcome keyed = pressAndSee([w, k, m] { QTest::keyClick(w, k, m); });
         EXPECT_EQ(keyed.locations, clicked.locations);
         EXPECT_EQ(keyed.dialog, clicked.dialog);
       }
