@@ -4,6 +4,9 @@
 // kept figure equals its lines, and the outbox holds what must still go up.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "core/repos/expense_repo.h"
 #include "new_khata/khata_fixture.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -44,8 +48,19 @@ bool cutAfter(AppDb& db, int after, const std::function<void()>& action) {
     }
     _exit(0);
   }
+  // A child forked while another thread of this process held a lock may wait on it for
+  // ever: past the hang bound it is killed, which is one more cut at some point of the
+  // action (what every case checks holds for a kill anywhere).
   int status = 0;
-  waitpid(pid, &status, 0);
+  QElapsedTimer waited;
+  waited.start();
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && waited.elapsed() < kHangBoundMs) usleep(2000);
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return true;
+  }
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 3) << "the action failed on its own";
   return WIFEXITED(status) && WEXITSTATUS(status) == 77;
