@@ -110,7 +110,9 @@ void PlacesByKeys::move(int to) {
 }
 
 void PlacesByKeys::mark() {
-  const QList<QRectF> places = places_ ? places_() : QList<QRectF>{};
+  // The places are asked only while the control holds the keys: the keys also leave a
+  // control that is being destroyed, whose own part (and its places) is gone by then.
+  const QList<QRectF> places = places_ && control_->hasFocus() ? places_() : QList<QRectF>{};
   if (!control_->hasFocus() || at_ < 0 || at_ >= places.size() || places[at_].isEmpty()) {
     if (ring_) ring_->hide();
     return;
