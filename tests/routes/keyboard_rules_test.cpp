@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/backup/media_job.h"
 #include "core/nav/app_router.h"
+#include "features/common/account/media_job_provider.h"
 #include "features/common/kit/keyboard_rules.h"
 #include "route_fixture.h"
 #include "shell/unbuilt_fixture.h"
@@ -77,7 +79,10 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome pressAndSee(const std::function<void()>& press) {
+// What a press opens. A job the press starts (a complete backup collects before it asks
+// where to save) is waited for to its end, so the click's job neither outlives its own
+// look nor turns the keys' press into "already running".
+Outcome pressAndSee(const std::function<void()>& press, const std::function<bool()>& jobRunning) {
   Outcome out;
   QTimer closer;
   closer.setInterval(0);
@@ -91,6 +96,8 @@ Outcome pressAndSee(const std::function<void()>& press) {
   QObject::connect(&closer, &QTimer::timeout, closeDialogs);
   closer.start();
   press();
+  settle();
+  test::runUntil([&jobRunning] { return !jobRunning(); });
   settle();
   closer.stop();
   closeDialogs();
@@ -260,6 +267,7 @@ TEST_F(KeyboardRules, EveryRouteReachesItsClickableControlsByTabAndPressesThemBy
     for (const QPointer<QWidget>& w : wholes)
       if (w && !w->objectName().isEmpty() && ofKind[QString::fromLatin1(w->metaObject()->className())]++ < 2)
         names << w->objectName();
+    const auto jobRunning = [this] { return container->read(mediaJobProvider).isRunning(); };
     for (const QString& name : names) {
       SCOPED_TRACE(name.toStdString());
       const auto find = [&]() -> QWidget* {
@@ -268,7 +276,7 @@ TEST_F(KeyboardRules, EveryRouteReachesItsClickableControlsByTabAndPressesThemBy
       QWidget* w = find();
       if (!w) continue;
       const Outcome clicked =
-          pressAndSee([w] { QTest::mouseClick(w, Qt::LeftButton, {}, QRectF(w->rect()).center().toPoint()); });
+          pressAndSee([w] { QTest::mouseClick(w, Qt::LeftButton, {}, QRectF(w->rect()).center().toPoint()); }, jobRunning);
       if (clicked.dialog.isEmpty() && clicked.locations.size() < 3) continue;  // nothing to compare with
       ++pressed;
       for (const auto& [key, mods] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
@@ -283,7 +291,7 @@ TEST_F(KeyboardRules, EveryRouteReachesItsClickableControlsByTabAndPressesThemBy
         if (QApplication::focusWidget() != w) continue;
         const Qt::Key k = key;
         const Qt::KeyboardModifiers m = mods;
-        const Outcome keyed = pressAndSee([w, k, m] { QTest::keyClick(w, k, m); });
+        const Outcome keyed = pressAndSee([w, k, m] { QTest::keyClick(w, k, m); }, jobRunning);
         EXPECT_EQ(keyed.locations, clicked.locations);
         EXPECT_EQ(keyed.dialog, clicked.dialog);
       }
