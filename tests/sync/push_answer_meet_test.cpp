@@ -11,8 +11,7 @@
 #include "db/tables/khatas.h"
 #include "support/event_wait.h"
 
-#include "answer_proxy.h"
-#include "two_devices.h"
+#include "proxied_two_devices.h"
 
 namespace qirvane {
 namespace push_answer_meet {
@@ -25,25 +24,10 @@ using test::eventually;
 const QDateTime kDay = QDateTime(QDate(2026, 3, 9), QTime(0, 0));
 const QString kCash = QStringLiteral("w-cash");
 
-struct VirtualTimeFirst {
-  ScopedVirtualTime time{QDateTime::currentMSecsSinceEpoch()};
-};
-
-class PushAnswerMeetTest : public VirtualTimeFirst, public test::TwoDevicesTest {
+class PushAnswerMeetTest : public test::ProxiedTwoDevicesTest {
  public:
   void SetUp() override {
-    TwoDevicesTest::SetUp();
-    proxy = std::make_unique<AnswerProxy>(QUrl(server->baseUrl()));
-    two = Device{};
-    BackendSettings s;
-    s.baseUrl = QUrl(proxy->baseUrl());
-    s.apiKey = "test-public-key";
-    s.sessionFile = dir.filePath(QStringLiteral("proxied-session.json"));
-    two.client = std::make_unique<HttpBackendClient>(s);
-    await(two.client->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
-    two.db = AppDb::openFile(dir.filePath(QStringLiteral("proxied.sqlite")), QStringLiteral("two"));
-    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
-    two.engine->attemptLimitMs = 2000;
+    ProxiedTwoDevicesTest::SetUp();
     NewWallet w;
     w.actorUserId = owner;
     w.businessId = biz;
@@ -60,26 +44,7 @@ class PushAnswerMeetTest : public VirtualTimeFirst, public test::TwoDevicesTest 
     converge();
   }
 
-  template <typename T>
-  T awaitMoving(QCoro::Task<T> task, qint64 stepMs) {
-    auto state = std::make_shared<std::optional<T>>();
-    auto done = std::make_shared<bool>(false);
-    auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out, std::shared_ptr<bool> end) -> QCoro::Task<> {
-      out->emplace(co_await t);
-      *end = true;
-    }(std::move(task), state, done);
-    const bool finished = eventually([&] {
-      if (*done) return true;
-      test::waitForEvents(20);
-      if (!*done) time.advance(stepMs);
-      return *done;
-    });
-    EXPECT_TRUE(finished);
-    return finished ? std::move(**state) : T{};
-  }
   static qint64 countOf(Device& d, const QString& sql, const QString& id) { return query::scalar<qint64>(d.db->connection(), sql, id); }
-
-  std::unique_ptr<AnswerProxy> proxy;
 };
 
 TEST_F(PushAnswerMeetTest, ALateAnswerThatStoresTheBackendsTrashLeavesTheRecordWithoutLiveLegs) {

@@ -7,8 +7,7 @@
 #include "core/util/clock.h"
 #include "support/event_wait.h"
 
-#include "answer_proxy.h"
-#include "two_devices.h"
+#include "proxied_two_devices.h"
 
 namespace qirvane {
 namespace restore_fence {
@@ -18,47 +17,12 @@ using test::await;
 using test::Device;
 using test::eventually;
 
-struct VirtualTimeFirst {
-  ScopedVirtualTime time{QDateTime::currentMSecsSinceEpoch()};
-};
-
-class RestoreFenceTest : public VirtualTimeFirst, public test::TwoDevicesTest {
+class RestoreFenceTest : public test::ProxiedTwoDevicesTest {
  public:
   void SetUp() override {
-    TwoDevicesTest::SetUp();
-    proxy = std::make_unique<AnswerProxy>(QUrl(server->baseUrl()));
-    two = Device{};
-    BackendSettings s;
-    s.baseUrl = QUrl(proxy->baseUrl());
-    s.apiKey = "test-public-key";
-    s.sessionFile = dir.filePath(QStringLiteral("proxied-session.json"));
-    two.client = std::make_unique<HttpBackendClient>(s);
-    await(two.client->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
-    two.db = AppDb::openFile(dir.filePath(QStringLiteral("proxied.sqlite")), QStringLiteral("two"));
-    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
-    two.engine->attemptLimitMs = 2000;
-    two.engine->logSink = [this](const QString& line) { twoLog << line; };
+    ProxiedTwoDevicesTest::SetUp();
     party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
     converge();
-  }
-
-  // Runs the task to its end, moving virtual time by stepMs whenever the loop is idle.
-  template <typename T>
-  T awaitMoving(QCoro::Task<T> task, qint64 stepMs) {
-    auto state = std::make_shared<std::optional<T>>();
-    auto done = std::make_shared<bool>(false);
-    auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out, std::shared_ptr<bool> end) -> QCoro::Task<> {
-      out->emplace(co_await t);
-      *end = true;
-    }(std::move(task), state, done);
-    const bool finished = eventually([&] {
-      if (*done) return true;
-      test::waitForEvents(20);
-      if (!*done) time.advance(stepMs);
-      return *done;
-    });
-    EXPECT_TRUE(finished);
-    return finished ? std::move(**state) : T{};
   }
 
   static QString nameOf(Device& d, const QString& id) {
@@ -72,9 +36,6 @@ class RestoreFenceTest : public VirtualTimeFirst, public test::TwoDevicesTest {
       OutboxTx(*d.db).update<db::PartiesTable>(c);
     });
   }
-
-  std::unique_ptr<AnswerProxy> proxy;
-  QStringList twoLog;
 };
 
 TEST_F(RestoreFenceTest, ARunPastItsWatchdogStoresNothingIntoTheRestoredBooks) {

@@ -15,8 +15,7 @@
 #include "db/tables/loan_people.h"
 #include "support/event_wait.h"
 
-#include "answer_proxy.h"
-#include "two_devices.h"
+#include "proxied_two_devices.h"
 
 namespace qirvane {
 namespace sync_faults {
@@ -29,12 +28,7 @@ using test::eventually;
 const QString kActor = QStringLiteral("actor");
 const QDateTime kDay = QDateTime(QDate(2026, 2, 9), QTime(11, 0));
 
-// The virtual time comes first and goes last: every engine and client lives inside it.
-struct VirtualTimeFirst {
-  ScopedVirtualTime time{QDateTime::currentMSecsSinceEpoch()};
-};
-
-class SyncFaultsTest : public VirtualTimeFirst, public test::TwoDevicesTest {
+class SyncFaultsTest : public test::ProxiedTwoDevicesTest {
  public:
   using TwoDevicesTest::biz;
   using TwoDevicesTest::converge;
@@ -45,20 +39,8 @@ class SyncFaultsTest : public VirtualTimeFirst, public test::TwoDevicesTest {
   using TwoDevicesTest::two;
 
   void SetUp() override {
-    TwoDevicesTest::SetUp();
     // Device two talks to the backend through the proxy.
-    proxy = std::make_unique<AnswerProxy>(QUrl(server->baseUrl()));
-    two = Device{};
-    BackendSettings s;
-    s.baseUrl = QUrl(proxy->baseUrl());
-    s.apiKey = "test-public-key";
-    s.sessionFile = dir.filePath(QStringLiteral("proxied-session.json"));
-    two.client = std::make_unique<HttpBackendClient>(s);
-    await(two.client->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
-    two.db = AppDb::openFile(dir.filePath(QStringLiteral("proxied.sqlite")), QStringLiteral("two"));
-    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
-    two.engine->attemptLimitMs = 2000;
-    two.engine->logSink = [this](const QString& line) { twoLog << line; };
+    ProxiedTwoDevicesTest::SetUp();
     reader = client(QStringLiteral("reader"));
     await(reader->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
     party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
@@ -103,29 +85,7 @@ class SyncFaultsTest : public VirtualTimeFirst, public test::TwoDevicesTest {
       OutboxTx(*d.db).update<db::PartiesTable>(c);
     });
   }
-  // Runs the task to its end, moving virtual time by `stepMs` each time the loop has
-  // nothing left to do (the attempt limits are the only timers that matter here).
-  template <typename T>
-  T awaitMoving(QCoro::Task<T> task, qint64 stepMs) {
-    auto state = std::make_shared<std::optional<T>>();
-    auto done = std::make_shared<bool>(false);
-    auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out, std::shared_ptr<bool> end) -> QCoro::Task<> {
-      out->emplace(co_await t);
-      *end = true;
-    }(std::move(task), state, done);
-    const bool finished = eventually([&] {
-      if (*done) return true;
-      test::waitForEvents(20);
-      if (!*done) time.advance(stepMs);
-      return *done;
-    });
-    EXPECT_TRUE(finished);
-    return finished ? std::move(**state) : T{};
-  }
-
-  std::unique_ptr<AnswerProxy> proxy;
   std::unique_ptr<HttpBackendClient> reader;
-  QStringList twoLog;
 };
 
 // ---- the cases ----
