@@ -44,6 +44,25 @@ class TrashScreenTest : public test::HistoryFixture {
                   u"wallet_transactions"_s, u"expenses"_s, u"expense_categories"_s, u"loan_people"_s, u"loan_txns"_s,
                   u"supplier_purchases"_s, u"supplier_payments"_s, u"business_members"_s});
   }
+  // The trash page in a window of that size, shown.
+  TrashScreen* showTrash(QWidget& window, QSize size = QSize(1280, 800)) {
+    window.resize(size);
+    auto* screen = new TrashScreen(*container, &window);
+    screen->resize(size);
+    window.show();
+    return screen;
+  }
+  // The page over every kind's seed, listing the trashed entries only.
+  TrashScreen* showSeededEntries(QWidget& window) {
+    seedEveryKind();
+    TrashScreen* screen = showTrash(window);
+    EXPECT_TRUE(test::waitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }));
+    TrashFilter entries;
+    entries.kind = TrashKind::entries;
+    screen->setFilter(entries);
+    EXPECT_TRUE(test::waitFor([&] { return screen->loaded(); }));
+    return screen;
+  }
   // One trashed record of every kind (and a live customer with a live khata).
   void seedEveryKind() {
     put(u"parties"_s, u"p-live"_s, {{u"name"_s, u"Live Shop"_s}, {u"kind"_s, u"customer"_s}});
@@ -285,10 +304,7 @@ TEST_F(TrashScreenTest, PurgePlanGroupsByCallInListOrder) {
 TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
   seedEveryKind();
   QWidget window;
-  window.resize(390, 844);
-  auto* screen = new TrashScreen(*container, &window);
-  screen->resize(390, 844);
-  window.show();
+  TrashScreen* screen = showTrash(window, QSize(390, 844));
   ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }, 5000));
   EXPECT_EQ(screen->selectAllLabel(), u"Select all"_s);
   EXPECT_EQ(screen->deleteAllLabel(), u"Delete all forever"_s);
@@ -342,10 +358,7 @@ TEST_F(TrashScreenTest, RestoreOneAndBulkRestoreWithRefusals) {
          {u"entry_date"_s, 0}, {u"client_created_at"_s, 0}, {u"deleted_at"_s, del(11, 1 + i)}});
   announceAll();
   QWidget window;
-  window.resize(1280, 800);
-  auto* screen = new TrashScreen(*container, &window);
-  screen->resize(1280, 800);
-  window.show();
+  TrashScreen* screen = showTrash(window);
   ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 5; }, 5000));
   // One refused row says why and stays.
   screen->restoreRow(u"e4"_s);
@@ -378,10 +391,7 @@ TEST_F(TrashScreenTest, ARestoreAllThatCannotBeWrittenShowsTheError) {
          {u"client_created_at"_s, 0}, {u"deleted_at"_s, del(11, 1 + i)}});
   announceAll();
   QWidget window;
-  window.resize(1280, 800);
-  auto* screen = new TrashScreen(*container, &window);
-  screen->resize(1280, 800);
-  window.show();
+  TrashScreen* screen = showTrash(window);
   ASSERT_TRUE(test::waitFor([&] { return screen->rows().size() == 2; }, 5000));
   db->connection().run(u"CREATE TRIGGER refuse_entries BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
   screen->pressRestoreAll();
@@ -417,17 +427,8 @@ TEST_F(TrashScreenTest, ASupplierRestoreThatIsRefusedIsReportedAsRefused) {
 }
 
 TEST_F(TrashScreenTest, DeleteForeverActsOnTheListedRowsOnly) {
-  seedEveryKind();
   QWidget window;
-  window.resize(1280, 800);
-  auto* screen = new TrashScreen(*container, &window);
-  screen->resize(1280, 800);
-  window.show();
-  ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }, 5000));
-  TrashFilter entries;
-  entries.kind = TrashKind::entries;
-  screen->setFilter(entries);
-  ASSERT_TRUE(test::waitFor([&] { return screen->loaded(); }, 5000));
+  TrashScreen* screen = showSeededEntries(window);
   ASSERT_EQ(screen->rows().size(), 2);
   screen->pressDeleteAll();
   ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
@@ -460,17 +461,9 @@ TEST_F(TrashScreenTest, DeleteForeverActsOnTheListedRowsOnly) {
 }
 
 TEST_F(TrashScreenTest, DeleteForeverOfRowsRestoredMeanwhileSaysNothingWasDeleted) {
-  seedEveryKind();
   QWidget window;
-  window.resize(1280, 800);
-  auto* screen = new TrashScreen(*container, &window);
-  screen->resize(1280, 800);
-  window.show();
-  ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }, 5000));
-  TrashFilter entries;
-  entries.kind = TrashKind::entries;
-  screen->setFilter(entries);
-  ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && screen->rows().size() == 2; }, 5000));
+  TrashScreen* screen = showSeededEntries(window);
+  ASSERT_EQ(screen->rows().size(), 2);
   screen->pressDeleteAll();
   ASSERT_TRUE(test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
   // While the question is open, a pull brings both back from another device's restore.
