@@ -86,6 +86,26 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The owner signed in at a backend whose login calls all answer, as the program's
+// client while it lives.
+struct OwnerOnBackend {
+  OwnerOnBackend() {
+    backend.setFunction(u"employee-auth"_s, [](const Payload&) { return Payload(); });
+    BackendSession session;
+    session.accessToken = u"t"_s;
+    session.user.id = u"u1"_s;
+    backend.restoreSession(session);
+    setBackendClient(&backend);
+  }
+  ~OwnerOnBackend() {
+    setBackendClient(nullptr);
+    setLastKnownUserId(u"u1"_s);
+  }
+  OwnerOnBackend(const OwnerOnBackend&) = delete;
+  OwnerOnBackend& operator=(const OwnerOnBackend&) = delete;
+  test::FakeBackendClient backend;
+};
+
 class FailedWriteTest : public test::HistoryFixture {
  protected:
   void SetUp() override {
@@ -771,17 +791,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
       {"employee's Delete employee after the server ended his login", "business_members",
        [this] {
          // His login is ended at the server first; the local removal is then refused.
-         test::FakeBackendClient backend;
-         backend.setFunction(u"employee-auth"_s, [](const Payload&) { return Payload(); });
-         BackendSession session;
-         session.accessToken = u"t"_s;
-         session.user.id = u"u1"_s;
-         backend.restoreSession(session);
-         setBackendClient(&backend);
-         const auto restore = qScopeGuard([] {
-           setBackendClient(nullptr);
-           setLastKnownUserId(u"u1"_s);
-         });
+         const OwnerOnBackend backend;
          allow(u"business_members"_s);
          run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
              "VALUES ('m-del', 'biz', 'u-del', 'employee', '{\"_name\":\"Kashif\"}', 1, 0, 0)"_s);
@@ -805,17 +815,7 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
        [this] {
          // The server takes the new permissions; the customers and groups he may see
          // are then written together or not at all.
-         test::FakeBackendClient backend;
-         backend.setFunction(u"employee-auth"_s, [](const Payload&) { return Payload(); });
-         BackendSession session;
-         session.accessToken = u"t"_s;
-         session.user.id = u"u1"_s;
-         backend.restoreSession(session);
-         setBackendClient(&backend);
-         const auto restore = qScopeGuard([] {
-           setBackendClient(nullptr);
-           setLastKnownUserId(u"u1"_s);
-         });
+         const OwnerOnBackend backend;
          allow(u"member_tag_assignments"_s);
          run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
              "VALUES ('m-s', 'biz', 'u-s', 'employee', '{\"_name\":\"Bilal\",\"view_customers\":\"assigned\"}', 1, 0, 0)"_s);
