@@ -5,7 +5,12 @@
 namespace qirvane {
 
 void ChangeBus::announce(const TableSet& tables) {
-  if (!tables.isEmpty()) emit committed(tables);
+  if (tables.isEmpty()) return;
+  if (into_) {
+    into_->unite(tables);
+    return;
+  }
+  emit committed(tables);
 }
 
 void ChangeBus::post(const TableSet& tables) {

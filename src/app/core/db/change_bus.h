@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 
+#include <utility>
+
 namespace qirvane {
 
 // Announces, once per commit, the tables whose rows a committed transaction changed.
@@ -19,9 +21,27 @@ class ChangeBus : public QObject {
   // Thread-safe: delivers the announcement on the bus's thread.
   void post(const TableSet& tables);
 
+  // While one lives (inside one step of the bus's thread, never across a wait), what is
+  // announced is added to `into` instead: writes that must reach the watched reads
+  // together with later ones, as one change.
+  class Diversion {
+   public:
+    Diversion(ChangeBus& bus, TableSet& into) : bus_(bus), before_(std::exchange(bus.into_, &into)) {}
+    ~Diversion() { bus_.into_ = before_; }
+    Diversion(const Diversion&) = delete;
+    Diversion& operator=(const Diversion&) = delete;
+
+   private:
+    ChangeBus& bus_;
+    TableSet* before_;
+  };
+
  signals:
   void committed(const QSet<QString>& tables);
   void closing();
+
+ private:
+  TableSet* into_ = nullptr;
 };
 
 }  // namespace qirvane

@@ -5,6 +5,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_engine.h"
 #include "core/util/async.h"
@@ -27,6 +28,58 @@ bool businessRowWaits(AppDb& db, const QString& businessId) {
     return false;
   }
 }
+
+// The balances a live row moves, rebuilt in the row's own transaction as the rebuild
+// after a pull rebuilds them: an entry's khata (and the one it left), the khata's
+// customer and the business's totals; a khata's customer (and the one it left); a
+// party's own figure from its khatas. A screen then reads the row and the balances it
+// moves as one change, not the row with the balance of before until the pull that follows.
+class LiveBalances {
+ public:
+  // Read before the row is stored: where it stood.
+  LiveBalances(AppDb& db, const QString& table, const QString& id) : db_(db), table_(table), id_(id) {
+    before_ = owner();
+  }
+  // After it is stored, inside the same transaction.
+  void rebuild() {
+    if (table_ != QLatin1String("entries") && table_ != QLatin1String("khatas") && table_ != QLatin1String("parties")) return;
+    Phase1Queries q(db_);
+    const std::optional<std::pair<QString, QString>> after = owner();
+    if (table_ == QLatin1String("parties")) {
+      if (after) q.recomputeBalancesForParty(id_, after->second);
+      return;
+    }
+    if (table_ == QLatin1String("khatas")) {
+      q.recomputeBalancesForKhata(id_);
+      if (before_ && (!after || before_->first != after->first)) q.recomputeBalancesForParty(before_->first, before_->second);
+      return;
+    }
+    QStringList khatas;
+    if (after) khatas << after->first;
+    if (before_ && (!after || before_->first != after->first)) khatas << before_->first;
+    for (const QString& khata : khatas) q.recomputeBalancesForKhata(khata);
+  }
+
+ private:
+  // An entry's khata, a khata's party, a party's business (with the business beside the first two).
+  std::optional<std::pair<QString, QString>> owner() {
+    QString sql;
+    if (table_ == QLatin1String("entries")) sql = QStringLiteral("SELECT khata_id, business_id FROM entries WHERE id = ?");
+    else if (table_ == QLatin1String("khatas")) sql = QStringLiteral("SELECT party_id, business_id FROM khatas WHERE id = ?");
+    else if (table_ == QLatin1String("parties")) sql = QStringLiteral("SELECT id, business_id FROM parties WHERE id = ?");
+    else return std::nullopt;
+    auto s = db_.connection().prepare(sql);
+    s->bind(1, id_);
+    std::optional<std::pair<QString, QString>> out;
+    if (s->step()) out = std::pair<QString, QString>(s->text(0), s->text(1));
+    s->reset();
+    return out;
+  }
+
+  AppDb& db_;
+  QString table_, id_;
+  std::optional<std::pair<QString, QString>> before_;
+};
 
 // Subscribing a subscribed channel again joins it at once when it is down.
 void joinAgain(RealtimeChannel* ch) {
@@ -158,7 +211,11 @@ QCoro::Task<> RealtimeService::onChange(QString table, QString type, Payload rec
       const QSet<QString> pending = DeletionQueries(engine_.db()).pendingOutboxRowIds(table);
       const QString id = tbl->rowId(record);
       if (!pending.contains(id) && !engine_.restoring()) {
-        engine_.db().transaction([&] { tbl->apply(engine_.db(), record, sync::PulledFrom::live); });
+        engine_.db().transaction([&] {
+          LiveBalances balances(engine_.db(), table, id);
+          tbl->apply(engine_.db(), record, sync::PulledFrom::live);
+          balances.rebuild();
+        });
       }
     } catch (const std::exception& e) {
       log(QStringLiteral("apply %1 failed (pull will cover): %2").arg(table, QString::fromStdString(e.what())));

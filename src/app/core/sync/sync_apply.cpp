@@ -300,7 +300,34 @@ sync::PageJob::~PageJob() {
   shared_->wake.notify_all();
 }
 
-QCoro::Task<> sync::PageJob::run(LongJobWork work) {
+void sync::HeldChanges::add(const QSet<QString>& tables) {
+  if (!released_) {
+    tables_.unite(tables);
+    return;
+  }
+  if (bus_) bus_->announce(tables);
+}
+
+void sync::HeldChanges::release() {
+  if (released_) return;
+  released_ = true;
+  const QSet<QString> kept = std::exchange(tables_, {});
+  if (bus_) bus_->announce(kept);
+}
+
+std::shared_ptr<sync::HeldChanges> SyncEngine::heldChanges() const {
+  auto held = heldChanges_.lock();
+  return held && !held->released() ? held : nullptr;
+}
+
+std::shared_ptr<sync::HeldChanges> SyncEngine::holdChanges() {
+  if (auto held = heldChanges()) return held;
+  auto held = std::make_shared<sync::HeldChanges>(db_.changes());
+  heldChanges_ = held;
+  return held;
+}
+
+QCoro::Task<> sync::PageJob::run(LongJobWork work, std::shared_ptr<HeldChanges> held) {
   auto piece = std::make_shared<Shared::Piece>();
   piece->work = std::move(work);
   QFuture<void> done = piece->done.future();
@@ -319,8 +346,9 @@ QCoro::Task<> sync::PageJob::run(LongJobWork work) {
   }
   QPointer<ChangeBus> bus(&db_.changes());
   co_await done;
-  // Only the piece and the bus from here on: the database may be gone.
-  if (bus) bus->announce(piece->tables);
+  // Only the piece, the hold and the bus from here on: the database may be gone.
+  if (held) held->add(piece->tables);
+  else if (bus) bus->announce(piece->tables);
   if (piece->error) std::rethrow_exception(piece->error);
 }
 
@@ -367,7 +395,7 @@ QCoro::Task<> SyncEngine::storePage(std::shared_ptr<sync::PageJob> on, const Syn
       control.throwIfCancelled();
       *stored = sync::storePulledPage(c, *tbl, rows, userId, cursor, control);
       sync::notePulledRows(*db, tbl->table, rows);
-    });
+    }, heldChanges());
     co_await job;
   } catch (...) {
     failure = std::current_exception();

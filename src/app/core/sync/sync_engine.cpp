@@ -401,6 +401,8 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
     const auto session = client_.currentSession();
     if (session && !session->user.id.isEmpty())
       guarded(r, QStringLiteral("derived rows"), [&] {
+        const auto held = heldChanges();
+        const auto into = held ? held->divert() : std::nullopt;
         const OutboxTx::ProgramSteps program(db_);
         sync::reconcileDerivedRows(db_, session->user.id);
       });
@@ -449,6 +451,9 @@ QCoro::Task<SyncReport> SyncEngine::runOnce() {
   auto aside = setAsideChangesBeforeRestore();
   const std::optional<QHash<QString, qint64>> generations = co_await aside;
   if (!self) co_return SyncReport{};
+  // The rows the push's answers store wait, as the pull's own, for the rebuilds at the
+  // end of the pull that follows (the pass lets them go then; the run at its end else).
+  const std::shared_ptr<sync::HeldChanges> held = holdChanges();
   auto push = pushNow();
   SyncReport report = co_await push;
   if (!self) co_return report;

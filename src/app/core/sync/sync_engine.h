@@ -93,6 +93,7 @@ struct SyncHooks {
 namespace sync {
 class ReportFlight;
 class PageJob;
+class HeldChanges;
 
 // Where a stored page leaves its table's pull: the time cursor and, when the page's last
 // row gives one, the keyset after it.
@@ -248,6 +249,11 @@ class SyncEngine : public QObject {
   QCoro::Task<std::optional<QHash<QString, qint64>>> serverMoneyCounts();
   QCoro::Task<std::optional<qint64>> serverCount(QString table);
   void recomputeBalances(bool khatasFromEntries);
+  // The hold the rows stored now join (sync::HeldChanges): the one under way, else a new
+  // one. The holders (a pass until its rebuilds end, a run across its push and pull) keep
+  // it; none when nothing holds.
+  std::shared_ptr<sync::HeldChanges> holdChanges();
+  std::shared_ptr<sync::HeldChanges> heldChanges() const;
   // The tables stored since the caches derived from them were last rebuilt, kept in
   // the device settings with the pulled rows (each page marks its table).
   QSet<QString> recomputePending();
@@ -290,6 +296,7 @@ class SyncEngine : public QObject {
   QSet<QString> corePulled_;
   std::optional<QSet<QString>> recomputePending_;  // read from the settings after each page
   std::weak_ptr<sync::PageJob> pages_;             // see pageJob()
+  std::weak_ptr<sync::HeldChanges> heldChanges_;   // see holdChanges()
   bool entriesResetAllowed_ = true;
   bool moneyCheckPending_ = true;
   bool scopeGrantSeen_ = false;

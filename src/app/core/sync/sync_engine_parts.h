@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/db/app_db.h"
+#include "core/db/change_bus.h"
 #include "core/db/long_job.h"
 #include "core/db/pull_cursor.h"
 #include "core/sync/sync_engine.h"
@@ -51,6 +52,35 @@ void runOnce(AppDb& db, const char* key, const std::function<void()>& repair);
 // the other devices. Answers how many it flagged.
 int flagNewDuplicates(AppDb& db, const QList<db::Entry>& found);
 
+// The tables a pull changed, kept back until the figures this device rebuilds from its
+// rows (balances, wallet, supplier, installment and stock caches) are rebuilt, then
+// announced as one: a screen never reads a pulled payment with the balance of before,
+// nor a rebuilt balance beside the payments of before. The pages' commits are added as
+// they end; the pass's own steps on the UI connection are diverted into it while each
+// runs (divert(), never across a wait, so a write of the user's in between goes out at
+// once). Released, or let go by its last holder (a pass cut short), it announces what it
+// kept; after that what is added goes out at once.
+class HeldChanges {
+ public:
+  explicit HeldChanges(ChangeBus& bus) : bus_(&bus) {}
+  ~HeldChanges() { release(); }
+  HeldChanges(const HeldChanges&) = delete;
+  HeldChanges& operator=(const HeldChanges&) = delete;
+  void add(const QSet<QString>& tables);
+  void release();
+  bool released() const { return released_; }
+  // While the answer lives, the bus's announcements are kept here (none once released).
+  std::optional<ChangeBus::Diversion> divert() {
+    if (released_ || !bus_) return std::nullopt;
+    return std::optional<ChangeBus::Diversion>(std::in_place, *bus_, tables_);
+  }
+
+ private:
+  QPointer<ChangeBus> bus_;
+  QSet<QString> tables_;
+  bool released_ = false;
+};
+
 // One long job kept running for the pages of a pull pass: every page given to it runs
 // on the job's one connection (AppDb::runLongJob), so the file is opened, its schema
 // read and the upserts prepared once for all of the pass's pages, not for each. Pages
@@ -64,8 +94,9 @@ class PageJob {
   ~PageJob();
   PageJob(const PageJob&) = delete;
   PageJob& operator=(const PageJob&) = delete;
-  // Runs work on the job's connection, after the work given before it.
-  QCoro::Task<> run(LongJobWork work);
+  // Runs work on the job's connection, after the work given before it; the tables its
+  // commits changed go to `held` when given, else to the bus.
+  QCoro::Task<> run(LongJobWork work, std::shared_ptr<HeldChanges> held = nullptr);
   // The engine's count of restores begun when the job was made: pages of a job made
   // before a restore are not stored.
   quint64 epoch = 0;

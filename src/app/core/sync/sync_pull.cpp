@@ -252,6 +252,15 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   // change of a large file is no work for the UI thread.
   sync::FirstPullFile firstFile;
   if (firstPull) firstFile.start(this, db_);
+  // What the pass stores reaches the screens with the figures rebuilt from it, as one
+  // change (a first pull's reads wait for the kept sums' fill instead).
+  std::shared_ptr<sync::HeldChanges> held = firstPull || keptSuspended_ ? nullptr : holdChanges();
+  if (!held)
+    if (const auto before = heldChanges()) before->release();  // a run's push: not kept for the whole first pull
+  const auto diverted = [&held](const std::function<void()>& step) {
+    const auto into = held ? held->divert() : std::nullopt;
+    step();
+  };
   if (firstPull && !keptSuspended_) {
     auto count = serverCount(QStringLiteral("entries"));
     const auto server = co_await count;
@@ -350,7 +359,7 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
 
   SyncReport& report = pass.report;
   if (pass.changed.contains(QStringLiteral("history_purges")) || pass.changed.contains(QStringLiteral("edit_logs")))
-    guarded(report, QStringLiteral("purge replay"), [&] { DeletionQueries(db_).replayRecentHistoryPurges(); });
+    diverted([&] { guarded(report, QStringLiteral("purge replay"), [&] { DeletionQueries(db_).replayRecentHistoryPurges(); }); });
 
   bool marker = db_.cursorFor(QStringLiteral("_entries_complete")).has_value();
   if (!marker && !sync::entriesFailed(report)) {
@@ -409,16 +418,20 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   if (firstPull) {
     sync::forgetPulledRows(db_);
   } else if (passUserId_) {
-    guarded(report, QStringLiteral("derived rows"), [&] {
-      // The program's own step: it writes under rows the pull trashed.
-      const OutboxTx::ProgramSteps program(db_);
-      for (const QString& t : sync::reconcileDerivedRows(db_, *passUserId_)) pass.changed.insert(t);
+    diverted([&] {
+      guarded(report, QStringLiteral("derived rows"), [&] {
+        // The program's own step: it writes under rows the pull trashed.
+        const OutboxTx::ProgramSteps program(db_);
+        for (const QString& t : sync::reconcileDerivedRows(db_, *passUserId_)) pass.changed.insert(t);
+      });
     });
   }
   // Numbers two devices gave alike while apart: the later row takes the next one.
   if (passUserId_ && sync::anyChanged(pass.changed, {"khatas", "products"})) {
-    guarded(report, QStringLiteral("unique numbers"), [&] {
-      for (const QString& t : sync::renumberSharedNumbers(db_, *passUserId_)) pass.changed.insert(t);
+    diverted([&] {
+      guarded(report, QStringLiteral("unique numbers"), [&] {
+        for (const QString& t : sync::renumberSharedNumbers(db_, *passUserId_)) pass.changed.insert(t);
+      });
     });
   }
 
@@ -445,7 +458,7 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   for (const Rebuild& r : rebuilds) {
     if (!r.wanted) continue;
     if (!keptSuspended_) {
-      guarded(report, r.label, r.here);
+      diverted([&] { guarded(report, r.label, r.here); });
       continue;
     }
     auto job = rebuildOnJob(db_, r.onJob);
@@ -491,6 +504,9 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
     resetter.owns = false;
     co_return report;
   }
+  // The figures are rebuilt: the rows and the figures go out together.
+  if (held) held->release();
+  held.reset();
   if (report.errors.size() == errorsBefore) clearRecomputePending();
   report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
 
@@ -509,6 +525,8 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   if (scopeGrantSeen_) {
     scopeGrantSeen_ = false;
     std::exception_ptr failure;
+    // Held as the pass's own rows are, until the rebuilds that follow them.
+    held = holdChanges();
     try {
       db_.resetScopeCursors();
       StockPullCapture capture;
@@ -530,14 +548,18 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
       }
       report.pulled += total;
       if (total > 0) {
-        recomputeBalances(marker);
-        if (marker && !sync::entriesFailed(report))
-          guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
-        convergeStock(capture, report, QStringLiteral("scope stock recompute"));
+        diverted([&] {
+          recomputeBalances(marker);
+          if (marker && !sync::entriesFailed(report))
+            guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
+          convergeStock(capture, report, QStringLiteral("scope stock recompute"));
+        });
       }
     } catch (...) {
       failure = std::current_exception();
     }
+    if (held) held->release();
+    held.reset();
     if (failure) report.errors << QStringLiteral("scope re-pull: ") + sync::textOf(failure);
   }
 
@@ -653,6 +675,8 @@ QCoro::Task<bool> SyncEngine::inSteps(SyncReport* report, QString label, std::fu
     }
     const QStringList some = keys.mid(at, perStep);
     try {
+      const auto held = heldChanges();
+      const auto into = held ? held->divert() : std::nullopt;
       db_.transaction([&] { step(some); });
     } catch (const std::exception& e) {
       report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
@@ -687,6 +711,8 @@ QCoro::Task<bool> SyncEngine::rebuildAllStockInSteps(SyncReport* report, QString
       co_await turn;
       if (!self) co_return false;
       try {
+        const auto held = heldChanges();
+        const auto into = held ? held->divert() : std::nullopt;
         db_.transaction([&] { hooks.rebuildAllProductCosts(db_, biz); });
       } catch (const std::exception& e) {
         report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
@@ -708,6 +734,8 @@ QCoro::Task<> SyncEngine::convergeStockInSteps(const StockPullCapture* capture, 
   auto turn = sync::yieldTurn();
   co_await turn;
   if (!self) co_return;
+  const auto held = heldChanges();
+  const auto into = held ? held->divert() : std::nullopt;
   guarded(*report, label, [&] { db_.transaction([&] { hooks.recomputeProductCosts(db_, ids, capture->floors()); }); });
 }
 
