@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/repos/approval_undo_wiring.h"
 #include "core/repos/derived_set_ids.h"
 #include "core/repos/employee_repo.h"
 #include "core/repos/entry_repo.h"
@@ -326,6 +327,58 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
     EXPECT_TRUE(SupplierRepo(*d.db).editPurchase(e));
   }
   void trashBill(Device& d, const QString& id) { EXPECT_TRUE(SupplierRepo(*d.db).trashPurchase(id, owner, false)); }
+  void restoreBill(Device& d, const QString& id) { EXPECT_TRUE(SupplierRepo(*d.db).restorePurchase(id, owner)); }
+  // A supplier with nothing written under it yet.
+  QString addSupplier(Device& d) { return addPartyWithPhone(d, QStringLiteral("supplier")); }
+  void addBillFor(Device& d, const QString& supplier) {
+    NewPurchase p;
+    p.actorUserId = owner;
+    p.amountPaisa = 1500;
+    p.businessId = biz;
+    p.date = kMeetDay;
+    p.queueApproval = false;
+    p.supplierPartyId = supplier;
+    PurchaseLine line;
+    line.productId = product(d);
+    line.itemName = QStringLiteral("Rice");
+    line.qty = 3;
+    line.ratePaisa = 500;
+    p.lines = {line};
+    EXPECT_TRUE(SupplierRepo(*d.db).addPurchase(p));
+  }
+  // The party trash as the screens reach it: a supplier's bills, payments and account go with it.
+  void trashParty(Device& d, const QString& id) {
+    SupplierRepo suppliers(*d.db);
+    StockLedgerPort stock(*d.db);
+    EXPECT_EQ(PartyRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}, supplierCascadeOf(suppliers)).moveToTrash(id, owner), LedgerResult::Written);
+  }
+  // A khata of its own for the party, with a payment received into Cash.
+  void addKhataWithPayment(Device& d, const QString& partyId) {
+    const QString khata = QStringLiteral("k-of-%1").arg(partyId);
+    d.db->transaction([&] {
+      auto k = db::KhatasCompanion::insert(khata, biz, partyId);
+      k.khataNo = 200 + (++khatas);
+      OutboxTx(*d.db).insert<db::KhatasTable>(k);
+    });
+    addEntry(d, QStringLiteral("received"), 800, {{kMeetCash, 800}}, khata);
+  }
+  QString addEmployee(Device& d) {
+    NewEmployee e;
+    e.name = QStringLiteral("Naveed");
+    e.salaryPaisa = 2000000;
+    return EmployeeRepo(*d.db).createEmployee(owner, biz, e);
+  }
+  void addPayLineFor(Device& d, const QString& employee) {
+    EmployeeRepo repo(*d.db);
+    AddTxnArgs a;
+    a.legs = {{kMeetCash, 7000}};
+    a.queueApproval = false;
+    EXPECT_TRUE(repo.addTxn(owner, 7000, biz, *repo.getEmployee(employee), EmployeeTxnKind::salaryPaid, kMeetDay, a));
+  }
+  void trashEmployee(Device& d, const QString& id) {
+    EmployeeRepo repo(*d.db);
+    repo.deleteEmployee(*repo.getEmployee(id), owner, false);
+  }
 
   void trashEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).moveToTrash(id, owner, false, false), LedgerResult::Written); }
   void restoreEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).restoreFromTrash(id, owner), LedgerResult::Written); }
@@ -500,6 +553,31 @@ const char* const kPhonesOfTheName =
     "(SELECT CASE name WHEN 'One' THEN 1 WHEN 'Two' THEN 2 END FROM parties WHERE id = ?1)";
 const char* const kOneItemLine = "SELECT COUNT(*) FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL";
 const char* const kOneBillItem = "SELECT COUNT(*) FROM purchase_items WHERE purchase_id = ? AND deleted_at IS NULL";
+// Nothing of the employee's is live, and each of his pay lines and their expenses is in
+// the trash under his own stamp.
+const char* const kNothingLiveUnderTheEmployee =
+    "SELECT COUNT(*) = 0 FROM employee_txns t JOIN employees e ON e.id = t.employee_id LEFT JOIN expenses x ON x.id = t.expense_id "
+    "WHERE e.id = ?1 AND (t.deleted_at IS NOT e.deleted_at OR (x.id IS NOT NULL AND x.deleted_at IS NOT e.deleted_at))";
+// Nothing written under the party is live: each khata, bill (with its items) and payment
+// of it is in the trash under the party's stamp.
+const char* const kNothingLiveUnderTheParty =
+    "SELECT (SELECT COUNT(*) FROM khatas WHERE party_id = ?1 AND deleted_at IS NOT (SELECT deleted_at FROM parties WHERE id = ?1)) + "
+    "(SELECT COUNT(*) FROM supplier_purchases WHERE supplier_party_id = ?1 AND deleted_at IS NOT (SELECT deleted_at FROM parties WHERE id = ?1)) + "
+    "(SELECT COUNT(*) FROM purchase_items WHERE supplier_party_id = ?1 AND deleted_at IS NULL) + "
+    "(SELECT COUNT(*) FROM supplier_payments WHERE supplier_party_id = ?1 AND deleted_at IS NULL) = 0";
+// The khata's sale keeps one set of item lines.
+const char* const kOneItemSetOfTheKhata =
+    "SELECT COUNT(*) FROM sale_items s JOIN entries e ON e.id = s.entry_id WHERE e.khata_id = ? AND s.deleted_at IS NULL";
+// The party keeps the phones of the version whose name it holds: "Two" two, "One" one,
+// the first name its first phone.
+const char* const kPhonesOfTheTrashedName =
+    "SELECT (SELECT COUNT(*) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL) = "
+    "(SELECT CASE name WHEN 'One' THEN 1 WHEN 'Two' THEN 2 WHEN 'Saleem' THEN 1 END FROM parties WHERE id = ?1) AND "
+    "(SELECT CASE name WHEN 'Saleem' THEN '03001110000' WHEN 'One' THEN '03001111111' ELSE '03002222222' END FROM parties WHERE id = ?1) = "
+    "(SELECT min(phone) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL)";
+QString principalOf(Device& d, const QString& khata) {
+  return query::scalar<QString>(d.db->connection(), QStringLiteral("SELECT id FROM entries WHERE khata_id = ? ORDER BY created_at, id LIMIT 1"), khata);
+}
 
 std::vector<MeetCase> TwoDevicesMeetTest::cases() {
   auto entry5000 = [](T& t) { return t.addEntry(t.one, QStringLiteral("gave"), 5000, {{kMeetCash, 5000}}); };
@@ -678,6 +756,60 @@ std::vector<MeetCase> TwoDevicesMeetTest::cases() {
          ASSERT_TRUE(await(t.one.engine->syncNow(), 60000).ok());
        },
        [](T& t, const QString& id) { t.editBill(t.two, id, 7); }, true, 3, kOneBillItem},
+      {"a trashed bill restored here, restored and its items changed there", QStringLiteral("supplier_purchases"),
+       [](T& t) {
+         const QString id = t.addBill(t.one);
+         t.trashBill(t.one, id);
+         return id;
+       },
+       [](T& t, const QString& id) { t.restoreBill(t.one, id); },
+       [](T& t, const QString& id) {
+         t.restoreBill(t.two, id);
+         t.editBill(t.two, id, 7);
+       },
+       true, 1, kOneBillItem},
+
+      // Written under a parent the other device trashed: it goes to the trash with its
+      // parent, under the parent's stamp, so the parent's restore brings it back.
+      {"a pay line written there for an employee deleted here", QStringLiteral("employees"), [](T& t) { return t.addEmployee(t.one); },
+       [](T& t, const QString& id) { t.trashEmployee(t.one, id); }, [](T& t, const QString& id) { t.addPayLineFor(t.two, id); }, false, -1,
+       kNothingLiveUnderTheEmployee},
+      {"a pay line written here for an employee deleted there", QStringLiteral("employees"), [](T& t) { return t.addEmployee(t.one); },
+       [](T& t, const QString& id) { t.addPayLineFor(t.one, id); }, [](T& t, const QString& id) { t.trashEmployee(t.two, id); }, false, -1,
+       kNothingLiveUnderTheEmployee},
+      {"a khata with a payment opened there for a customer trashed here", QStringLiteral("parties"),
+       [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("customer")); }, [](T& t, const QString& id) { t.trashParty(t.one, id); },
+       [](T& t, const QString& id) { t.addKhataWithPayment(t.two, id); }, false, -1, kNothingLiveUnderTheParty},
+      {"a khata with a payment opened here for a customer trashed there", QStringLiteral("parties"),
+       [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("customer")); },
+       [](T& t, const QString& id) { t.addKhataWithPayment(t.one, id); }, [](T& t, const QString& id) { t.trashParty(t.two, id); }, false, -1,
+       kNothingLiveUnderTheParty},
+      {"a bill written there for a supplier trashed here", QStringLiteral("parties"), [](T& t) { return t.addSupplier(t.one); },
+       [](T& t, const QString& id) { t.trashParty(t.one, id); }, [](T& t, const QString& id) { t.addBillFor(t.two, id); }, false, -1,
+       kNothingLiveUnderTheParty},
+      {"a bill written here for a supplier trashed there", QStringLiteral("parties"), [](T& t) { return t.addSupplier(t.one); },
+       [](T& t, const QString& id) { t.addBillFor(t.one, id); }, [](T& t, const QString& id) { t.trashParty(t.two, id); }, false, -1,
+       kNothingLiveUnderTheParty},
+      {"a khata's items changed there, the khata trashed here", QStringLiteral("khatas"),
+       [](T& t) { return query::scalar<QString>(t.one.db->connection(), QStringLiteral("SELECT khata_id FROM entries WHERE id = ?"), t.addSaleWithItems(t.one)); },
+       [](T& t, const QString& id) { EXPECT_EQ(KhataRepo(*t.one.db).moveToTrash(id, t.owner), LedgerResult::Written); },
+       [](T& t, const QString& id) { t.setItems(t.two, principalOf(t.two, id), 4); }, false, -1, kOneItemSetOfTheKhata},
+      {"a khata's items changed here, the khata trashed there", QStringLiteral("khatas"),
+       [](T& t) { return query::scalar<QString>(t.one.db->connection(), QStringLiteral("SELECT khata_id FROM entries WHERE id = ?"), t.addSaleWithItems(t.one)); },
+       [](T& t, const QString& id) { t.setItems(t.one, principalOf(t.one, id), 3); },
+       [](T& t, const QString& id) { EXPECT_EQ(KhataRepo(*t.two.db).moveToTrash(id, t.owner), LedgerResult::Written); }, false, -1,
+       kOneItemSetOfTheKhata},
+
+      // A party trashed on one device, renamed with other phones on the other: the trash
+      // holds in both orders, the name and phones of one version wait in it together.
+      {"a customer trashed here, renamed with other phones there", QStringLiteral("parties"),
+       [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("customer")); }, [](T& t, const QString& id) { t.trashParty(t.one, id); },
+       [](T& t, const QString& id) { t.editParty(t.two, id, QStringLiteral("Two"), {QStringLiteral("03002222222"), QStringLiteral("03003333333")}); },
+       false, -1, kPhonesOfTheTrashedName},
+      {"a customer renamed with other phones here, trashed there", QStringLiteral("parties"),
+       [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("customer")); },
+       [](T& t, const QString& id) { t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001111111")}); },
+       [](T& t, const QString& id) { t.trashParty(t.two, id); }, false, -1, kPhonesOfTheTrashedName},
   };
 }
 

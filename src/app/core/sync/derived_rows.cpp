@@ -17,14 +17,19 @@
 #include "core/repos/wallet_ops.h"
 #include "core/util/time_util.h"
 #include "db/tables/entries.h"
+#include "db/tables/employee_attendance.h"
 #include "db/tables/employee_txns.h"
+#include "db/tables/employees.h"
 #include "db/tables/expenses.h"
 #include "db/tables/khatas.h"
 #include "db/tables/loan_txns.h"
+#include "db/tables/parties.h"
 #include "db/tables/party_phones.h"
 #include "db/tables/purchase_items.h"
 #include "db/tables/sale_items.h"
 #include "db/tables/stock_movements.h"
+#include "db/tables/supplier_corrections.h"
+#include "db/tables/supplier_payments.h"
 #include "db/tables/supplier_purchases.h"
 #include "db/tables/wallet_transactions.h"
 
@@ -59,6 +64,7 @@ const QSet<QString>& watchedTables() {
   static const QSet<QString> set = [] {
     QSet<QString> s{kLegs, kWallets, kEditLogs, QStringLiteral("khatas"), QStringLiteral("parties"), kMoves};
     for (const auto& k : legSourceKinds()) s.insert(k.table);
+    for (const auto& k : parentTrashKinds()) s << k.table << k.parentTable;
     for (const auto& k : derivedSetKinds()) s << k.table << k.parentTable;
     return s;
   }();
@@ -111,9 +117,24 @@ bool holdTrash(AppDb& db, const QString& table, const QString& id) {
   if (!trashLast) return false;
   typename Table::Companion c;
   c.id = id;
+  c.updatedAt = fromUnixSeconds(at);
+  if (table == QLatin1String("parties")) {
+    // A party's trash took its khatas (and a supplier's records) under a stamp of its
+    // own, which its restore looks for: the one of theirs nearest the history's time.
+    const auto taken = query::scalarOpt<qint64>(
+        db.connection(),
+        QStringLiteral("SELECT s FROM (SELECT deleted_at s FROM khatas WHERE party_id = ?1 UNION ALL SELECT deleted_at FROM supplier_purchases "
+                       "WHERE supplier_party_id = ?1 UNION ALL SELECT deleted_at FROM supplier_payments WHERE supplier_party_id = ?1) "
+                       "WHERE s BETWEEN ?2 - 60 AND ?2 + 60 ORDER BY abs(s - ?2), s LIMIT 1"),
+        id, at);
+    if (taken) at = *taken;
+    // The row keeps the time of the version whose name it holds: its phones are the set
+    // written with that version.
+    c.updatedAt = fromUnixSeconds(
+        query::scalar<qint64>(db.connection(), QStringLiteral("SELECT updated_at FROM parties WHERE id = ?"), id));
+  }
   c.deletedAt = std::optional<QDateTime>(fromUnixSeconds(at));
   c.deletedBy = std::optional<QString>(by);
-  c.updatedAt = fromUnixSeconds(at);
   OutboxTx(db).update<Table>(c);
   if (table == QLatin1String("employee_txns")) {
     // A pay line's expense goes with it, as its own trash takes it.
@@ -129,6 +150,81 @@ bool holdTrash(AppDb& db, const QString& table, const QString& id) {
     }
   }
   return true;
+}
+
+// ---- rows under a parent in the trash ----
+
+template <typename Table>
+void trashWithParent(OutboxTx& tx, const QString& id, const std::optional<QString>& by, qint64 at) {
+  typename Table::Companion c;
+  c.id = id;
+  c.deletedAt = std::optional<QDateTime>(fromUnixSeconds(at));
+  c.deletedBy = by;
+  c.updatedAt = fromUnixSeconds(at);
+  tx.update<Table>(c);
+}
+
+// Puts the live rows of kind among ids (the rows themselves, or those under the parents
+// given) whose parent is in the trash there with it. Answers the rows so trashed.
+QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const QStringList& ids, bool underParents) {
+  QStringList out;
+  if (ids.isEmpty()) return out;
+  struct Row {
+    QString id;
+    std::optional<QString> by;
+    qint64 at;
+  };
+  QList<Row> rows;
+  for (qsizetype from = 0; from < ids.size(); from += 400) {
+    const QStringList some = ids.mid(from, 400);
+    auto st = db.connection().prepare(QStringLiteral("SELECT c.id, p.deleted_by, p.deleted_at FROM \"%1\" c JOIN \"%2\" p ON p.id = c.\"%3\" "
+                                                     "WHERE c.deleted_at IS NULL AND p.deleted_at IS NOT NULL AND %4 IN (%5) ORDER BY c.id")
+                                          .arg(kind.table, kind.parentTable, kind.parentColumn,
+                                               underParents ? QStringLiteral("p.id") : QStringLiteral("c.id"), query::placeholders(some.size())));
+    st->bindAll(some);
+    while (st->step()) rows.append({st->text(0), st->optText(1), st->i64(2)});
+    st->reset();
+  }
+  OutboxTx tx(db);
+  for (const Row& r : rows) {
+    if (kind.table == QLatin1String("employee_txns")) {
+      trashWithParent<db::EmployeeTxnsTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("employee_attendance")) {
+      trashWithParent<db::EmployeeAttendancesTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("khatas")) {
+      trashWithParent<db::KhatasTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("supplier_purchases")) {
+      trashWithParent<db::SupplierPurchasesTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("supplier_payments")) {
+      trashWithParent<db::SupplierPaymentsTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("supplier_corrections")) {
+      trashWithParent<db::SupplierCorrectionsTable>(tx, r.id, r.by, r.at);
+    } else {
+      continue;
+    }
+    out << r.id;
+  }
+  return out;
+}
+
+// The live expenses of the pay lines given, into the trash with their lines (as a pay
+// line's own trash takes its expense). Answers them.
+QStringList followPayLines(AppDb& db, const QStringList& lines) {
+  QStringList out;
+  OutboxTx tx(db);
+  for (const QString& id : lines) {
+    withRows(
+        db,
+        QStringLiteral("SELECT x.id, t.deleted_by, t.deleted_at FROM employee_txns t JOIN expenses x ON x.id = t.expense_id "
+                       "WHERE t.id = ? AND t.deleted_at IS NOT NULL AND x.deleted_at IS NULL"),
+        [&](sqlite::Statement& s) {
+          if (!s.step()) return;
+          trashWithParent<db::ExpensesTable>(tx, s.text(0), s.optText(1), s.i64(2));
+          out << s.text(0);
+        },
+        id);
+  }
+  return out;
 }
 
 // ---- a record's legs ----
@@ -544,8 +640,22 @@ QString derivedSetKeyOf(const DerivedSetKind& kind, const QStringList& columns) 
   return columns.value(0);
 }
 
+const QList<ParentTrashKind>& parentTrashKinds() {
+  // In the order the trash runs down: a party's khatas, bills, payments and corrections;
+  // an employee's pay lines and days.
+  static const QList<ParentTrashKind> kinds = {
+      {QStringLiteral("khatas"), QStringLiteral("party_id"), QStringLiteral("parties")},
+      {QStringLiteral("supplier_purchases"), QStringLiteral("supplier_party_id"), QStringLiteral("parties")},
+      {QStringLiteral("supplier_payments"), QStringLiteral("supplier_party_id"), QStringLiteral("parties")},
+      {QStringLiteral("supplier_corrections"), QStringLiteral("supplier_party_id"), QStringLiteral("parties")},
+      {QStringLiteral("employee_txns"), QStringLiteral("employee_id"), QStringLiteral("employees")},
+      {QStringLiteral("employee_attendance"), QStringLiteral("employee_id"), QStringLiteral("employees")},
+  };
+  return kinds;
+}
+
 const QStringList& trashHoldingTables() {
-  static const QStringList tables = {QStringLiteral("entries"), QStringLiteral("khatas"), QStringLiteral("loan_txns"),
+  static const QStringList tables = {QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("khatas"), QStringLiteral("loan_txns"),
                                      QStringLiteral("employee_txns"), QStringLiteral("supplier_purchases")};
   return tables;
 }
@@ -617,6 +727,8 @@ QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
   };
   db.transaction([&] {
     // The trash holds first: the legs then follow the row as it stays.
+    for (const QString& id : idsIn(QStringLiteral("parties")))
+      if (holdTrash<db::PartiesTable>(db, QStringLiteral("parties"), id)) wrote << QStringLiteral("parties");
     for (const QString& id : idsIn(QStringLiteral("khatas")))
       if (holdTrash<db::KhatasTable>(db, QStringLiteral("khatas"), id)) wrote << QStringLiteral("khatas");
     QSet<QString> held;  // records put back in the trash: their sets of rows are looked at
@@ -634,6 +746,24 @@ QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
         wrote << QStringLiteral("supplier_purchases");
         held << id;
       }
+
+    // A row written under a parent the other device trashed goes with its parent; what
+    // derives from it follows below as from a row pulled in the trash.
+    for (const ParentTrashKind& kind : parentTrashKinds()) {
+      QStringList gone = followTrashedParents(db, kind, idsIn(kind.table), false);
+      gone += followTrashedParents(db, kind, idsIn(kind.parentTable), true);
+      if (gone.isEmpty()) continue;
+      wrote << kind.table;
+      for (const QString& id : gone) pulled.ids[kind.table].insert(id);
+      for (int k = 0; k < derivedSetKinds().size(); ++k)
+        if (derivedSetKinds()[k].parentTable == kind.table)
+          for (const QString& id : gone) pulled.sets[k].insert(id);
+      if (kind.table == QLatin1String("employee_txns")) {
+        const QStringList expenses = followPayLines(db, gone);
+        if (!expenses.isEmpty()) wrote << QStringLiteral("expenses");
+        for (const QString& id : expenses) pulled.ids[QStringLiteral("expenses")].insert(id);
+      }
+    }
 
     const QStringList wallets = idsIn(kWallets);
     QStringList parents = idsIn(QStringLiteral("khatas")) + idsIn(QStringLiteral("parties"));

@@ -15,7 +15,8 @@
 // Trash against an edit: a record whose history's last trash-or-restore line is a trash
 // stays in the trash even when an edit made before the other device's trash reached the
 // backend after it (the edit's columns wait in the trash with the row; its history line
-// stays). Only a restore brings a trashed record back.
+// stays). Only a restore brings a trashed record back. A row written under a parent in
+// the trash goes there with it.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,16 @@ QString derivedSetKeyOf(const DerivedSetKind& kind, const QStringList& columns);
 
 // The tables whose trash holds against an edit pushed after it.
 const QStringList& trashHoldingTables();
+
+// One kind of record that goes to the trash with its parent: a row written on one device
+// under a parent the other trashed meanwhile follows it after the meeting, under the
+// parent's stamp, so that the parent's restore brings it back with the rest.
+struct ParentTrashKind {
+  QString table;         // the rows' table
+  QString parentColumn;  // their column naming the parent
+  QString parentTable;   // the parent's table
+};
+const QList<ParentTrashKind>& parentTrashKinds();
 
 // Notes the rows of a pulled page (a watched table's, once stored) for the next reconcile.
 void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>& rows);
