@@ -14,11 +14,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+#include "core/db/tables/portal_rules.h"
 #include "core/l10n/strings.h"
 #include "core/repos/employee_repo.h"
 #include "core/repos/loan_repo.h"
@@ -27,9 +30,17 @@
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/account/email_code_confirm.h"
 #include "features/common/comms/complaint_pieces.h"
+#include "features/common/money/account_picker_sheet.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/people/party_picker.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/comms/chat_messaging.h"
+#include "features/comms/chat_screen.h"
 #include "features/comms/complaint_detail_screen.h"
+#include "features/comms/complaint_new_screen.h"
 #include "features/employees/employee_detail_logic.h"
 #include "features/employees/employee_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
@@ -42,6 +53,8 @@
 #include "features/suppliers/supplier_payment_view_screen.h"
 #include "features/tools/investor_form_screen.h"
 #include "features/wallets/wallet_detail_screen.h"
+#include "features/wallets/wallet_move_screen.h"
+#include "features/wallets/wallet_transfer_screen.h"
 #include "route_fixture.h"
 #include "support/refused_writes.h"
 
@@ -84,6 +97,11 @@ struct WaitingAction {
   QString goneWords = {};  // the action's own words for a row that went
   // What must hold after the change arrived, when it is more than the changed column.
   std::function<void(ScreenWaits&)> changeKept = {};
+  // What must hold after the row went, beyond nothing written and no success shown.
+  std::function<void(ScreenWaits&, const QString& said)> goneKept = {};
+  // For an action that takes a day: what it wrote when midnight passed during the wait,
+  // given the day the action started on.
+  std::function<void(ScreenWaits&, const QDate& startDay)> dayKept = {};
 };
 
 struct WaitCase {
@@ -101,19 +119,27 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
     // Goods put on the shelf with no bill.
     run(u"INSERT INTO stock_movements (id, business_id, product_id, qty, reason, created_at, updated_at) "
         "VALUES ('move-bare', '%1', 'product-000000', 12, 'restock', 1718000000, 1718000000)"_s.arg(biz.businessId));
+    // A correction of the supplier's balance.
+    run(u"INSERT INTO supplier_corrections (id, business_id, supplier_party_id, was_paisa, target_paisa, delta_paisa, corrected_on, "
+        "created_at, updated_at) VALUES ('fix-1', '%1', '%2', 0, 50000, 50000, 1718000000, 0, 0)"_s.arg(biz.businessId, supplierId));
+    // The customer's chat with the shop.
+    run(u"INSERT INTO conversations (id, business_id, party_id, created_at, updated_at) VALUES ('%3', '%1', '%2', 0, 0)"_s.arg(
+        biz.businessId, customerParty, conversationIdFor(biz.businessId, customerParty)));
   }
   void TearDown() override {
     test::hideShownSnacks();
     time_.reset();
     RouteFixture::TearDown();
   }
+  using RouteFixture::biz;
+  using RouteFixture::customerParty;
   ProviderContainer& app() { return *container; }
   QString rowId(const WaitingAction& a) {
     return placed(QString::fromLatin1(a.rowId));
   }
   // A location or id with the fixture's supplier and customer put in.
   QString placed(QString text) {
-    return text.replace(u"{supplier}"_s, supplierId).replace(u"{customer}"_s, customerParty);
+    return text.replace(u"{supplier}"_s, supplierId).replace(u"{customer}"_s, customerParty).replace(u"{biz}"_s, biz.businessId);
   }
   qint64 count(const QString& sql, const QString& arg) { return query::scalar<qint64>(db->connection(), sql, arg); }
   QString value(const QString& sql, const QString& arg) { return query::scalar<QString>(db->connection(), sql, arg); }
@@ -162,6 +188,25 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
       return row != nullptr;
     })) << key.toStdString();
     row->choose();
+    settle();
+  }
+  // The shown widget of that class, of any name.
+  template <class S>
+  static S* shownScreen() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (S* w : top->findChildren<S*>())
+        if (w->isVisible()) return w;
+    return nullptr;
+  }
+  static QDate localDay(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs).toLocalTime().date(); }
+  // The e-mailed code: sent and taken by a backend that says yes.
+  void codesAnswerYes() {
+    auto& codes = app().read(emailCodeSeamProvider);
+    codes.sendOtp = [](QString) -> QCoro::Task<> { co_return; };
+    codes.verifyOtp = [](QString, QString) -> QCoro::Task<> { co_return; };
+  }
+  static void chooseParty(const QString& id) {
+    if (auto* picker = shownScreen<RichPartyPicker>()) picker->choose(id);
     settle();
   }
   template <class S>
@@ -268,6 +313,12 @@ std::vector<WaitingAction> waitingActions() {
        [](ScreenWaits& t) {
          const qint64 balance = employeeFigures(t.app().read(employeeRepoProvider).liveTxnsOf(u"emp-1"_s)).totals.balancePaisa;
          EXPECT_EQ(balance, 50000) << "the balance is what was typed, the advance that arrived counted";
+       },
+       {},
+       [](ScreenWaits& t, const QDate& startDay) {
+         const qint64 day = t.count(u"SELECT COALESCE(MAX(tx_date), 0) FROM employee_txns WHERE employee_id = ? AND kind = 'adjust'"_s,
+                                    u"emp-1"_s);
+         EXPECT_EQ(ScreenWaits::localDay(day), startDay) << "the correction takes the day the sheet showed";
        }},
       {"employee_left_job", "/employee/emp-1", "employees", "emp-1",
        [](ScreenWaits&, QWidget* p) {
@@ -324,7 +375,12 @@ std::vector<WaitingAction> waitingActions() {
          ScreenWaits::chooseRow(u"supOpenDateRow"_s);
          ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"datePickDialog"_s) != nullptr; }));
        },
-       ScreenWaits::pickDayBefore, {u"Starting balance saved"_s}},
+       ScreenWaits::pickDayBefore, {u"Starting balance saved"_s}, nullptr, nullptr, nullptr, {}, {}, {},
+       [](ScreenWaits& t, const QDate& startDay) {
+         const qint64 asOf = t.count(u"SELECT COALESCE(opening_as_of, 0) FROM supplier_accounts WHERE party_id = ? AND deleted_at IS NULL"_s,
+                                     t.placed(u"{supplier}"_s));
+         EXPECT_EQ(ScreenWaits::localDay(asOf), startDay.addDays(-1)) << "the day picked, counted from the day the picker opened on";
+       }},
       {"supplier_opening_remove", "/supplier/{supplier}", "parties", "{supplier}",
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<SupplierDetailScreen>(p)->openOpeningMenu();
@@ -340,7 +396,11 @@ std::vector<WaitingAction> waitingActions() {
        },
        ScreenWaits::pickDayBefore, {u"Starting balance saved"_s},
        "UPDATE wallets SET name = 'Meezan bank', updated_at = 1718460000 WHERE id = ?", "name", "Meezan bank",
-       u"This account was deleted"_s},
+       u"This account was deleted"_s, {}, {},
+       [](ScreenWaits& t, const QDate& startDay) {
+         const qint64 asOf = t.count(u"SELECT COALESCE(opening_as_of, 0) FROM wallets WHERE id = ?"_s, u"wallet-bank"_s);
+         EXPECT_EQ(ScreenWaits::localDay(asOf), startDay.addDays(-1)) << "the day picked, counted from the day the picker opened on";
+       }},
       {"wallet_opening_remove", "/wallet/wallet-bank", "wallets", "wallet-bank",
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<WalletDetailScreen>(p)->openOpeningMenu();
@@ -357,6 +417,165 @@ std::vector<WaitingAction> waitingActions() {
        },
        ScreenWaits::yes, {}, "UPDATE stock_movements SET note = 'From the godown', updated_at = 1718460000 WHERE id = ?", "note",
        "From the godown"},
+      // Many lines: the question asks for the code e-mailed to the owner.
+      {"wallet_delete_with_code", "/wallet/wallet-bank", "wallets", "wallet-bank",
+       [](ScreenWaits& t, QWidget* p) {
+         t.codesAnswerYes();
+         ScreenWaits::page<WalletDetailScreen>(p)->trash();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"emailCodeDialog"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* d = qobject_cast<EmailCodeDialog*>(ScreenWaits::shownDialog(u"emailCodeDialog"_s))) {
+           d->codeField()->setText(u"123456"_s);
+           d->confirm();
+         }
+         settle();
+       },
+       {}, "UPDATE wallets SET name = 'Meezan bank', updated_at = 1718460000 WHERE id = ?", "name", "Meezan bank",
+       u"This account was deleted"_s,
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.value(u"SELECT name FROM wallets WHERE id = ?"_s, u"wallet-bank"_s), u"Meezan bank"_s) << "the new name is kept";
+         EXPECT_NE(t.count(u"SELECT COALESCE(deleted_at, 0) FROM wallets WHERE id = ?"_s, u"wallet-bank"_s), 0)
+             << "the account is deleted once the code is taken";
+       },
+       [](ScreenWaits&, const QString& said) { EXPECT_FALSE(said.isEmpty()) << "the code taken, the user is told the account went"; }},
+      // Money put in by hand, its day picked while the account goes.
+      {"wallet_move", "/wallet/wallet-easypaisa/move", "wallets", "wallet-easypaisa",
+       [](ScreenWaits&, QWidget*) {
+         auto* tile = findShown<QWidget>(u"walletMoveDate"_s);
+         ASSERT_TRUE(tile);
+         QTest::mouseClick(tile, Qt::LeftButton);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"datePickDialog"_s) != nullptr; }));
+       },
+       [](ScreenWaits& t) {
+         ScreenWaits::pickDayBefore(t);
+         if (auto* form = ScreenWaits::shownScreen<WalletMoveScreen>()) {
+           form->amountField()->setText(u"700"_s);
+           form->save();
+         }
+         settle();
+       },
+       {}, "UPDATE wallets SET name = 'Easypaisa shop', updated_at = 1718460000 WHERE id = ?", "name", "Easypaisa shop",
+       u"This account was deleted"_s,
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.value(u"SELECT name FROM wallets WHERE id = ?"_s, u"wallet-easypaisa"_s), u"Easypaisa shop"_s);
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM wallet_transactions WHERE wallet_id = ? AND source = 'manual' AND amount_paisa = 70000"_s,
+                           u"wallet-easypaisa"_s),
+                   1)
+             << "the money put in is written";
+       },
+       {},
+       [](ScreenWaits& t, const QDate& startDay) {
+         EXPECT_EQ(ScreenWaits::localDay(t.count(u"SELECT COALESCE(MAX(tx_date), 0) FROM wallet_transactions WHERE wallet_id = ? "
+                                                 "AND source = 'manual'"_s, u"wallet-easypaisa"_s)),
+                   startDay.addDays(-1))
+             << "the day picked, counted from the day the form opened on";
+       }},
+      // A transfer, the account it goes to picked while that account goes.
+      {"wallet_transfer_pick", "/wallet/wallet-bank/transfer", "wallets", "wallet-easypaisa",
+       [](ScreenWaits&, QWidget* p) {
+         auto* form = ScreenWaits::page<WalletTransferScreen>(p);
+         form->amountField()->setText(u"900"_s);
+         form->pick(false);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownScreen<AccountPickerSheet>() != nullptr; }));
+       },
+       [](ScreenWaits& t) {
+         if (auto* picker = ScreenWaits::shownScreen<AccountPickerSheet>()) {
+           if (const auto w = t.app().read(walletRepoProvider).getWallet(u"wallet-easypaisa"_s)) picker->choose(*w);
+         }
+         settle();
+         if (auto* form = ScreenWaits::shownScreen<WalletTransferScreen>()) form->save();
+         settle();
+       },
+       {}, "UPDATE wallets SET name = 'Easypaisa shop', updated_at = 1718460000 WHERE id = ?", "name", "Easypaisa shop",
+       u"This account was deleted"_s,
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.value(u"SELECT name FROM wallets WHERE id = ?"_s, u"wallet-easypaisa"_s), u"Easypaisa shop"_s);
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM wallet_transactions WHERE wallet_id = ? AND source = 'transfer' AND amount_paisa = 90000"_s,
+                           u"wallet-easypaisa"_s),
+                   1)
+             << "the transfer is written to the account picked";
+       }},
+      {"supplier_correction_remove", "/supplier/{supplier}", "supplier_corrections", "fix-1",
+       [](ScreenWaits&, QWidget* p) {
+         auto* screen = ScreenWaits::page<SupplierDetailScreen>(p);
+         const QList<SupplierTimelineRow> rows = screen->shownRows();
+         const auto card = std::find_if(rows.begin(), rows.end(), [](const SupplierTimelineRow& r) {
+           return r.card.kind == SupplierTimelineCard::Kind::correction;
+         });
+         ASSERT_NE(card, rows.end()) << "the correction shows";
+         screen->tapRow(int(card - rows.begin()));
+         ScreenWaits::chooseRow(u"supFixDeleteRow"_s);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Deleted"_s}, "UPDATE supplier_corrections SET note = 'Counted again', updated_at = 1718460000 WHERE id = ?",
+       "note", "Counted again"},
+      // The customer goes while the shop's side blocks the chat; the customer blocks it
+      // from his side meanwhile.
+      {"chat_block", "/chat?biz={biz}&party={customer}", "parties", "{customer}",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<ChatScreen>(p)->toggleBlock();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {},
+       "UPDATE conversations SET blocked_by_party_at = 1718460000, updated_at = 1718460000 WHERE party_id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         const QString id = conversationIdFor(t.biz.businessId, t.customerParty);
+         EXPECT_NE(t.count(u"SELECT COALESCE(blocked_by_party_at, 0) FROM conversations WHERE id = ?"_s, id), 0)
+             << "the customer's block stands";
+         EXPECT_NE(t.count(u"SELECT COALESCE(blocked_by_staff_at, 0) FROM conversations WHERE id = ?"_s, id), 0)
+             << "the shop's block is written";
+       }},
+      {"chat_delete", "/chat?biz={biz}&party={customer}", "parties", "{customer}",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<ChatScreen>(p)->deleteChat();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Chat deleted."_s}, nullptr, nullptr, nullptr, {}, {},
+       [](ScreenWaits& t, const QString&) {
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM app_settings WHERE key = ?"_s,
+                           u"chat_clear:"_s + conversationIdFor(t.biz.businessId, t.customerParty)) +
+                       t.count(u"SELECT COUNT(*) FROM user_settings WHERE key = ?"_s,
+                               u"chat_clear:"_s + conversationIdFor(t.biz.businessId, t.customerParty)),
+                   0)
+             << "no clear marker for the chat of a customer who went";
+       }},
+      // The customer of a new complaint, picked as he goes.
+      {"complaint_party_pick", "/complaint-new", "parties", "{customer}",
+       [](ScreenWaits&, QWidget*) {
+         auto* tile = findShown<QPushButton>(u"complaintCustomer"_s);
+         ASSERT_TRUE(tile);
+         tile->click();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownScreen<RichPartyPicker>() != nullptr; }));
+       },
+       [](ScreenWaits& t) {
+         ScreenWaits::chooseParty(t.customerParty);
+         if (auto* form = ScreenWaits::shownScreen<ComplaintNewScreen>()) {
+           if (auto* body = form->findChild<QTextEdit*>(u"complaintBodyField"_s)) body->setPlainText(u"The fan is noisy"_s);
+           form->save();
+         }
+         settle();
+       },
+       {}, nullptr, nullptr, nullptr, {}, {},
+       [](ScreenWaits& t, const QString&) {
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM complaints WHERE party_id = ? AND id <> 'complaint-1'"_s, t.customerParty), 0)
+             << "no complaint for the customer who went";
+       }},
+      // A new chat, its customer picked as he goes.
+      {"chat_party_pick", "/chat-inbox", "parties", "{customer}",
+       [](ScreenWaits& t, QWidget* p) {
+         spawn(newChatMessage(p, t.app(), t.biz.businessId), p);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownScreen<RichPartyPicker>() != nullptr; }));
+       },
+       [](ScreenWaits& t) { ScreenWaits::chooseParty(t.customerParty); },
+       {}, nullptr, nullptr, nullptr, {}, {},
+       [](ScreenWaits& t, const QString& said) {
+         const QString conversation = conversationIdFor(t.biz.businessId, t.customerParty);
+         for (QWidget* top : QApplication::topLevelWidgets())
+           for (ChatScreen* chat : top->findChildren<ChatScreen*>())
+             EXPECT_FALSE(chat->isVisible() && chat->conversationId() == conversation) << "no chat opened with a customer who went";
+         EXPECT_EQ(said, kRowGoneWords) << "the user is told he went";
+       }},
   };
 }
 
@@ -367,9 +586,9 @@ std::vector<WaitCase> waitCases() {
     if (a.change) out.push_back({a, Moved::changed});
     out.push_back({a, Moved::closed});
   }
-  // The picker of a day: midnight passes while it is open.
+  // An action that takes a day: midnight passes while it waits.
   for (const WaitingAction& a : waitingActions())
-    if (std::string(a.what) == "supplier_opening_date") out.push_back({a, Moved::midnight});
+    if (a.dayKept) out.push_back({a, Moved::midnight});
   return out;
 }
 
@@ -412,6 +631,7 @@ TEST_P(ScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) {
       EXPECT_EQ(value(u"SELECT COALESCE(deleted_by, '') FROM %1 WHERE id = ?"_s.arg(table), id), u"other-device"_s) << "the trash stands";
       EXPECT_FALSE(a.success.contains(said)) << "success shown: " << said.toStdString();
       EXPECT_TRUE(said.isEmpty() || said == kRowGoneWords || (!a.goneWords.isEmpty() && said == a.goneWords)) << "said: " << said.toStdString();
+      if (a.goneKept) a.goneKept(*this, said);
       break;
     case Moved::changed:
       if (a.changeKept) {
@@ -432,10 +652,10 @@ TEST_P(ScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) {
     }
     case Moved::midnight: {
       EXPECT_EQ(Clock::current().now().toLocalTime().date(), startDay.addDays(1));
-      const qint64 asOf = count(u"SELECT COALESCE(opening_as_of, 0) FROM supplier_accounts WHERE party_id = ? AND deleted_at IS NULL"_s, id);
-      EXPECT_TRUE(a.success.contains(said)) << "said: " << said.toStdString();
-      EXPECT_EQ(QDateTime::fromSecsSinceEpoch(asOf).toLocalTime().date(), startDay.addDays(-1))
-          << "the day picked, counted from the day the picker opened on";
+      if (!a.success.isEmpty()) {
+        EXPECT_TRUE(a.success.contains(said)) << "said: " << said.toStdString();
+      }
+      a.dayKept(*this, startDay);
       break;
     }
   }

@@ -52,6 +52,11 @@ QCoro::Task<> newChatMessage(QWidget* context, ProviderContainer& container, QSt
   QPointer<QWidget> self(context);
   const std::optional<db::Party> party = co_await showPartyPicker(context, container, businessId, QStringLiteral("customer"));
   if (!self || !party) co_return;
+  // Picked as a pull put him in the trash: no chat opens with a customer who went.
+  if (party->deletedAt()) {
+    showSnack(self, currentStrings()[Txt::deletedFindInTrash], {.error = true});
+    co_return;
+  }
   openChat(self, businessId, party->id());
 }
 

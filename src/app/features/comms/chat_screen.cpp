@@ -676,6 +676,13 @@ QCoro::Task<> ChatScreen::deleteChatTask(QPointer<ChatScreen> self) {
   const Strings& s = currentStrings();
   const bool yes = co_await confirmDialog(self, s[Txt::deleteChatQ], s[Txt::deleteChat], s[Txt::deleteAction]);
   if (!yes || !self || !self->container_) co_return;
+  // A customer put in the trash while the question was open (here, or by a pull of
+  // another device's delete) keeps his chat as it was.
+  const std::optional<db::Party> party = Phase1Queries(self->container_->read(dbProvider)).getParty(self->partyId_);
+  if (!party || party->deletedAt()) {
+    showSnack(self, s[Txt::deletedFindInTrash], {.error = true});
+    co_return;
+  }
   ChatRepo::clearChat(self->container_->read(userPrefsProvider), self->convId_);
   requestSync(*self->container_);
   showSnack(self, s[Txt::chatDeleted]);

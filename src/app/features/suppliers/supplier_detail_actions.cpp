@@ -281,7 +281,8 @@ QCoro::Task<> SupplierDetailScreen::deleteCorrectionTask(QPointer<SupplierDetail
     showSnack(self, now[Txt::apDeleted]);
     requestSync(*self->container_, self);
   } else {
-    showSnack(self, now[Txt::somethingWentWrong], supActError());
+    // The correction, or its supplier, went while the question was open.
+    showSnack(self, now[Txt::deletedFindInTrash], supActError());
   }
 }
 

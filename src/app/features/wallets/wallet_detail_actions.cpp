@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "core/account/app_mode.h"
-#include "core/account/danger_service.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
@@ -43,6 +42,7 @@
 #include "core/util/animation_speed.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/account/control_seams.h"
 #include "features/common/account/email_code_confirm.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/account/reveal_gate.h"
@@ -72,10 +72,11 @@ QString keyed(const Strings& s, const char* key) { return textOr(s.extraTexts(),
 
 SnackOptions errorSnack() { return SnackOptions{std::nullopt, true, {}}; }
 
+// The code is checked by the same service that sent it.
 QCoro::Task<> verifyBulkDelete(QPointer<ProviderContainer> container, QString code) {
   if (!container) throw AppError::withCode(QStringLiteral("cancelled"));
-  DangerService& danger = container->read(dangerServiceProvider);
-  auto checking = danger.verifyOtp(QStringLiteral("bulk_delete"), code);
+  const EmailCodeSeam seam = container->read(emailCodeSeamProvider);
+  auto checking = seam.verify(QStringLiteral("bulk_delete"), code);
   co_await checking;
 }
 
