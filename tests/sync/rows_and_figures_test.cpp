@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "core/db/change_bus.h"
+#include "core/repos/entry_repo.h"
 #include "core/sync/realtime_service.h"
 #include "core/util/time_util.h"
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
+#include "proxied_two_devices.h"
 #include "two_devices.h"
 
 namespace qirvane {
 namespace {
 
+using test::AnswerProxy;
 using test::await;
 using test::Device;
 using test::TwoDevicesTest;
@@ -141,6 +144,58 @@ INSTANTIATE_TEST_SUITE_P(
         PaymentCase{"EditedLive", [](Device& d) { editToldPayment(d, 36500); }, 36500, PaymentArrives::live},
         PaymentCase{"TrashedLive", [](Device& d) { trashToldPayment(d); }, 0, PaymentArrives::live}),
     [](const ::testing::TestParamInfo<PaymentCase>& info) { return std::string(info.param.name); });
+
+// A run whose push is answered late stores the backend's copy of the row it pushed (here
+// trashed by the other device meanwhile): the screens learn of it with the balances the
+// run rebuilds after it, not with the balance of the edit it replaced.
+class AnsweredRowsAndFiguresTest : public test::ProxiedTwoDevicesTest {
+ protected:
+  void SetUp() override {
+    ProxiedTwoDevicesTest::SetUp();
+    party(one, QStringLiteral("p1"), QStringLiteral("Ahmed"));
+    one.db->transaction([&] {
+      OutboxTx tx(*one.db);
+      tx.insert<db::KhatasTable>(db::KhatasCompanion::insert(kToldKhata, biz, QStringLiteral("p1")));
+      tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(QStringLiteral("k1-gave"), biz, kToldKhata, QStringLiteral("gave"), 45125, kToldDay));
+      tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(kToldPayment, biz, kToldKhata, QStringLiteral("received"), 35000, kToldDay));
+    });
+    converge();
+  }
+};
+
+TEST_F(AnsweredRowsAndFiguresTest, TheBackendsCopyStoredByALateAnswerIsToldWithTheBalancesItMoves) {
+  ASSERT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
+  // The devices keep the backend's stamps in whole seconds: the trash below must read as
+  // newer than the version device two edits.
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  ASSERT_TRUE(test::eventually([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
+
+  proxy->onNext(AnswerProxy::Act::hold, "POST", QStringLiteral("/rest/v1/entries"));
+  EditEntryArgs e;
+  e.actorUserId = owner;
+  e.amountPaisa = 36500;
+  e.date = kToldDay;
+  e.entryId = kToldPayment;
+  e.notify = false;
+  ASSERT_EQ(EntryRepo(*two.db).editEntry(e), LedgerResult::Written);
+  ASSERT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
+
+  std::vector<ToldFigures> told;
+  QObject listening;
+  const auto watched = two.db->watch<ToldFigures>([&] { return toldFiguresOf(two); });
+  watched->listen(&listening, [&](const ToldFigures& f) { told.push_back(f); });
+  auto run = two.engine->syncNow();
+  ASSERT_TRUE(test::eventually([&] { return proxy->held() == 1; }));
+  ASSERT_EQ(EntryRepo(*one.db).moveToTrash(kToldPayment, owner, false, false), LedgerResult::Written);
+  ASSERT_TRUE(await(one.engine->syncNow(), 60000).ok());
+
+  const SyncReport r = awaitMoving(std::move(run), 500);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_GT(told.size(), 1u);
+  for (const ToldFigures& f : told) EXPECT_TRUE(f.agree()) << f.text();
+  EXPECT_EQ(told.back().paid, 0) << told.back().text();
+}
 
 }  // namespace
 }  // namespace qirvane
