@@ -397,6 +397,16 @@ class BackendStore {
   bool partFitsEntry(const Identity& who, const TableLayout& tbl, const Payload& row, const std::optional<Payload>& existing,
                      const Payload& perms, Payload* toWrite) const;
   bool installmentFits(const Payload& row, const std::optional<Payload>& existing, Payload* toWrite) const;
+  // The approval rule as it stands (store_approvals.cpp): after a staff member's new row
+  // of a table whose rows are each one action of the approval catalogue, the request his
+  // device would have filed, when the rule asks for it and none is stored; and his
+  // device's own request for an action the backend filed already, put in the trash as it
+  // is written, so that the filed one stays the only one.
+  void fileRuledApproval(const Identity& who, const TableLayout& tbl, const Payload& stored, QList<RowChange>* changes);
+  void yieldToFiledApproval(const Identity& who, const TableLayout& tbl, const std::optional<Payload>& existing,
+                            Payload* toWrite) const;
+  bool hasRequestFor(const QString& businessId, const QString& employeeId, const QString& actionType,
+                     const QString& table, const QString& rowId) const;
   qint64 liveLegsTotal(const QString& businessId, const QString& entryId, const QString& exceptId) const;
   // A stored row of the table under the business, or none.
   std::optional<Payload> businessRow(const char* table, const QString& id, const QString& businessId) const;

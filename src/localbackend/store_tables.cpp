@@ -685,6 +685,7 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
   QList<Payload> written;
   QList<std::pair<QString, Payload>> changes;
   QList<Payload> legChanges;  // an entry's legs trashed with a member's change of it
+  QList<RowChange> requests;   // approval requests the rule files
   for (const Payload& row : checked) {
     auto existing = storedRow(*tbl, row.str(tbl->rowIdKey));
     Payload merged = existing ? *existing : Payload();
@@ -692,7 +693,9 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
     Payload toWrite = row;
     checkRowWrite(who, mine, *tbl, merged, existing, &toWrite);
     if (existing && ignoreDuplicates) continue;
+    yieldToFiledApproval(who, *tbl, existing, &toWrite);
     Payload stored = writeRow(*tbl, toWrite, existing);
+    if (!existing) fileRuledApproval(who, *tbl, stored, &requests);
     if (tbl->name == QLatin1String("business_members")) followStaffMembership(stored.str(QStringLiteral("user_id")));
     if (tbl->name == QLatin1String("khatas") && existing && hiddenFromCustomer(*existing) && !hiddenFromCustomer(stored))
       restampUnderKhata(stored.str(QStringLiteral("business_id")), stored.str(QStringLiteral("id")));
@@ -704,6 +707,7 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
   tx.commit();
   for (const auto& [type, rec] : changes) emitChange(tbl->name, type, rec);
   for (const Payload& rec : std::as_const(legChanges)) emitChange(QStringLiteral("wallet_transactions"), QStringLiteral("UPDATE"), rec);
+  for (const RowChange& c : std::as_const(requests)) emitChange(c.table, c.type, c.record);
   return written;
 }
 

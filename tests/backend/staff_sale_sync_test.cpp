@@ -208,7 +208,9 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   // The owner's device sees it all.
   ASSERT_TRUE(settle(owner).ok());
   EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending' AND target_row_id = ?"), khataId), 1);
-  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending' AND target_row_id = ?"), partyId), 1);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending' AND deleted_at IS NULL AND target_row_id = ?"),
+                        partyId),
+            1);
   EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM party_phones WHERE party_id = ?"), partyId), 1);
   EXPECT_GE(owner.count(QStringLiteral("SELECT COUNT(*) FROM edit_logs WHERE actor_user_id = ?"), staffId), 3);
   EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE khata_id = ?"), khataId), 3);  // sale, down payment, markup

@@ -1,0 +1,240 @@
+// The owner asks approval for a staff member's new customers while the staff device is
+// offline; the staff member adds a customer and syncs. Through the local backend with
+// an owner's and a staff device: whether or not the staff device had pulled the rule
+// before it wrote the customer, and whether the owner pulls after the staff device's
+// whole push or between its customer and the rest of it, the owner's queue holds one
+// request for the customer, and approving or rejecting it ends alike on both devices.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/social_queries.h"
+#include "core/repos/approval_repo.h"
+#include "core/repos/approval_undo_wiring.h"
+#include "core/repos/ledger_stock_port.h"
+#include "core/repos/party_repo.h"
+#include "core/repos/supplier_repo.h"
+#include "core/sync/sync_engine.h"
+#include "local_backend_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+
+// One device with the repositories a customer's addition and its approval go through.
+struct RuleDevice {
+  std::unique_ptr<HttpBackendClient> client;
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<SyncEngine> engine;
+  std::unique_ptr<StockLedgerPort> stock;
+  std::unique_ptr<SupplierRepo> suppliers;
+  std::unique_ptr<RepoLedgerUndo> ledgerUndo;
+  std::unique_ptr<RepoStockUndo> stockUndo;
+  std::unique_ptr<ApprovalRepo> approvals;
+  std::unique_ptr<PartyRepo> parties;
+
+  template <typename... Args>
+  qint64 count(const QString& sql, const Args&... args) {
+    return query::scalar<qint64>(db->connection(), sql, args...);
+  }
+  template <typename... Args>
+  QStringList texts(const QString& sql, const Args&... args) {
+    return query::queryMapped<QString>(db->connection(), sql, [](const sqlite::Statement& s) { return s.text(0); }, args...);
+  }
+  QStringList refusals() { return texts(QStringLiteral("SELECT table_name || '/' || row_id || ': ' || error FROM sync_refusals")); }
+};
+
+enum class RulePull { afterTheWholePush, betweenTheCustomerAndTheRest };
+enum class RuleDecision { approve, reject };
+
+struct RuleCase {
+  const char* name;
+  bool staffPulledTheRule;  // the staff device wrote the customer knowing the rule
+  RulePull ownerPull;
+  RuleDecision decision;
+};
+
+class ApprovalRuleSyncTest : public test::LocalBackendTest, public ::testing::WithParamInterface<RuleCase> {
+ protected:
+  void SetUp() override {
+    LocalBackendTest::SetUp();
+    if (HasFatalFailure()) return;
+    Payload shop = business(biz, ownerA);
+    shop.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
+    await(a->upsert(QStringLiteral("businesses"), {shop}));
+    owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  }
+  void TearDown() override {
+    for (RuleDevice* d : {&staff, &owner}) {
+      d->parties.reset();
+      d->approvals.reset();
+      d->stockUndo.reset();
+      d->ledgerUndo.reset();
+      d->suppliers.reset();
+      d->stock.reset();
+      d->engine.reset();
+      d->db.reset();
+      d->client.reset();
+    }
+  }
+  RuleDevice device(const QString& name, const QString& login, const QString& password) {
+    RuleDevice d;
+    d.client = client(name + QStringLiteral("-device"));
+    await(d.client->signInWithPassword(login, password));
+    d.db = AppDb::openFile(dir.filePath(name + QStringLiteral(".sqlite")), name);
+    d.engine = std::make_unique<SyncEngine>(*d.db, *d.client);
+    d.engine->attemptLimitMs = 5000;
+    d.stock = std::make_unique<StockLedgerPort>(*d.db);
+    d.suppliers = std::make_unique<SupplierRepo>(*d.db);
+    d.ledgerUndo = std::make_unique<RepoLedgerUndo>(*d.db, d.stock.get(), d.suppliers.get());
+    d.stockUndo = std::make_unique<RepoStockUndo>(*d.db, *d.suppliers);
+    d.approvals = std::make_unique<ApprovalRepo>(*d.db, ApprovalPorts{d.ledgerUndo.get(), d.stockUndo.get(), nullptr});
+    d.parties = std::make_unique<PartyRepo>(*d.db, LedgerPorts{d.approvals.get(), d.stock.get(), nullptr});
+    return d;
+  }
+  static SyncReport settle(RuleDevice& d) {
+    SyncReport r;
+    for (int i = 0; i < 4; ++i) {
+      r = await(d.engine->syncNow(), 60000);
+      if (r.ok() && d.count(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0) break;
+    }
+    return r;
+  }
+  // The owner's rights for the staff member, set as the employee form sets them.
+  void setRights(bool askApproval) {
+    Payload perms;
+    perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
+    if (askApproval) perms.set(QStringLiteral("approve_customer_add"), "true");
+    Payload b;
+    b.set(QStringLiteral("action"), "set_perms").set(QStringLiteral("businessId"), biz).set(QStringLiteral("userId"), staffId);
+    b.set(QStringLiteral("permissions"), perms);
+    await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, b));
+    const SyncReport r = settle(owner);
+    ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+  }
+  // A staff login that may add customers, with no approval asked yet, synced.
+  void makeStaff() {
+    ASSERT_TRUE(settle(owner).ok());
+    Payload perms;
+    perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
+    Payload create;
+    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444444");
+    create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
+    const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+    staffId = login.str(QStringLiteral("userId"));
+    staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
+    ASSERT_TRUE(settle(staff).ok());
+    ASSERT_TRUE(settle(owner).ok());
+  }
+  // The live requests a device holds for the customer: "id status" each.
+  static QStringList requests(RuleDevice& d, const QString& partyId) {
+    return d.texts(QStringLiteral("SELECT id || ' ' || status FROM action_approvals WHERE target_row_id = ? AND deleted_at IS NULL ORDER BY id"),
+                   partyId);
+  }
+  static bool live(RuleDevice& d, const QString& partyId) {
+    return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = ? AND deleted_at IS NULL"), partyId) == 1;
+  }
+
+  RuleDevice owner, staff;
+  QString staffId;
+  const QString biz = QStringLiteral("biz-a");
+};
+
+TEST_P(ApprovalRuleSyncTest, TheOwnersQueueHoldsOneRequestAndItsDecisionEndsAlikeOnBothDevices) {
+  const RuleCase& c = GetParam();
+  makeStaff();
+  if (HasFatalFailure()) return;
+  // The owner turns the rule on and syncs; the staff device pulls it, or is offline.
+  setRights(true);
+  if (HasFatalFailure()) return;
+  if (c.staffPulledTheRule) {
+    ASSERT_TRUE(settle(staff).ok());
+  }
+
+  // Offline, the staff member adds a customer through the customer form's write.
+  PartyFields f;
+  f.name = QStringLiteral("Naseem");
+  const QString partyId = staff.parties->createParty(staffId, biz, QStringLiteral("customer"), f, true);
+  ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE target_row_id = ?"), partyId),
+            c.staffPulledTheRule ? 1 : 0);
+
+  auto decide = [&](const QString& id) {
+    if (c.decision == RuleDecision::approve) {
+      owner.approvals->approve(id, ownerA);
+    } else {
+      ASSERT_TRUE(owner.approvals->reject(id, ownerA, QStringLiteral("not ours")));
+    }
+    ASSERT_TRUE(settle(owner).ok());
+  };
+  auto pending = [&] { return Phase4ReportQueries(*owner.db).pendingApprovalsRaw(biz); };
+
+  if (c.ownerPull == RulePull::betweenTheCustomerAndTheRest) {
+    // The staff device's push sends the customer's row, and the connection drops
+    // before the rest; the owner pulls and decides before the staff device sends it.
+    const QStringList rows = staff.texts(QStringLiteral("SELECT payload_json FROM outbox WHERE table_name = 'parties' AND row_id = ?"), partyId);
+    ASSERT_EQ(rows.size(), 1);
+    await(staff.client->upsert(QStringLiteral("parties"), {Payload::parse(rows.first())}));
+    staff.db->connection().run(QStringLiteral("DELETE FROM outbox WHERE table_name = 'parties' AND row_id = ?"), partyId);
+    ASSERT_TRUE(settle(owner).ok());
+    const auto queue = pending();
+    ASSERT_EQ(queue.size(), 1) << owner.texts(QStringLiteral("SELECT id || ' ' || action_type || ' ' || target_row_id FROM action_approvals")).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(queue.first().targetRowId(), partyId);
+    EXPECT_TRUE(live(owner, partyId));
+    decide(queue.first().id());
+    if (HasFatalFailure()) return;
+    const SyncReport r = settle(staff);
+    ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+    ASSERT_TRUE(settle(owner).ok());
+  } else {
+    const SyncReport r = settle(staff);
+    ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+    ASSERT_TRUE(settle(owner).ok());
+    // One request, as the customer form files it; the customer stands meanwhile, as
+    // every staff action does until the owner decides.
+    const auto queue = pending();
+    ASSERT_EQ(queue.size(), 1);
+    const db::ActionApproval& request = queue.first();
+    EXPECT_EQ(request.actionType(), QStringLiteral("customer_add"));
+    EXPECT_EQ(request.targetTable(), QStringLiteral("parties"));
+    EXPECT_EQ(request.targetRowId(), partyId);
+    EXPECT_EQ(request.employeeId(), staffId);
+    EXPECT_EQ(request.createdBy(), std::optional<QString>(staffId));
+    EXPECT_EQ(request.summary(), std::optional<QString>(QStringLiteral("Added customer Naseem")));
+    EXPECT_EQ(request.undoJson(), std::optional<QString>());
+    EXPECT_TRUE(live(owner, partyId));
+    decide(request.id());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(settle(staff).ok());
+  }
+
+  // Both devices hold the one request, decided, and the customer as the decision left it.
+  const QString status = c.decision == RuleDecision::approve ? QStringLiteral("approved") : QStringLiteral("rejected");
+  const QStringList held = requests(owner, partyId);
+  ASSERT_EQ(held.size(), 1) << held.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(held.first().endsWith(QLatin1Char(' ') + status)) << held.first().toStdString();
+  EXPECT_EQ(requests(staff, partyId), held);
+  EXPECT_TRUE(pending().isEmpty());
+  for (RuleDevice* d : {&owner, &staff}) {
+    EXPECT_EQ(live(*d, partyId), c.decision == RuleDecision::approve);
+    EXPECT_EQ(d->refusals().join(QLatin1Char('|')).toStdString(), "");
+    EXPECT_EQ(d->count(QStringLiteral("SELECT COUNT(*) FROM outbox")), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApprovalRuleSyncTest,
+    ::testing::Values(RuleCase{"RuleNotPulledOwnerPullsAfterApprove", false, RulePull::afterTheWholePush, RuleDecision::approve},
+                      RuleCase{"RuleNotPulledOwnerPullsAfterReject", false, RulePull::afterTheWholePush, RuleDecision::reject},
+                      RuleCase{"RuleNotPulledOwnerPullsBetweenApprove", false, RulePull::betweenTheCustomerAndTheRest, RuleDecision::approve},
+                      RuleCase{"RuleNotPulledOwnerPullsBetweenReject", false, RulePull::betweenTheCustomerAndTheRest, RuleDecision::reject},
+                      RuleCase{"RulePulledOwnerPullsAfterApprove", true, RulePull::afterTheWholePush, RuleDecision::approve},
+                      RuleCase{"RulePulledOwnerPullsAfterReject", true, RulePull::afterTheWholePush, RuleDecision::reject},
+                      RuleCase{"RulePulledOwnerPullsBetweenApprove", true, RulePull::betweenTheCustomerAndTheRest, RuleDecision::approve},
+                      RuleCase{"RulePulledOwnerPullsBetweenReject", true, RulePull::betweenTheCustomerAndTheRest, RuleDecision::reject}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qirvane
