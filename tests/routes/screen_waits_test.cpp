@@ -48,7 +48,10 @@
 #include "features/parties/customer_detail_screen.h"
 #include "features/products/product_detail_screen.h"
 #include "features/reminders/reminder_detail_screen.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/stock/bare_stock_in_screen.h"
+#include "features/stock/stock_history_screen.h"
+#include "features/stock/stock_movement_detail.h"
 #include "features/suppliers/supplier_detail_screen.h"
 #include "features/suppliers/supplier_payment_view_screen.h"
 #include "features/tools/investor_form_screen.h"
@@ -102,6 +105,8 @@ struct WaitingAction {
   // For an action that takes a day: what it wrote when midnight passed during the wait,
   // given the day the action started on.
   std::function<void(ScreenWaits&, const QDate& startDay)> dayKept = {};
+  // The wait is a snack's action: it stays shown across the move.
+  bool waitsOnSnack = false;
 };
 
 struct WaitCase {
@@ -119,6 +124,9 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
     // Goods put on the shelf with no bill.
     run(u"INSERT INTO stock_movements (id, business_id, product_id, qty, reason, created_at, updated_at) "
         "VALUES ('move-bare', '%1', 'product-000000', 12, 'restock', 1718000000, 1718000000)"_s.arg(biz.businessId));
+    // Goods sent to another place.
+    run(u"INSERT INTO stock_movements (id, business_id, product_id, qty, reason, created_at, updated_at) "
+        "VALUES ('move-sent', '%1', 'product-000001', -4, 'transfer_out', 1718000000, 1718000000)"_s.arg(biz.businessId));
     // A correction of the supplier's balance.
     run(u"INSERT INTO supplier_corrections (id, business_id, supplier_party_id, was_paisa, target_paisa, delta_paisa, corrected_on, "
         "created_at, updated_at) VALUES ('fix-1', '%1', '%2', 0, 50000, 50000, 1718000000, 0, 0)"_s.arg(biz.businessId, supplierId));
@@ -133,6 +141,7 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
   }
   using RouteFixture::biz;
   using RouteFixture::customerParty;
+  using RouteFixture::window;
   ProviderContainer& app() { return *container; }
   QString rowId(const WaitingAction& a) {
     return placed(QString::fromLatin1(a.rowId));
@@ -510,6 +519,35 @@ std::vector<WaitingAction> waitingActions() {
        },
        ScreenWaits::yes, {u"Deleted"_s}, "UPDATE supplier_corrections SET note = 'Counted again', updated_at = 1718460000 WHERE id = ?",
        "note", "Counted again"},
+      // A transfer taken back; its "Undo" pressed after another device restored it and
+      // took it back again, or sent a change of it.
+      {"stock_transfer_undo", "/products/stock-in/history", "stock_movements", "move-sent",
+       [](ScreenWaits& t, QWidget* p) {
+         // The snack's own time stands still while the world moves.
+         t.time_.emplace(Clock::current().now().toMSecsSinceEpoch());
+         auto* history = ScreenWaits::page<StockHistoryScreen>(p);
+         history->goTab(1);
+         settle();
+         const QList<StockHistoryRow> rows = history->shownRows(1);
+         const auto sent = std::find_if(rows.begin(), rows.end(), [](const StockHistoryRow& r) { return r.move.id() == u"move-sent"; });
+         ASSERT_NE(sent, rows.end()) << "the transfer shows";
+         history->openRow(1, int(sent - rows.begin()));
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownScreen<StockMovementDetail>() != nullptr; }));
+         ScreenWaits::shownScreen<StockMovementDetail>()->takeBackButton()->click();
+         ScreenWaits::confirmShows();
+         ScreenWaits::yes(t);
+         ASSERT_TRUE(ScreenWaits::waitShown([p] {
+           SnackBarHost* host = SnackBarHost::of(p->window());
+           return host && host->current() && host->current()->actionButton();
+         })) << "the take-back offers its undo";
+       },
+       [](ScreenWaits& t) {
+         SnackBarHost* host = SnackBarHost::of(t.window.get());
+         if (host && host->current() && host->current()->actionButton()) host->current()->actionButton()->click();
+         settle();
+       },
+       {}, "UPDATE stock_movements SET deleted_at = NULL, deleted_by = NULL, note = 'Sent back', updated_at = 1718460000 WHERE id = ?",
+       "note", "Sent back", {}, {}, {}, {}, true},
       // The customer goes while the shop's side blocks the chat; the customer blocks it
       // from his side meanwhile.
       {"chat_block", "/chat?biz={biz}&party={customer}", "parties", "{customer}",
@@ -605,12 +643,13 @@ TEST_P(ScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) {
   QWidget* page = AppRouter::instance().view()->top();
   if (c.moved == Moved::midnight) beforeMidnight();
   const QDate startDay = Clock::current().now().toLocalTime().date();
-  const qint64 before = writtenFor(id);
-  const qint64 outboxBefore = outbox();
-
   a.start(*this, page);
   if (HasFatalFailure()) return;
-  test::hideShownSnacks();
+  if (!a.waitsOnSnack) test::hideShownSnacks();
+  // Counted once the wait shows: what led to it (a take-back before its undo) is not
+  // the write that waits.
+  const qint64 before = writtenFor(id);
+  const qint64 outboxBefore = outbox();
   switch (c.moved) {
     case Moved::trashed: trash(table, id); break;
     case Moved::changed: pulled(table, QString::fromLatin1(a.change), id); break;

@@ -129,18 +129,25 @@ std::optional<QDateTime> TransferRepo::trashLeg(const QString& actor, const QStr
   });
 }
 
-void TransferRepo::restoreLeg(const QString& actor, const QString& movementId, const QDateTime& stamp) {
+bool TransferRepo::restoreLeg(const QString& actor, const QString& movementId, const QDateTime& stamp) {
   if (!ports_.stock) throw AppError::withCode(QStringLiteral("no_stock_port"), QStringLiteral("transfer"));
-  db_.transaction([&] {
+  return db_.transaction([&]() -> bool {
     const auto m = movement(movementId);
-    if (!m) return;
+    if (!m) return false;
     const std::optional<QString> pair = m->transferPairId() && !m->transferPairId()->isEmpty() ? m->transferPairId() : std::nullopt;
+    const qint64 taken = query::scalar<qint64>(
+        db_.connection(),
+        pair ? QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE transfer_pair_id = ? AND deleted_at = ?")
+             : QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE id = ? AND deleted_at = ?"),
+        pair.value_or(movementId), toUnixSeconds(stamp));
+    if (taken == 0) return false;
     if (pair) ports_.stock->reverseMovementGroup(actor, QStringLiteral("transfer_pair_id"), true, stamp, *pair);
     else ports_.stock->reverseMovementsByIds(actor, {movementId}, true, stamp);
     Payload after;
     after.set("qty", m->qty()).set("product_id", m->productId()).set("note", m->note());
     OutboxTx(db_).writeEditLog({QStringLiteral("restore"), actor, m->businessId(), pair.value_or(movementId),
                                 QStringLiteral("stock_movements"), std::nullopt, after});
+    return true;
   });
 }
 

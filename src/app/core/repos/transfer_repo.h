@@ -39,7 +39,9 @@ class TransferRepo {
   std::optional<QString> send(const TransferArgsOut& a);
   // The stamp used, or none when nothing was trashed.
   std::optional<QDateTime> trashLeg(const QString& actorUserId, const QString& movementId);
-  void restoreLeg(const QString& actorUserId, const QString& movementId, const QDateTime& stamp);
+  // Brings back the legs trashed with `stamp`. False, and nothing written, when none
+  // carries it any more (restored, or taken back again, elsewhere meanwhile).
+  bool restoreLeg(const QString& actorUserId, const QString& movementId, const QDateTime& stamp);
 
   std::optional<QString> businessName(const QString& businessId);
   std::optional<db::StockMovement> movement(const QString& movementId);

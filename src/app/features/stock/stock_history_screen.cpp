@@ -798,10 +798,17 @@ void StockHistoryScreen::openDetail(const StockHistoryRow& row) {
     o.onAction = [self, cp, taken] {
       const auto actor = currentUserId();
       if (!cp || !actor) return;
-      if (!runUserWrite(self, [&] { cp->read(transferRepoProvider).restoreLeg(*actor, taken->movementId, taken->stamp); },
-                        QStringLiteral("transfer undo")))
+      const std::optional<bool> back = userWriteValue(
+          self, [&] { return cp->read(transferRepoProvider).restoreLeg(*actor, taken->movementId, taken->stamp); },
+          QStringLiteral("transfer undo"));
+      if (!back) return;
+      if (*back) {
+        requestSync(*cp);
         return;
-      requestSync(*cp);
+      }
+      // Another device restored it meanwhile (it stands), or took it back again.
+      const auto now = cp->read(transferRepoProvider).movement(taken->movementId);
+      if (self && (!now || now->deletedAt())) showSnack(self, currentStrings()[Txt::deletedFindInTrash], {.error = true});
     };
     showSnack(self, histText(s, "trUndone", "Transfer taken back"), o);
   }(self, container_, row), this, QStringLiteral("stock movement detail"));
