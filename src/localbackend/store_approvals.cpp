@@ -83,7 +83,7 @@ void BackendStore::fileRuledApproval(const Identity& who, const TableLayout& tbl
   if (isOwner(who.userId, biz)) return;
   const auto perms = memberPermissions(who.userId, biz);
   // Only the text "true" asks approval, as on the device.
-  if (!perms || perms->str(QString::fromLatin1(rule->approvalKey)) != QLatin1String("true")) return;
+  if (!perms || !perms->isObject() || perms->json().value(rule->approvalKey, Json()) != Json("true")) return;
   const QString action = QString::fromLatin1(rule->actionType);
   if (hasRequestFor(biz, who.userId, action, tbl.name, rowId)) return;
   const TableLayout* approvals = table(kApprovals);

@@ -22,6 +22,7 @@
 namespace qirvane {
 namespace {
 
+using Json = Payload::Json;
 using test::await;
 
 // One device with the repositories a customer's addition and its approval go through.
@@ -221,6 +222,65 @@ TEST_P(ApprovalRuleSyncTest, TheOwnersQueueHoldsOneRequestAndItsDecisionEndsAlik
     EXPECT_EQ(live(*d, partyId), c.decision == RuleDecision::approve);
     EXPECT_EQ(d->refusals().join(QLatin1Char('|')).toStdString(), "");
     EXPECT_EQ(d->count(QStringLiteral("SELECT COUNT(*) FROM outbox")), 0);
+  }
+}
+
+// The rule as the backend reads it, row by row as a staff member's pushes bring them:
+// only the text "true" asks approval, the word of the summary follows the party's kind,
+// and a row that never reached the books, or the owner's own, files nothing.
+TEST_F(ApprovalRuleSyncTest, TheBackendFilesTheRequestOnlyWhereTheDeviceWouldHave) {
+  makeStaff();
+  if (HasFatalFailure()) return;
+  const struct {
+    const char* what;
+    Json approvalKey;  // the value of "approve_customer_add" (null: absent)
+    bool byOwner;
+    const char* kind;
+    bool trashed;
+    const char* summary;  // the request filed, or none
+  } cases[] = {
+      {"a customer", "true", false, "customer", false, "Added customer Kamran"},
+      {"a supplier", "true", false, "supplier", false, "Added supplier Kamran"},
+      {"a guarantor", "true", false, "guarantor", false, "Added guarantor Kamran"},
+      {"the key as a JSON boolean", true, false, "customer", false, nullptr},
+      {"the key \"false\"", "false", false, "customer", false, nullptr},
+      {"no key", Json(), false, "customer", false, nullptr},
+      {"a customer added in the trash", "true", false, "customer", true, nullptr},
+      {"the owner's own customer", "true", true, "customer", false, nullptr},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    Payload perms;
+    perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
+    if (!k.approvalKey.is_null()) perms.json()["approve_customer_add"] = k.approvalKey;
+    Payload b;
+    b.set(QStringLiteral("action"), "set_perms").set(QStringLiteral("businessId"), biz).set(QStringLiteral("userId"), staffId);
+    b.set(QStringLiteral("permissions"), perms);
+    await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, b));
+    const QString id = QStringLiteral("rule-party-%1").arg(++n);
+    Payload row = party(id, biz, QStringLiteral("Kamran"));
+    row.set(QStringLiteral("kind"), QString::fromLatin1(k.kind)).set(QStringLiteral("created_at"), "2026-02-01T10:00:00.000Z");
+    if (k.trashed) row.set(QStringLiteral("deleted_at"), "2026-02-01T10:00:01.000Z");
+    await((k.byOwner ? owner : staff).client->upsert(QStringLiteral("parties"), {row}));
+    TableQuery q = query(QStringLiteral("action_approvals"));
+    q.filters << RowFilter::eq(QStringLiteral("target_row_id"), id);
+    const QList<Payload> filed = await(a->select(q));
+    if (!k.summary) {
+      EXPECT_TRUE(filed.isEmpty()) << k.what;
+      continue;
+    }
+    ASSERT_EQ(filed.size(), 1) << k.what;
+    const Payload& r = filed.first();
+    EXPECT_EQ(r.str(QStringLiteral("summary")), QString::fromLatin1(k.summary)) << k.what;
+    EXPECT_EQ(r.str(QStringLiteral("action_type")), QStringLiteral("customer_add")) << k.what;
+    EXPECT_EQ(r.str(QStringLiteral("target_table")), QStringLiteral("parties")) << k.what;
+    EXPECT_EQ(r.str(QStringLiteral("employee_id")), staffId) << k.what;
+    EXPECT_EQ(r.str(QStringLiteral("created_by")), staffId) << k.what;
+    EXPECT_EQ(r.str(QStringLiteral("status")), QStringLiteral("pending")) << k.what;
+    EXPECT_TRUE(r.isNull(QStringLiteral("undo_json"))) << k.what;
+    EXPECT_EQ(r.optStr(QStringLiteral("decided_by")), std::nullopt) << k.what;
+    EXPECT_EQ(r.str(QStringLiteral("created_at")), QStringLiteral("2026-02-01T10:00:00.000Z")) << k.what;
+    EXPECT_EQ(r.str(QStringLiteral("updated_at")), r.str(QStringLiteral("created_at"))) << k.what;
   }
 }
 
