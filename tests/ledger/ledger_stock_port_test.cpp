@@ -7,6 +7,7 @@
 #include "core/repos/lot_repo.h"
 #include "core/repos/stock_ops.h"
 #include "core/stock/cost_engine.h"
+#include "features/common/stock/save_to_products.h"
 
 namespace qirvane::test {
 namespace {
@@ -117,6 +118,31 @@ TEST_F(RealStockSale, APieceAlreadySoldIsDroppedFromTheLineAndStockStaysWhole) {
   EXPECT_EQ(q.totalCostPaisa, 32000);
   EXPECT_EQ(lotStatus(lotIds[0]), "sold");
   EXPECT_DOUBLE_EQ(stockOf("phone"), 1);
+}
+
+TEST_F(RealStockSale, MovingATypedLineOntoANewProductSellsTheSamePiecesAgain) {
+  // The sale of a phone piece and of typed sugar; the sugar is then kept as a product and
+  // the lines are written anew with it: the phone line still sells its piece at its cost.
+  run("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES ('sugar', 'biz', 'Sugar', 0, 0)");
+  auto a = entry("gave", 40000 + 24000);
+  ProductSaleLine phone{QStringLiteral("phone"), std::nullopt, QStringLiteral("Phone"), 1, 40000};
+  phone.lotIds = {lotIds[1]};
+  ProductSaleLine sugar{std::nullopt, std::nullopt, QStringLiteral("Sugar"), 2, 12000};
+  a.productLines = {phone, sugar};
+  const QString id = add(a);
+  ASSERT_FALSE(id.isEmpty());
+  ASSERT_EQ(lotStatus(lotIds[1]), "sold");
+
+  clock.advance(60 * 1000);
+  const auto lines = saleLinesWithNewProduct(*db, id, QStringLiteral("Sugar"), QStringLiteral("sugar"));
+  ASSERT_TRUE(lines);
+  entries->setKhataProducts("owner", "k1", *lines);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sale_items WHERE entry_id = ? AND product_id = 'sugar' AND deleted_at IS NULL", id), 1);
+  EXPECT_EQ(lotStatus(lotIds[1]), "sold") << "the piece the line sold";
+  EXPECT_EQ(lotStatus(lotIds[0]), "in_stock");
+  EXPECT_DOUBLE_EQ(stockOf("phone"), 1);
+  EXPECT_EQ(count("SELECT unit_cost_paisa FROM sale_items WHERE entry_id = ? AND product_id = 'phone' AND deleted_at IS NULL", id), 32000);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_lots WHERE status = 'in_stock' AND product_id = 'phone'"), 1) << "stock and pieces agree";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/lot_repo.h"
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
@@ -73,6 +74,19 @@ std::optional<QList<ProductSaleLine>> linesWithNewProduct(const QList<db::SaleIt
   return out;
 }
 
+std::optional<QList<ProductSaleLine>> saleLinesWithNewProduct(AppDb& db, const QString& entryId, const QString& lineName,
+                                                              const QString& productId) {
+  const QList<db::SaleItem> items = RedesignHomeQueries(db).entrySaleItems(entryId);
+  auto lines = linesWithNewProduct(items, lineName, productId);
+  if (!lines) return lines;
+  LotRepo lots(db);
+  for (qsizetype i = 0; i < items.size() && i < lines->size(); ++i) {
+    if (items[i].costSource() != QStringLiteral("unit")) continue;
+    for (const db::StockLot& piece : lots.unitsOnSaleLine(items[i].id())) (*lines)[i].lotIds << piece.id();
+  }
+  return lines;
+}
+
 QCoro::Task<> saveLineToProducts(QWidget* contextIn, ProviderContainer& containerRef, SaveLineOffer offer) {
   QPointer<QWidget> context(contextIn);
   QPointer<ProviderContainer> container(&containerRef);
@@ -94,7 +108,7 @@ QCoro::Task<> saveLineToProducts(QWidget* contextIn, ProviderContainer& containe
       AppDb& db = container->read(dbProvider);
       RedesignHomeQueries q(db);
       if (const auto gave = q.principalGaveEntry(offer.khataId)) {
-        if (const auto lines = linesWithNewProduct(q.entrySaleItems(gave->id()), offer.name, product->id())) {
+        if (const auto lines = saleLinesWithNewProduct(db, gave->id(), offer.name, product->id())) {
           container->read(entryRepoProvider).setKhataProducts(currentUserId().value_or(QStringLiteral("offline")), offer.khataId, *lines);
           requestSync(*container, container);
         }

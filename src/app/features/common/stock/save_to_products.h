@@ -16,6 +16,7 @@ class QWidget;
 
 namespace qirvane {
 
+class AppDb;
 class ProviderContainer;
 
 struct SaveLineOffer {
@@ -35,6 +36,10 @@ std::optional<SaveLineOffer> saveToProductsOffer(const QList<khata::ItemLine>& l
 // line now on the new product; none when no item matches.
 std::optional<QList<ProductSaleLine>> linesWithNewProduct(const QList<db::SaleItem>& items, const QString& lineName,
                                                           const QString& productId);
+// The same for the sale entry's stored items, each line sold from pieces of stock naming
+// its pieces again, so that writing the lines anew sells the same pieces at their cost.
+std::optional<QList<ProductSaleLine>> saleLinesWithNewProduct(AppDb& db, const QString& entryId, const QString& lineName,
+                                                              const QString& productId);
 
 // Shows "<name> — Save to products?" with "Save" over the router's page stack.
 void armSaveToProductsOffer(ProviderContainer& container, const SaveLineOffer& offer);
