@@ -60,7 +60,7 @@ TEST(KhataListExport, TheBenchmarkBusiness) {
   o.cols << QStringLiteral("phone") << QStringLiteral("guarantor") << QStringLiteral("totalPrice");
   KbColumnInputs in;
   in.now = biz.asOf;
-  kbPrepareExport(*db, biz.businessId, in, o);
+  kbPrepareExport(db->connection(), biz.businessId, in, o);
   KhataBoardState st;
   const Strings& s = stringsFor(AppLanguage::en);
   QElapsedTimer clock;

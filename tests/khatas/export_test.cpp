@@ -126,7 +126,7 @@ TEST(KhataExport, CurrentDueCountsWhatFallsDueInTheWindow) {
     KhataBoardState st;
     if (cs.from) st.filter.dueFrom = localMidnight(*cs.from);
     if (cs.to) st.filter.dueTo = localMidnight(*cs.to);
-    EXPECT_EQ(kbCurrentDuePaisa(*f.db, item, st, now), cs.expected);
+    EXPECT_EQ(kbCurrentDuePaisa(f.db->connection(), item, st, now), cs.expected);
   }
 }
 

@@ -215,13 +215,18 @@ QByteArray khataBoardPdfBytes(const ChromeInputs& chromeIn, const KhataBoardTabl
   return renderPdf(doc, t.title);
 }
 
-QCoro::Task<> shareKhataBoardPdf(PresentContext ctx, ChromeInputs chrome, KhataBoardTable table,
-                                 std::optional<PdfDocConfig> config) {
+QCoro::Task<QByteArray> drawKhataBoardPdf(ChromeInputs chrome, KhataBoardTable table, std::optional<PdfDocConfig> config) {
   // The business's logo, promotional footer and stored signature, as on every document.
   auto completing = completeChrome(chrome);
   chrome = co_await completing;
   // The pages of a large shop's list take seconds: drawn on a worker, the window goes on.
   QFuture<QByteArray> drawing = QtConcurrent::run([chrome, table = std::move(table), config] { return khataBoardPdfBytes(chrome, table, config); });
+  co_return co_await drawing;
+}
+
+QCoro::Task<> shareKhataBoardPdf(PresentContext ctx, ChromeInputs chrome, KhataBoardTable table,
+                                 std::optional<PdfDocConfig> config) {
+  auto drawing = drawKhataBoardPdf(std::move(chrome), std::move(table), std::move(config));
   const QByteArray bytes = co_await drawing;
   if (!ctx.mounted()) {
     auto shared = shareDocBytes(bytes, kKhataBoardPdfName, ctx.registry);

@@ -64,6 +64,11 @@ KhataBoardGeometry khataBoardGeometry(const QList<KbExportColumn>& columns);
 QByteArray khataBoardPdfBytes(const ChromeInputs& chrome, const KhataBoardTable& table,
                               const std::optional<PdfDocConfig>& configOverride = std::nullopt);
 
+// The PDF with the business's logo, promotional footer and stored signature, its pages
+// drawn on a worker.
+QCoro::Task<QByteArray> drawKhataBoardPdf(ChromeInputs chrome, KhataBoardTable table,
+                                          std::optional<PdfDocConfig> config = std::nullopt);
+
 // Builds the PDF and presents it as "qirvane-khatas.pdf" (to the share sheet when the
 // screen is gone).
 QCoro::Task<> shareKhataBoardPdf(PresentContext ctx, ChromeInputs chrome, KhataBoardTable table,

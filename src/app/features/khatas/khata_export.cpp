@@ -2,12 +2,15 @@
 #include "core/l10n/count_text.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/trash_queries.h"
+#include "features/common/khata/khata_board_logic.h"
+#include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/khata_phone.h"
 #include "core/pdf/pdf_doc_config.h"
@@ -317,7 +320,7 @@ std::optional<KbExportBuild> kbBuildExport(const Strings& s, QList<KhataBoardIte
   return b;
 }
 
-qint64 kbCurrentDuePaisa(AppDb& db, const KhataBoardItem& item, const KhataBoardState& st, const QDateTime& now) {
+qint64 kbCurrentDuePaisa(sqlite::Connection& c, const KhataBoardItem& item, const KhataBoardState& st, const QDateTime& now) {
   if (item.khata.balancePaisa() < 1) return 0;
   const QDate today = now.date();
   const auto& f = st.filter;
@@ -328,20 +331,19 @@ qint64 kbCurrentDuePaisa(AppDb& db, const KhataBoardItem& item, const KhataBoard
     return true;
   };
   if (!item.isInstallment) return item.effectiveDue && inWindow(*item.effectiveDue) ? item.khata.balancePaisa() : 0;
-  Phase3Queries q(db);
-  const auto plan = q.planForKhata(item.khata.id());
+  const auto plan = Phase3Queries::planForKhataOn(c, item.khata.id());
   if (!plan) return 0;
   qint64 sum = 0;
-  for (const auto& part : q.installmentsOfPlan(plan->id())) {
+  for (const auto& part : Phase3Queries::installmentsOfPlanOn(c, plan->id())) {
     const qint64 rest = part.amountPaisa() - part.paidPaisa();
     if (rest >= 1 && inWindow(part.dueDate())) sum += rest;
   }
   return sum;
 }
 
-void kbPrepareExport(AppDb& db, const QString& businessId, KbColumnInputs& in, KbExportOptions& o) {
-  in.guarantorLinks = Phase1Queries(db).guarantorLinksByKhata(businessId);
-  in.trashedPartyIds = TrashQueries(db).trashedPartyIdSet(businessId);
+void kbPrepareExport(sqlite::Connection& c, const QString& businessId, KbColumnInputs& in, KbExportOptions& o) {
+  in.guarantorLinks = Phase1Queries::guarantorLinksByKhataOn(c, businessId);
+  in.trashedPartyIds = TrashQueries::trashedPartyIdSetOn(c, businessId);
   for (auto it = in.guarantorLinks.constBegin(); it != in.guarantorLinks.constEnd(); ++it) {
     QStringList names, phones;
     for (const GuarantorLink& l : it.value()) {
@@ -352,7 +354,7 @@ void kbPrepareExport(AppDb& db, const QString& businessId, KbColumnInputs& in, K
     in.guarantorPhones.insert(it.key(), phones.join(QStringLiteral(", ")));
   }
   const auto rows = query::queryMapped<pdf::PdfBusinessInfo>(
-      db.connection(),
+      c,
       QStringLiteral("SELECT id, name, COALESCE(type, ''), COALESCE(address, ''), COALESCE(email, ''), "
                      "COALESCE(tax_number, ''), phones_json, settings_json, currency FROM businesses WHERE id = ?"),
       [](const sqlite::Statement& s) {
@@ -378,6 +380,60 @@ void kbPrepareExport(AppDb& db, const QString& businessId, KbColumnInputs& in, K
   o.filterSummary = doc.exportFilterSummary;
   o.khataCount = doc.exportKhataCount;
   o.guaranteeTotals = doc.exportGuaranteeTotals;
+}
+
+namespace {
+std::optional<KbExportBuild> kbReadExportIn(sqlite::Connection& c, const KbExportRequest& r) {
+  const KhataBoardState& st = r.state;
+  const KhataBoardOptions o = kbBoardOptions(st, r.now);
+  const QStringList& cols = r.options.cols;
+  const bool recovery = cols.contains(QStringLiteral("recovered")) || cols.contains(QStringLiteral("recoveredNormal")) ||
+                        cols.contains(QStringLiteral("recoveredAdvance"));
+  const QList<KhataBoardItem> items =
+      RedesignHomeQueries::getKhataBoardForExportOn(c, r.businessId, r.memberUserId, st.filter.groupId, o, recovery);
+  KbColumnInputs in;
+  in.now = r.now;
+  in.currentUserId = r.currentUserId;
+  for (const db::BusinessMember& m : Phase4Queries::employeesOn(c, r.businessId))
+    if (const auto name = kbEmployeeName(m.permissionsJson())) in.employeeNames.insert(m.userId(), *name);
+  if (cols.contains(QStringLiteral("currentDue"))) {
+    QHash<QString, qint64> due;
+    for (const KhataBoardItem& i : items) due.insert(i.khata.id(), kbCurrentDuePaisa(c, i, st, r.now));
+    in.currentDue = due;
+  }
+  KbExportOptions options = r.options;
+  kbPrepareExport(c, r.businessId, in, options);
+  return kbBuildExport(r.strings, items, options, in, st);
+}
+}  // namespace
+
+std::optional<KbExportBuild> kbReadExport(sqlite::Connection& c, const KbExportRequest& r) {
+  // One snapshot for every statement: the khatas, their due parts and the guarantors agree.
+  if (c.inTransaction()) return kbReadExportIn(c, r);
+  c.exec(QStringLiteral("BEGIN"));
+  std::optional<KbExportBuild> out;
+  try {
+    out = kbReadExportIn(c, r);
+  } catch (...) {
+    if (c.inTransaction()) {
+      try {
+        c.exec(QStringLiteral("ROLLBACK"));
+      } catch (...) {
+        // The read's own error is the one to tell.
+      }
+    }
+    throw;
+  }
+  c.exec(QStringLiteral("COMMIT"));
+  return out;
+}
+
+QCoro::Task<std::optional<KbExportBuild>> kbReadExportInBackground(AppDb& db, KbExportRequest request) {
+  auto out = std::make_shared<std::optional<KbExportBuild>>();
+  auto reading = db.runBackgroundRead(
+      [out, request = std::move(request)](sqlite::Connection& c, const LongJobControl&) { *out = kbReadExport(c, request); });
+  co_await reading;
+  co_return std::move(*out);
 }
 
 pdf::KhataBoardTable kbBoardTable(const KbExportBuild& build, const QString& title, const QString& listTitle) {

@@ -14,7 +14,10 @@
 #include <functional>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/db/sqlite/sqlite.h"
 #include "core/l10n/strings.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/pdf/pdf_exports.h"
@@ -76,7 +79,7 @@ struct KbExportBuild {
 // texts, the links and trashed parties of the guarantor grouping, the business for
 // the PDF's header, and the document settings of the khata list (totals row, filter
 // summary, khata count, guarantee totals).
-void kbPrepareExport(AppDb& db, const QString& businessId, KbColumnInputs& inputs, KbExportOptions& options);
+void kbPrepareExport(sqlite::Connection& c, const QString& businessId, KbColumnInputs& inputs, KbExportOptions& options);
 
 // The one-line description of the board's filter under the PDF title.
 QString kbFilterSummary(const Strings& s, const KhataBoardState& st, const QDateTime& now);
@@ -88,7 +91,23 @@ std::optional<KbExportBuild> kbBuildExport(const Strings& s, QList<KhataBoardIte
 // The "Due in range" amount of one khata: a one-time khata's whole balance when its
 // due day lies in the window (no window: due by today); an installment khata's unpaid
 // parts due in it.
-qint64 kbCurrentDuePaisa(AppDb& db, const KhataBoardItem& item, const KhataBoardState& st, const QDateTime& now);
+qint64 kbCurrentDuePaisa(sqlite::Connection& c, const KhataBoardItem& item, const KhataBoardState& st, const QDateTime& now);
+
+// What the board hands to the read of its list: taken on the UI thread, read on any.
+struct KbExportRequest {
+  QString businessId;
+  std::optional<QString> memberUserId;
+  std::optional<QString> currentUserId;
+  KhataBoardState state;
+  KbExportOptions options;
+  QDateTime now;
+  Strings strings;
+};
+// The list as exported: the board's matching khatas with every column's inputs, read in
+// one snapshot of the connection, and built into rows; none when no khata matches.
+std::optional<KbExportBuild> kbReadExport(sqlite::Connection& c, const KbExportRequest& request);
+// The same read on one of the database's read connections, off the UI thread.
+QCoro::Task<std::optional<KbExportBuild>> kbReadExportInBackground(AppDb& db, KbExportRequest request);
 
 // The PDF table of a build: "Khatas" as title, the list title (blank: none) centred above.
 pdf::KhataBoardTable kbBoardTable(const KbExportBuild& build, const QString& title, const QString& listTitle);

@@ -63,6 +63,7 @@
 #include "features/common/khata/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
 #include "features/common/documents/doc_rights.h"
+#include "features/common/documents/ledger_docs.h"
 
 namespace qirvane {
 
@@ -647,8 +648,18 @@ QCoro::Task<bool> kbRunExport(QPointer<KhatasScreen> board, KbExportSetup setup,
     say(s[Txt::tooManyColumnsPdf]);
     co_return false;
   }
+  const std::optional<KbExportRequest> request = board->exportRequest();
+  if (!request || !board->container()) {
+    say(s[Txt::noKhatasToExport]);
+    co_return false;
+  }
+  // The page closed or another shop opened while the list was read or drawn: nothing is
+  // offered, and the progress closes with the task.
+  const auto stillAsked = [board, biz = request->businessId] { return board && board->businessId() == biz; };
   try {
-    const std::optional<KbExportBuild> built = board->buildExport();
+    auto reading = kbReadExportInBackground(board->container()->read(dbProvider), *request);
+    const std::optional<KbExportBuild> built = co_await reading;
+    if (!stillAsked()) co_return false;
     if (!built) {
       say(s[Txt::noKhatasToExport]);
       co_return false;
@@ -659,17 +670,17 @@ QCoro::Task<bool> kbRunExport(QPointer<KhatasScreen> board, KbExportSetup setup,
       auto shared = pdf::shareDynamicXlsx(kbWorkbookHeader(*built), built->xlsRows, s[Txt::khatas]);
       co_await shared;
     } else {
-      pdf::PresentContext ctx;
-      ctx.strings = &s;
-      ctx.mounted = [win] { return bool(win); };
-      ctx.snack = [win](const QString& m) {
-        if (win) showSnack(win, m);
-      };
-      auto shared = pdf::shareKhataBoardPdf(ctx, built->chrome, kbBoardTable(*built, s[Txt::khatas], setup.listTitle.trimmed()));
-      co_await shared;
+      // The made list is offered to save or print over the board.
+      pdf::PresentContext ctx = ledgerPresentContext(board);
+      auto drawing = pdf::drawKhataBoardPdf(built->chrome, kbBoardTable(*built, s[Txt::khatas], setup.listTitle.trimmed()));
+      const QByteArray bytes = co_await drawing;
+      if (!stillAsked()) co_return false;
+      auto shown = pdf::presentPdf(std::move(ctx), bytes, pdf::kKhataBoardPdfName, false);
+      co_await shown;
     }
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
+    if (!stillAsked()) co_return false;  // the books closed with the page
     if (QWidget* to = sheet ? sheet.data() : win.data()) showSnack(to, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
     co_return false;
   }
@@ -956,8 +967,11 @@ QCoro::Task<> showKhataExportPreview(QWidget* context, KhatasScreen* board) {
   try {
     std::function<QCoro::Task<KbPreviewMade>()> work = [b, setup]() -> QCoro::Task<KbPreviewMade> {
       KbPreviewMade out;
-      if (!b) co_return out;
-      out.build = b->buildExport();
+      const std::optional<KbExportRequest> request = b ? b->exportRequest() : std::nullopt;
+      if (!request || !b->container()) co_return out;
+      auto reading = kbReadExportInBackground(b->container()->read(dbProvider), *request);
+      out.build = co_await reading;
+      if (!b || b->businessId() != request->businessId) co_return KbPreviewMade{};
       if (out.build && setup.format != u"excel") {
         auto page = kbPreviewPage(*out.build, setup.listTitle);
         out.png = co_await page;
@@ -969,7 +983,7 @@ QCoro::Task<> showKhataExportPreview(QWidget* context, KhatasScreen* board) {
   } catch (const std::exception& e) {
     logLine("khatas", QStringLiteral("export preview failed: %1").arg(QString::fromUtf8(e.what())));
   }
-  if (!ctx) co_return;
+  if (!ctx || !b) co_return;
   if (!made.build) {
     showSnack(ctx, s[Txt::noKhatasMatchExport]);
     co_return;

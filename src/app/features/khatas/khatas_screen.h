@@ -89,7 +89,12 @@ class KhatasScreen : public Screen {
   void setExportSetup(const KbExportSetup& setup) { export_ = setup; }
   // A saved setup: its filter and sort, and its export part.
   void applyExportTemplate(const KbExportTemplate& t);
+  // What the read of the list needs, as the board stands; none without a business.
+  std::optional<KbExportRequest> exportRequest() const;
+  // The list read at once on the UI connection (the export reads it off the UI thread).
   std::optional<KbExportBuild> buildExport() const;
+  // The business the board shows.
+  const std::optional<QString>& businessId() const { return biz_; }
   UserPrefs* prefs() const;
   bool templatesReady() const;
 

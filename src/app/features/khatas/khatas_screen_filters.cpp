@@ -258,30 +258,23 @@ bool KhatasScreen::templatesReady() const {
   return d && kbTemplatesReady(*d);
 }
 
+std::optional<KbExportRequest> KhatasScreen::exportRequest() const {
+  if (!db() || !biz_) return std::nullopt;
+  KbExportRequest r;
+  r.businessId = *biz_;
+  r.memberUserId = memberUserId();
+  r.currentUserId = currentUserId();
+  r.state = st_;
+  r.options = export_.options;
+  r.now = nowTime();
+  r.strings = currentStrings();
+  return r;
+}
+
 std::optional<KbExportBuild> KhatasScreen::buildExport() const {
-  AppDb* d = db();
-  if (!d || !biz_) return std::nullopt;
-  const QDateTime now = nowTime();
-  KhataBoardOptions o = kbBoardOptions(st_, now);
-  const QStringList& cols = export_.options.cols;
-  const bool recovery = cols.contains(QStringLiteral("recovered")) || cols.contains(QStringLiteral("recoveredNormal")) ||
-                        cols.contains(QStringLiteral("recoveredAdvance"));
-  const QList<KhataBoardItem> items =
-      RedesignHomeQueries(*d).getKhataBoardForExport(*biz_, memberUserId(), st_.filter.groupId, o, recovery);
-  KbColumnInputs in;
-  in.now = now;
-  in.currentUserId = currentUserId();
-  const QList<db::BusinessMember> memberRows = Phase4Queries(*d).watchEmployees(*biz_)->value();  // a copy: the watch goes with this statement
-  for (const db::BusinessMember& m : memberRows)
-    if (const auto name = kbEmployeeName(m.permissionsJson())) in.employeeNames.insert(m.userId(), *name);
-  if (cols.contains(QStringLiteral("currentDue"))) {
-    QHash<QString, qint64> due;
-    for (const KhataBoardItem& i : items) due.insert(i.khata.id(), kbCurrentDuePaisa(*d, i, st_, now));
-    in.currentDue = due;
-  }
-  KbExportOptions options = export_.options;
-  kbPrepareExport(*d, *biz_, in, options);
-  return kbBuildExport(currentStrings(), items, options, in, st_);
+  const std::optional<KbExportRequest> r = exportRequest();
+  if (!r) return std::nullopt;
+  return kbReadExport(db()->connection(), *r);
 }
 
 // ---- rendering ------------------------------------------------------------------------------------

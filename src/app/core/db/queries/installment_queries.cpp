@@ -24,8 +24,10 @@ std::optional<QString> isoOrNull(const std::optional<QDateTime>& t) {
 }
 }  // namespace
 
-std::optional<db::InstallmentPlan> Phase3Queries::planForKhata(const QString& khataId) {
-  return query::queryOne<db::InstallmentPlansTable>(db_.connection(), kPlanForKhata, khataId);
+std::optional<db::InstallmentPlan> Phase3Queries::planForKhata(const QString& khataId) { return planForKhataOn(db_.connection(), khataId); }
+
+std::optional<db::InstallmentPlan> Phase3Queries::planForKhataOn(sqlite::Connection& c, const QString& khataId) {
+  return query::queryOne<db::InstallmentPlansTable>(c, kPlanForKhata, khataId);
 }
 
 std::shared_ptr<Watch<std::optional<db::InstallmentPlan>>> Phase3Queries::watchPlanForKhata(const QString& khataId) {
@@ -37,8 +39,10 @@ std::optional<db::InstallmentPlan> Phase3Queries::getInstallmentPlan(const QStri
                                                     QStringLiteral("SELECT * FROM installment_plans WHERE id = ? LIMIT 1"), planId);
 }
 
-QList<db::Installment> Phase3Queries::installmentsOfPlan(const QString& planId) {
-  return query::queryList<db::InstallmentsTable>(db_.connection(), kInstallmentsOfPlan, planId);
+QList<db::Installment> Phase3Queries::installmentsOfPlan(const QString& planId) { return installmentsOfPlanOn(db_.connection(), planId); }
+
+QList<db::Installment> Phase3Queries::installmentsOfPlanOn(sqlite::Connection& c, const QString& planId) {
+  return query::queryList<db::InstallmentsTable>(c, kInstallmentsOfPlan, planId);
 }
 
 std::shared_ptr<Watch<QList<db::Installment>>> Phase3Queries::watchInstallments(const QString& planId) {

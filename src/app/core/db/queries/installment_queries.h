@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/db/sqlite/sqlite.h"
 #include "core/db/watch.h"
 #include "db/tables/installment_plans.h"
 #include "db/tables/installments.h"
@@ -24,10 +25,12 @@ class Phase3Queries {
 
   // The newest live plan of the khata that is not cancelled.
   std::optional<db::InstallmentPlan> planForKhata(const QString& khataId);
+  static std::optional<db::InstallmentPlan> planForKhataOn(sqlite::Connection& c, const QString& khataId);
   std::shared_ptr<Watch<std::optional<db::InstallmentPlan>>> watchPlanForKhata(const QString& khataId);
   std::optional<db::InstallmentPlan> getInstallmentPlan(const QString& planId);  // trashed included
   // The plan's live installments by seq.
   QList<db::Installment> installmentsOfPlan(const QString& planId);
+  static QList<db::Installment> installmentsOfPlanOn(sqlite::Connection& c, const QString& planId);
   std::shared_ptr<Watch<QList<db::Installment>>> watchInstallments(const QString& planId);
   std::optional<db::Installment> getInstallment(const QString& id);  // trashed included
 

@@ -481,13 +481,17 @@ std::shared_ptr<Watch<QList<GuaranteedKhata>>> Phase1Queries::watchKhatasGuarant
 }
 
 QHash<QString, QList<GuarantorLink>> Phase1Queries::guarantorLinksByKhata(const QString& businessId) {
+  return guarantorLinksByKhataOn(db_.connection(), businessId);
+}
+
+QHash<QString, QList<GuarantorLink>> Phase1Queries::guarantorLinksByKhataOn(sqlite::Connection& c, const QString& businessId) {
   struct Link {
     QString khataId, partyId;
     std::optional<QString> typedName, partyName, whatsapp;
     bool hasParty;
   };
   const auto links = query::queryMapped<Link>(
-      db_.connection(),
+      c,
       QStringLiteral("SELECT kg.khata_id, kg.guarantor_party_id, kg.guarantor_name, gp.name, gp.whatsapp, gp.id IS NOT NULL "
                      "FROM khata_guarantors kg INNER JOIN khatas k ON k.id = kg.khata_id LEFT OUTER JOIN parties gp "
                      "ON gp.id = kg.guarantor_party_id WHERE kg.business_id = ? AND kg.deleted_at IS NULL AND k.deleted_at IS NULL"),
@@ -502,7 +506,7 @@ QHash<QString, QList<GuarantorLink>> Phase1Queries::guarantorLinksByKhata(const 
     if (!partyIds.contains(l.partyId)) partyIds << l.partyId;
   QHash<QString, QString> firstPhone;
   const auto phones = query::queryMapped<std::pair<QString, QString>>(
-      db_.connection(),
+      c,
       QStringLiteral("SELECT party_id, phone FROM party_phones WHERE deleted_at IS NULL AND party_id IN (") +
           query::placeholders(partyIds.size()) + QStringLiteral(") ORDER BY position ASC"),
       [](const sqlite::Statement& s) { return std::pair{s.text(0), s.text(1)}; }, partyIds);

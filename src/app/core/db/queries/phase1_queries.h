@@ -266,6 +266,7 @@ class Phase1Queries {
   std::shared_ptr<Watch<QSet<QString>>> watchSettledHiddenBusinessIds();
   std::shared_ptr<Watch<QList<GuaranteedKhata>>> watchKhatasGuaranteedBy(const QString& guarantorPartyId);
   QHash<QString, QList<GuarantorLink>> guarantorLinksByKhata(const QString& businessId);
+  static QHash<QString, QList<GuarantorLink>> guarantorLinksByKhataOn(sqlite::Connection& c, const QString& businessId);
   QList<db::KhataGuarantor> guarantorLinksOfKhata(const QString& khataId);
   std::shared_ptr<Watch<QList<db::Party>>> watchGuarantorsOfKhata(const QString& khataId);
   std::shared_ptr<Watch<QStringList>> watchGuarantorNamesOfKhata(const QString& khataId);

@@ -629,6 +629,14 @@ std::shared_ptr<BackgroundWatch<qint64>> RedesignHomeQueries::watchRecoveryRate(
 QList<KhataBoardItem> RedesignHomeQueries::getKhataBoardForExport(const QString& businessId, const std::optional<QString>& memberUserId,
                                                                   const std::optional<QString>& groupId, KhataBoardOptions o,
                                                                   bool withRecovered) {
+  if (!o.asOf) o.asOf = now();
+  return getKhataBoardForExportOn(db_.connection(), businessId, memberUserId, groupId, std::move(o), withRecovered);
+}
+
+QList<KhataBoardItem> RedesignHomeQueries::getKhataBoardForExportOn(sqlite::Connection& conn, const QString& businessId,
+                                                                    const std::optional<QString>& memberUserId,
+                                                                    const std::optional<QString>& groupId, KhataBoardOptions o,
+                                                                    bool withRecovered) {
   o.groupId = groupId;
   o.includeGroupHidden = false;
   const QDateTime asOf = o.asOf.value_or(now());
@@ -641,7 +649,7 @@ QList<KhataBoardItem> RedesignHomeQueries::getKhataBoardForExport(const QString&
          khNormalRecoveredSql(o.recoveredFrom, o.recoveredTo) + Sql(" AS recovered_normal");
   q += Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") + khataBoardWhere(businessId, memberUserId, o, asOf) +
        Sql(" ORDER BY ") + khataOrder(o.sort, asOf);
-  return readItems(db_.connection(), q, [](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
+  return readItems(conn, q, [](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
     it.paidAtOpening = i64Or0(s, c.at(Col::paidAtOpening)) != 0;
     it.lastEntryDate = optTime(s, c.at(Col::lastEntry));
     it.phones = optText(s, c.at(Col::phones));

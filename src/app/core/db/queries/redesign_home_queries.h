@@ -212,6 +212,11 @@ class RedesignHomeQueries {
   QList<KhataBoardItem> getKhataBoardForExport(const QString& businessId, const std::optional<QString>& memberUserId,
                                                const std::optional<QString>& groupId, KhataBoardOptions options = {},
                                                bool withRecovered = false);
+  // The same read on a given connection (a background read's own); the options' asOf, or now.
+  static QList<KhataBoardItem> getKhataBoardForExportOn(sqlite::Connection& c, const QString& businessId,
+                                                        const std::optional<QString>& memberUserId,
+                                                        const std::optional<QString>& groupId, KhataBoardOptions options,
+                                                        bool withRecovered = false);
 
   // ---- needs attention ----
   // Reads over every khata of the business: watched off the UI thread.

@@ -92,10 +92,17 @@ QString assignedOnlyCondition(const QString& a, int param) {
 
 // ---------------------------------------------------------------- Phase4Queries: team and groups
 
+namespace {
+const QString kEmployeesOf =
+    soq("SELECT * FROM business_members WHERE business_id = ? AND role = 'employee' AND deleted_at IS NULL ORDER BY created_at ASC, id ASC");
+}  // namespace
+
 std::shared_ptr<Watch<QList<db::BusinessMember>>> Phase4Queries::watchEmployees(const QString& businessId) {
-  return socWatchRows<db::BusinessMembersTable>(
-      db_, soq("SELECT * FROM business_members WHERE business_id = ? AND role = 'employee' AND deleted_at IS NULL ORDER BY created_at ASC, id ASC"),
-      businessId);
+  return socWatchRows<db::BusinessMembersTable>(db_, kEmployeesOf, businessId);
+}
+
+QList<db::BusinessMember> Phase4Queries::employeesOn(sqlite::Connection& c, const QString& businessId) {
+  return query::queryList<db::BusinessMembersTable>(c, kEmployeesOf, businessId);
 }
 
 QStringList Phase4Queries::employeeUserIds(const QString& businessId) {

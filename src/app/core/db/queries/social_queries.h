@@ -77,6 +77,7 @@ class Phase4Queries {
 
   // team, tags, sections, groups
   std::shared_ptr<Watch<QList<db::BusinessMember>>> watchEmployees(const QString& businessId);
+  static QList<db::BusinessMember> employeesOn(sqlite::Connection& c, const QString& businessId);
   QStringList employeeUserIds(const QString& businessId);
   QList<db::MemberTagAssignment> tagAssignmentsFor(const QString& businessId, const QString& userId);
   QList<db::PartyAssignment> assignmentsFor(const QString& businessId, const QString& userId);

@@ -94,9 +94,11 @@ QHash<QString, qint64> TrashQueries::trashedPartyBalances(const QString& busines
   return out;
 }
 
-QSet<QString> TrashQueries::trashedPartyIdSet(const QString& businessId) {
+QSet<QString> TrashQueries::trashedPartyIdSet(const QString& businessId) { return trashedPartyIdSetOn(db_.connection(), businessId); }
+
+QSet<QString> TrashQueries::trashedPartyIdSetOn(sqlite::Connection& c, const QString& businessId) {
   const auto ids = query::queryMapped<QString>(
-      db_.connection(), tq("SELECT id FROM parties WHERE business_id = ? AND deleted_at IS NOT NULL"),
+      c, tq("SELECT id FROM parties WHERE business_id = ? AND deleted_at IS NOT NULL"),
       [](const sqlite::Statement& s) { return s.text(0); }, businessId);
   return QSet<QString>(ids.begin(), ids.end());
 }

@@ -49,6 +49,7 @@ class TrashQueries {
   // Trashed party id -> the sum of the balances of all its khatas (live or trashed).
   std::shared_ptr<Watch<QHash<QString, qint64>>> watchTrashedPartyBalances(const QString& businessId);
   QSet<QString> trashedPartyIdSet(const QString& businessId);
+  static QSet<QString> trashedPartyIdSetOn(sqlite::Connection& c, const QString& businessId);
 
   // One-shot forms of the lists (what the streams deliver).
   QList<db::Party> trashedParties(const QString& businessId, const QString& kind);
