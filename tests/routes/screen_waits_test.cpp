@@ -371,6 +371,12 @@ std::vector<WaitingAction> waitingActions() {
        nullptr, nullptr, u"This person was deleted"_s,
        [](ScreenWaits& t) {
          EXPECT_EQ(t.app().read(loanRepoProvider).balanceOf(u"loan-1"_s), 50000) << "the balance is what was typed";
+       },
+       {},
+       [](ScreenWaits& t, const QDate& startDay) {
+         const qint64 day = t.count(u"SELECT COALESCE(MAX(tx_date), 0) FROM loan_txns WHERE loan_person_id = ? AND kind = 'adjust'"_s,
+                                    u"loan-1"_s);
+         EXPECT_EQ(ScreenWaits::localDay(day), startDay) << "the correction takes the day the sheet showed";
        }},
       {"loan_delete", "/loan/loan-1", "loan_people", "loan-1",
        [](ScreenWaits&, QWidget* p) {
@@ -548,6 +554,27 @@ std::vector<WaitingAction> waitingActions() {
        },
        {}, "UPDATE stock_movements SET deleted_at = NULL, deleted_by = NULL, note = 'Sent back', updated_at = 1718460000 WHERE id = ?",
        "note", "Sent back", {}, {}, {}, {}, true},
+      {"supplier_correction_edit", "/supplier/{supplier}", "supplier_corrections", "fix-1",
+       [](ScreenWaits&, QWidget* p) {
+         auto* screen = ScreenWaits::page<SupplierDetailScreen>(p);
+         const QList<SupplierTimelineRow> rows = screen->shownRows();
+         const auto card = std::find_if(rows.begin(), rows.end(), [](const SupplierTimelineRow& r) {
+           return r.card.kind == SupplierTimelineCard::Kind::correction;
+         });
+         ASSERT_NE(card, rows.end()) << "the correction shows";
+         screen->tapRow(int(card - rows.begin()));
+         ScreenWaits::chooseRow(u"supFixEditRow"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* amount = findShown<AutoField>(u"balFixAmount"_s)) {
+           amount->setText(u"800"_s);
+           findShown<QPushButton>(u"balFixSave"_s)->click();
+         }
+         settle();
+       },
+       {u"Balance corrected"_s}, "UPDATE supplier_corrections SET note = 'Counted again', updated_at = 1718460000 WHERE id = ?",
+       "note", "Counted again"},
       // The customer goes while the shop's side blocks the chat; the customer blocks it
       // from his side meanwhile.
       {"chat_block", "/chat?biz={biz}&party={customer}", "parties", "{customer}",

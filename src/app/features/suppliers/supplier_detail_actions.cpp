@@ -236,8 +236,18 @@ QCoro::Task<> SupplierDetailScreen::editCorrectionTask(QPointer<SupplierDetailSc
       outcome->unchanged = true;
       return true;
     }
+    // What the sheet left as it was takes the correction as it stands now: a note or a
+    // day another device gave it while the sheet was open is kept.
+    std::optional<QString> note = r.note;
+    QDateTime when = r.when;
+    const auto stored = query::queryOne<db::SupplierCorrectionsTable>(
+        container->read(dbProvider).connection(), QStringLiteral("SELECT * FROM supplier_corrections WHERE id = ?"), c.id());
+    if (stored) {
+      if (r.note.value_or(QString()) == c.note().value_or(QString())) note = stored->note();
+      if (r.when.date() == c.correctedOn().date()) when = stored->correctedOn();
+    }
     const std::optional<bool> edited = userWriteValue(sheet, [&] {
-      return container->read(supplierRepoProvider).editCorrection(c.id(), *user, r.when, r.note, r.targetPaisa);
+      return container->read(supplierRepoProvider).editCorrection(c.id(), *user, when, note, r.targetPaisa);
     }, QStringLiteral("supplier correction edit"));
     if (!edited) return false;
     outcome->edited = *edited;
@@ -259,7 +269,8 @@ QCoro::Task<> SupplierDetailScreen::editCorrectionTask(QPointer<SupplierDetailSc
     showSnack(self, supActText(now, "supCorrectBalSaved", "Balance corrected"));
     requestSync(*self->container_, self);
   } else {
-    showSnack(self, now[Txt::somethingWentWrong], supActError());
+    // The correction, or its supplier, went while the sheet was open.
+    showSnack(self, now[Txt::deletedFindInTrash], supActError());
   }
 }
 
