@@ -62,24 +62,29 @@ bool followsOnItsOwn(NavStack& stack, int i) {
   return match && match->route->area == RouteArea::shell;
 }
 
+// Whether this one widget holds what the user typed: a guard that says so, or a field
+// changed by the user and not emptied.
+bool holdsTypedInput(QWidget* w) {
+  if (auto* guard = dynamic_cast<PopGuard*>(w); guard && guard->holdsUnsavedInput()) return true;
+  // A field the user emptied holds nothing to lose.
+  if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly() && line->isModified() && !line->text().isEmpty())
+    return true;
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(w);
+      plain && !plain->isReadOnly() && plain->document()->isModified() && !plain->document()->isEmpty())
+    return true;
+  if (auto* rich = qobject_cast<QTextEdit*>(w);
+      rich && !rich->isReadOnly() && rich->document()->isModified() && !rich->document()->isEmpty())
+    return true;
+  return false;
+}
 }  // namespace
 
 bool pageHoldsTypedInput(QWidget* page) {
   if (!page) return false;
   QList<QWidget*> widgets = page->findChildren<QWidget*>();
   widgets.prepend(page);
-  for (QWidget* w : widgets) {
-    if (auto* guard = dynamic_cast<PopGuard*>(w); guard && guard->holdsUnsavedInput()) return true;
-    // A field the user emptied holds nothing to lose.
-    if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly() && line->isModified() && !line->text().isEmpty())
-      return true;
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(w);
-        plain && !plain->isReadOnly() && plain->document()->isModified() && !plain->document()->isEmpty())
-      return true;
-    if (auto* rich = qobject_cast<QTextEdit*>(w);
-        rich && !rich->isReadOnly() && rich->document()->isModified() && !rich->document()->isEmpty())
-      return true;
-  }
+  for (QWidget* w : widgets)
+    if (holdsTypedInput(w)) return true;
   return false;
 }
 
@@ -145,11 +150,20 @@ void OpenPagesFollower::accessChanged() {
   if (now.startsWith(QLatin1Char('|'))) return;
   ++accessFollows_;
   NavStack& stack = *stack_;
+  // A sheet over the pages (a form opened from the top page) lives beside the stack, not
+  // in it: while it holds typed input, the page under it is kept so the sheet stays.
+  bool sheetHoldsInput = false;
+  if (QWidget* window = stack.window())
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (w->isVisible() && !stack.isAncestorOf(w) && !w->isAncestorOf(&stack) && w != &stack && holdsTypedInput(w)) {
+        sheetHoldsInput = true;
+        break;
+      }
   QList<QWidget*> kept;
   for (int i = 0; i < stack.count(); ++i) {
     QWidget* page = stack.pageAt(i);
     if (followsOnItsOwn(stack, i) || !builtFromRoute(page)) continue;
-    if (pageHoldsTypedInput(page)) kept << page;
+    if (pageHoldsTypedInput(page) || (sheetHoldsInput && i == stack.count() - 1)) kept << page;
     else rebuildAt(stack, i);
   }
   // What stays (the shell, its tabs, sheets, a form kept for its input) reads the

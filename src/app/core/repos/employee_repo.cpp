@@ -12,6 +12,7 @@
 #include "core/repos/money_db.h"
 #include "core/repos/money_record.h"
 #include "core/db/row_writes.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
 #include "core/repos/derived_set_ids.h"
@@ -316,17 +317,19 @@ QString EmployeeRepo::createEmployee(const QString& actorUserId, const QString& 
   db_.transaction([&] {
     OutboxTx out(db_);
     if (!getEmployee(id)) {
-      rows::insert<EmployeesTable>(
-          db_.connection(),
-          db::EmployeesCompanion::insert(
-              id, businessId, e.name,
-              {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .userId = e.userId, .phone = e.phone,
-               .whatsapp = e.whatsapp, .cnic = e.cnic, .address = e.address, .designation = e.designation,
-               .joiningDate = joining, .note = e.note, .salaryKind = salaryKindText(e.salaryKind),
-               .salaryPaisa = e.salaryPaisa, .payDay = e.payDay, .autoAdd = e.autoAdd,
-               .attendanceBased = e.attendanceBased, .absentDeduct = e.absentDeduct, .freeLeaves = e.freeLeaves,
-               .halfDayBp = qint64(5000), .dailyMinutes = qint64(480), .overtimeBp = qint64(10000),
-               .weekOff = e.weekOff, .weekOffs = e.weekOffs, .showKhata = e.showKhata, .extraJson = e.extraJson}));
+      const auto row = db::EmployeesCompanion::insert(
+          id, businessId, e.name,
+          {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .userId = e.userId, .phone = e.phone,
+           .whatsapp = e.whatsapp, .cnic = e.cnic, .address = e.address, .designation = e.designation,
+           .joiningDate = joining, .note = e.note, .salaryKind = salaryKindText(e.salaryKind),
+           .salaryPaisa = e.salaryPaisa, .payDay = e.payDay, .autoAdd = e.autoAdd,
+           .attendanceBased = e.attendanceBased, .absentDeduct = e.absentDeduct, .freeLeaves = e.freeLeaves,
+           .halfDayBp = qint64(5000), .dailyMinutes = qint64(480), .overtimeBp = qint64(10000),
+           .weekOff = e.weekOff, .weekOffs = e.weekOffs, .showKhata = e.showKhata, .extraJson = e.extraJson});
+      // A member adds staff only while he holds the right to, as the backend asks at push.
+      schema::ColumnMap columns = row.toColumns();
+      requireMemberRight(db_, EmployeesTable::definition(), columns, OutboxTx::Write::Insert);
+      rows::insert<EmployeesTable>(db_.connection(), row);
     }
     const auto row = getEmployee(id);
     if (!row) return;

@@ -347,8 +347,11 @@ void LoanWriteOffScreen::confirm() {
 }
 
 void LoanWriteOffScreen::save(qint64 balance) {
-  if (saving_ || !container_ || !person_ || person_->deletedAt() || !container_->read(canWriteOffLoanProvider)) return;
+  if (saving_ || !container_ || !person_ || person_->deletedAt()) return;
   const Strings& s = *container_->read(stringsProvider);
+  // The right went while the form was open (or while it asked): nothing is written.
+  if (!container_->read(canWriteOffLoanProvider))
+    return showSnack(this, s[Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
   const auto biz = loanBusinessId(*container_);
   if (!biz) return;
   const QString writeIt = s[Txt::writeTheAmount];

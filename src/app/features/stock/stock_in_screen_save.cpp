@@ -226,6 +226,10 @@ QCoro::Task<> StockInScreen::save() {
       scheduleRender();
       refuse(siText("entCashNotReady", "The cash account isn't on this device yet — sync once, then save again"));
       co_return;
+    case StockInBill::Outcome::noAccess:
+      scheduleRender();
+      refuse(s[Txt::noAccessToThis]);
+      co_return;
     case StockInBill::Outcome::failed:
       scheduleRender();
       qDebug().noquote() << QStringLiteral("stock-in save failed: ") + error;

@@ -41,6 +41,7 @@
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/stock_in_line.h"
 #include "features/common/stock/post_stock_question.h"
 #include "features/common/stock/stock_supplier_picker.h"
@@ -260,8 +261,9 @@ QCoro::Task<> SupplierPurchaseScreen::saveTask(QPointer<SupplierPurchaseScreen> 
   } catch (const std::exception& e) {
     if (!self) co_return;
     stop();
-    qWarning().noquote() << QStringLiteral("purchase save failed: ") + QString::fromUtf8(e.what());
-    showSnack(self, keyedText(currentStrings(), "purchaseFailed", "Could not save the purchase. Please try again."), SnackOptions{std::nullopt, true, {}});
+    // A right taken away or a row gone meanwhile has its own words; anything else the bill's.
+    showFailure(self, e, QStringLiteral("purchase save"),
+                keyedText(currentStrings(), "purchaseFailed", "Could not save the purchase. Please try again."));
   }
 }
 

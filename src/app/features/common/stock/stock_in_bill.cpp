@@ -15,6 +15,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
 #include "core/repos/variant_repo.h"
@@ -511,6 +512,10 @@ StockInBill::Outcome StockInBill::write(const QString& actor, bool mayEditProduc
   } catch (const BillRefused& r) {
     saving = false;
     return r.outcome;
+  } catch (const NoAccess&) {
+    // The member's right went while the bill was open: nothing of it was written.
+    saving = false;
+    return Outcome::noAccess;
   } catch (const std::exception& e) {
     saving = false;
     if (error) *error = QString::fromUtf8(e.what());

@@ -85,7 +85,7 @@ class StockInBill {
   enum class Check { ok, nothing, needQty, negative, paidNoBill, splitMismatch };
   // `paymentRefused`: the bill's payment was refused (its supplier or an account it was to
   // move through went meanwhile); `payRefusal` says which.
-  enum class Outcome { saved, supplierGone, paymentRefused, cashMissing, failed };
+  enum class Outcome { saved, supplierGone, paymentRefused, cashMissing, noAccess, failed };
 
   // ---- state ----
   StockInArgs args;
