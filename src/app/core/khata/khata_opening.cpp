@@ -87,7 +87,13 @@ std::optional<QString> openingPaymentType(const std::optional<QList<WalletLeg>>&
   return paymentWordFor(*legs, cash);
 }
 
-bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
+namespace {
+// A change of the advance or of the gave entry refused: thrown so that the step's
+// transaction takes back what it had already written, then answered as false.
+struct OpeningStepRefused {};
+
+// The steps, as one transaction.
+bool applyOpeningSteps(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
   return db.transaction([&]() -> bool {
     const OpeningEntries open = openingEntriesOf(db, a.khataId);
     const bool legsGiven = !std::holds_alternative<KeepLegs>(a.legs);
@@ -112,7 +118,7 @@ bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
           e.legs = std::optional<std::optional<QList<WalletLeg>>>(legs && !legs->isEmpty() ? legs : std::nullopt);
         }
         e.notify = false;
-        if (entries.editEntry(e) != LedgerResult::Written) return false;
+        if (entries.editEntry(e) != LedgerResult::Written) throw OpeningStepRefused{};
       }
     }
     if (!open.gave && a.totalPaisa > 0) {
@@ -135,7 +141,7 @@ bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
       e.note = open.gave->note();
       e.photoUrl = open.gave->photoUrl();
       e.notify = false;
-      if (entries.editEntry(e) != LedgerResult::Written) return false;
+      if (entries.editEntry(e) != LedgerResult::Written) throw OpeningStepRefused{};
     }
     if (!open.received && a.advancePaisa > 0) {
       bool anyPayment = false;
@@ -159,6 +165,15 @@ bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
     }
     return true;
   });
+}
+}  // namespace
+
+bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
+  try {
+    return applyOpeningSteps(db, entries, a);
+  } catch (const OpeningStepRefused&) {
+    return false;
+  }
 }
 
 }  // namespace qirvane::khata

@@ -64,8 +64,9 @@ struct ApplyOpening {
   qint64 totalPaisa = 0;
   std::optional<QString> deviceId;
 };
-// False when the change of the advance entry was refused (a closed khata, a wallet that
-// can no longer take the payment, a balance rule); the gave entry is then not touched.
+// False when the change of the advance or of the gave entry was refused (a closed khata,
+// a wallet that can no longer take the payment, a balance rule); nothing of the step is
+// then written, not even a change made before the refused one.
 bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a);
 
 // "cash" when every leg goes to the business's built-in cash wallets, else "online";
