@@ -423,6 +423,9 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
          return parent && flagsPersonalCategory(*parent);
        }()))
     throw refuse(QStringLiteral("view_personal_expenses"));
+  // A row sent again as it is stored (a push whose answer was lost) changes nothing, and
+  // passes whatever the change would have needed.
+  if (existing && changesOnly(*existing, row, {})) return;
   if (rule->derived != Derived::EntryLine && grants(perms, key)) {
     if (rule->derived == Derived::CacheOnly) storeFigures(tbl, existing, toWrite);
     if (rule->derived != Derived::CallerStamp) return;

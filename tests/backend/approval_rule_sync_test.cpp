@@ -284,6 +284,46 @@ TEST_F(ApprovalRuleSyncTest, TheBackendFilesTheRequestOnlyWhereTheDeviceWouldHav
   }
 }
 
+// A push whose answer was lost sends its rows again: a staff member who may add
+// customers but not change them sends his new customer a second time. The row as the
+// backend stored it passes again, changing nothing; a changed one, or one that would
+// take back the owner's trash, stays refused.
+TEST_F(ApprovalRuleSyncTest, ANewRowSentAgainAsStoredPassesAndNothingElseOfItDoes) {
+  makeStaff();
+  if (HasFatalFailure()) return;
+  const struct {
+    const char* what;
+    const char* name;     // the name sent again
+    bool ownerTrashedIt;  // before it is sent again
+    bool passes;
+  } cases[] = {
+      {"sent again as stored", "Kamran", false, true},
+      {"sent again renamed", "Kamran Ali", false, false},
+      {"sent again after the owner trashed it", "Kamran", true, false},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    const QString id = QStringLiteral("again-party-%1").arg(++n);
+    Payload row = party(id, biz, QStringLiteral("Kamran"));
+    row.set(QStringLiteral("created_at"), "2026-02-01T10:00:00.000Z").set(QStringLiteral("updated_at"), "2026-02-01T10:00:00.000Z");
+    row.json()["deleted_at"] = nullptr;  // the device sends the whole row
+    await(staff.client->upsert(QStringLiteral("parties"), {row}));
+    if (k.ownerTrashedIt) {
+      Payload trash;
+      trash.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), biz).set(QStringLiteral("deleted_at"), "2026-02-01T11:00:00.000Z");
+      await(a->upsert(QStringLiteral("parties"), {trash}));
+    }
+    row.set(QStringLiteral("name"), QString::fromLatin1(k.name));
+    EXPECT_EQ(failure(staff.client->upsert(QStringLiteral("parties"), {row})), k.passes ? QString() : QStringLiteral("42501")) << k.what;
+    TableQuery q = query(QStringLiteral("parties"));
+    q.filters << RowFilter::eq(QStringLiteral("id"), id);
+    const QList<Payload> stored = await(a->select(q));
+    ASSERT_EQ(stored.size(), 1) << k.what;
+    EXPECT_EQ(stored.first().str(QStringLiteral("name")), QStringLiteral("Kamran")) << k.what;
+    EXPECT_EQ(stored.first().optStr(QStringLiteral("deleted_at")).has_value(), k.ownerTrashedIt) << k.what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApprovalRuleSyncTest,
     ::testing::Values(RuleCase{"RuleNotPulledOwnerPullsAfterApprove", false, RulePull::afterTheWholePush, RuleDecision::approve},
