@@ -145,10 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
         PaymentCase{"TrashedLive", [](Device& d) { trashToldPayment(d); }, 0, PaymentArrives::live}),
     [](const ::testing::TestParamInfo<PaymentCase>& info) { return std::string(info.param.name); });
 
-// A run whose push is answered late stores the backend's copy of the row it pushed (here
-// trashed by the other device meanwhile): the screens learn of it with the balances the
-// run rebuilds after it, not with the balance of the edit it replaced.
-class AnsweredRowsAndFiguresTest : public test::ProxiedTwoDevicesTest {
+// A push answered late stores the backend's copy of the row it pushed (here trashed by
+// the other device meanwhile): the screens learn of it with the balances rebuilt after
+// it, not with the balance of the edit it replaced, whether the push is a run's (the
+// pull after it rebuilds) or one of its own, as at sign-out or a trash.
+struct AnsweredCase {
+  const char* name;
+  QCoro::Task<SyncReport> (*push)(SyncEngine&);
+};
+
+void PrintTo(const AnsweredCase& c, std::ostream* os) { *os << c.name; }
+
+class AnsweredRowsAndFiguresTest : public test::ProxiedTwoDevicesTest, public ::testing::WithParamInterface<AnsweredCase> {
  protected:
   void SetUp() override {
     ProxiedTwoDevicesTest::SetUp();
@@ -163,7 +171,7 @@ class AnsweredRowsAndFiguresTest : public test::ProxiedTwoDevicesTest {
   }
 };
 
-TEST_F(AnsweredRowsAndFiguresTest, TheBackendsCopyStoredByALateAnswerIsToldWithTheBalancesItMoves) {
+TEST_P(AnsweredRowsAndFiguresTest, TheBackendsCopyStoredByALateAnswerIsToldWithTheBalancesItMoves) {
   ASSERT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
   // The devices keep the backend's stamps in whole seconds: the trash below must read as
   // newer than the version device two edits.
@@ -184,7 +192,7 @@ TEST_F(AnsweredRowsAndFiguresTest, TheBackendsCopyStoredByALateAnswerIsToldWithT
   QObject listening;
   const auto watched = two.db->watch<ToldFigures>([&] { return toldFiguresOf(two); });
   watched->listen(&listening, [&](const ToldFigures& f) { told.push_back(f); });
-  auto run = two.engine->syncNow();
+  auto run = GetParam().push(*two.engine);
   ASSERT_TRUE(test::eventually([&] { return proxy->held() == 1; }));
   ASSERT_EQ(EntryRepo(*one.db).moveToTrash(kToldPayment, owner, false, false), LedgerResult::Written);
   ASSERT_TRUE(await(one.engine->syncNow(), 60000).ok());
@@ -195,7 +203,14 @@ TEST_F(AnsweredRowsAndFiguresTest, TheBackendsCopyStoredByALateAnswerIsToldWithT
   ASSERT_GT(told.size(), 1u);
   for (const ToldFigures& f : told) EXPECT_TRUE(f.agree()) << f.text();
   EXPECT_EQ(told.back().paid, 0) << told.back().text();
+  EXPECT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TheWaysAPushGoes, AnsweredRowsAndFiguresTest,
+    ::testing::Values(AnsweredCase{"ARun", [](SyncEngine& e) { return e.syncNow(); }},
+                      AnsweredCase{"APushOfItsOwn", [](SyncEngine& e) { return e.pushNow(); }}),
+    [](const ::testing::TestParamInfo<AnsweredCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qirvane

@@ -391,6 +391,10 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
   }
   QPointer<SyncEngine> self(this);
   const quint64 notedBefore = sync::pulledPagesNoted(db_);
+  // A push of its own (no run or pull holding what it stores) holds the rows its answers
+  // store, the backend's copies and the changes taken back, until the figures they move
+  // are rebuilt below, as a pull does.
+  const std::shared_ptr<sync::HeldChanges> own = heldChanges() ? nullptr : holdChanges();
   auto flight = joinOrStart(pushFlight_, &SyncEngine::pushOnce, 0);
   auto wait = sync::awaitFlight(flight);
   SyncReport r = co_await wait;
@@ -407,6 +411,14 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
         sync::reconcileDerivedRows(db_, session->user.id);
       });
   }
+  // With a pull under way its pass rebuilds them (and lets the hold go at its end).
+  if (self && own && !pullFlight_ && !recomputePending().isEmpty()) {
+    const qsizetype errorsBefore = r.errors.size();
+    auto rebuilt = rebuildFigures(&r, {}, nullptr, db_.cursorFor(QStringLiteral("_entries_complete")).has_value());
+    const bool alive = co_await rebuilt;
+    if (alive && r.errors.size() == errorsBefore) clearRecomputePending();
+  }
+  if (own) own->release();
   co_return r;
 }
 

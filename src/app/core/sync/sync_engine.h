@@ -249,6 +249,12 @@ class SyncEngine : public QObject {
   QCoro::Task<std::optional<QHash<QString, qint64>>> serverMoneyCounts();
   QCoro::Task<std::optional<qint64>> serverCount(QString table);
   void recomputeBalances(bool khatasFromEntries);
+  // The figures this device keeps from its rows (balances, wallets, suppliers, installment
+  // plans, stock), rebuilt for the tables `stored` and those stored before and not yet
+  // rebuilt (recomputePending()); each step joins the hold under way. `capture`: the
+  // products a pull's pages moved (none: the stock of every product). Answers false when
+  // the engine went meanwhile.
+  QCoro::Task<bool> rebuildFigures(SyncReport* report, QSet<QString> stored, const sync::StockPullCapture* capture, bool marker);
   // The hold the rows stored now join (sync::HeldChanges): the one under way, else a new
   // one. The holders (a pass until its rebuilds end, a run across its push and pull) keep
   // it; none when nothing holds.

@@ -435,74 +435,14 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
     });
   }
 
-  // Tables stored by an earlier run that ended before its rebuild count as changed.
-  const QSet<QString> carried = recomputePending() - pass.changed;
-  const QSet<QString> changed = pass.changed + carried;
   const qsizetype errorsBefore = report.errors.size();
-  // The balance and wallet rebuilds. After a first pull they walk every row of the file,
-  // so they run on a job connection then.
-  struct Rebuild {
-    bool wanted;
-    QString label;
-    std::function<void(sqlite::Connection&, const std::function<void()>&)> onJob;
-    std::function<void()> here;
-  };
-  const std::vector<Rebuild> rebuilds = {
-      {sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}), QStringLiteral("recompute"),
-       [marker](sqlite::Connection& c, const std::function<void()>& between) { recomputeAllBalancesInSteps(c, marker, between); },
-       [this, marker] { recomputeBalances(marker); }},
-      {sync::anyChanged(changed, {"wallet_transactions", "wallets"}), QStringLiteral("wallet recompute"),
-       [](sqlite::Connection& c, const std::function<void()>& between) { recomputeWalletBalancesInSteps(c, between); },
-       [this] { recomputeWallets(); }},
-  };
-  for (const Rebuild& r : rebuilds) {
-    if (!r.wanted) continue;
-    if (!keptSuspended_) {
-      diverted([&] { guarded(report, r.label, r.here); });
-      continue;
-    }
-    auto job = rebuildOnJob(db_, r.onJob);
-    const auto failed = co_await job;
-    if (!self) {
+  {
+    auto rebuilt = rebuildFigures(&report, pass.changed, &pass.capture, marker);
+    const bool alive = co_await rebuilt;
+    if (!alive) {
       resetter.owns = false;
       co_return report;
     }
-    if (failed) report.errors << r.label + QStringLiteral(": ") + *failed;
-  }
-  // The supplier, installment and stock rebuilds, a few rows a step (each its own
-  // transaction), so that no turn of the UI thread holds a whole one.
-  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"})) {
-    auto suppliers = inSteps(
-        &report, QStringLiteral("supplier recompute"), [this] { return SupplierQueries(db_).supplierAccountIds(); }, 200,
-        [this](const QStringList& ids) { SupplierQueries(db_).recomputeSupplierBalancesOf(ids); });
-    co_await suppliers;
-    if (!self) {
-      resetter.owns = false;
-      co_return report;
-    }
-  }
-  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report)) {
-    auto plans = inSteps(
-        &report, QStringLiteral("installment recompute"), [this] { return Phase3Queries(db_).planKhataIds(); }, 20,
-        [this](const QStringList& khatas) {
-          for (const QString& k : khatas) Phase3Queries(db_).reconcileInstallmentsForKhata(k);
-        });
-    co_await plans;
-    if (!self) {
-      resetter.owns = false;
-      co_return report;
-    }
-  }
-  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"})) {
-    auto stock = rebuildAllStockInSteps(&report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
-    co_await stock;
-  } else if (sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"})) {
-    auto stock = convergeStockInSteps(&pass.capture, &report, QStringLiteral("stock recompute"));
-    co_await stock;
-  }
-  if (!self) {
-    resetter.owns = false;
-    co_return report;
   }
   // The figures are rebuilt: the rows and the figures go out together.
   if (held) held->release();
@@ -654,6 +594,72 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   if (!runFlight_) settle(report);
   SyncReport out = report;
   co_return out;
+}
+
+QCoro::Task<bool> SyncEngine::rebuildFigures(SyncReport* report, QSet<QString> stored, const StockPullCapture* capture, bool marker) {
+  QPointer<SyncEngine> self(this);
+  // Tables stored by an earlier run that ended before its rebuild count as changed.
+  const QSet<QString> carried = recomputePending() - stored;
+  const QSet<QString> changed = stored + carried;
+  // Each step on this connection joins the hold under way, while it runs.
+  const auto diverted = [this](const std::function<void()>& step) {
+    const auto held = heldChanges();
+    const auto into = held ? held->divert() : std::nullopt;
+    step();
+  };
+  // The balance and wallet rebuilds. After a first pull they walk every row of the file,
+  // so they run on a job connection then.
+  struct Rebuild {
+    bool wanted;
+    QString label;
+    std::function<void(sqlite::Connection&, const std::function<void()>&)> onJob;
+    std::function<void()> here;
+  };
+  const std::vector<Rebuild> rebuilds = {
+      {sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}), QStringLiteral("recompute"),
+       [marker](sqlite::Connection& c, const std::function<void()>& between) { recomputeAllBalancesInSteps(c, marker, between); },
+       [this, marker] { recomputeBalances(marker); }},
+      {sync::anyChanged(changed, {"wallet_transactions", "wallets"}), QStringLiteral("wallet recompute"),
+       [](sqlite::Connection& c, const std::function<void()>& between) { recomputeWalletBalancesInSteps(c, between); },
+       [this] { recomputeWallets(); }},
+  };
+  for (const Rebuild& r : rebuilds) {
+    if (!r.wanted) continue;
+    if (!keptSuspended_) {
+      diverted([&] { guarded(*report, r.label, r.here); });
+      continue;
+    }
+    auto job = rebuildOnJob(db_, r.onJob);
+    const auto failed = co_await job;
+    if (!self) co_return false;
+    if (failed) report->errors << r.label + QStringLiteral(": ") + *failed;
+  }
+  // The supplier, installment and stock rebuilds, a few rows a step (each its own
+  // transaction), so that no turn of the UI thread holds a whole one.
+  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"})) {
+    auto suppliers = inSteps(
+        report, QStringLiteral("supplier recompute"), [this] { return SupplierQueries(db_).supplierAccountIds(); }, 200,
+        [this](const QStringList& ids) { SupplierQueries(db_).recomputeSupplierBalancesOf(ids); });
+    co_await suppliers;
+    if (!self) co_return false;
+  }
+  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(*report)) {
+    auto plans = inSteps(
+        report, QStringLiteral("installment recompute"), [this] { return Phase3Queries(db_).planKhataIds(); }, 20,
+        [this](const QStringList& khatas) {
+          for (const QString& k : khatas) Phase3Queries(db_).reconcileInstallmentsForKhata(k);
+        });
+    co_await plans;
+    if (!self) co_return false;
+  }
+  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"})) {
+    auto stock = rebuildAllStockInSteps(report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
+    co_await stock;
+  } else if (capture && sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"})) {
+    auto stock = convergeStockInSteps(capture, report, QStringLiteral("stock recompute"));
+    co_await stock;
+  }
+  co_return bool(self);
 }
 
 QCoro::Task<bool> SyncEngine::inSteps(SyncReport* report, QString label, std::function<QStringList()> keysOf, int perStep,
