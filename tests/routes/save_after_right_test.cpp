@@ -208,6 +208,7 @@ TEST_F(SaveAfterRightTest, AFormSavedAfterItsRightWentWritesNothingAndKeepsWhatW
       {"entryEdit", u"edit_entry"_s, u"entries"_s, u"entryAmount"_s, u"entrySave"_s, true},
       {"/business-profile", u"edit_business"_s, u"businesses"_s, {}, u"profileSave"_s, false},
       {"/stamp-maker", u"edit_business"_s, u"businesses"_s, u"stampName"_s, u"stampSave"_s, false},
+      {"/expense/exp-1/edit", u"manage_expenses"_s, u"expenses"_s, u"expenseFormAmount"_s, u"expenseFormSave"_s, false},
   };
   for (const RightFormCase& f : forms) {
     for (const RightChange change : {RightChange::rightTaken, RightChange::membershipEnded, RightChange::kept}) {

@@ -285,8 +285,10 @@ void ExpenseFormScreen::redraw() {
 }
 
 void ExpenseFormScreen::save() {
-  if (saving_ || saved_ || !container_ || !allowed()) return;
+  if (saving_ || saved_ || !container_) return;
   const Strings& s = *container_->read(stringsProvider);
+  // The right went while the form was open: nothing is written and what was typed stays.
+  if (!allowed()) return showSnack(this, s[Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
   const qint64 paisa = paisaFromText(amount_->text());
   const QString cur = currency();
   const bool due = args_.id && status_ == u"due";
