@@ -300,7 +300,7 @@ void EmployeeRepo::deleteTxn(const EmployeeTxn& txn, const QString& actorUserId,
 bool EmployeeRepo::restoreTxn(const EmployeeTxn& txn, const QString& actorUserId) {
   return db_.asOneAction([&] {
     const auto row = getTxn(txn.id());
-    if (!row) return true;
+    if (!row) return false;  // removed for good meanwhile: nothing comes back
     return money::restoreRecordWithLegs<EmployeeTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kEmpTxns, *row),
                                                            actorUserId, kindAmount(row->kind(), row->amountPaisa()));
   });
@@ -687,7 +687,8 @@ bool EmployeeRepo::restoreEmployee(const QString& employeeId, const QString& act
   // him, their legs and expenses and his attendance come back together or not at all.
   return db_.asOneAction([&] {
     const auto e = getEmployee(employeeId);
-    if (!e || !e->deletedAt()) return true;
+    if (!e) return false;  // removed for good meanwhile: nothing comes back
+    if (!e->deletedAt()) return true;
     if (money::isTombstoned(db_, e->businessId(), QStringLiteral("employees"), employeeId)) return false;
     const qint64 stamp = toUnixSeconds(*e->deletedAt());
     bool result = true;

@@ -263,7 +263,9 @@ void ExpenseCategoryRepo::reorder(const QStringList& ids) {
   db_.transaction([&] {
     for (qsizetype i = 0; i < ids.size(); ++i) {
       const auto row = get(ids[i]);
-      if (!row || row->position() == i) continue;
+      // Removed for good meanwhile: the order refuses whole, as it does for one in the trash.
+      if (!row) throw RowGone(QStringLiteral("expense_categories"), ids[i]);
+      if (row->position() == i) continue;
       ExpenseCategoriesCompanion c;
       c.id = ids[i];
       c.position = qint64(i);

@@ -278,6 +278,7 @@ QString InvestorRepo::addTxn(const QString& actorUserId, qint64 amountPaisa, con
   db_.transaction([&] {
     // A line for an investor trashed meanwhile would move money no list shows.
     OutboxTx(db_).requireLive<InvestorsTable>(investor.id());
+    WalletOps(db_).requireWalletsLive(legs);
     ensureOpeningLine(investor, actorUserId);
     std::optional<QString> primary;
     if (!legs.isEmpty()) primary = primaryLegOf(legs).walletId;
@@ -308,6 +309,7 @@ bool InvestorRepo::updateTxn(const QString& actorUserId, qint64 amountPaisa, con
     const auto row = money::rowById<InvestorTxnsTable>(db_, txn.id());
     if (!row || row->deletedAt()) return false;
     WalletOps ops(db_);
+    ops.requireWalletsLive(legs);
     ops.reverseSourceTransactions(row->id(), actorUserId, false);
     InvestorTxnsCompanion c;
     c.id = row->id();

@@ -246,7 +246,8 @@ bool LoanRepo::restorePerson(const QString& personId, const QString& actorUserId
   // him come back together or not at all.
   return db_.asOneAction([&] {
     const auto p = getPerson(personId);
-    if (!p || !p->deletedAt()) return true;
+    if (!p) return false;  // removed for good meanwhile: nothing comes back
+    if (!p->deletedAt()) return true;
     if (money::isTombstoned(db_, p->businessId(), kLoanPeople, personId)) return false;
     const qint64 stamp = toUnixSeconds(*p->deletedAt());
     LoanPeopleCompanion c;
@@ -285,6 +286,7 @@ std::optional<QString> LoanRepo::addTxn(const QString& actorUserId, qint64 amoun
   const bool written = db_.transaction([&] {
     OutboxTx out(db_);
     if (!out.isLive<LoanPeopleTable>(person.id())) return false;  // the person was deleted meanwhile
+    ops_.requireWalletsLive(legs);
     out.insert<LoanTxnsTable>(LoanTxnsCompanion::insert(
         id, businessId, person.id(), kind, amountPaisa, day,
         {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .dueDate = due, .walletId = primary,
@@ -344,7 +346,7 @@ void LoanRepo::deleteTxn(const LoanTxn& txn, const QString& actorUserId) {
 bool LoanRepo::restoreTxn(const LoanTxn& txn, const QString& actorUserId) {
   return db_.asOneAction([&] {
     const auto row = getTxn(txn.id());
-    if (!row) return true;
+    if (!row) return false;  // removed for good meanwhile: nothing comes back
     const QString personId = row->loanPersonId();
     return money::restoreRecordWithLegs<LoanTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kLoanTxns, *row),
                                                        actorUserId, loanKindAmount(row->kind(), row->amountPaisa()),

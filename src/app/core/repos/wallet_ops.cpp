@@ -43,6 +43,11 @@ bool WalletOps::walletUsable(const QString& walletId) {
                                QStringLiteral("SELECT 1 FROM wallets WHERE id = ? AND deleted_at IS NULL"), walletId) == 1;
 }
 
+void WalletOps::requireWalletsLive(const QList<WalletLeg>& legs) {
+  for (const WalletLeg& leg : legs)
+    if (!walletUsable(leg.walletId)) throw RowGone(QStringLiteral("wallets"), leg.walletId);
+}
+
 QList<WalletTransaction> WalletOps::liveLegsFor(const QString& source, const QString& sourceId) {
   // The legs of one payment share their second and their ids are derived (they tell
   // nothing of order): they come in the order they were written, the split's own.

@@ -68,6 +68,10 @@ class WalletOps {
   explicit WalletOps(AppDb& db) : db_(db) {}
 
   bool walletUsable(const QString& walletId);
+  // The accounts a new record's legs go to, read inside the record's own write: one
+  // trashed or removed meanwhile refuses the record with RowGone, as its legs would move
+  // money on an account no list shows.
+  void requireWalletsLive(const QList<WalletLeg>& legs);
   QList<db::WalletTransaction> liveLegsFor(const QString& source, const QString& sourceId);
   // The split a source's leg rows show: its live legs, topped up by each other wallet's
   // latest trashed leg (latest first) until they add up to the amount; none otherwise.

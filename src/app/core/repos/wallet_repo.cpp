@@ -182,6 +182,10 @@ bool WalletRepo::updateWallet(const WalletUpdate& u) {
 void WalletRepo::saveOrder(const QList<Wallet>& wallets) {
   const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
+    // The order is the user's over the accounts he saw: one that went meanwhile refuses
+    // it whole, and the list reads again.
+    for (const Wallet& w : wallets)
+      if (!ops_.walletUsable(w.id())) throw RowGone(QStringLiteral("wallets"), w.id());
     for (qsizetype i = 0; i < wallets.size(); ++i) {
       if (wallets[i].position() == i) continue;
       db_.connection().run(QStringLiteral("UPDATE wallets SET position = ?, updated_at = ? WHERE id = ?"), qint64(i),
@@ -258,7 +262,9 @@ bool WalletRepo::trashWallet(const QString& walletId, const QString& actorUserId
   return db_.transaction([&] {
     if (countLiveTransactions(walletId) >= 1) return false;
     const auto w = getWallet(walletId);
-    if (!w || w->isCashDefault() || drawerDeleteBlocked(*w)) return false;
+    // Already in the trash (a pull of another device's delete): its stamp stays, which
+    // its restore brings its lines back by.
+    if (!w || w->deletedAt() || w->isCashDefault() || drawerDeleteBlocked(*w)) return false;
     db_.connection().run(QStringLiteral("UPDATE wallets SET deleted_at = ?, deleted_by = ?, updated_at = ? WHERE id = ?"),
                          toUnixSeconds(at), actorUserId, toUnixSeconds(at), walletId);
     queueWallet(walletId, at);
@@ -376,11 +382,12 @@ std::optional<SourceLegFacts> WalletRepo::sourceLegFacts(const QString& source, 
   return std::nullopt;
 }
 
-void WalletRepo::restoreWallet(const QString& walletId, const QString& actorUserId,
+bool WalletRepo::restoreWallet(const QString& walletId, const QString& actorUserId,
                                const std::optional<WalletHeal>& heal) {
   const QDateTime at = money::nowSeconds();
-  db_.transaction([&] {
+  return db_.transaction([&] {
     const auto before = getWallet(walletId);
+    if (!before) return false;
     const std::optional<QDateTime> stamp = before ? before->deletedAt() : std::nullopt;
     db_.connection().run(
         QStringLiteral("UPDATE wallets SET deleted_at = NULL, deleted_by = NULL, updated_at = ? WHERE id = ?"),
@@ -464,6 +471,7 @@ void WalletRepo::restoreWallet(const QString& walletId, const QString& actorUser
                                     std::nullopt, after});
       }
     }
+    return true;
   });
 }
 

@@ -108,7 +108,8 @@ class WalletRepo {
   // Trash and restore.
   bool trashWallet(const QString& walletId, const QString& actorUserId);
   bool deleteWalletCascade(const QString& walletId, const QString& actorUserId);
-  void restoreWallet(const QString& walletId, const QString& actorUserId,
+  // False when the wallet was removed for good meanwhile: nothing comes back.
+  bool restoreWallet(const QString& walletId, const QString& actorUserId,
                      const std::optional<WalletHeal>& heal = std::nullopt);
   // The heal of the records whose legs no repository of their own heals (loan lines,
   // staff pay, investor lines, counter sales): the missing legs of the live ones on a

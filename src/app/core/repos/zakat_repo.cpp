@@ -39,7 +39,7 @@ QString ZakatRepo::save(const QString& createdBy, const QString& businessId, boo
 
 void ZakatRepo::setNote(const ZakatRecord& record, const std::optional<QString>& note) {
   db_.transaction([&] {
-    if (!money::rowById<ZakatRecordsTable>(db_, record.id())) return;
+    if (!money::rowById<ZakatRecordsTable>(db_, record.id())) throw RowGone(QStringLiteral("zakat_records"), record.id());
     ZakatRecordsCompanion c;
     c.id = record.id();
     c.note = note;
@@ -51,7 +51,7 @@ void ZakatRepo::setNote(const ZakatRecord& record, const std::optional<QString>&
 void ZakatRepo::setPaid(const ZakatRecord& record, bool paid) {
   const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
-    if (!money::rowById<ZakatRecordsTable>(db_, record.id())) return;
+    if (!money::rowById<ZakatRecordsTable>(db_, record.id())) throw RowGone(QStringLiteral("zakat_records"), record.id());
     ZakatRecordsCompanion c;
     c.id = record.id();
     c.paid = paid;

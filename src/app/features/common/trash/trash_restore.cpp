@@ -48,8 +48,8 @@ TrashRestoreOutcome trashRestore(ProviderContainer& c, TrashKind kind, const QSt
                  ? done(true)
                  : refused(keyedText(s, "varRestoreProductFirst", "Something went wrong"));
     case TrashKind::wallets:
-      c.read(walletRepoProvider).restoreWallet(id, actor, paymentHeals(c));
-      return done(true);
+      return c.read(walletRepoProvider).restoreWallet(id, actor, paymentHeals(c)) ? done(true)
+                                                                                   : refused(s[Txt::somethingWentWrong]);
     case TrashKind::walletEntries:
       return c.read(walletRepoProvider).restoreTransaction(id, actor) ? done(true) : refused(s[Txt::entryOfDeletedAccount]);
     case TrashKind::expenses:

@@ -1,0 +1,75 @@
+#pragma once
+// The table of every public repository write (repo_writes_test.cpp): the fixture a row
+// readies its write in, and the rows, one list per area of the program.
+#include "history/history_fixture.h"
+
+#include <functional>
+#include <span>
+
+#include "core/db/query.h"
+#include "core/repos/khata_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/party_repo.h"
+
+namespace qirvane::test {
+
+using namespace Qt::StringLiterals;
+
+// A write readied: the caller's read is taken; calling it makes the write and answers
+// whether the write says it was made (a void write answers true unless it throws).
+using Readied = std::function<bool()>;
+
+class RepoWritesTest : public HistoryFixture {
+ protected:
+  void SetUp() override {
+    HistoryFixture::SetUp();
+    db->connection().run(
+        u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', 'Shop', 'u1', 'PKR', 0, 0)"_s);
+    bank(u"bankA"_s, u"Meezan"_s);
+  }
+
+ public:
+  template <typename P>
+  auto& repo(const P& provider) {
+    return container->read(provider);
+  }
+  QString customer(const QString& name, const QString& kind = u"customer"_s) {
+    PartyFields f;
+    f.name = name;
+    return repo(partyRepoProvider).createParty(u"u1"_s, u"biz"_s, kind, f, false);
+  }
+  QString khataOf(const QString& partyId) {
+    CreateKhataArgs a;
+    a.actorUserId = u"u1"_s;
+    a.businessId = u"biz"_s;
+    a.partyId = partyId;
+    a.name = u"Main"_s;
+    a.openedAt = at(10, 9);
+    return repo(khataRepoProvider).createKhata(OwnerPermissions(), a).id.value_or(QString());
+  }
+  using HistoryFixture::at;
+  using HistoryFixture::bank;
+  using HistoryFixture::db;
+  using HistoryFixture::text;
+  template <typename Table>
+  typename Table::Row read(const QString& id) {
+    const QString sql = u"SELECT * FROM %1 WHERE id = ?"_s.arg(QString::fromLatin1(Table::definition().sqlName));
+    return *query::queryOne<Table>(db->connection(), sql, id);
+  }
+  const OwnerPermissions owner;
+};
+
+// One public write of a repository: "Class::method" and how a caller readies it. A write
+// that adds a row under nothing that was there (a new customer, a new account) is `alone`:
+// its row only checks that it is made on a live world.
+struct WriteRow {
+  enum Hangs { onRows, alone };
+  const char* write;
+  std::function<Readied(RepoWritesTest&)> ready;
+  Hangs hangs = onRows;
+};
+
+std::span<const WriteRow> ledgerWriteRows();
+std::span<const WriteRow> moneyWriteRows();
+
+}  // namespace qirvane::test
