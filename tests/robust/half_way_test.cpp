@@ -202,6 +202,78 @@ TEST_F(HalfWay, DeleteAllDataKeepsARowWrittenBetweenItsTransactionsWithItsUpload
   EXPECT_EQ(q("SELECT COUNT(*) FROM cash_entries WHERE business_id = 'biz'"), 0);
 }
 
+// Between "Delete all data"'s transactions (here while it deletes the entries, before it
+// reaches the khatas, the customers and the wallets) the program writes a sale on a new
+// customer with the rows it derives (a wallet leg and a stock movement, with no upload of
+// their own), and sales and a khata under rows that were there before. What derives from a
+// kept row stays with it; what hangs from a row that goes goes with it, with its upload,
+// down the chain: nothing is left whose parent is gone.
+TEST_F(HalfWay, DeleteAllDataKeepsWhatDerivesFromARowItKeepsAndTakesWhatHangsFromARowItTakes) {
+  run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p-old', 'biz', 'customer', 'Old', 0, 0)");
+  run("INSERT INTO khatas (id, business_id, party_id, name, created_at, updated_at) VALUES ('k-old', 'biz', 'p-old', '', 0, 0)");
+  run("INSERT INTO wallets (id, business_id, kind, name, created_at, updated_at) VALUES ('w-old', 'biz', 'cash', 'Cash', 0, 0)");
+  run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) VALUES "
+      "('e-old', 'biz', 'k-old', 'gave', 100, 0, 0, 0)");
+  struct Row {
+    const char* table;
+    const char* id;
+    const char* insert;  // the row's columns and values after its id
+    bool upload;         // queued for the push as the program writes it
+    bool stays;
+  };
+  const Row rows[] = {
+      {"parties", "p-new", "business_id, kind, name, created_at, updated_at) VALUES (?, 'biz', 'customer', 'New', 0, 0)", true, true},
+      {"wallets", "w-new", "business_id, kind, name, created_at, updated_at) VALUES (?, 'biz', 'bank', 'Bank', 0, 0)", true, true},
+      {"khatas", "k-new", "business_id, party_id, name, created_at, updated_at) VALUES (?, 'biz', 'p-new', '', 0, 0)", true, true},
+      {"entries", "e-new", "business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) VALUES (?, 'biz', "
+       "'k-new', 'got', 500, 0, 0, 0)", true, true},
+      {"wallet_transactions", "leg-new", "business_id, wallet_id, direction, amount_paisa, tx_date, source, source_id, "
+       "created_at, updated_at) VALUES (?, 'biz', 'w-new', 'in', 500, 0, 'entry', 'e-new', 0, 0)", false, true},
+      {"stock_movements", "move-new", "business_id, product_id, qty, reason, entry_id, created_at, updated_at) VALUES (?, "
+       "'biz', 'prod', -1, 'sale', 'e-new', 0, 0)", false, true},
+      // A leg of the kept sale into the wallet that goes.
+      {"wallet_transactions", "leg-old-wallet", "business_id, wallet_id, direction, amount_paisa, tx_date, source, source_id, "
+       "created_at, updated_at) VALUES (?, 'biz', 'w-old', 'in', 500, 0, 'entry', 'e-new', 0, 0)", false, false},
+      // Under the khata that goes: a sale with its leg and stock movement.
+      {"entries", "e-under-old", "business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) VALUES (?, "
+       "'biz', 'k-old', 'gave', 700, 0, 0, 0)", true, false},
+      {"wallet_transactions", "leg-under-old", "business_id, wallet_id, direction, amount_paisa, tx_date, source, source_id, "
+       "created_at, updated_at) VALUES (?, 'biz', 'w-new', 'in', 700, 0, 'entry', 'e-under-old', 0, 0)", false, false},
+      {"stock_movements", "move-under-old", "business_id, product_id, qty, reason, entry_id, created_at, updated_at) VALUES "
+       "(?, 'biz', 'prod', -1, 'sale', 'e-under-old', 0, 0)", false, false},
+      // Under the customer that goes: a khata and a sale on it.
+      {"khatas", "k-under-old", "business_id, party_id, name, created_at, updated_at) VALUES (?, 'biz', 'p-old', '', 0, 0)", true, false},
+      {"entries", "e-under-new-of-old", "business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) "
+       "VALUES (?, 'biz', 'k-under-old', 'gave', 900, 0, 0, 0)", true, false},
+  };
+  QString body;
+  for (const Row& r : rows) {
+    body += QStringLiteral("INSERT INTO %1 (id, %2; ").arg(QString::fromLatin1(r.table), QString::fromLatin1(r.insert).replace(u'?', QStringLiteral("'%1'").arg(QString::fromLatin1(r.id))));
+    if (r.upload)
+      body += QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('%1', '%2', '{\"business_id\":\"biz\"}'); ")
+                  .arg(QString::fromLatin1(r.table), QString::fromLatin1(r.id));
+  }
+  db->connection().run(QStringLiteral("CREATE TRIGGER write_meanwhile AFTER DELETE ON entries WHEN NOT EXISTS (SELECT 1 FROM parties "
+                                      "WHERE id = 'p-new') BEGIN ") + body + QStringLiteral("END"));
+  bulk::resetBusinessData(db->connection(), QStringLiteral("biz"));
+  EXPECT_FALSE(bulk::hasPending(db->connection()));
+  ASSERT_EQ(count("SELECT COUNT(*) FROM parties WHERE id = 'p-new'"), 1) << "the writes came between the transactions";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    const QString id = QString::fromLatin1(r.id);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(QString::fromLatin1(r.table)).toUtf8().constData(), id),
+              r.stays ? 1 : 0);
+    if (r.upload) EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE row_id = ?", id), r.stays ? 1 : 0) << "its upload with it";
+  }
+  EXPECT_EQ(q("SELECT COUNT(*) FROM parties WHERE id = 'p-old'") + q("SELECT COUNT(*) FROM khatas WHERE id = 'k-old'") +
+                q("SELECT COUNT(*) FROM wallets WHERE id = 'w-old'") + q("SELECT COUNT(*) FROM entries WHERE id = 'e-old'"),
+            0)
+      << "what was there before goes";
+  EXPECT_EQ(q("SELECT COUNT(*) FROM entries e WHERE NOT EXISTS (SELECT 1 FROM khatas k WHERE k.id = e.khata_id)"), 0) << "no entry without its khata";
+  EXPECT_EQ(q("SELECT COUNT(*) FROM wallet_transactions t WHERE NOT EXISTS (SELECT 1 FROM wallets w WHERE w.id = t.wallet_id) OR NOT "
+              "EXISTS (SELECT 1 FROM entries e WHERE e.id = t.source_id)"), 0) << "no leg without its wallet or its sale";
+}
+
 // A customer import cut after any of its statements says how far it got, and running it
 // again over the same rows takes only what is missing: no customer twice, phone or none.
 TEST_F(HalfWay, ACustomerImportCutShortIsFinishedByRunningItAgain) {

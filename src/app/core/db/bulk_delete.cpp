@@ -7,7 +7,9 @@
 
 #include "core/db/migrations.h"
 #include "core/db/query.h"
+#include "core/db/schema/registry.h"
 #include "core/db/transaction.h"
+#include "core/repos/row_parents.h"
 #include "core/util/errors.h"
 #include "core/util/payload.h"
 
@@ -219,6 +221,66 @@ void deleteInChunks(sqlite::Connection& c, const Step& step, const LongJobContro
   }
 }
 
+// Rows the program derives from a record, with no upload of their own: they stay while
+// the record they derive from stays (the columns name it).
+struct DerivedFrom {
+  const char* table;
+  const char* sources;
+};
+constexpr DerivedFrom kDerivedFrom[] = {
+    {"wallet_transactions", "source_id"},
+    {"stock_movements", "entry_id, sale_item_id, bill_id, purchase_item_id, counter_sale_id, supplier_entry_id"},
+};
+
+// A row of table stays when an upload was queued after seq for it or, for a derived row,
+// for a record it derives from.
+QString keptCondition(const QString& table, const QString& seq) {
+  QString out = QStringLiteral("(EXISTS (SELECT 1 FROM outbox o WHERE o.seq > %1 AND o.table_name = '%2' AND o.row_id = \"%2\".id)")
+                    .arg(seq, table);
+  for (const DerivedFrom& d : kDerivedFrom) {
+    if (table != QLatin1String(d.table)) continue;
+    QStringList sources;
+    for (const QString& col : QString::fromLatin1(d.sources).split(QStringLiteral(", ")))
+      sources << QStringLiteral("\"%1\".%2").arg(table, col);
+    out += QStringLiteral(" OR EXISTS (SELECT 1 FROM outbox o WHERE o.seq > %1 AND o.row_id IN (%2))").arg(seq, sources.join(QStringLiteral(", ")));
+  }
+  return out + u')';
+}
+
+// After a reset's steps: a row written meanwhile under a parent that was there before (and
+// went) goes too, with its upload, and so do the rows derived from it; repeated down the
+// chain, so nothing is left hanging from a row that is gone.
+void dropOrphansOfReset(sqlite::Connection& c, const Plan& p) {
+  if (p.kind != Kind::resetBusiness || !p.outboxSeq) return;
+  const QString seq = QString::number(*p.outboxSeq);
+  QStringList tables;
+  for (const Step& step : p.steps)
+    if (step.table != QLatin1String("outbox")) tables << step.table;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const QString& table : tables) {
+      const schema::TableDef* def = schema::findTable(table.toStdString());
+      if (!def || !def->column("id")) continue;
+      for (const RowParent& parent : parentsOf(*def)) {
+        const QString parentTable = QString::fromLatin1(parent.parent->sqlName);
+        if (!tables.contains(parentTable)) continue;  // a set-up list: it stays
+        const QString orphans = QStringLiteral("SELECT id FROM \"%1\" t WHERE t.business_id = ?1 AND t.%2 IS NOT NULL AND NOT "
+                                               "EXISTS (SELECT 1 FROM \"%3\" WHERE id = t.%2)")
+                                    .arg(table, QString::fromLatin1(parent.column), parentTable);
+        c.run(QStringLiteral("DELETE FROM outbox WHERE seq > %1 AND table_name = '%2' AND row_id IN (%3)").arg(seq, table, orphans),
+              p.businessId);
+        if (c.run(QStringLiteral("DELETE FROM \"%1\" WHERE id IN (%2)").arg(table, orphans), p.businessId) > 0) changed = true;
+      }
+    }
+    for (const DerivedFrom& d : kDerivedFrom) {
+      const QString table = QString::fromLatin1(d.table);
+      if (c.run(QStringLiteral("DELETE FROM \"%1\" WHERE business_id = ?1 AND NOT %2").arg(table, keptCondition(table, seq)),
+                p.businessId) > 0)
+        changed = true;
+    }
+  }
+}
+
 // The last small steps, after every table of the plan is empty of its rows.
 void finish(sqlite::Connection& c, const Plan& p) {
   if (p.kind == Kind::wipe) {
@@ -234,6 +296,7 @@ void finish(sqlite::Connection& c, const Plan& p) {
     c.run(QStringLiteral("DELETE FROM outbox WHERE table_name = 'businesses' AND row_id = ?"), p.businessId);
     c.run(QStringLiteral("DELETE FROM businesses WHERE id = ?"), p.businessId);
   } else {
+    dropOrphansOfReset(c, p);
     // Zero, unless a customer written while the reset ran already holds a balance.
     c.run(QStringLiteral("UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(balance_paisa), 0) FROM parties WHERE "
                          "business_id = ?1 AND deleted_at IS NULL AND balance_paisa > 0), dena_paisa = (SELECT "
@@ -260,9 +323,7 @@ void spareNewerRows(sqlite::Connection& c, Plan& p) {
     if (step.table == QLatin1String("outbox")) {
       step.where += QStringLiteral(" AND seq <= ") + seq;
     } else if (hasIdColumn(c, step.table)) {
-      step.where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM outbox o WHERE o.seq > %1 AND o.table_name = '%2' AND "
-                                   "o.row_id = \"%2\".id)")
-                        .arg(seq, step.table);
+      step.where += QStringLiteral(" AND NOT ") + keptCondition(step.table, seq);
     }
   }
 }

@@ -28,7 +28,10 @@ inline constexpr int kRowsPerTransaction = 2000;
 void deleteBusiness(sqlite::Connection& c, const QString& businessId, const LongJobControl& control = {});
 // The business's working data and its unsent changes (not its set-up lists, its team
 // or the business row); the cached totals go to zero. Only what was there when it began
-// goes: a row written while it runs, whose upload is queued after that, keeps both.
+// goes: a row written while it runs, whose upload is queued after that, keeps both, and so
+// do the rows derived from it (its wallet legs and stock movements); such a row written
+// under a row that was there before goes with that row, with its upload and what derives
+// from it, so nothing is left whose parent is gone.
 void resetBusinessData(sqlite::Connection& c, const QString& businessId, const LongJobControl& control = {});
 // Everything pulled from or waiting for the server, the tables derived from it and
 // the pull cursors.
