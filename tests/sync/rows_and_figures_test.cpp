@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/db/change_bus.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/repos/entry_repo.h"
 #include "core/sync/realtime_service.h"
 #include "core/util/time_util.h"
@@ -115,6 +116,8 @@ TEST_P(RowsAndFiguresTest, EveryTellingOfTheReceivingDeviceFindsPaidAndRemaining
   EXPECT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
 }
 
+using RowsAndFiguresOfARefusalTest = RowsAndFiguresTest;
+
 void addToldPayment(Device& d) {
   d.db->transaction([&] {
     OutboxTx(*d.db).insert<db::EntriesTable>(
@@ -204,6 +207,29 @@ TEST_P(AnsweredRowsAndFiguresTest, TheBackendsCopyStoredByALateAnswerIsToldWithT
   for (const ToldFigures& f : told) EXPECT_TRUE(f.agree()) << f.text();
   EXPECT_EQ(told.back().paid, 0) << told.back().text();
   EXPECT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
+}
+
+// A payment the backend refuses (written into a business the owner may not write) goes
+// away from the device that made it when a push of its own takes it back: the screens
+// learn of it with the balances rebuilt without it.
+TEST_F(RowsAndFiguresOfARefusalTest, APaymentTakenBackIsToldWithTheBalancesWithoutIt) {
+  two.db->transaction([&] {
+    OutboxTx(*two.db).insert<db::EntriesTable>(
+        db::EntriesCompanion::insert(QStringLiteral("k1-refused"), foreignBiz, kToldKhata, QStringLiteral("received"), 1500, kToldDay));
+    Phase1Queries(*two.db).recomputeAllBalances();
+  });
+  ASSERT_EQ(toldFiguresOf(two).paid, 36500);
+  ASSERT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
+
+  std::vector<ToldFigures> told;
+  QObject listening;
+  const auto watched = two.db->watch<ToldFigures>([&] { return toldFiguresOf(two); });
+  watched->listen(&listening, [&](const ToldFigures& f) { told.push_back(f); });
+  await(two.engine->pushNow(), 60000);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_GT(told.size(), 1u);
+  for (const ToldFigures& f : told) EXPECT_TRUE(f.agree()) << f.text();
+  EXPECT_EQ(told.back().paid, 35000) << told.back().text();
 }
 
 INSTANTIATE_TEST_SUITE_P(

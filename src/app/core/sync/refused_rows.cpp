@@ -92,7 +92,10 @@ QCoro::Task<> SyncEngine::takeBackRefused(QString table, QStringList ids) {
       for (const QString& id : wanted)
         if (!there.contains(id)) gone << id;
       if (!gone.isEmpty()) {
-        // Rows the backend never took: removed here, unless changed again meanwhile.
+        // Rows the backend never took: removed here, unless changed again meanwhile (told
+        // with the figures rebuilt after them, when a push or pull holds what it stores).
+        const auto held = heldChanges();
+        const auto into = held ? held->divert() : std::nullopt;
         db_.transaction([&] {
           const QSet<QString> pending = harddelete::pendingOutboxRowIds(db_.connection(), t);
           for (const QString& id : gone) {
