@@ -110,6 +110,9 @@ TEST(KhataListExport, ThePdfIsOfferedOnlyWhileItsPageAndShopStay) {
       if (c.meanwhile == Meanwhile::shopChangedInTheDrawing) f.container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));
       co_return in;
     });
+    struct CompleterReset {
+      ~CompleterReset() { pdf::setChromeCompleter({}); }
+    } completerReset;
     std::unique_ptr<HeldReads> held;
     if (c.meanwhile == Meanwhile::pageClosedInTheRead || c.meanwhile == Meanwhile::shopChangedInTheRead) {
       held = std::make_unique<HeldReads>(*f.db);
@@ -142,7 +145,6 @@ TEST(KhataListExport, ThePdfIsOfferedOnlyWhileItsPageAndShopStay) {
         if (w->isVisible()) out += std::string(w->metaObject()->className()) + " ";
       return out;
     }() << " drawn " << drawn;
-    pdf::setChromeCompleter({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(shown<LoginProgressDialog>()) << "no progress left";
     EXPECT_FALSE(shown<DocReadyDialog>());
