@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/db/query.h"
+#include "core/repos/entry_repo.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
@@ -46,6 +47,18 @@ class RepoWritesTest : public HistoryFixture {
     a.name = u"Main"_s;
     a.openedAt = at(10, 9);
     return repo(khataRepoProvider).createKhata(OwnerPermissions(), a).id.value_or(QString());
+  }
+  // A "gave" entry of 1,000 in the khata; answers its id.
+  QString entryIn(const QString& khataId) {
+    AddEntryArgs a;
+    a.actorUserId = u"u1"_s;
+    a.amountPaisa = 100000;
+    a.businessId = u"biz"_s;
+    a.date = at(10, 10);
+    a.khataId = khataId;
+    a.type = u"gave"_s;
+    a.notify = false;
+    return repo(entryRepoProvider).addEntry(a).id.value_or(QString());
   }
   using HistoryFixture::at;
   using HistoryFixture::bank;

@@ -1,6 +1,7 @@
 // The rows of the ledger's writes: customers, khatas, entries, groups and sections.
 #include "robust/repo_writes.h"
 
+#include "core/repos/entry_repo.h"
 #include "core/repos/khata_group_repo.h"
 #include "core/repos/tag_repo.h"
 #include "db/tables/khata_groups.h"
@@ -65,6 +66,87 @@ const WriteRow kLedgerRows[] = {
     {"KhataRepo::createKhata", [](RepoWritesTest& t) {
        const QString p = t.customer(u"Asad"_s);
        return Readied([&t, p] { return !t.khataOf(p).isEmpty(); });
+     }},
+    {"TagRepo::create", [](RepoWritesTest& t) {
+       return Readied([&t] { return !t.repo(tagRepoProvider).create(u"biz"_s, u"u1"_s, u"VIP"_s).isEmpty(); });
+     }, WriteRow::alone},
+    {"SectionRepo::create", [](RepoWritesTest& t) {
+       return Readied([&t] { return !t.repo(sectionRepoProvider).create(u"biz"_s, u"u1"_s, u"Street 4"_s).isEmpty(); });
+     }, WriteRow::alone},
+    {"KhataGroupRepo::create", [](RepoWritesTest& t) {
+       return Readied([&t] { return !t.repo(khataGroupRepoProvider).create(u"biz"_s, u"u1"_s, u"Committee"_s).isEmpty(); });
+     }, WriteRow::alone},
+    {"KhataGroupRepo::setHidden", [](RepoWritesTest& t) {
+       const db::KhataGroup g = t.read<db::KhataGroupsTable>(t.repo(khataGroupRepoProvider).create(u"biz"_s, u"u1"_s, u"Committee"_s));
+       return Readied([&t, g] { t.repo(khataGroupRepoProvider).setHidden(g, true); return true; });
+     }},
+    {"KhataGroupRepo::remove", [](RepoWritesTest& t) {
+       const db::KhataGroup g = t.read<db::KhataGroupsTable>(t.repo(khataGroupRepoProvider).create(u"biz"_s, u"u1"_s, u"Committee"_s));
+       return Readied([&t, g] { t.repo(khataGroupRepoProvider).remove(g, u"u1"_s); return true; });
+     }},
+    {"PartyRepo::createParty", [](RepoWritesTest& t) {
+       return Readied([&t] { return !t.customer(u"Asad"_s).isEmpty(); });
+     }, WriteRow::alone},
+    {"PartyRepo::moveToTrash", [](RepoWritesTest& t) {
+       const QString p = t.customer(u"Asad"_s);
+       return Readied([&t, p] { return t.repo(partyRepoProvider).moveToTrash(p, u"u1"_s) == LedgerResult::Written; });
+     }},
+    {"PartyRepo::restoreFromTrash", [](RepoWritesTest& t) {
+       const QString p = t.customer(u"Asad"_s);
+       (void)t.repo(partyRepoProvider).moveToTrash(p, u"u1"_s);
+       return Readied([&t, p] { return t.repo(partyRepoProvider).restoreFromTrash(p, u"u1"_s) == LedgerResult::Written; });
+     }},
+    {"PartyRepo::setSection", [](RepoWritesTest& t) {
+       const QString p = t.customer(u"Asad"_s);
+       const QString s = t.repo(sectionRepoProvider).create(u"biz"_s, u"u1"_s, u"Street 4"_s);
+       return Readied([&t, p, s] { t.repo(partyRepoProvider).setSection(p, u"u1"_s, s); return true; });
+     }},
+    {"KhataRepo::updateDetails", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       return Readied([&t, k] {
+         KhataDetails d;
+         d.actorUserId = u"u1"_s;
+         d.name = u"Blue"_s;
+         d.openedAt = t.at(10, 9);
+         return t.repo(khataRepoProvider).updateDetails(t.owner, k, d) == LedgerResult::Written;
+       });
+     }},
+    {"KhataRepo::setClosed", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       return Readied([&t, k] { return t.repo(khataRepoProvider).setClosed(k, u"u1"_s, true) == LedgerResult::Written; });
+     }},
+    {"KhataRepo::moveToTrash", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       return Readied([&t, k] { return t.repo(khataRepoProvider).moveToTrash(k, u"u1"_s) == LedgerResult::Written; });
+     }},
+    {"KhataRepo::restoreFromTrash", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       (void)t.repo(khataRepoProvider).moveToTrash(k, u"u1"_s);
+       return Readied([&t, k] { return t.repo(khataRepoProvider).restoreFromTrash(k, u"u1"_s) == LedgerResult::Written; });
+     }},
+    {"EntryRepo::addEntry", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       return Readied([&t, k] { return !t.entryIn(k).isEmpty(); });
+     }},
+    {"EntryRepo::editEntry", [](RepoWritesTest& t) {
+       const QString e = t.entryIn(t.khataOf(t.customer(u"Asad"_s)));
+       return Readied([&t, e] {
+         EditEntryArgs x;
+         x.actorUserId = u"u1"_s;
+         x.amountPaisa = 150000;
+         x.date = t.at(10, 10);
+         x.entryId = e;
+         return t.repo(entryRepoProvider).editEntry(x) == LedgerResult::Written;
+       });
+     }},
+    {"EntryRepo::moveToTrash", [](RepoWritesTest& t) {
+       const QString e = t.entryIn(t.khataOf(t.customer(u"Asad"_s)));
+       return Readied([&t, e] { return t.repo(entryRepoProvider).moveToTrash(e, u"u1"_s) == LedgerResult::Written; });
+     }},
+    {"EntryRepo::restoreFromTrash", [](RepoWritesTest& t) {
+       const QString e = t.entryIn(t.khataOf(t.customer(u"Asad"_s)));
+       (void)t.repo(entryRepoProvider).moveToTrash(e, u"u1"_s);
+       return Readied([&t, e] { return t.repo(entryRepoProvider).restoreFromTrash(e, u"u1"_s) == LedgerResult::Written; });
      }},
 };
 // clang-format on

@@ -364,7 +364,8 @@ void PartyRepo::setPartyImage(const QString& actor, const std::optional<QString>
 void PartyRepo::setSection(const QString& partyId, const QString& actor, const std::optional<QString>& sectionId) {
   db_.transaction([&] {
     const auto party = Phase1Queries(db_).getParty(partyId);
-    if (!party) return;
+    // Removed for good meanwhile: refused as one in the trash is, never taken as done.
+    if (!party) throw RowGone(QStringLiteral("parties"), partyId);
     PartiesCompanion c;
     c.id = partyId;
     c.sectionId = sectionId;
