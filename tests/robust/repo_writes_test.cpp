@@ -1,16 +1,18 @@
 // Every public write of every repository, run the way a screen runs it: the caller reads,
-// the world moves, the write is made. Each row below names one write and readies it (the
-// rows it acts on made first, the caller's read taken); the cases are not typed by hand:
-// a run on a live world finds which rows the write acts on and hangs on (the rows it
-// queued that were there before, and the parents the write layer names for them), then
-// each of those rows goes the three ways (trashed as a pull writes it, removed for good,
-// changed by another device) before the same write is made again.
-//   - gone: nothing is written, nothing is queued, and the write refuses (RowGone, or an
-//     answer that says it was not written), never reporting success;
-//   - changed: the write takes the row as it stands at its own moment, and what the other
-//     device changed and the write did not set is kept, never put back as it was read.
+// the world moves, the write is made. Each row (repo_writes_*.cpp) names one write and
+// readies it (the rows it acts on made first, the caller's read taken); the cases are not
+// typed by hand: a run on a live world finds which rows the write acts on (those it
+// recorded in the history, or queued, that were there before) and hangs on (the parents
+// the write layer names for the rows it added or edited), then each of those rows goes
+// the three ways (trashed as a pull writes it, removed for good, changed by another
+// device) before the same write is made again, each case rolled back after it.
+//   - gone: nothing is written, nothing is queued, and the write refuses (RowGone, an
+//     answer that says it was not written, or the program's own words for the row gone),
+//     never reporting success. A delete of a row already gone leaves it as it went.
+//   - changed: the write is made on the row as it stands; a row it only hangs on keeps
+//     what the other device wrote.
 // Beside the table, a check reads the repositories' headers and fails on a public write
-// that no row runs.
+// that no row runs and no list below names.
 #include "robust/repo_writes.h"
 
 #include <cctype>
