@@ -479,7 +479,9 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
                  p.str(QStringLiteral("status"), QStringLiteral("pending")) == QLatin1String("pending") &&
                  p.isNull(QStringLiteral("decided_by")) == p.has(QStringLiteral("decided_by"));
         };
-        if (mine(row) && (!existing || mine(*existing))) return;
+        // He files his own pending requests; changing one after (its target, its words,
+        // its trash) is the owner's, or he could hide a request from the owner's queue.
+        if (mine(row) && !existing && row.isNull(QStringLiteral("deleted_at")) == row.has(QStringLiteral("deleted_at"))) return;
         // The one use of the member's own approval: "approved" becomes "consumed", and
         // nothing else of the request changes (the use sent again passes as stored).
         const QString was = existing ? existing->str(QStringLiteral("status")) : QString();

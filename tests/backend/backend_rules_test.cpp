@@ -204,6 +204,10 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
                                R"(","action_type":"entry_add","target_table":"entries","target_row_id":"e1","status":"pending"}])";
   const QByteArray selfApproved = QByteArray(R"([{"id":"r2","business_id":"biz-a","employee_id":")") + staffId.toUtf8() +
                                   R"(","action_type":"entry_add","target_table":"entries","target_row_id":"e1","status":"approved"}])";
+  const QByteArray retargeted = QByteArray(R"([{"id":"r1","business_id":"biz-a","employee_id":")") + staffId.toUtf8() +
+                                R"(","action_type":"entry_add","target_table":"entries","target_row_id":"e9","status":"pending"}])";
+  const QByteArray trashedRequest = QByteArray(R"([{"id":"r1","business_id":"biz-a","employee_id":")") + staffId.toUtf8() +
+                                    R"(","action_type":"entry_add","target_table":"entries","target_row_id":"e1","status":"pending","deleted_at":"2026-01-03T00:00:00Z"}])";
   const QByteArray cacheOnly = R"([{"id":"bank","business_id":"biz-a","balance_paisa":1100,"name":"Bank"}])";
   const QByteArray renamed = R"([{"id":"bank","business_id":"biz-a","balance_paisa":1100,"name":"Mine now"}])";
   const QByteArray purgeEntry = R"({"p_business":"biz-a","p_entry_ids":["e-trashed"]})";
@@ -253,6 +257,8 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
       {"staff", "writes an edit log as another", "POST", "/rest/v1/edit_logs", forgedLog, clerk, 403, "42501"},
       {"staff", "asks for approval", "POST", "/rest/v1/action_approvals", myRequest, clerk, 201, ""},
       {"staff", "approves its own request", "POST", "/rest/v1/action_approvals", selfApproved, clerk, 403, "42501"},
+      {"staff", "points its pending request at another row", "POST", "/rest/v1/action_approvals", retargeted, clerk, 403, "42501"},
+      {"staff", "trashes its pending request", "POST", "/rest/v1/action_approvals", trashedRequest, clerk, 403, "42501"},
       {"staff", "purges a trashed entry", "POST", "/rest/v1/rpc/purge_now", purgeEntry, clerk, 403, "42501"},
       {"staff", "writes a loan", "POST", "/rest/v1/loan_txns", R"([{"id":"lt","business_id":"biz-a"}])", clerk, 403, "42501"},
       {"staff", "writes a supplier payment", "POST", "/rest/v1/supplier_payments", R"([{"id":"sp","business_id":"biz-a"}])", clerk, 403, "42501"},
