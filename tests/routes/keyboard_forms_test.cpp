@@ -230,5 +230,66 @@ TEST_F(KeyboardForms, EachFormOpensWithTheKeysInItsFirstField) {
   }
 }
 
+// "Add customer" pressed by the keys on the customer list, the form filled and saved by
+// the keys alone (the app login offered for a phone skipped by its button): once the
+// form has gone the keys are back on "Add customer", the form a side panel
+// on a wide window and a page of its own on a narrow one.
+TEST_F(KeyboardForms, SavingANewCustomerGivesTheKeysBackToAddCustomer) {
+  struct Case {
+    const char* name;
+    QSize size;
+    bool dismiss;  // the login question left with Escape, not with "Skip for now"
+  };
+  const QList<Case> cases{
+      {"wide, login skipped", {1280, 800}, false},
+      {"wide, login question dismissed", {1280, 800}, true},
+      {"narrow, login skipped", {480, 800}, false},
+      {"narrow, login question dismissed", {480, 800}, true},
+  };
+  const auto press = [](QWidget* w, Qt::Key k) {
+    w->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w, k);
+  };
+  int added = 0;
+  const auto run = [&](const Case& c) {
+    boot(c.size, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* tab = find(u"navCustomers"_s);
+    ASSERT_TRUE(tab);
+    press(tab, Qt::Key_Space);
+    ASSERT_TRUE(test::runUntil([&] { return find(u"custAddParty"_s) != nullptr; }));
+    ASSERT_TRUE(settle());
+    QPointer<QWidget> add = find(u"custAddParty"_s);
+    press(add, Qt::Key_Space);
+    ASSERT_TRUE(test::runUntil([] {
+      QWidget* f = QApplication::focusWidget();
+      return f && f->objectName() == u"partyField_name"_s;
+    })) << "the keys are on " << nameOf(QApplication::focusWidget()).toStdString();
+    const QString name = u"Keys Customer %1"_s.arg(++added);
+    QTest::keyClicks(QApplication::focusWidget(), name);
+    QWidget* phone = keysOf(find(u"partyField_phone0"_s));
+    ASSERT_TRUE(phone);
+    phone->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(phone, u"0300111%1"_s.arg(added, 4, 10, QChar(u'0')));
+    auto* save = find<QPushButton>(u"partyFormSave"_s);
+    ASSERT_TRUE(save);
+    press(save, Qt::Key_Return);
+    ASSERT_TRUE(test::runUntil([&] { return find(u"confirmNo"_s) != nullptr; })) << "no login was offered";
+    press(find(u"confirmNo"_s), c.dismiss ? Qt::Key_Escape : Qt::Key_Space);
+    ASSERT_TRUE(test::runUntil([&] { return find(u"partyFormSave"_s) == nullptr; })) << "the form stayed";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(first(u"SELECT COUNT(*) FROM parties WHERE name = '%1' AND deleted_at IS NULL"_s.arg(name)), u"1"_s);
+    ASSERT_TRUE(add) << "the list's Add customer went";
+    // The control the window gives the keys to: the test platform may leave its activation
+    // on the question, a pop-up, after it has gone, where a desktop hands it back.
+    EXPECT_EQ(window->focusWidget(), add.data()) << "the keys are on " << nameOf(window->focusWidget()).toStdString();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
+  }
+}
+
 }  // namespace
 }  // namespace qirvane

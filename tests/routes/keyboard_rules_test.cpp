@@ -421,6 +421,80 @@ TEST_F(KeyboardRules, GoingBackGivesTheKeysToWhatOpenedThePage) {
   }
 }
 
+// A sheet opened from a control by the keys, left with Escape or with the sheet's own
+// closing button, gives the keys back to that control: a side panel beside the home, a
+// floating panel over a page on a wide window, a bottom sheet on a narrow one.
+TEST_F(KeyboardRules, ClosingASheetGivesTheKeysToWhatOpenedIt) {
+  struct Case {
+    QString location;
+    QString tab;  // a control of the sidebar pressed first; none: the location's page
+    QString opener;
+    QString sheet;  // a widget the open sheet shows
+    QString close;  // the sheet's own button that closes it; none: Escape only
+  };
+  const QList<Case> cases{
+      {u"/"_s, u"navCustomers"_s, u"custBarSort"_s, u"partySortSheet"_s, u"partySort_newest"_s},
+      {u"/wallets"_s, {}, u"walletsMore"_s, u"actionSheet"_s, {}},
+      {u"/wallet/wallet-cash"_s, {}, u"walletMore"_s, u"actionSheet"_s, {}},
+      {u"/expenses"_s, {}, u"expensesMore"_s, u"actionSheet"_s, {}},
+      {u"/tags"_s, {}, u"tagMenu"_s, u"actionSheet"_s, {}},
+      {u"/tags"_s, {}, u"tagsAdd"_s, u"namePrompt"_s, u"nameCancel"_s},
+  };
+  const auto run = [&](const Case& c, bool byButton) {
+    if (c.location == u"/"_s) {
+      while (AppRouter::instance().locations().size() > 1) AppRouter::instance().pop();
+      settle();
+      ASSERT_EQ(AppRouter::instance().currentLocation(), c.location);
+    } else {
+      ASSERT_TRUE(reopen(c.location));
+    }
+    if (!c.tab.isEmpty()) {
+      auto* tab = test::findShown<QWidget>(c.tab);
+      ASSERT_TRUE(tab) << c.tab.toStdString();
+      tab->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(tab, Qt::Key_Space);
+      settle();
+    }
+    QPointer<QWidget> opener = test::findShown<QWidget>(c.opener);
+    ASSERT_TRUE(opener);
+    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), opener.data());
+    QTest::keyClick(opener, Qt::Key_Space);
+    ASSERT_TRUE(test::runUntil([&] { return test::findShown<QWidget>(c.sheet) != nullptr; })) << "no sheet opened";
+    settle();
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_TRUE(keys && keys != opener) << "the open sheet left the keys on " << nameOf(keys).toStdString();
+    if (byButton) {
+      auto* close = test::findShown<QAbstractButton>(c.close);
+      ASSERT_TRUE(close) << c.close.toStdString();
+      close->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(close, Qt::Key_Space);
+    } else {
+      QTest::keyClick(keys, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(test::runUntil([&] { return test::findShown<QWidget>(c.sheet) == nullptr; })) << "the sheet stayed";
+    settle();
+    EXPECT_EQ(AppRouter::instance().currentLocation(), c.location);
+    ASSERT_TRUE(opener);
+    EXPECT_EQ(QApplication::focusWidget(), opener.data())
+        << "the keys are on " << nameOf(QApplication::focusWidget()).toStdString();
+  };
+  for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+    boot(size, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const Case& c : cases) {
+      for (const bool byButton : {false, true}) {
+        if (byButton && c.close.isEmpty()) continue;
+        SCOPED_TRACE((u"%1x%2 "_s.arg(size.width()).arg(size.height()) + c.location + u' ' + c.opener +
+                      (byButton ? u" by its button"_s : u" by Escape"_s))
+                         .toStdString());
+        run(c, byButton);
+      }
+    }
+  }
+}
+
 // A form opened to add something takes the keys in its first field, whether it was
 // opened by its route or by the control that leads there; typed text goes in.
 TEST_F(KeyboardRules, AnAddingFormOpensWithItsFirstFieldFocused) {

@@ -261,6 +261,11 @@ void NavStack::removeAt(size_t i, NavResult result, bool animate) {
   if (p.widget) QObject::disconnect(p.widget, &QObject::destroyed, this, &NavStack::pageDestroyed);
   const bool wasPanel = panelNow(p);
   p.slot->complete(std::move(result));
+  // What waited for the page may have put the keys somewhere else outside this stack (a
+  // sheet gives them back to the control that opened it): they stay there.
+  QWidget* placed = QApplication::focusWidget();
+  const bool keysPlaced =
+      placed && placed != focus && placed->window() == window() && placed != this && !isAncestorOf(placed);
   // The dim goes at once: it takes no click for a page that is already leaving.
   if (p.barrier) {
     p.barrier->hide();
@@ -290,7 +295,7 @@ void NavStack::removeAt(size_t i, NavResult result, bool animate) {
     }
   }
   relayout();
-  if (i == pages_.size() && hadKeys) giveKeysBack(p.opener);
+  if (i == pages_.size() && hadKeys && !keysPlaced) giveKeysBack(p.opener);
   emit pagesChanged();
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
 #include "core/responsive/panel_card.h"
 #include "core/responsive/window_class.h"
 #include "core/util/animation_speed.h"
@@ -70,12 +71,24 @@ struct FocusReturn {
     if (context->window() != context.data()) QObject::connect(context->window(), &QObject::destroyed, receiver, mark);
   }
 
-  // The control that opened the sheet: the one with the keys when it lies in `context`
-  // (the part of the page that opened it), else `context` itself (clicked, a control that
-  // takes no keys by a click leaves them where they were).
+  // The page a widget stands on: the child of the nearest page stack that holds it, else
+  // its window.
+  static QWidget* pageOf(QWidget* w) {
+    NavStack* stack = NavStack::of(w);
+    if (!stack) return w->window();
+    while (w && w->parentWidget() != stack) w = w->parentWidget();
+    return w;
+  }
+
+  // The control that opened the sheet: the one with the keys when it lies on the page of
+  // `context` (the part of the page that opened it; a page's bar may hold the button that
+  // asks its list for a sheet), else `context` itself (clicked, a control that takes no
+  // keys by a click leaves them where they were).
   static FocusReturn of(QWidget* context) {
     QWidget* focus = QApplication::focusWidget();
-    QWidget* opener = focus && context && (focus == context || context->isAncestorOf(focus)) ? focus : context;
+    const bool onItsPage = focus && context && (focus == context || context->isAncestorOf(focus) ||
+                                                (focus->window() == context->window() && pageOf(focus) == pageOf(context)));
+    QWidget* opener = onItsPage ? focus : context;
     FocusReturn r;
     r.opener = opener;
     r.context = context;
@@ -357,6 +370,9 @@ class SheetOverlay : public QWidget {
 
 std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder& builder, bool bottom, int width,
                                            const SheetOptions& options) {
+  // The keys go back to what had them when the sheet opened (the control that opened it),
+  // read before the sheet's page is pushed and takes them.
+  const FocusReturn opener = FocusReturn::of(context);
   QWidget* window = context->window();
   auto* overlay = new SheetOverlay(window, bottom, width, options.backgroundColor, bottom && options.showDragHandle,
                                    options.maxHeight);
@@ -365,8 +381,6 @@ std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder&
   // The slot may finish while the overlay is mid-teardown (its stack goes with it),
   // when it is no longer a SheetOverlay: then it only goes.
   QPointer<QObject> guard = overlay;
-  // The keys go back to what had them when the sheet opened (the control that opened it).
-  const FocusReturn opener = FocusReturn::of(context);
   opener.watch(overlay);
   opener.followKeys(overlay, [guard](const QWidget* w) {
     auto* layer = qobject_cast<QWidget*>(guard.data());
