@@ -263,7 +263,9 @@ TEST_F(HalfWay, DeleteAllDataKeepsWhatDerivesFromARowItKeepsAndTakesWhatHangsFro
     const QString id = QString::fromLatin1(r.id);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(QString::fromLatin1(r.table)).toUtf8().constData(), id),
               r.stays ? 1 : 0);
-    if (r.upload) EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE row_id = ?", id), r.stays ? 1 : 0) << "its upload with it";
+    if (r.upload) {
+      EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE row_id = ?", id), r.stays ? 1 : 0) << "its upload with it";
+    }
   }
   EXPECT_EQ(q("SELECT COUNT(*) FROM parties WHERE id = 'p-old'") + q("SELECT COUNT(*) FROM khatas WHERE id = 'k-old'") +
                 q("SELECT COUNT(*) FROM wallets WHERE id = 'w-old'") + q("SELECT COUNT(*) FROM entries WHERE id = 'e-old'"),

@@ -61,6 +61,19 @@ class ProxiedTwoDevicesTest : public VirtualTimeFirst, public TwoDevicesTest {
     return finished ? std::move(**state) : T{};
   }
 
+  // Both devices until neither has anything to send, as converge() does, with virtual
+  // time moving whenever the loop is idle: a run that waits on one of its engine's
+  // timers (an attempt's limit on a slow machine) ends as it would on the real clock.
+  void convergeMoving() {
+    for (int round = 0; round < 6; ++round) {
+      const SyncReport r1 = awaitMoving(one.engine->syncNow(), 500);
+      const SyncReport r2 = awaitMoving(two.engine->syncNow(), 500);
+      const SyncReport r3 = awaitMoving(one.engine->syncNow(), 500);
+      if (r1.ok() && r2.ok() && r3.ok() && outboxRows(one) == 0 && outboxRows(two) == 0) return;
+    }
+    ADD_FAILURE() << "the devices did not settle";
+  }
+
   std::unique_ptr<AnswerProxy> proxy;
   QStringList twoLog;  // what device two's engine logged
 };

@@ -41,7 +41,7 @@ class PushAnswerMeetTest : public test::ProxiedTwoDevicesTest {
       k.khataNo = 1;
       OutboxTx(*one.db).insert<db::KhatasTable>(k);
     });
-    converge();
+    convergeMoving();
   }
 
   static qint64 countOf(Device& d, const QString& sql, const QString& id) { return query::scalar<qint64>(d.db->connection(), sql, id); }

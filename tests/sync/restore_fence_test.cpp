@@ -22,7 +22,7 @@ class RestoreFenceTest : public test::ProxiedTwoDevicesTest {
   void SetUp() override {
     ProxiedTwoDevicesTest::SetUp();
     party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
-    converge();
+    convergeMoving();
   }
 
   static QString nameOf(Device& d, const QString& id) {

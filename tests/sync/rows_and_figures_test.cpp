@@ -170,7 +170,7 @@ class AnsweredRowsAndFiguresTest : public test::ProxiedTwoDevicesTest, public ::
       tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(QStringLiteral("k1-gave"), biz, kToldKhata, QStringLiteral("gave"), 45125, kToldDay));
       tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(kToldPayment, biz, kToldKhata, QStringLiteral("received"), 35000, kToldDay));
     });
-    converge();
+    convergeMoving();
   }
 };
 

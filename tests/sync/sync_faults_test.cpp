@@ -45,7 +45,7 @@ class SyncFaultsTest : public test::ProxiedTwoDevicesTest {
     await(reader->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
     party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
     one.db->transaction([&] { OutboxTx(*one.db).insert<db::KhatasTable>(db::KhatasCompanion::insert(QStringLiteral("k1"), biz, QStringLiteral("p1"))); });
-    converge();
+    convergeMoving();
   }
 
   // The backend's copy of a row (none when it holds none).
