@@ -69,7 +69,7 @@ class RepoWritesTest : public HistoryFixture {
     const QString sql = u"SELECT * FROM %1 WHERE id = ?"_s.arg(QString::fromLatin1(Table::definition().sqlName));
     return *query::queryOne<Table>(db->connection(), sql, id);
   }
-  const OwnerPermissions owner;
+  const OwnerPermissions owner{};
 };
 
 // One public write of a repository: "Class::method" and how a caller readies it. A write

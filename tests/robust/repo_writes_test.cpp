@@ -241,8 +241,11 @@ TEST_F(RepoWritesTest, EveryWriteTakesTheWorldAsItStandsAtItsOwnMoment) {
     std::map<BasisRow, Role> basis;
     run.inCase([&] { basis = run.basisOf(write, touched); });
     EXPECT_EQ(basis.empty(), row.hangs == WriteRow::alone) << "the write acts on, or hangs on, a row that was there";
-    for (const auto& [r, role] : basis)
+    for (const auto& entry : basis)
       for (const BasisMove how : kBasisMoves) {
+        // Named copies: a lambda below takes them, which no structured binding allows.
+        const BasisRow& r = entry.first;
+        const Role role = entry.second;
         SCOPED_TRACE(std::string(r.table->sqlName) + " (" + roleName(role) + ") " + basisMoveName(how));
         const schema::ColumnDef* column = columnChangedElsewhere(*r.table);
         if (how == BasisMove::changed && !column) continue;
