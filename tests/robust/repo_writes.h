@@ -84,5 +84,6 @@ struct WriteRow {
 
 std::span<const WriteRow> ledgerWriteRows();
 std::span<const WriteRow> moneyWriteRows();
+std::span<const WriteRow> engageWriteRows();
 
 }  // namespace qirvane::test

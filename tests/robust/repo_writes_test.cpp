@@ -42,7 +42,7 @@ using test::WriteRow;
 // Every row, from every area's list.
 std::vector<WriteRow> allRows() {
   std::vector<WriteRow> out;
-  for (const auto list : {test::ledgerWriteRows(), test::moneyWriteRows()}) out.insert(out.end(), list.begin(), list.end());
+  for (const auto list : {test::ledgerWriteRows(), test::moneyWriteRows(), test::engageWriteRows()}) out.insert(out.end(), list.begin(), list.end());
   return out;
 }
 
@@ -494,9 +494,7 @@ const char* const kRowsToWrite[] = {
     "BusinessRepo::updateBusiness", "BusinessRepo::updateBusinessAs",
     "CallRepo::showLater", "CallRepo::undo",
     "ChatRepo::markRead", "ChatRepo::report", "ChatRepo::send", "ChatRepo::setBlocked",
-    "ComplaintRepo::addUpdate", "ComplaintRepo::open", "ComplaintRepo::setStatus", "ComplaintRepo::softDelete",
     "CostCorrectionRepo::captureMany", "CostCorrectionRepo::post",
-    "DisputeRepo::raise", "DisputeRepo::resolve",
     "EntryRepo::clearDuplicateFlag",
     "EntryRepo::setDeleted", "EntryRepo::setDuplicateFlag", "EntryRepo::setKhataProducts",
     "EntryRepo::setPrivateNote",
@@ -541,7 +539,6 @@ const char* const kRowsToWrite[] = {
     "TransferRepo::restoreLeg", "TransferRepo::send", "TransferRepo::trashLeg",
     "VariantRepo::convertToVariants", "VariantRepo::create", "VariantRepo::distributeStock", "VariantRepo::restore",
     "VariantRepo::trash", "VariantRepo::update",
-    "VisibilityRepo::clearPartyOverrides", "VisibilityRepo::clearTagOverrides", "VisibilityRepo::setVisibility",
 };
 
 TEST(EveryRepositoryWrite, HasARowInTheTable) {
