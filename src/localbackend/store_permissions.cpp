@@ -1,5 +1,5 @@
 // The team rule of the store: what a staff member may read and write is what the
-// owner granted in the member row's permissions ("true" grants; anything else, or no
+// owner granted in the member row's permissions (the text "true" grants; anything else, or no
 // key, does not). Every business table has a rule in the shared table of member writes
 // (core/repos/member_rights.h), which the app asks inside its own writes as well; a table
 // without one is refused to staff. The owner's own reads and writes pass.
@@ -30,8 +30,14 @@ bool grants(const std::optional<Payload>& perms, const char* keys) {
   if (!perms) return false;
   const QString k = QString::fromLatin1(keys);
   if (k == QLatin1String("*")) return true;
-  for (const QString& one : k.split(QLatin1Char('|'), Qt::SkipEmptyParts))
-    if (perms->str(one) == QLatin1String("true")) return true;
+  // Only the text "true", as the device reads a member's rights: a boolean or a number
+  // stored there grants nothing on either side.
+  if (!perms->isObject()) return false;
+  const Json& all = perms->json();
+  for (const QString& one : k.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    const auto it = all.find(one.toStdString());
+    if (it != all.end() && it->is_string() && it->get<std::string>() == "true") return true;
+  }
   return false;
 }
 

@@ -639,6 +639,37 @@ TEST_F(DataRightsTest, PersonalExpensesStayAwayFromMembersWhoMayNotSeeThem) {
   EXPECT_EQ(stored("expenses", QStringLiteral("x-home")).i64(QStringLiteral("amount_paisa")), 500);
 }
 
+// A member's right is the text "true" in his permissions, as the device writes and reads
+// it: a boolean, a number or another spelling there grants the member nothing, neither a
+// write nor a read, however it came to be stored.
+TEST_F(DataRightsTest, OnlyTheTextTrueGrantsAMemberARight) {
+  put(QStringLiteral("expenses"), row(QStringLiteral("x-shop"), {{"amount_paisa", 500}, {"expense_date", "2026-01-02"}}));
+  const struct {
+    const char* what;
+    const char* phone;
+    Json value;
+    bool grants;
+  } cases[] = {
+      {"the text true", "0300 4444471", Json("true"), true},
+      {"a boolean true", "0300 4444472", Json(true), false},
+      {"the number 1", "0300 4444473", Json(1), false},
+      {"the text TRUE", "0300 4444474", Json("TRUE"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Payload perms;
+    for (const char* key : {"view_expenses", "manage_expenses"}) perms.json()[key] = c.value;
+    Payload create;
+    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("phone"), c.phone);
+    create.set(QStringLiteral("fullName"), "Staff").set(QStringLiteral("permissions"), perms);
+    const Identity staff = signIn(await(a->invokeFunction(QStringLiteral("employee-auth"), {}, create)), QString::fromLatin1(c.phone));
+    const QString id = QStringLiteral("x-") + QString::fromLatin1(c.phone).right(2);
+    EXPECT_EQ(write(staff, "expenses", row(id, {{"amount_paisa", 700}, {"expense_date", "2026-01-02"}})), c.grants ? 201 : 403);
+    EXPECT_EQ(stored("expenses", id).has(QStringLiteral("id")), c.grants);
+    EXPECT_EQ(idsOf(read(staff, "expenses")).contains(QStringLiteral("x-shop")), c.grants);
+  }
+}
+
 // Personal expenses are hidden by their category, so a member who may manage categories
 // but not see personal expenses may neither unflag, move nor edit a personal category,
 // nor make one: after each refused write the member still reads only the shop's expense.
