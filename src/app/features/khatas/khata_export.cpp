@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <QThreadPool>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
@@ -434,6 +436,12 @@ QCoro::Task<std::optional<KbExportBuild>> kbReadExportInBackground(AppDb& db, Kb
       [out, request = std::move(request)](sqlite::Connection& c, const LongJobControl&) { *out = kbReadExport(c, request); });
   co_await reading;
   co_return std::move(*out);
+}
+
+void kbLetGoOfBuild(std::optional<KbExportBuild> build) {
+  if (!build) return;
+  auto held = std::make_shared<std::optional<KbExportBuild>>(std::move(build));
+  QThreadPool::globalInstance()->start([held] { held->reset(); });
 }
 
 pdf::KhataBoardTable kbBoardTable(const KbExportBuild& build, const QString& title, const QString& listTitle) {

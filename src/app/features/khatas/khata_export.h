@@ -109,6 +109,10 @@ std::optional<KbExportBuild> kbReadExport(sqlite::Connection& c, const KbExportR
 // The same read on one of the database's read connections, off the UI thread.
 QCoro::Task<std::optional<KbExportBuild>> kbReadExportInBackground(AppDb& db, KbExportRequest request);
 
+// Lets go of a build on a worker thread: a large list's rows are a great many small
+// texts, and freeing them would hold the UI thread for a turn.
+void kbLetGoOfBuild(std::optional<KbExportBuild> build);
+
 // The PDF table of a build: "Khatas" as title, the list title (blank: none) centred above.
 pdf::KhataBoardTable kbBoardTable(const KbExportBuild& build, const QString& title, const QString& listTitle);
 // PDF reads well up to this many columns; wider lists go to the workbook.

@@ -658,7 +658,7 @@ QCoro::Task<bool> kbRunExport(QPointer<KhatasScreen> board, KbExportSetup setup,
   const auto stillAsked = [board, biz = request->businessId] { return board && board->businessId() == biz; };
   try {
     auto reading = kbReadExportInBackground(board->container()->read(dbProvider), *request);
-    const std::optional<KbExportBuild> built = co_await reading;
+    std::optional<KbExportBuild> built = co_await reading;
     if (!stillAsked()) co_return false;
     if (!built) {
       say(s[Txt::noKhatasToExport]);
@@ -669,10 +669,12 @@ QCoro::Task<bool> kbRunExport(QPointer<KhatasScreen> board, KbExportSetup setup,
       // in the user's language.
       auto shared = pdf::shareDynamicXlsx(kbWorkbookHeader(*built), built->xlsRows, s[Txt::khatas]);
       co_await shared;
+      kbLetGoOfBuild(std::move(built));
     } else {
       // The made list is offered to save or print over the board.
       pdf::PresentContext ctx = ledgerPresentContext(board);
       auto drawing = pdf::drawKhataBoardPdf(built->chrome, kbBoardTable(*built, s[Txt::khatas], setup.listTitle.trimmed()));
+      kbLetGoOfBuild(std::move(built));
       const QByteArray bytes = co_await drawing;
       if (!stillAsked()) co_return false;
       auto shown = pdf::presentPdf(std::move(ctx), bytes, pdf::kKhataBoardPdfName, false);
