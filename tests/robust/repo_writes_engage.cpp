@@ -3,10 +3,12 @@
 #include "robust/repo_writes.h"
 
 #include "core/repos/dispute_repo.h"
+#include "core/repos/reminder_repo.h"
 #include "core/repos/social_repos.h"
 #include "core/repos/visibility_repo.h"
 #include "db/tables/complaints.h"
 #include "db/tables/disputes.h"
+#include "db/tables/reminders.h"
 
 namespace qirvane::test {
 
@@ -14,6 +16,12 @@ namespace {
 
 QString complaintOf(RepoWritesTest& t, const QString& partyId) {
   return t.repo(complaintRepoProvider).open(u"u1"_s, u"The receipt is wrong"_s, u"biz"_s, {}, partyId, u"Receipt"_s);
+}
+
+// A reminder of the shop's own about a customer, as the caller read it.
+db::Reminder reminderOf(RepoWritesTest& t, const QString& partyId) {
+  return t.read<db::RemindersTable>(t.repo(reminderRepoProvider).createMine(u"u1"_s, u"biz"_s, t.at(12, 9), {}, u"Ask for the rent"_s,
+                                                                             partyId, std::nullopt, u"Rent"_s));
 }
 
 // clang-format off
@@ -64,6 +72,46 @@ const WriteRow kEngageRows[] = {
     {"ComplaintRepo::softDelete", [](RepoWritesTest& t) {
        const db::Complaint c = t.read<db::ComplaintsTable>(complaintOf(t, t.customer(u"Asad"_s)));
        return Readied([&t, c] { t.repo(complaintRepoProvider).softDelete(u"u1"_s, c); return true; });
+     }},
+    {"ReminderRepo::createReminder", [](RepoWritesTest& t) {
+       return Readied([&t] {
+         return !t.repo(reminderRepoProvider).createReminder(u"u1"_s, u"biz"_s, t.at(12, 9), u"Count the drawer"_s, std::nullopt).isEmpty();
+       });
+     }, WriteRow::alone},
+    {"ReminderRepo::createMine", [](RepoWritesTest& t) {
+       const QString p = t.customer(u"Asad"_s);
+       return Readied([&t, p] { return !reminderOf(t, p).id().isEmpty(); });
+     }},
+    {"ReminderRepo::updateMine", [](RepoWritesTest& t) {
+       const db::Reminder r = reminderOf(t, t.customer(u"Asad"_s));
+       return Readied([&t, r] {
+         t.repo(reminderRepoProvider).updateMine(u"u1"_s, t.at(13, 9), {}, u"Ask again"_s, r.partyId(), r, std::nullopt, u"Rent"_s);
+         return true;
+       });
+     }},
+    {"ReminderRepo::cancel", [](RepoWritesTest& t) {
+       const db::Reminder r = reminderOf(t, t.customer(u"Asad"_s));
+       return Readied([&t, r] { t.repo(reminderRepoProvider).cancel(r, u"u1"_s); return true; });
+     }},
+    {"ReminderRepo::remove", [](RepoWritesTest& t) {
+       const db::Reminder r = reminderOf(t, t.customer(u"Asad"_s));
+       return Readied([&t, r] { t.repo(reminderRepoProvider).remove(r, u"u1"_s); return true; });
+     }},
+    {"ReminderRepo::restore", [](RepoWritesTest& t) {
+       const QString id = reminderOf(t, t.customer(u"Asad"_s)).id();
+       t.repo(reminderRepoProvider).remove(t.read<db::RemindersTable>(id), u"u1"_s);
+       const db::Reminder r = t.read<db::RemindersTable>(id);
+       return Readied([&t, r] { t.repo(reminderRepoProvider).restore(r); return true; });
+     }},
+    {"ReminderRepo::tickDone", [](RepoWritesTest& t) {
+       const db::Reminder r = reminderOf(t, t.customer(u"Asad"_s));
+       return Readied([&t, r] { (void)t.repo(reminderRepoProvider).tickDone(r); return true; });
+     }},
+    {"ReminderRepo::setPending", [](RepoWritesTest& t) {
+       const QString id = reminderOf(t, t.customer(u"Asad"_s)).id();
+       (void)t.repo(reminderRepoProvider).tickDone(t.read<db::RemindersTable>(id));
+       const db::Reminder r = t.read<db::RemindersTable>(id);
+       return Readied([&t, r] { t.repo(reminderRepoProvider).setPending(r); return true; });
      }},
 };
 // clang-format on

@@ -525,9 +525,8 @@ const char* const kRowsToWrite[] = {
     "ProductRepo::setLowStockThreshold", "ProductRepo::setShowcaseVisible", "ProductRepo::updateProduct",
     "ProductReportRepo::report", "ProductReportRepo::setStatus",
     "ProfileRepo::setNotificationPrefs", "ProfileRepo::updateProfile",
-    "ReminderRepo::blast", "ReminderRepo::blastEach", "ReminderRepo::cancel", "ReminderRepo::createMine",
-    "ReminderRepo::createReminder", "ReminderRepo::remove", "ReminderRepo::restore", "ReminderRepo::setPending",
-    "ReminderRepo::tickDone", "ReminderRepo::updateMine",
+    "ReminderRepo::blast", "ReminderRepo::blastEach", 
+    
     "SupplierRepo::addCorrection", "SupplierRepo::addPayment", "SupplierRepo::addPurchase",
     "SupplierRepo::addPurchaseWithPayment", "SupplierRepo::addSelfReminder", "SupplierRepo::changePurchaseSupplier",
     "SupplierRepo::convertBareStockIn", "SupplierRepo::editCorrection", "SupplierRepo::editPayment",

@@ -70,12 +70,12 @@ void ReminderRepo::change(const Reminder& r, const std::function<void(RemindersC
                           const std::optional<QString>& logActor, const QString& action) {
   db_.transaction([&] {
     OutboxTx tx(db_);
-    if (money::rowById<RemindersTable>(db_, r.id())) {
-      RemindersCompanion c;
-      c.id = r.id();
-      edit(c);
-      tx.update<RemindersTable>(c);
-    }
+    // Removed for good meanwhile (a pull, another device): refused, never taken as done.
+    if (!money::rowById<RemindersTable>(db_, r.id())) throw RowGone(kReminderTable, r.id());
+    RemindersCompanion c;
+    c.id = r.id();
+    edit(c);
+    tx.update<RemindersTable>(c);
     if (logActor) tx.writeEditLog({action, *logActor, r.businessId(), r.id(), kReminderTable, std::nullopt, std::nullopt});
   });
 }
