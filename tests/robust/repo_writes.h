@@ -85,5 +85,6 @@ struct WriteRow {
 std::span<const WriteRow> ledgerWriteRows();
 std::span<const WriteRow> moneyWriteRows();
 std::span<const WriteRow> engageWriteRows();
+std::span<const WriteRow> stockWriteRows();
 
 }  // namespace qirvane::test

@@ -42,7 +42,7 @@ using test::WriteRow;
 // Every row, from every area's list.
 std::vector<WriteRow> allRows() {
   std::vector<WriteRow> out;
-  for (const auto list : {test::ledgerWriteRows(), test::moneyWriteRows(), test::engageWriteRows()}) out.insert(out.end(), list.begin(), list.end());
+  for (const auto list : {test::ledgerWriteRows(), test::moneyWriteRows(), test::stockWriteRows(), test::engageWriteRows()}) out.insert(out.end(), list.begin(), list.end());
   return out;
 }
 
@@ -499,8 +499,7 @@ const char* const kRowsToWrite[] = {
     "EntryRepo::setDeleted", "EntryRepo::setDuplicateFlag", "EntryRepo::setKhataProducts",
     "EntryRepo::setPrivateNote",
     "ExpenseCategoryRepo::addSuggested",
-    "FolderRepo::assignProducts", "FolderRepo::convertLegacyCategory", "FolderRepo::create", "FolderRepo::dismissConversion",
-    "FolderRepo::rename", "FolderRepo::reparent", "FolderRepo::setLook", "FolderRepo::trash",
+    "FolderRepo::assignProducts", "FolderRepo::convertLegacyCategory", "FolderRepo::dismissConversion",
     "InstallmentRepo::cancelPlan", "InstallmentRepo::createPlan", "InstallmentRepo::editInstallment",
     "InstallmentRepo::payInstallment", "InstallmentRepo::removePlan", "InstallmentRepo::replacePlan",
     "InstallmentRepo::reverseMarkup",
@@ -512,9 +511,7 @@ const char* const kRowsToWrite[] = {
     "NotificationRepo::deleteAll", "NotificationRepo::markAllRead", "NotificationRepo::markRead",
     "NotificationRepo::markTeamMessagesRead", "NotificationRepo::softDelete",
     "OfferRepo::create", "OfferRepo::pushOffer", "OfferRepo::setActive", "OfferRepo::update",
-    "OptionLibraryRepo::addValue", "OptionLibraryRepo::createType", "OptionLibraryRepo::renameType",
-    "OptionLibraryRepo::renameValue", "OptionLibraryRepo::reorderTypes", "OptionLibraryRepo::reorderValues",
-    "OptionLibraryRepo::setTypeHidden", "OptionLibraryRepo::trashType", "OptionLibraryRepo::trashValue",
+    "OptionLibraryRepo::reorderTypes", "OptionLibraryRepo::reorderValues",
     "PartyRepo::createFieldDef", "PartyRepo::removeFieldValue",
     "PartyRepo::setAlertPrefs", "PartyRepo::setDeleted", "PartyRepo::setKhataGuarantors",
     "PartyRepo::setPartyImage", "PartyRepo::setRating", "PartyRepo::stopAutoAddField",

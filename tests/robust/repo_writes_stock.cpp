@@ -1,0 +1,78 @@
+// The rows of the stock writes: product folders and the option library.
+#include "robust/repo_writes.h"
+
+#include "core/repos/folder_repo.h"
+#include "core/repos/option_library_repo.h"
+
+namespace qirvane::test {
+
+namespace {
+
+QString folder(RepoWritesTest& t, const QString& name, const std::optional<QString>& parent = {}) {
+  return t.repo(folderRepoProvider).create(u"u1"_s, u"biz"_s, name, std::nullopt, std::nullopt, parent).value_or(QString());
+}
+QString optionType(RepoWritesTest& t, const QString& name) {
+  return OptionLibraryRepo(*t.db).createType(u"u1"_s, u"biz"_s, name).value_or(QString());
+}
+QString optionValue(RepoWritesTest& t, const QString& typeId, const QString& text) {
+  return OptionLibraryRepo(*t.db).addValue(u"u1"_s, typeId, text).value_or(QString());
+}
+
+// clang-format off
+const WriteRow kStockRows[] = {
+    {"FolderRepo::create", [](RepoWritesTest& t) {
+       const QString parent = folder(t, u"Shoes"_s);
+       return Readied([&t, parent] { return !folder(t, u"Boots"_s, parent).isEmpty(); });
+     }},
+    {"FolderRepo::rename", [](RepoWritesTest& t) {
+       const QString f = folder(t, u"Shoes"_s);
+       return Readied([&t, f] { return t.repo(folderRepoProvider).rename(f, u"u1"_s, u"Footwear"_s); });
+     }},
+    {"FolderRepo::setLook", [](RepoWritesTest& t) {
+       const QString f = folder(t, u"Shoes"_s);
+       return Readied([&t, f] { return t.repo(folderRepoProvider).setLook(f, false, u"#aa3300"_s, std::nullopt); });
+     }},
+    {"FolderRepo::reparent", [](RepoWritesTest& t) {
+       const QString f = folder(t, u"Boots"_s);
+       const QString parent = folder(t, u"Shoes"_s);
+       return Readied([&t, f, parent] { return t.repo(folderRepoProvider).reparent(f, parent, u"u1"_s); });
+     }},
+    {"FolderRepo::trash", [](RepoWritesTest& t) {
+       const QString f = folder(t, u"Shoes"_s);
+       return Readied([&t, f] { return t.repo(folderRepoProvider).trash(f, u"u1"_s); });
+     }},
+    {"OptionLibraryRepo::createType", [](RepoWritesTest& t) {
+       return Readied([&t] { return !optionType(t, u"Fabric"_s).isEmpty(); });
+     }, WriteRow::alone},
+    {"OptionLibraryRepo::renameType", [](RepoWritesTest& t) {
+       const QString ty = optionType(t, u"Fabric"_s);
+       return Readied([&t, ty] { return OptionLibraryRepo(*t.db).renameType(ty, u"u1"_s, u"Cloth"_s); });
+     }},
+    {"OptionLibraryRepo::setTypeHidden", [](RepoWritesTest& t) {
+       const QString ty = optionType(t, u"Fabric"_s);
+       return Readied([&t, ty] { return OptionLibraryRepo(*t.db).setTypeHidden(ty, true, u"u1"_s); });
+     }},
+    {"OptionLibraryRepo::trashType", [](RepoWritesTest& t) {
+       const QString ty = optionType(t, u"Fabric"_s);
+       return Readied([&t, ty] { return OptionLibraryRepo(*t.db).trashType(ty, u"u1"_s); });
+     }},
+    {"OptionLibraryRepo::addValue", [](RepoWritesTest& t) {
+       const QString ty = optionType(t, u"Fabric"_s);
+       return Readied([&t, ty] { return !optionValue(t, ty, u"Lawn"_s).isEmpty(); });
+     }},
+    {"OptionLibraryRepo::renameValue", [](RepoWritesTest& t) {
+       const QString v = optionValue(t, optionType(t, u"Fabric"_s), u"Lawn"_s);
+       return Readied([&t, v] { return OptionLibraryRepo(*t.db).renameValue(v, u"u1"_s, u"Cotton lawn"_s); });
+     }},
+    {"OptionLibraryRepo::trashValue", [](RepoWritesTest& t) {
+       const QString v = optionValue(t, optionType(t, u"Fabric"_s), u"Lawn"_s);
+       return Readied([&t, v] { return OptionLibraryRepo(*t.db).trashValue(v, u"u1"_s); });
+     }},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const WriteRow> stockWriteRows() { return kStockRows; }
+
+}  // namespace qirvane::test
