@@ -761,3 +761,102 @@ TEST(HomePeriods, CustomRangeIsPickedOrLeftAlone) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include <QScopeGuard>
+
+#include "core/nav/route_guard.h"
+#include "core/responsive/dock_panel_host.h"
+#include "features/common/kit/action_sheet.h"
+
+namespace qirvane {
+namespace {
+
+// On the wide shell the periods open in the side panel, which narrows the home below the
+// width where the balances stand beside the flow card. The home built again at that width
+// keeps the panel open, by a tap on the pill and by the keys alike, and a period chosen
+// there is the one the sales figure counts.
+TEST_F(HomeScreenTest, ThePeriodPanelStaysOpenWhileItNarrowsTheWideHome) {
+  // The owner's app as it boots, at "/" in a 1280 by 800 window.
+  setLastKnownUserId(u"owner"_s);
+  QWidget shell;
+  shell.resize(1280, 800);
+  auto* l = new QVBoxLayout(&shell);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(createRootWidget(&shell, container.get()));
+  setDesktopVerdictSource([] { return DesktopRouteVerdict::allow; });
+  AppRouter::instance().go(u"/"_s);
+  shell.show();
+  const auto leave = qScopeGuard([] {
+    setDesktopVerdictSource({});
+    AppRouter::instance().setView(nullptr);
+    forgetLastKnownUserId();
+  });
+  HomeScreen* home = nullptr;
+  ASSERT_TRUE(test::eventually([&] {
+    home = shell.findChild<HomeScreen*>();
+    return home && home->isVisible() && home->wideBody() && home->findChild<HomeBalancesBlock*>();
+  }));
+  auto* dock = DockPanelHost::maybeOf(home);
+  ASSERT_NE(dock, nullptr);
+  const auto block = [&] { return home->findChild<HomeBalancesBlock*>(); };
+  const auto shownRows = [&] {
+    QList<ActionSheetRow*> out;
+    for (ActionSheetRow* row : shell.findChildren<ActionSheetRow*>())
+      if (row->isVisible() && row->objectName().startsWith(u"homePeriod_"_s)) out << row;
+    return out;
+  };
+  // Settled: no panel, or the panel fully in and the home built again below the split
+  // (the balances no longer hold a fixed share beside the flow card).
+  const auto settled = [&] {
+    return test::eventually([&] {
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      HomeBalancesBlock* b = block();
+      if (!b) return false;
+      if (!dock->hasPanel()) return b->maximumWidth() < QWIDGETSIZE_MAX;
+      return dock->reveal() == 1.0 && b->maximumWidth() == QWIDGETSIZE_MAX;
+    });
+  };
+  ASSERT_TRUE(test::eventually([&] { return block()->totals().outPaisa == 800000; }));  // lifetime: every sale
+  struct Way {
+    const char* name;
+    std::function<void(HomeBalancesBlock*)> open;
+  } ways[] = {
+      {"tap", [](HomeBalancesBlock* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->pillRect().center().toPoint()); }},
+      {"Space",
+       [](HomeBalancesBlock* b) {
+         auto* key = b->findChild<QAbstractButton*>(u"homePeriodPill"_s);
+         ASSERT_NE(key, nullptr);
+         key->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(key, Qt::Key_Space);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(settled());
+    way.open(block());
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(dock->isOpen());
+    EXPECT_EQ(shownRows().size(), homePeriods().size());
+    // Closed again by its own stack, as Escape does.
+    if (dock->isOpen()) dock->close();
+    ASSERT_TRUE(test::eventually([&] { return !dock->hasPanel(); }));
+  }
+  ASSERT_TRUE(settled());
+  block()->findChild<QAbstractButton*>(u"homePeriodPill"_s)->click();
+  ASSERT_TRUE(settled());
+  ActionSheetRow* today = nullptr;
+  for (ActionSheetRow* row : shownRows())
+    if (row->objectName() == u"homePeriod_today"_s) today = row;
+  ASSERT_NE(today, nullptr);
+  QTest::mouseClick(today, Qt::LeftButton, {}, today->mainRect().center().toPoint());
+  ASSERT_TRUE(test::eventually([&] {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    home->renderNow();
+    return !dock->hasPanel() && block() && block()->period().period == HomePeriod::today &&
+           block()->totals().outPaisa == 500000;
+  }));
+}
+
+}  // namespace
+}  // namespace qirvane
+

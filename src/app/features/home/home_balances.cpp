@@ -34,6 +34,7 @@
 #include "features/common/account/reveal_gate.h"
 #include "features/common/money/wallet_providers.h"
 #include "core/nav/app_router.h"
+#include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
 #include "l10n/text_fields.h"
 #include "features/common/kit/user_write.h"
@@ -412,14 +413,32 @@ void HomeBalancesBlock::mouseReleaseEvent(QMouseEvent* e) {
 void HomeBalancesBlock::pickPeriod() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
+  // The sheet belongs to the screen the block stands on: opened in the side panel it
+  // narrows that screen, which may build its blocks again while the sheet stands. A
+  // choice goes to the block the screen shows by then.
+  QWidget* owner = this;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (qobject_cast<Screen*>(w)) {
+      owner = w;
+      break;
+    }
+  QPointer<HomeBalancesBlock> opener(this);
+  QPointer<QWidget> ownerRef(owner);
+  const auto current = [opener, ownerRef]() -> HomeBalancesBlock* {
+    if (opener && (opener == ownerRef || (ownerRef && ownerRef->isAncestorOf(opener)))) return opener;
+    if (!ownerRef || ownerRef == opener) return nullptr;
+    for (HomeBalancesBlock* b : ownerRef->findChildren<HomeBalancesBlock*>())
+      if (!b->preview_) return b;
+    return nullptr;
+  };
   QList<SheetAction> rows;
-  QPointer<HomeBalancesBlock> self(this);
   for (HomePeriod p : homePeriods()) {
     SheetAction a;
     a.current = p == choice_.period;
     a.label = homePeriodLabel(p, s);
     a.key = QStringLiteral("homePeriod_") + homePeriodName(p);
-    a.onSelect = [self, p] {
+    a.onSelect = [current, p] {
+      QPointer<HomeBalancesBlock> self(current());
       if (!self) return;
       if (p != HomePeriod::custom) {
         self->setPeriod(HomePeriodChoice{p, std::nullopt});
@@ -432,7 +451,7 @@ void HomeBalancesBlock::pickPeriod() {
     };
     rows << a;
   }
-  spawn(showActionSheet(this, rows), this, QStringLiteral("home period"));
+  spawn(showActionSheet(owner, rows), owner, QStringLiteral("home period"));
 }
 
 void HomeBalancesBlock::changeEvent(QEvent* e) {
