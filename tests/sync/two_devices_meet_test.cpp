@@ -379,6 +379,28 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
     EmployeeRepo repo(*d.db);
     repo.deleteEmployee(*repo.getEmployee(id), owner, false);
   }
+  void restoreParty(Device& d, const QString& id) {
+    SupplierRepo suppliers(*d.db);
+    StockLedgerPort stock(*d.db);
+    EXPECT_EQ(PartyRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}, supplierCascadeOf(suppliers)).restoreFromTrash(id, owner),
+              LedgerResult::Written);
+  }
+  // A customer with a khata and a payment on it, all in the trash together.
+  QString addTrashedCustomerWithKhata(Device& d) {
+    const QString id = addPartyWithPhone(d, QStringLiteral("customer"));
+    addKhataWithPayment(d, id);
+    trashParty(d, id);
+    return id;
+  }
+  void addCorrectionFor(Device& d, const QString& supplier) {
+    EXPECT_TRUE(SupplierRepo(*d.db).addCorrection(owner, biz, kMeetDay, std::nullopt, supplier, 2500));
+  }
+  void markDayFor(Device& d, const QString& employee) {
+    EmployeeRepo repo(*d.db);
+    EXPECT_FALSE(repo.markDay(owner, kMeetDay, *repo.getEmployee(employee),
+                              {QStringLiteral("present"), std::nullopt, std::nullopt, std::nullopt, 480, std::nullopt, std::nullopt})
+                     .isEmpty());
+  }
 
   void trashEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).moveToTrash(id, owner, false, false), LedgerResult::Written); }
   void restoreEntry(Device& d, const QString& id) { EXPECT_EQ(EntryRepo(*d.db).restoreFromTrash(id, owner), LedgerResult::Written); }
@@ -575,6 +597,21 @@ const char* const kPhonesOfTheTrashedName =
     "(SELECT CASE name WHEN 'One' THEN 1 WHEN 'Two' THEN 2 WHEN 'Saleem' THEN 1 END FROM parties WHERE id = ?1) AND "
     "(SELECT CASE name WHEN 'Saleem' THEN '03001110000' WHEN 'One' THEN '03001111111' ELSE '03002222222' END FROM parties WHERE id = ?1) = "
     "(SELECT min(phone) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL)";
+// The supplier keeps no correction live, each in the trash under the party's stamp.
+const char* const kNoCorrectionLiveUnderTheSupplier =
+    "SELECT COUNT(*) = 0 FROM supplier_corrections WHERE supplier_party_id = ?1 AND deleted_at IS NOT (SELECT deleted_at FROM parties WHERE id = ?1)";
+// Each of the employee's attendance days is in the trash under his own stamp.
+const char* const kNoDayLiveUnderTheEmployee =
+    "SELECT COUNT(*) = 0 FROM employee_attendance a JOIN employees e ON e.id = a.employee_id WHERE e.id = ?1 AND a.deleted_at IS NOT e.deleted_at";
+// The party is back with the phones of the version whose name it holds, its khata and
+// the khata's payment live again.
+const char* const kBackWithItsKhata =
+    "SELECT (SELECT COUNT(*) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL) = "
+    "(SELECT CASE name WHEN 'One' THEN 1 WHEN 'Two' THEN 2 WHEN 'Saleem' THEN 1 END FROM parties WHERE id = ?1) AND "
+    "(SELECT CASE name WHEN 'Saleem' THEN '03001110000' WHEN 'One' THEN '03001111111' ELSE '03002222222' END FROM parties WHERE id = ?1) = "
+    "(SELECT min(phone) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL) AND "
+    "(SELECT COUNT(*) FROM khatas WHERE party_id = ?1 AND deleted_at IS NULL) = 1 AND "
+    "(SELECT COUNT(*) FROM entries e JOIN khatas k ON k.id = e.khata_id WHERE k.party_id = ?1 AND e.deleted_at IS NULL) = 1";
 QString principalOf(Device& d, const QString& khata) {
   return query::scalar<QString>(d.db->connection(), QStringLiteral("SELECT id FROM entries WHERE khata_id = ? ORDER BY created_at, id LIMIT 1"), khata);
 }
@@ -810,6 +847,38 @@ std::vector<MeetCase> TwoDevicesMeetTest::cases() {
        [](T& t) { return t.addPartyWithPhone(t.one, QStringLiteral("customer")); },
        [](T& t, const QString& id) { t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001111111")}); },
        [](T& t, const QString& id) { t.trashParty(t.two, id); }, false, -1, kPhonesOfTheTrashedName},
+
+      // A party restored on one device, restored and renamed on the other: it is live, with
+      // the phones of the version that won, its khata and payment back as the restore brings them.
+      {"a trashed customer restored here, restored and renamed with other phones there", QStringLiteral("parties"),
+       [](T& t) { return t.addTrashedCustomerWithKhata(t.one); }, [](T& t, const QString& id) { t.restoreParty(t.one, id); },
+       [](T& t, const QString& id) {
+         t.restoreParty(t.two, id);
+         t.editParty(t.two, id, QStringLiteral("Two"), {QStringLiteral("03002222222"), QStringLiteral("03003333333")});
+       },
+       true, -1, kBackWithItsKhata},
+      {"a trashed customer restored and renamed with another phone here, restored there", QStringLiteral("parties"),
+       [](T& t) { return t.addTrashedCustomerWithKhata(t.one); },
+       [](T& t, const QString& id) {
+         t.restoreParty(t.one, id);
+         t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001111111")});
+       },
+       [](T& t, const QString& id) { t.restoreParty(t.two, id); }, true, -1, kBackWithItsKhata},
+
+      // A supplier's balance correction and an employee's attendance day, written under a
+      // parent the other device trashed.
+      {"a correction written there for a supplier trashed here", QStringLiteral("parties"), [](T& t) { return t.addSupplier(t.one); },
+       [](T& t, const QString& id) { t.trashParty(t.one, id); }, [](T& t, const QString& id) { t.addCorrectionFor(t.two, id); }, false, -1,
+       kNoCorrectionLiveUnderTheSupplier},
+      {"a correction written here for a supplier trashed there", QStringLiteral("parties"), [](T& t) { return t.addSupplier(t.one); },
+       [](T& t, const QString& id) { t.addCorrectionFor(t.one, id); }, [](T& t, const QString& id) { t.trashParty(t.two, id); }, false, -1,
+       kNoCorrectionLiveUnderTheSupplier},
+      {"an attendance day marked there for an employee deleted here", QStringLiteral("employees"), [](T& t) { return t.addEmployee(t.one); },
+       [](T& t, const QString& id) { t.trashEmployee(t.one, id); }, [](T& t, const QString& id) { t.markDayFor(t.two, id); }, false, -1,
+       kNoDayLiveUnderTheEmployee},
+      {"an attendance day marked here for an employee deleted there", QStringLiteral("employees"), [](T& t) { return t.addEmployee(t.one); },
+       [](T& t, const QString& id) { t.markDayFor(t.one, id); }, [](T& t, const QString& id) { t.trashEmployee(t.two, id); }, false, -1,
+       kNoDayLiveUnderTheEmployee},
   };
 }
 

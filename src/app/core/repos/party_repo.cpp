@@ -200,20 +200,17 @@ LedgerResult PartyRepo::setDeleted(const QString& partyId, const QString& actor,
                        idOf, partyId, toUnixSeconds(*party->deletedAt()));
     // Each id was just read live (or trashed) in this transaction, so each khata takes the change.
     for (const auto& id : khataIds) (void)khatas.setDeleted(id, actor, trashing, stamp);
-    if (trashing) {
-      // The phones go into the trash with the party as they are, written again under its
-      // stamp (while it is live): another device that changed them meanwhile meets the
-      // set of the version this trash holds.
-      for (const auto& phone : q.phonesOfParty(partyId)) {
-        PartyPhonesCompanion p;
-        p.id = phone.id();
-        p.updatedAt = stamp;
-        tx.update<PartyPhonesTable>(p);
-      }
-      rows::update<PartiesTable>(db_.connection(), c);
-    } else {
-      khatas.healEntryLegsForParty(partyId, actor);
+    // The phones go into the trash with the party as they are, and come back with it,
+    // written again under its stamp (while it is live): another device that changed them
+    // meanwhile meets the set of the version this trash or restore holds.
+    for (const auto& phone : q.phonesOfParty(partyId)) {
+      PartyPhonesCompanion p;
+      p.id = phone.id();
+      p.updatedAt = stamp;
+      tx.update<PartyPhonesTable>(p);
     }
+    if (trashing) rows::update<PartiesTable>(db_.connection(), c);
+    else khatas.healEntryLegsForParty(partyId, actor);
     if (supplier && suppliers_.cascade) suppliers_.cascade(partyId, actor, trashing ? stamp : party->deletedAt().value_or(start), trashing);
     const Party row = *q.getParty(partyId);
     tx.queueOutbox(kPartyTable, partyId, Payload(row.toWire()));
