@@ -6,6 +6,9 @@
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/db/queries/supplier_queries.h"
+#include "core/db/query.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_engine.h"
 #include "core/util/async.h"
@@ -79,6 +82,59 @@ class LiveBalances {
   AppDb& db_;
   QString table_, id_;
   std::optional<std::pair<QString, QString>> before_;
+};
+
+// The other kept figures a live row moves, rebuilt in its own transaction by the same
+// rebuilds a pull runs, for the rows this one touches only: a wallet leg's wallet (and
+// the one it left), a wallet's own balance; a supplier purchase's or payment's supplier
+// account (and the one it left), an account's own owed; a stock movement's, variant's or
+// lot's product (and the one it left), a product's own, with its variants' stock, its lots
+// and its costs, as a pulled product's are.
+class LiveFigures {
+ public:
+  LiveFigures(AppDb& db, const QString& table, const QString& id) : db_(db), table_(table), id_(id) { before_ = owners(); }
+  void rebuild(SyncEngine& engine, const Payload& record) {
+    QStringList ids = owners();
+    for (const QString& b : before_)
+      if (!ids.contains(b)) ids << b;
+    if (ids.isEmpty()) return;
+    if (table_ == QLatin1String("wallet_transactions") || table_ == QLatin1String("wallets")) {
+      for (const QString& w : ids) Phase1Queries(db_).rebuildWalletCache(w);
+    } else if (table_.startsWith(QLatin1String("supplier_"))) {
+      SupplierQueries(db_).recomputeSupplierBalancesOf(ids);
+    } else {
+      Phase5Queries q(db_);
+      q.rebuildStockCaches(ids);
+      q.reconcileLotStates(ids);
+      if (engine.hooks.recomputeProductCosts) {
+        sync::StockPullCapture capture;
+        capture.offer(table_, record);
+        engine.hooks.recomputeProductCosts(db_, ids, capture.floors());
+      }
+    }
+  }
+
+ private:
+  // The rows holding the figures this row counts in, as it stands now.
+  QStringList owners() {
+    QString sql;
+    if (table_ == QLatin1String("wallet_transactions")) sql = QStringLiteral("SELECT wallet_id FROM wallet_transactions WHERE id = ?1");
+    else if (table_ == QLatin1String("wallets")) sql = QStringLiteral("SELECT id FROM wallets WHERE id = ?1");
+    else if (table_ == QLatin1String("supplier_accounts")) sql = QStringLiteral("SELECT id FROM supplier_accounts WHERE id = ?1");
+    else if (table_ == QLatin1String("supplier_purchases") || table_ == QLatin1String("supplier_payments"))
+      sql = QStringLiteral("SELECT a.id FROM %1 t JOIN supplier_accounts a ON a.party_id = t.supplier_party_id AND a.business_id = "
+                           "t.business_id WHERE t.id = ?1")
+                .arg(table_);
+    else if (table_ == QLatin1String("products")) sql = QStringLiteral("SELECT id FROM products WHERE id = ?1");
+    else if (table_ == QLatin1String("stock_movements") || table_ == QLatin1String("product_variants") || table_ == QLatin1String("stock_lots"))
+      sql = QStringLiteral("SELECT product_id FROM %1 WHERE id = ?1").arg(table_);
+    else return {};
+    return query::queryMapped<QString>(db_.connection(), sql, [](const sqlite::Statement& s) { return s.text(0); }, id_);
+  }
+
+  AppDb& db_;
+  QString table_, id_;
+  QStringList before_;
 };
 
 // Subscribing a subscribed channel again joins it at once when it is down.
@@ -213,8 +269,10 @@ QCoro::Task<> RealtimeService::onChange(QString table, QString type, Payload rec
       if (!pending.contains(id) && !engine_.restoring()) {
         engine_.db().transaction([&] {
           LiveBalances balances(engine_.db(), table, id);
+          LiveFigures figures(engine_.db(), table, id);
           tbl->apply(engine_.db(), record, sync::PulledFrom::live);
           balances.rebuild();
+          figures.rebuild(engine_, record);
         });
       }
     } catch (const std::exception& e) {
