@@ -1,5 +1,5 @@
 // The rows of the writes that reach customers and staff: what customers see, their
-// objections to an entry and their complaints.
+// objections to an entry, their complaints, reminders and chats.
 #include "robust/repo_writes.h"
 
 #include "core/repos/dispute_repo.h"
@@ -22,6 +22,11 @@ QString complaintOf(RepoWritesTest& t, const QString& partyId) {
 db::Reminder reminderOf(RepoWritesTest& t, const QString& partyId) {
   return t.read<db::RemindersTable>(t.repo(reminderRepoProvider).createMine(u"u1"_s, u"biz"_s, t.at(12, 9), {}, u"Ask for the rent"_s,
                                                                              partyId, std::nullopt, u"Rent"_s));
+}
+
+// A chat with the customer, its first message from the shop.
+void chatWith(RepoWritesTest& t, const QString& partyId) {
+  (void)t.repo(chatRepoProvider).send(u"biz"_s, partyId, u"u9"_s, std::nullopt, u"u1"_s, u"Your bill is ready"_s, std::nullopt);
 }
 
 // clang-format off
@@ -112,6 +117,11 @@ const WriteRow kEngageRows[] = {
        (void)t.repo(reminderRepoProvider).tickDone(t.read<db::RemindersTable>(id));
        const db::Reminder r = t.read<db::RemindersTable>(id);
        return Readied([&t, r] { t.repo(reminderRepoProvider).setPending(r); return true; });
+     }},
+    {"ChatRepo::report", [](RepoWritesTest& t) {
+       const QString p = t.customer(u"Asad"_s);
+       chatWith(t, p);
+       return Readied([&t, p] { t.repo(chatRepoProvider).report(u"biz"_s, p, u"Rude words"_s, u"u1"_s); return true; });
      }},
 };
 // clang-format on

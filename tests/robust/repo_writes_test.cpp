@@ -493,7 +493,7 @@ const char* const kRowsToWrite[] = {
     "BusinessRepo::createBusiness", "BusinessRepo::setBusinessSettings", "BusinessRepo::setBusinessSettingsAs",
     "BusinessRepo::updateBusiness", "BusinessRepo::updateBusinessAs",
     "CallRepo::showLater", "CallRepo::undo",
-    "ChatRepo::markRead", "ChatRepo::report", "ChatRepo::send", "ChatRepo::setBlocked",
+    "ChatRepo::markRead", "ChatRepo::send", "ChatRepo::setBlocked",
     "CostCorrectionRepo::captureMany", "CostCorrectionRepo::post",
     "EntryRepo::clearDuplicateFlag",
     "EntryRepo::setDeleted", "EntryRepo::setDuplicateFlag", "EntryRepo::setKhataProducts",
@@ -522,8 +522,7 @@ const char* const kRowsToWrite[] = {
     "ProductRepo::setLowStockThreshold", "ProductRepo::setShowcaseVisible", "ProductRepo::updateProduct",
     "ProductReportRepo::report", "ProductReportRepo::setStatus",
     "ProfileRepo::setNotificationPrefs", "ProfileRepo::updateProfile",
-    "ReminderRepo::blast", "ReminderRepo::blastEach", 
-    
+    "ReminderRepo::blast", "ReminderRepo::blastEach",
     "SupplierRepo::addCorrection", "SupplierRepo::addPayment", "SupplierRepo::addPurchase",
     "SupplierRepo::addPurchaseWithPayment", "SupplierRepo::addSelfReminder", "SupplierRepo::changePurchaseSupplier",
     "SupplierRepo::convertBareStockIn", "SupplierRepo::editCorrection", "SupplierRepo::editPayment",
