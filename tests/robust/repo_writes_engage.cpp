@@ -2,6 +2,7 @@
 // objections to an entry, their complaints, reminders and chats.
 #include "robust/repo_writes.h"
 
+#include "core/repos/call_repo.h"
 #include "core/repos/dispute_repo.h"
 #include "core/repos/reminder_repo.h"
 #include "core/repos/social_repos.h"
@@ -22,6 +23,11 @@ QString complaintOf(RepoWritesTest& t, const QString& partyId) {
 db::Reminder reminderOf(RepoWritesTest& t, const QString& partyId) {
   return t.read<db::RemindersTable>(t.repo(reminderRepoProvider).createMine(u"u1"_s, u"biz"_s, t.at(12, 9), {}, u"Ask for the rent"_s,
                                                                              partyId, std::nullopt, u"Rent"_s));
+}
+
+// A call to the customer about his khata, to be made again later; answers the log's id.
+QString callLater(RepoWritesTest& t, const QString& partyId, const QString& khataId) {
+  return t.repo(callRepoProvider).showLater(u"u1"_s, u"biz"_s, {khataId}, u"No answer"_s, u"no_answer"_s, partyId, t.at(12, 9)).value(0);
 }
 
 // A chat with the customer, its first message from the shop.
@@ -122,6 +128,16 @@ const WriteRow kEngageRows[] = {
        const QString p = t.customer(u"Asad"_s);
        chatWith(t, p);
        return Readied([&t, p] { t.repo(chatRepoProvider).report(u"biz"_s, p, u"Rude words"_s, u"u1"_s); return true; });
+     }},
+    {"CallRepo::showLater", [](RepoWritesTest& t) {
+       const QString p = t.customer(u"Asad"_s);
+       const QString k = t.khataOf(p);
+       return Readied([&t, p, k] { return !callLater(t, p, k).isEmpty(); });
+     }},
+    {"CallRepo::undo", [](RepoWritesTest& t) {
+       const QString p = t.customer(u"Asad"_s);
+       const QString c = callLater(t, p, t.khataOf(p));
+       return Readied([&t, c] { t.repo(callRepoProvider).undo({c}); return true; });
      }},
 };
 // clang-format on

@@ -492,7 +492,6 @@ const char* const kRowsToWrite[] = {
     "BroadcastRepo::send",
     "BusinessRepo::createBusiness", "BusinessRepo::setBusinessSettings", "BusinessRepo::setBusinessSettingsAs",
     "BusinessRepo::updateBusiness", "BusinessRepo::updateBusinessAs",
-    "CallRepo::showLater", "CallRepo::undo",
     "ChatRepo::markRead", "ChatRepo::send", "ChatRepo::setBlocked",
     "CostCorrectionRepo::captureMany", "CostCorrectionRepo::post",
     "EntryRepo::clearDuplicateFlag",
