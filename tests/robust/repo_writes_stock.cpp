@@ -1,7 +1,9 @@
-// The rows of the stock writes: product folders and the option library.
+// The rows of the stock writes: products, product folders and the option library.
 #include "robust/repo_writes.h"
 
 #include "core/repos/folder_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/product_repo.h"
 #include "core/repos/option_library_repo.h"
 
 namespace qirvane::test {
@@ -18,6 +20,14 @@ QString optionValue(RepoWritesTest& t, const QString& typeId, const QString& tex
   return OptionLibraryRepo(*t.db).addValue(u"u1"_s, typeId, text).value_or(QString());
 }
 
+QString product(RepoWritesTest& t) {
+  NewProduct p;
+  p.actorUserId = u"u1"_s;
+  p.businessId = u"biz"_s;
+  p.name = u"Chappal"_s;
+  p.pricePaisa = 90000;
+  return t.repo(productRepoProvider).createProduct(p);
+}
 // clang-format off
 const WriteRow kStockRows[] = {
     {"FolderRepo::create", [](RepoWritesTest& t) {
@@ -67,6 +77,50 @@ const WriteRow kStockRows[] = {
     {"OptionLibraryRepo::trashValue", [](RepoWritesTest& t) {
        const QString v = optionValue(t, optionType(t, u"Fabric"_s), u"Lawn"_s);
        return Readied([&t, v] { return OptionLibraryRepo(*t.db).trashValue(v, u"u1"_s); });
+     }},
+    {"ProductRepo::createProduct", [](RepoWritesTest& t) {
+       return Readied([&t] { return !product(t).isEmpty(); });
+     }, WriteRow::alone},
+    {"ProductRepo::updateProduct", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] {
+         ProductUpdate u;
+         u.actorUserId = u"u1"_s;
+         u.productId = p;
+         u.name = u"Chappal, brown"_s;
+         u.pricePaisa = 95000;
+         t.repo(productRepoProvider).updateProduct(u);
+         return true;
+       });
+     }},
+    {"ProductRepo::setBarcode", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] { return t.repo(productRepoProvider).setBarcode(p, u"u1"_s, u"8964000123"_s); });
+     }},
+    {"ProductRepo::setLowStockThreshold", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] { return t.repo(productRepoProvider).setLowStockThreshold(p, u"u1"_s, 4.0); });
+     }},
+    {"ProductRepo::setShowcaseVisible", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] { t.repo(productRepoProvider).setShowcaseVisible(p, true); return true; });
+     }},
+    {"ProductRepo::bulkSetShowcase", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] { t.repo(productRepoProvider).bulkSetShowcase({p}, true); return true; });
+     }},
+    {"ProductRepo::moveToTrash", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] { t.repo(productRepoProvider).moveToTrash(p, u"u1"_s); return true; });
+     }},
+    {"ProductRepo::bulkMoveToTrash", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] { t.repo(productRepoProvider).bulkMoveToTrash({p}, u"u1"_s); return true; });
+     }},
+    {"ProductRepo::restoreFromTrash", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       t.repo(productRepoProvider).moveToTrash(p, u"u1"_s);
+       return Readied([&t, p] { t.repo(productRepoProvider).restoreFromTrash(p, u"u1"_s); return true; });
      }},
 };
 // clang-format on

@@ -291,7 +291,8 @@ bool ProductRepo::setLowStockThreshold(const QString& productId, const QString& 
 
 void ProductRepo::setShowcaseVisible(const QString& productId, bool visible) {
   const auto p = getProduct(db_, productId);
-  if (!p || p->isVisibleInShowcase() == visible) return;
+  if (!p) throw RowGone(QStringLiteral("products"), productId);
+  if (p->isVisibleInShowcase() == visible) return;
   db_.asOneAction([&] {
     db::ProductsCompanion c;
     c.id = productId;
@@ -301,14 +302,19 @@ void ProductRepo::setShowcaseVisible(const QString& productId, bool visible) {
 }
 
 void ProductRepo::bulkSetShowcase(const QStringList& productIds, bool visible) {
-  for (const auto& id : QStringList(productIds)) setShowcaseVisible(id, visible);
+  // One action: a product gone meanwhile refuses the whole selection.
+  db_.asOneAction([&] {
+    for (const auto& id : QStringList(productIds)) setShowcaseVisible(id, visible);
+  });
 }
 
 void ProductRepo::setDeleted(const QString& productId, const QString& actorUserId, bool deleted,
                              const std::optional<QString>& bulkId, bool gateApproval) {
   db_.asOneAction([&] {
     const auto p = getProduct(db_, productId);
-    if (!p) return;
+    // A product removed for good is trashed already; one cannot come back.
+    if (!p && deleted) return;
+    if (!p) throw RowGone(QStringLiteral("products"), productId);
     const QDateTime at = money::nowSeconds();
     db::ProductsCompanion c;
     c.id = productId;
