@@ -9,6 +9,7 @@
 #include "core/db/tables/stock_sales_rules.h"
 #include "core/prefs/user_prefs.h"
 #include "core/stock/cost_fold.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
@@ -290,8 +291,11 @@ std::optional<QString> FolderRepo::convertLegacyCategory(const QString& business
         o.createdBy = actorUserId;
         o.legacyKey = key;
         o.position = position;
-        rows::insert<ProductFoldersTable>(db_.connection(), db::ProductFoldersCompanion::insert(*id, businessId, name, o),
-                                          rows::OnConflict::Ignore);
+        const auto made = db::ProductFoldersCompanion::insert(*id, businessId, name, o);
+        // A member makes a folder only while he holds the right to, as the backend asks at push.
+        schema::ColumnMap columns = made.toColumns();
+        requireMemberRight(db_, ProductFoldersTable::definition(), columns, OutboxTx::Write::Insert);
+        rows::insert<ProductFoldersTable>(db_.connection(), made, rows::OnConflict::Ignore);
         if (const auto row = get(*id))
           tx.queueOutbox(QStringLiteral("product_folders"), *id, Payload(row->toWire()));
       } else {

@@ -7,6 +7,7 @@
 #include "core/db/tables/stock_sales_rules.h"
 #include "core/l10n/strings.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/variant_matrix.h"
@@ -67,6 +68,14 @@ QList<VariationValue> OptionLibraryRepo::liveValues(const QString& typeId) {
       typeId);
 }
 
+bool OptionLibraryRepo::mayAddToLibrary(const QString& businessId, const QString& actorUserId) {
+  const TableRule* rule = writeRuleOf(QStringLiteral("variation_types"));
+  if (!rule) return true;
+  for (const QString& key : QString::fromLatin1(rule->add).split(QLatin1Char('|')))
+    if (memberMayWrite(db_, businessId, actorUserId, key)) return true;
+  return false;
+}
+
 int OptionLibraryRepo::ensureSeeded(const QString& businessId, const QString& actorUserId) {
   if (!db_.cursorFor(QStringLiteral("variation_types"))) return 0;
   const bool valuesPulled = db_.cursorFor(QStringLiteral("variation_values")).has_value();
@@ -88,6 +97,10 @@ int OptionLibraryRepo::ensureSeeded(const QString& businessId, const QString& ac
   const QDateTime at = money::nowSeconds();
   return db_.asOneAction([&] {
     int count = 0;
+    // The first rows are upkeep of a page being opened, not a member's own act: a member
+    // who may not add to the library gets none (the owner's come by pull), rather than
+    // rows the backend would refuse or a page that fails to open.
+    if (!mayAddToLibrary(businessId, actorUserId)) return count;
     OutboxTx tx(db_);
     if (typeMissing) {
       db::VariationTypesCompanion o;

@@ -54,6 +54,8 @@ class OptionLibraryRepo {
 
  private:
   bool isOwner(const QString& businessId, const QString& userId);
+  // Whether the user's rights let him add to the library of the business (the owner always).
+  bool mayAddToLibrary(const QString& businessId, const QString& actorUserId);
 
   AppDb& db_;
 };
