@@ -1,9 +1,10 @@
-// The rows of the stock writes: products, product folders and the option library.
+// The rows of the stock writes: products, their variants, product folders and the option library.
 #include "robust/repo_writes.h"
 
 #include "core/repos/folder_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
+#include "core/repos/variant_repo.h"
 #include "core/repos/option_library_repo.h"
 
 namespace qirvane::test {
@@ -28,6 +29,10 @@ QString product(RepoWritesTest& t) {
   p.pricePaisa = 90000;
   return t.repo(productRepoProvider).createProduct(p);
 }
+QString variantOf(RepoWritesTest& t, const QString& productId) {
+  return VariantRepo(*t.db).create(u"u1"_s, std::nullopt, u"Size 9"_s, {{u"Size"_s, u"9"_s}}, 90000, productId).value_or(QString());
+}
+
 // clang-format off
 const WriteRow kStockRows[] = {
     {"FolderRepo::create", [](RepoWritesTest& t) {
@@ -121,6 +126,19 @@ const WriteRow kStockRows[] = {
        const QString p = product(t);
        t.repo(productRepoProvider).moveToTrash(p, u"u1"_s);
        return Readied([&t, p] { t.repo(productRepoProvider).restoreFromTrash(p, u"u1"_s); return true; });
+     }},
+    {"VariantRepo::create", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] { return !variantOf(t, p).isEmpty(); });
+     }},
+    {"VariantRepo::trash", [](RepoWritesTest& t) {
+       const QString v = variantOf(t, product(t));
+       return Readied([&t, v] { return VariantRepo(*t.db).trash(v, u"u1"_s); });
+     }},
+    {"VariantRepo::restore", [](RepoWritesTest& t) {
+       const QString v = variantOf(t, product(t));
+       VariantRepo(*t.db).trash(v, u"u1"_s);
+       return Readied([&t, v] { return VariantRepo(*t.db).restore(v, u"u1"_s); });
      }},
 };
 // clang-format on

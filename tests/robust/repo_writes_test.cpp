@@ -529,8 +529,7 @@ const char* const kRowsToWrite[] = {
     "SupplierRepo::trashSupplierPerson",
     "TeamRepo::deleteEmployee", "TeamRepo::setAssignments", "TeamRepo::setTagScope",
     "TransferRepo::restoreLeg", "TransferRepo::send", "TransferRepo::trashLeg",
-    "VariantRepo::convertToVariants", "VariantRepo::create", "VariantRepo::distributeStock", "VariantRepo::restore",
-    "VariantRepo::trash", "VariantRepo::update",
+    "VariantRepo::convertToVariants", "VariantRepo::distributeStock", "VariantRepo::update",
 };
 
 TEST(EveryRepositoryWrite, HasARowInTheTable) {
