@@ -1,8 +1,10 @@
-// The rows of the stock writes: products, their variants, product folders and the option library.
+// The rows of the stock writes: products, their variants, product folders, the option library and the
+// ways a customer pays.
 #include "robust/repo_writes.h"
 
 #include "core/repos/folder_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/payment_repo.h"
 #include "core/repos/product_repo.h"
 #include "core/repos/variant_repo.h"
 #include "core/repos/option_library_repo.h"
@@ -31,6 +33,16 @@ QString product(RepoWritesTest& t) {
 }
 QString variantOf(RepoWritesTest& t, const QString& productId) {
   return VariantRepo(*t.db).create(u"u1"_s, std::nullopt, u"Size 9"_s, {{u"Size"_s, u"9"_s}}, 90000, productId).value_or(QString());
+}
+
+SaveMethodArgs methodArgs(const std::optional<QString>& id) {
+  SaveMethodArgs a;
+  a.actorUserId = u"u1"_s;
+  a.businessId = u"biz"_s;
+  a.id = id;
+  a.label = id ? u"Easypaisa, shop"_s : u"Easypaisa"_s;
+  a.fields = {{u"number"_s, u"03001234567"_s}};
+  return a;
 }
 
 // clang-format off
@@ -139,6 +151,14 @@ const WriteRow kStockRows[] = {
        const QString v = variantOf(t, product(t));
        VariantRepo(*t.db).trash(v, u"u1"_s);
        return Readied([&t, v] { return VariantRepo(*t.db).restore(v, u"u1"_s); });
+     }},
+    {"PaymentRepo::saveMethod", [](RepoWritesTest& t) {
+       const QString m = t.repo(paymentRepoProvider).saveMethod(methodArgs(std::nullopt));
+       return Readied([&t, m] { return !t.repo(paymentRepoProvider).saveMethod(methodArgs(m)).isEmpty(); });
+     }},
+    {"PaymentRepo::deleteMethod", [](RepoWritesTest& t) {
+       const QString m = t.repo(paymentRepoProvider).saveMethod(methodArgs(std::nullopt));
+       return Readied([&t, m] { t.repo(paymentRepoProvider).deleteMethod(m, u"u1"_s); return true; });
      }},
 };
 // clang-format on
