@@ -19,12 +19,14 @@ namespace qirvane::test {
 namespace {
 
 QString person(RepoWritesTest& t) { return t.repo(loanRepoProvider).createPerson(u"u1"_s, u"biz"_s, u"Bilal"_s); }
-QString loanLine(RepoWritesTest& t, const QString& personId) {
+// A line of the person as the caller read him (read again at the write, a person gone
+// meanwhile would be no row at all).
+QString loanLine(RepoWritesTest& t, const db::LoanPerson& who) {
   LoanTxnArgs a;
   a.legs = {WalletLeg{u"bankA"_s, 50000}};
-  return t.repo(loanRepoProvider).addTxn(u"u1"_s, 50000, u"biz"_s, u"given"_s, *t.repo(loanRepoProvider).getPerson(personId),
-                                         t.at(11, 10), a).value_or(QString());
+  return t.repo(loanRepoProvider).addTxn(u"u1"_s, 50000, u"biz"_s, u"given"_s, who, t.at(11, 10), a).value_or(QString());
 }
+QString loanLine(RepoWritesTest& t, const QString& personId) { return loanLine(t, *t.repo(loanRepoProvider).getPerson(personId)); }
 QString investor(RepoWritesTest& t) {
   InvestorDetails d;
   d.name = u"Hamid"_s;
@@ -37,12 +39,15 @@ QString employee(RepoWritesTest& t) {
   e.queueApproval = false;
   return t.repo(employeeRepoProvider).createEmployee(u"u1"_s, u"biz"_s, e);
 }
-QString payLine(RepoWritesTest& t, const QString& employeeId) {
+QString payLine(RepoWritesTest& t, const db::Employee& who) {
   AddTxnArgs a;
   a.legs = {WalletLeg{u"bankA"_s, 20000}};
   a.queueApproval = false;
-  return t.repo(employeeRepoProvider).addTxn(u"u1"_s, 20000, u"biz"_s, *t.repo(employeeRepoProvider).getEmployee(employeeId),
-                                             EmployeeTxnKind::advance, t.at(11, 10), a).value_or(QString());
+  return t.repo(employeeRepoProvider).addTxn(u"u1"_s, 20000, u"biz"_s, who, EmployeeTxnKind::advance, t.at(11, 10), a)
+      .value_or(QString());
+}
+QString payLine(RepoWritesTest& t, const QString& employeeId) {
+  return payLine(t, *t.repo(employeeRepoProvider).getEmployee(employeeId));
 }
 QString category(RepoWritesTest& t) {
   return t.repo(expenseCategoryRepoProvider).create(u"u1"_s, u"biz"_s, std::nullopt, std::nullopt, u"Wifi"_s).value_or(QString());
@@ -227,8 +232,8 @@ const WriteRow kMoneyRows[] = {
        return Readied([&t, id] { return t.repo(loanRepoProvider).restorePerson(id, u"u1"_s); });
      }},
     {"LoanRepo::addTxn", [](RepoWritesTest& t) {
-       const QString p = person(t);
-       return Readied([&t, p] { return !loanLine(t, p).isEmpty(); });
+       const db::LoanPerson who = *t.repo(loanRepoProvider).getPerson(person(t));
+       return Readied([&t, who] { return !loanLine(t, who).isEmpty(); });
      }},
     {"LoanRepo::editTxn", [](RepoWritesTest& t) {
        const QString p = person(t);
@@ -324,8 +329,8 @@ const WriteRow kMoneyRows[] = {
        return Readied([&t, e] { return t.repo(employeeRepoProvider).restoreEmployee(e, u"u1"_s); });
      }},
     {"EmployeeRepo::addTxn", [](RepoWritesTest& t) {
-       const QString e = employee(t);
-       return Readied([&t, e] { return !payLine(t, e).isEmpty(); });
+       const db::Employee who = *t.repo(employeeRepoProvider).getEmployee(employee(t));
+       return Readied([&t, who] { return !payLine(t, who).isEmpty(); });
      }},
     {"EmployeeRepo::editTxn", [](RepoWritesTest& t) {
        const QString e = employee(t);
