@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -149,12 +151,39 @@ TEST_F(ThumbnailTest, ParkedPhotoAnswersItselfAndIsCutLocallyWithoutTheNetwork) 
   EXPECT_EQ(restarted->localThumbBytes(key), restarted->cachedThumb(key));
 }
 
+// Holds every thread of the shared pool until released, so that no cut started meanwhile
+// can end before the test has asked for all it means to (on a loaded machine a cut may
+// otherwise end before the next one is asked, and two no longer run).
+class PoolHeld {
+ public:
+  PoolHeld() : threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+    for (int i = 0; i < threads_; ++i)
+      QThreadPool::globalInstance()->start([this] {
+        started_.release();
+        gate_.acquire();
+      });
+    started_.acquire(threads_);
+  }
+  ~PoolHeld() { release(); }
+  void release() {
+    if (!released_) gate_.release(threads_);
+    released_ = true;
+  }
+
+ private:
+  const int threads_;
+  QSemaphore started_, gate_;
+  bool released_ = false;
+};
+
 TEST_F(ThumbnailTest, AThirdCutWhileTwoRunIsDroppedButTheFullPhotoIsAnswered) {
   auto svc = service(QStringLiteral("one"), nullptr);
   QStringList keys;
   for (int i = 0; i < 3; ++i) keys << svc->stage(biz, thumbTestImage(800, 800, true), QStringLiteral("product_photo"));
+  PoolHeld held;
   for (const QString& key : keys) EXPECT_TRUE(svc->localThumbBytes(key)) << key.toStdString();
   EXPECT_EQ(svc->cutsRunning(), UploadService::kMaxCuts);
+  held.release();
   ASSERT_TRUE(thumbTestWaitFor([&] { return svc->cutsRunning() == 0; }));
   EXPECT_TRUE(svc->cachedThumb(keys[0]));
   EXPECT_TRUE(svc->cachedThumb(keys[1]));
