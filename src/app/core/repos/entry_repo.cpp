@@ -660,7 +660,8 @@ void EntryRepo::setDuplicateFlag(const Entry& entry) {
 void EntryRepo::clearDuplicateFlag(const QString& entryId) {
   const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
-    if (!Phase1Queries(db_).getEntry(entryId)) return;
+    // Removed for good meanwhile: refused as one in the trash is, never taken as done.
+    if (!Phase1Queries(db_).getEntry(entryId)) throw RowGone(QStringLiteral("entries"), entryId);
     EntriesCompanion c;
     c.id = entryId;
     c.duplicateFlag = false;
@@ -689,6 +690,9 @@ void EntryRepo::setKhataProducts(const QString& actor, const QString& khataId, c
   const std::optional<QString> note = itemNoteFor(lines);
   db_.transaction([&] {
     const auto principal = RedesignHomeQueries(db_).principalGaveEntry(khataId);
+    // The sale these lines belong to went meanwhile (trashed, or removed for good): refused,
+    // never taken as done. With no lines there is nothing to write.
+    if (!principal && !lines.isEmpty()) throw RowGone(QStringLiteral("entries"), khataId);
     if (!principal) return;
     if (ports_.stock) ports_.stock->reverseEntryMovements(principal->id(), actor, false, entryStamp(at, principal->id()));
     clearSaleItems(actor, principal->id(), at);

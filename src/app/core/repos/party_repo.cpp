@@ -245,7 +245,8 @@ QString PartyRepo::createFieldDef(const QString& actor, const QString& businessI
 
 void PartyRepo::stopAutoAddField(const QString& defId) {
   db_.transaction([&] {
-    if (!money::rowById<CustomFieldDefsTable>(db_, defId)) return;
+    // Removed for good meanwhile: refused as one in the trash is, never taken as done.
+    if (!money::rowById<CustomFieldDefsTable>(db_, defId)) throw RowGone(QStringLiteral("custom_field_defs"), defId);
     CustomFieldDefsCompanion c;
     c.id = defId;
     c.autoAdd = false;
@@ -318,7 +319,7 @@ void PartyRepo::setKhataGuarantors(const QString& actor, const QString& business
 
 void PartyRepo::setRating(const QString& partyId, const std::optional<qint64>& rating, const std::optional<QString>& note) {
   db_.transaction([&] {
-    if (!Phase1Queries(db_).getParty(partyId)) return;
+    if (!Phase1Queries(db_).getParty(partyId)) throw RowGone(QStringLiteral("parties"), partyId);
     PartiesCompanion c;
     c.id = partyId;
     c.rating = rating;
@@ -329,7 +330,7 @@ void PartyRepo::setRating(const QString& partyId, const std::optional<qint64>& r
 
 void PartyRepo::setAlertPrefs(const QString& partyId, const QList<std::pair<QString, bool>>& prefs) {
   db_.transaction([&] {
-    if (!Phase1Queries(db_).getParty(partyId)) return;
+    if (!Phase1Queries(db_).getParty(partyId)) throw RowGone(QStringLiteral("parties"), partyId);
     Payload json;
     for (const auto& [k, v] : prefs) json.set(k, v);
     PartiesCompanion c;
@@ -343,7 +344,7 @@ void PartyRepo::setPartyImage(const QString& actor, const std::optional<QString>
                               const QString& slot) {
   db_.transaction([&] {
     const auto party = Phase1Queries(db_).getParty(partyId);
-    if (!party) return;
+    if (!party) throw RowGone(QStringLiteral("parties"), partyId);
     const Payload undo = approvalSnapshot(kPartyTable, party->toWire());
     PartiesCompanion c;
     c.id = partyId;
