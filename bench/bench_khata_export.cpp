@@ -3,6 +3,9 @@
 // - ListPdf: "Export" pressed on the board's export sheet until the made PDF is offered,
 //   with the longest turn of the UI thread meanwhile (by the wall clock and by its own CPU
 //   time): the list is read on a read connection's thread and the pages drawn on a worker;
+// - ListPreview: "Preview" of the PDF until page 1 is shown as a picture, with the longest
+//   turn of the UI thread meanwhile: the pages are drawn and page 1 turned into a picture
+//   on a worker;
 // - ListReadInOneTurn: the same read of the list done at once on the UI connection, which
 //   is what one UI turn held before the read moved off it.
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include "core/util/local_zone.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/documents/doc_ready_dialog.h"
+#include "features/common/kit/paper_zoom.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 
@@ -95,6 +99,35 @@ void listPdf(benchmark::State& state) {
   state.counters["khatas"] = double(rows);
 }
 
+QCoro::Task<> previewOnce(KhatasScreen* board, bool* done) {
+  auto previewing = showKhataExportPreview(board, board);
+  co_await previewing;
+  *done = true;
+}
+
+void listPreview(benchmark::State& state) {
+  Board b;
+  bench::TurnTimer turns;
+  for (auto _ : state) {
+    bool done = false, seen = false;
+    turns.start();
+    auto task = previewOnce(b.board, &done);
+    turns.stop();
+    bench::turnUntil(
+        [&] {
+          for (PaperZoom* z : b.window.findChildren<PaperZoom*>())
+            if (z->isVisible()) {
+              seen = true;
+              z->close();
+            }
+          return done;
+        },
+        &turns);
+    if (!seen) state.SkipWithError("page 1 was not shown");
+  }
+  bench::putTurns(state, turns);
+}
+
 void listReadInOneTurn(benchmark::State& state) {
   Board b;
   int items = 0;
@@ -133,6 +166,7 @@ int main(int argc, char** argv) {
                                                       QString) -> QCoro::Task<DocGenGate> { co_return DocGenGate::allow; };
 
   benchmark::RegisterBenchmark("KhataExport/ListPdf", listPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("KhataExport/ListPreview", listPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RegisterBenchmark("KhataExport/ListReadInOneTurn", listReadInOneTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <exception>
@@ -116,18 +118,22 @@ class KbPreviewTable : public QWidget {
   QTableWidget* table_ = nullptr;
 };
 
-// Page 1 of the list's PDF, made as the export makes it, as a picture; empty on failure.
-QCoro::Task<QByteArray> kbPreviewPage(KbExportBuild built, QString listTitle) {
+// Page 1 of the list's PDF, made as the export makes it, as a picture; null on failure.
+// The pages of a large shop's list take seconds: they are drawn, and page 1 turned into a
+// picture, on a worker, so the window goes on meanwhile.
+QCoro::Task<QImage> kbPreviewPage(KbExportBuild built, QString listTitle) {
   auto completing = pdf::completeChrome(built.chrome);
-  built.chrome = co_await completing;
-  const QByteArray bytes =
-      pdf::khataBoardPdfBytes(built.chrome, kbBoardTable(built, currentStrings()[Txt::khatas], listTitle.trimmed()));
-  co_return pdf::rasterFirstPagePng(bytes, 150);
+  const pdf::ChromeInputs chrome = co_await completing;
+  QFuture<QImage> drawing = QtConcurrent::run(
+      [chrome, table = kbBoardTable(built, currentStrings()[Txt::khatas], listTitle.trimmed())] {
+        return QImage::fromData(pdf::rasterFirstPagePng(pdf::khataBoardPdfBytes(chrome, table), 150));
+      });
+  co_return co_await drawing;
 }
 
 struct KbPreviewMade {
   std::optional<KbExportBuild> build;
-  QByteArray png;
+  QImage page;
 };
 }  // namespace
 
@@ -152,7 +158,7 @@ QCoro::Task<> showKhataExportPreview(QWidget* context, KhatasScreen* board) {
       if (!b || b->businessId() != request->businessId) co_return KbPreviewMade{};
       if (out.build && setup.format != u"excel") {
         auto page = kbPreviewPage(*out.build, setup.listTitle);
-        out.png = co_await page;
+        out.page = co_await page;
       }
       co_return out;
     };
@@ -176,7 +182,8 @@ QCoro::Task<> showKhataExportPreview(QWidget* context, KhatasScreen* board) {
     co_await shown;
     co_return;
   }
-  const QImage page = QImage::fromData(made.png);
+  kbLetGoOfBuild(std::move(made.build));
+  const QImage page = made.page;
   if (page.isNull()) {
     showSnack(ctx, s[Txt::somethingWentWrong], SnackOptions{.error = true});
     co_return;
