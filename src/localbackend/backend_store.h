@@ -434,6 +434,12 @@ class BackendStore {
   // A member's first write of the business's built-in Cash row: its fixed id, as a new
   // one is made, and nothing else.
   bool makesBuiltInCash(const Identity& who, const Payload& row, const Payload& perms) const;
+  // A supplier's account as a member's bill, return or payment writes it: new with
+  // nothing owed to start with, or only its owed figure (and its way back from the
+  // trash), for a live supplier of the business.
+  bool accountFitsAction(const Identity& who, const Payload& row, const std::optional<Payload>& existing) const;
+  // Sets a supplier account's owed figure to the backend's own sum over the stored rows.
+  void storeOwed(const Payload& row, Payload* toWrite) const;
   // Sets a member's cached figure of a wallet, product or variant to the backend's own sum.
   void storeFigures(const TableLayout& tbl, const std::optional<Payload>& existing, Payload* toWrite) const;
   // Notices: a member's new one of a kind its rights write, to the recipient the kind

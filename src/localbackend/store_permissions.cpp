@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/db/tables/money_supplier_rules.h"
 #include "core/repos/member_rights.h"
 #include "core/repos/wallet_ids.h"
 #include "localbackend/backend_store.h"
@@ -434,6 +435,7 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
   if (existing && changesOnly(*existing, row, {})) return;
   if (rule->derived != Derived::EntryLine && grants(perms, key)) {
     if (rule->derived == Derived::CacheOnly) storeFigures(tbl, existing, toWrite);
+    if (rule->derived == Derived::SupplierOwed) storeOwed(row, toWrite);
     if (rule->derived != Derived::CallerStamp) return;
   }
   if (tbl.name == QLatin1String("notifications")) {
@@ -474,6 +476,13 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
       storeFigures(tbl, existing, toWrite);
       return;
     }
+    case Derived::SupplierOwed:
+      // A supplier's account as a bill, a return or a payment (or its trash or restore)
+      // writes it: made with nothing owed to start with, brought back with its live
+      // supplier, or its owed figure, which is the backend's own sum.
+      if (!grants(perms, kSupplierOwedWriters) || !accountFitsAction(who, row, existing)) break;
+      storeOwed(row, toWrite);
+      return;
     case Derived::CallerStamp: {
       if (tbl.name == QLatin1String("edit_logs")) {
         if (row.str(QStringLiteral("actor_user_id")) == who.userId &&
@@ -808,6 +817,48 @@ void BackendStore::storeFigures(const TableLayout& tbl, const std::optional<Payl
       " AND json_extract(body, '$.%1') = ? AND json_extract(body, '$.deleted_at') IS NULL"
       " AND json_extract(body, '$.reason') IS NOT 'revalue'").arg(column), biz).second;
   toWrite->json()["stock_cached"] = stock;
+}
+
+bool BackendStore::accountFitsAction(const Identity& who, const Payload& row, const std::optional<Payload>& existing) const {
+  const QString biz = row.str(QStringLiteral("business_id")), partyId = row.str(QStringLiteral("party_id"));
+  if (isTrashed(row) || row.str(QStringLiteral("id")) != supplierAccountIdFor(biz, partyId)) return false;
+  const auto party = businessRow("parties", partyId, biz);
+  if (!party || isTrashed(*party) || party->str(QStringLiteral("kind")) != QLatin1String("supplier")) return false;
+  if (existing) {
+    // Its owed figure, and its way back from the trash; the rest as stored.
+    return existing->str(QStringLiteral("party_id")) == partyId &&
+           changesOnly(*existing, row, {"owed_paisa", "updated_at", "deleted_at", "deleted_by"});
+  }
+  // New, as the first bill or payment makes it: every figure and choice of its own empty.
+  const Json none;
+  for (const char* k : {"opening_as_of", "payment_terms_days", "default_wallet_id", "deleted_by"})
+    if (valueOf(row, k) != none) return false;
+  const Json opening = valueOf(row, "opening_owed_paisa");
+  const Json maker = valueOf(row, "created_by");
+  return (opening.is_null() || opening == Json(0)) && (maker.is_null() || maker == Json(toStd(who.userId)));
+}
+
+void BackendStore::storeOwed(const Payload& row, Payload* toWrite) const {
+  // The opening plus the supplier's live bills (a return less) and live payments (money
+  // in adds, but for a bonus, which adds nothing; every other side takes off).
+  const QString biz = row.str(QStringLiteral("business_id")), partyId = row.str(QStringLiteral("party_id"));
+  auto sum = [&](const QString& sql) {
+    auto s = db_->prepare(sql);
+    s->bindAll(biz, partyId);
+    const qint64 v = s->step() ? s->i64(0) : 0;
+    s->reset();
+    return v;
+  };
+  const qint64 bills = sum(QStringLiteral(
+      "SELECT coalesce(sum(CASE WHEN json_extract(body, '$.kind') = 'return' THEN -1 ELSE 1 END * json_extract(body, '$.amount_paisa')), 0)"
+      " FROM rest_supplier_purchases WHERE business_id = ? AND json_extract(body, '$.supplier_party_id') = ?"
+      " AND json_extract(body, '$.deleted_at') IS NULL"));
+  const qint64 payments = sum(QStringLiteral(
+      "SELECT coalesce(sum(CASE WHEN json_extract(body, '$.direction') = 'in' AND coalesce(json_extract(body, '$.reason'), '') = 'bonus' THEN 0"
+      " WHEN json_extract(body, '$.direction') = 'in' THEN 1 ELSE -1 END * json_extract(body, '$.amount_paisa')), 0)"
+      " FROM rest_supplier_payments WHERE business_id = ? AND json_extract(body, '$.supplier_party_id') = ?"
+      " AND json_extract(body, '$.deleted_at') IS NULL"));
+  toWrite->set(QStringLiteral("owed_paisa"), row.i64(QStringLiteral("opening_owed_paisa")) + bills + payments);
 }
 
 bool BackendStore::readsOwnNotice(const Identity& who, const Payload& row, const Payload& existing) const {

@@ -20,6 +20,7 @@ enum class TableWrite {
   EntryLine,    // sale lines: keyed by the entry rights, and always judged as a part of their entry
   CacheOnly,    // wallets, products, variants: a change of the cached figures alone passes
   CallerStamp,  // edit logs, notifications, approval requests: written as the caller
+  SupplierOwed,  // supplier accounts: also made and their owed figure moved by the supplier money rights
 };
 
 // Keys are "a|b" (any of them grants), "*" (every live member) or "" (the owner only).
@@ -37,6 +38,10 @@ inline constexpr const char* kEntryRights = "add_entry|edit_entry|delete_entry";
 inline constexpr const char* kCacheWriters =
     "add_entry|edit_entry|delete_entry|manage_stock|record_purchase|supplier_returns|wallet_manual_txn|loan_money|edit_loan_money|"
     "pay_suppliers|pay_employee|manage_expenses|delete_expense";
+
+// The rights whose actions (a bill, a return, a payment, their trash or restore) make a
+// supplier's account and move what the shop owes him.
+inline constexpr const char* kSupplierOwedWriters = "record_purchase|supplier_returns|pay_suppliers|delete_supplier_record|access_trash";
 
 // Every business table's rule, and the rule of one (none for a table that is no business's).
 const std::vector<TableRule>& memberWriteRules();
