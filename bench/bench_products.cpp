@@ -16,7 +16,9 @@
 //   combinations (20 colours by 10 sizes, a sale rate typed on each), until it has
 //   written the product and its variants;
 // - Report/Rows: every product's report row with folder path and cost facts;
-// - Report/Pdf1000: the stock report of 1,000 of those rows as its PDF.
+// - Report/Pdf1000: the stock report of 1,000 of those rows as its PDF;
+// - Report/Preview: "Preview" on the stock paper's sheet until page 1 of every product's
+//   paper is shown, with the longest UI-thread turn meanwhile.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,6 +55,9 @@
 #include "features/common/stock/variation_stage.h"
 #include "features/products/variation_stage_section.h"
 #include "features/products/products_screen.h"
+#include "features/products/stock_export_sheet.h"
+#include "features/common/kit/paper_zoom.h"
+#include "core/util/async.h"
 #include "features/common/documents/wallet_statement_pdf.h"
 #include "core/util/local_zone.h"
 
@@ -304,6 +309,43 @@ void reportPdf(benchmark::State& state) {
   state.counters["kib"] = double(bytes) / 1024.0;
 }
 
+// "Preview" on the stock paper's sheet until page 1 of every product's paper is shown,
+// with the longest turn of the UI thread meanwhile: the paper is read on a read
+// connection's thread, drawn and turned into a picture on a worker.
+void reportPreview(benchmark::State& state) {
+  QWidget window;
+  window.resize(1280, 800);
+  window.show();
+  bench::TurnTimer turns;
+  for (auto _ : state) {
+    auto* sheet = new StockExportSheet(*g_shop.container, true, ProductFilter{}, {}, [](const ProductFilter&) {}, &window);
+    sheet->show();
+    quiet();
+    bool done = false, seen = false;
+    turns.start();
+    spawn([](StockExportSheet* s, bool* d) -> QCoro::Task<> {
+      auto previewing = s->preview();
+      co_await previewing;
+      *d = true;
+    }(sheet, &done), sheet);
+    turns.stop();
+    turnUntil(
+        [&] {
+          for (PaperZoom* z : window.findChildren<PaperZoom*>())
+            if (z->isVisible()) {
+              seen = true;
+              z->close();
+            }
+          return done;
+        },
+        &turns);
+    if (!seen) state.SkipWithError("page 1 was not shown");
+    delete sheet;
+    quiet();
+  }
+  putTurns(state, turns);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +368,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Form/Save200Variants", formSave200)->Unit(benchmark::kMillisecond)->Iterations(5);
   benchmark::RegisterBenchmark("Report/Rows", reportRows)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Report/Pdf1000", reportPdf)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Report/Preview", reportPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   sqlite3_close(g_raw);

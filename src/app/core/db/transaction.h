@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include "core/db/sqlite/sqlite.h"
 
@@ -68,6 +69,34 @@ auto runInTransaction(sqlite::Connection& c, F&& body) -> decltype(body()) {
     auto result = body();
     tx.commit();
     return result;
+  }
+}
+
+// Runs a read of several statements in one snapshot (a deferred BEGIN, nothing written):
+// on a connection already in a transaction, in that one. The snapshot ends with the
+// read, whether it returns or throws (the read's own error is the one thrown).
+template <typename F>
+auto readInOneSnapshot(sqlite::Connection& c, F&& read) -> decltype(read()) {
+  if (c.inTransaction()) return read();
+  c.exec(QStringLiteral("BEGIN"));
+  try {
+    if constexpr (std::is_void_v<decltype(read())>) {
+      read();
+      c.exec(QStringLiteral("COMMIT"));
+    } else {
+      auto out = read();
+      c.exec(QStringLiteral("COMMIT"));
+      return out;
+    }
+  } catch (...) {
+    if (c.inTransaction()) {
+      try {
+        c.exec(QStringLiteral("ROLLBACK"));
+      } catch (...) {
+        // The read's own error is the one to tell.
+      }
+    }
+    throw;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/db/transaction.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/trash_queries.h"
@@ -411,23 +412,7 @@ std::optional<KbExportBuild> kbReadExportIn(sqlite::Connection& c, const KbExpor
 
 std::optional<KbExportBuild> kbReadExport(sqlite::Connection& c, const KbExportRequest& r) {
   // One snapshot for every statement: the khatas, their due parts and the guarantors agree.
-  if (c.inTransaction()) return kbReadExportIn(c, r);
-  c.exec(QStringLiteral("BEGIN"));
-  std::optional<KbExportBuild> out;
-  try {
-    out = kbReadExportIn(c, r);
-  } catch (...) {
-    if (c.inTransaction()) {
-      try {
-        c.exec(QStringLiteral("ROLLBACK"));
-      } catch (...) {
-        // The read's own error is the one to tell.
-      }
-    }
-    throw;
-  }
-  c.exec(QStringLiteral("COMMIT"));
-  return out;
+  return readInOneSnapshot(c, [&] { return kbReadExportIn(c, r); });
 }
 
 QCoro::Task<std::optional<KbExportBuild>> kbReadExportInBackground(AppDb& db, KbExportRequest request) {

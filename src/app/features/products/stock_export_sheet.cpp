@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "core/text/auto_text.h"
 #include "core/prefs/account_notifiers.h"
@@ -684,10 +687,13 @@ void StockExportSheet::openFilters() {
 }
 
 namespace {
-QCoro::Task<QByteArray> previewTask(QPointer<ProviderContainer> container, StockReportAsk ask) {
-  if (!container) co_return QByteArray();
-  const pdf::StockReportPdf paper = buildStockReportDoc(*container, ask);
-  co_return pdf::rasterFirstPagePng(paper.bytes, 150);
+// Page 1 of the paper as a picture: read, drawn and turned into a picture off the UI thread.
+QCoro::Task<QImage> previewTask(QPointer<ProviderContainer> container, StockReportAsk ask) {
+  if (!container) co_return QImage();
+  auto drawing = drawStockReportDoc(*container, std::move(ask));
+  const pdf::StockReportPdf paper = co_await drawing;
+  QFuture<QImage> picturing = QtConcurrent::run([bytes = paper.bytes] { return QImage::fromData(pdf::rasterFirstPagePng(bytes, 150)); });
+  co_return co_await picturing;
 }
 }  // namespace
 
@@ -713,22 +719,22 @@ QCoro::Task<> StockExportSheet::preview() {
   ask.folderIds = scope();
   busy_ = true;
   render();
-  QByteArray png;
+  QImage page;
   try {
-    std::function<QCoro::Task<QByteArray>()> build = [c = container_, ask] { return previewTask(c, ask); };
-    auto running = runWithProgress<QByteArray>(this, build, sxText("stockReport", "Stock report"), true, QStringList());
-    png = co_await running;
+    std::function<QCoro::Task<QImage>()> build = [c = container_, ask] { return previewTask(c, ask); };
+    auto running = runWithProgress<QImage>(this, build, sxText("stockReport", "Stock report"), true, QStringList());
+    page = co_await running;
   } catch (const std::exception& e) {
     logLine("[products] ", QStringLiteral("stock paper preview failed: %1").arg(QString::fromUtf8(e.what())));
   }
   if (!self) co_return;
   busy_ = false;
   render();
-  if (png.isEmpty()) {
+  if (page.isNull()) {
     showSnack(this, currentStrings()[Txt::somethingWentWrong], SnackOptions{.error = true});
     co_return;
   }
-  co_await showPaperZoom(this, QImage::fromData(png), currentStrings()[Txt::cancel]);
+  co_await showPaperZoom(this, page, currentStrings()[Txt::cancel]);
 }
 
 void StockExportSheet::exportNow() {

@@ -629,15 +629,17 @@ std::shared_ptr<Watch<PendingSuppliers>> Phase5Queries::watchPendingSuppliers(co
   return db_.watch<PendingSuppliers>([db = &db_, businessId] { return pendingSuppliersOn(db->connection(), businessId); });
 }
 
+QSet<QString> Phase5Queries::pendingStockProductIdsOn(sqlite::Connection& c, const QString& businessId) {
+  const QStringList ids = p5ReadIds(c,
+                                  p5("SELECT DISTINCT COALESCE(pi.product_id, pv.product_id) FROM purchase_items pi LEFT JOIN product_variants "
+                                    "pv ON pv.id = pi.variant_id WHERE pi.business_id = ? AND ") +
+                                      p5(kPendingLine) + p5(" AND COALESCE(pi.product_id, pv.product_id) IS NOT NULL"),
+                                  P5Args{businessId});
+  return QSet<QString>(ids.begin(), ids.end());
+}
+
 std::shared_ptr<Watch<QSet<QString>>> Phase5Queries::watchPendingStockProductIds(const QString& businessId) {
-  return db_.watch<QSet<QString>>([db = &db_, businessId] {
-    const QStringList ids = p5ReadIds(db->connection(),
-                                    p5("SELECT DISTINCT COALESCE(pi.product_id, pv.product_id) FROM purchase_items pi LEFT JOIN product_variants "
-                                      "pv ON pv.id = pi.variant_id WHERE pi.business_id = ? AND ") +
-                                        p5(kPendingLine) + p5(" AND COALESCE(pi.product_id, pv.product_id) IS NOT NULL"),
-                                    P5Args{businessId});
-    return QSet<QString>(ids.begin(), ids.end());
-  });
+  return db_.watch<QSet<QString>>([db = &db_, businessId] { return pendingStockProductIdsOn(db->connection(), businessId); });
 }
 
 // ---------------------------------------------------------------- counts
@@ -666,7 +668,11 @@ std::shared_ptr<Watch<qint64>> Phase5Queries::watchLowStockCount(const QString& 
 }
 
 QStringList Phase5Queries::topSoldProductIds(const QString& businessId, const QDateTime& now) {
-  return p5ReadIds(db_.connection(),
+  return topSoldProductIdsOn(db_.connection(), businessId, now);
+}
+
+QStringList Phase5Queries::topSoldProductIdsOn(sqlite::Connection& c, const QString& businessId, const QDateTime& now) {
+  return p5ReadIds(c,
                  p5("SELECT m.product_id FROM stock_movements m JOIN products p ON p.id = m.product_id WHERE m.business_id = ? AND m.reason = "
                    "'sale' AND m.deleted_at IS NULL AND p.deleted_at IS NULL AND m.created_at >= ? GROUP BY m.product_id "
                    "HAVING SUM(-m.qty) > 0 ORDER BY SUM(-m.qty) DESC, p.name ASC LIMIT 10"),

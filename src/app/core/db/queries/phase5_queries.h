@@ -165,11 +165,13 @@ class Phase5Queries {
   static QList<PendingIntakeRow> pendingIntakeForProductOn(sqlite::Connection& c, const QString& productId);
   static PendingSuppliers pendingSuppliersOn(sqlite::Connection& c, const QString& businessId);
   std::shared_ptr<Watch<QSet<QString>>> watchPendingStockProductIds(const QString& businessId);
+  static QSet<QString> pendingStockProductIdsOn(sqlite::Connection& c, const QString& businessId);
 
   // ---- counts
   std::shared_ptr<Watch<qint64>> watchBuyListCount(const QString& businessId, const QStringList& idsLeftOut);
   std::shared_ptr<Watch<qint64>> watchLowStockCount(const QString& businessId);
   QStringList topSoldProductIds(const QString& businessId, const QDateTime& now);
+  static QStringList topSoldProductIdsOn(sqlite::Connection& c, const QString& businessId, const QDateTime& now);
   std::shared_ptr<Watch<QStringList>> watchTopSoldProductIds(const QString& businessId);
 
   // ---- trash

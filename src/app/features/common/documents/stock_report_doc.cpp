@@ -1,6 +1,8 @@
 #include "features/common/documents/stock_report_doc.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <QWidget>
 
 #include "core/prefs/account_notifiers.h"
@@ -8,6 +10,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
+#include "core/db/transaction.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/pdf/pdf_share.h"
@@ -65,30 +68,49 @@ QList<pdf::StockReportRow> stockReportRowsFor(sqlite::Connection& c, const QStri
   return out;
 }
 
+namespace {
+// What the paper prints, read in one snapshot of the connection.
+pdf::StockReportInput readStockReportInput(sqlite::Connection& c, const StockReportAsk& ask, const QDateTime& now) {
+  return readInOneSnapshot(c, [&] {
+    QSet<QString> pending;
+    QStringList top;
+    if (ask.filter.needsPendingIds()) pending = Phase5Queries::pendingStockProductIdsOn(c, ask.businessId);
+    if (ask.filter.needsTopIds()) top = Phase5Queries::topSoldProductIdsOn(c, ask.businessId, now);
+    pdf::StockReportInput in;
+    in.rows = stockReportRowsFor(c, ask.businessId, ask.filter, ask.folderIds, pending, top, ask.canViewBuyRate || ask.canViewCost,
+                                 ask.canViewCost, now);
+    in.filter = ask.filter;
+    in.filterFolderName = folderNameOf(c, ask.filter.folderId);
+    in.canViewBuyRate = ask.canViewBuyRate;
+    in.canViewCost = ask.canViewCost;
+    in.currency = ask.currency;
+    in.today = now.date();
+    return in;
+  });
+}
+}  // namespace
+
 pdf::StockReportPdf buildStockReportDoc(ProviderContainer& container, const StockReportAsk& ask) {
-  AppDb& db = container.read(dbProvider);
-  Phase5Queries q(db);
-  QSet<QString> pending;
-  QStringList top;
-  const QDateTime now = qirvane::now();
-  if (ask.filter.needsPendingIds()) pending = q.watchPendingStockProductIds(ask.businessId)->value();
-  if (ask.filter.needsTopIds()) top = q.topSoldProductIds(ask.businessId, now);
-  pdf::StockReportInput in;
-  in.rows = stockReportRowsFor(db.connection(), ask.businessId, ask.filter, ask.folderIds, pending, top,
-                               ask.canViewBuyRate || ask.canViewCost, ask.canViewCost, now);
-  in.filter = ask.filter;
-  in.filterFolderName = folderNameOf(db.connection(), ask.filter.folderId);
-  in.canViewBuyRate = ask.canViewBuyRate;
-  in.canViewCost = ask.canViewCost;
-  in.currency = ask.currency;
-  in.today = now.date();
+  const pdf::StockReportInput in = readStockReportInput(container.read(dbProvider).connection(), ask, qirvane::now());
   return pdf::buildStockReportPdfBytes(ask.chrome ? *ask.chrome : walletChromeInputs(container), in);
+}
+
+QCoro::Task<pdf::StockReportPdf> drawStockReportDoc(ProviderContainer& container, StockReportAsk ask) {
+  AppDb& db = container.read(dbProvider);
+  const pdf::ChromeInputs chrome = ask.chrome ? *ask.chrome : walletChromeInputs(container);
+  const QDateTime now = qirvane::now();
+  auto in = std::make_shared<pdf::StockReportInput>();
+  auto reading = db.runBackgroundRead([in, ask, now](sqlite::Connection& c, const LongJobControl&) { *in = readStockReportInput(c, ask, now); });
+  co_await reading;
+  QFuture<pdf::StockReportPdf> drawing = QtConcurrent::run([chrome, in] { return pdf::buildStockReportPdfBytes(chrome, *in); });
+  co_return co_await drawing;
 }
 
 namespace {
 QCoro::Task<pdf::StockReportPdf> buildTask(QPointer<ProviderContainer> container, StockReportAsk ask) {
   if (!container) throw std::runtime_error("the account closed");
-  co_return buildStockReportDoc(*container, ask);
+  auto drawing = drawStockReportDoc(*container, std::move(ask));
+  co_return co_await drawing;
 }
 
 pdf::PresentContext presentContextFor(QWidget* screen) { return walletPresentContext(screen); }

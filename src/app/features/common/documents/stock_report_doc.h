@@ -44,6 +44,9 @@ struct StockReportAsk {
 
 // The paper's bytes and file name for the active business's stored settings.
 pdf::StockReportPdf buildStockReportDoc(ProviderContainer& container, const StockReportAsk& ask);
+// The same paper read on a read connection's thread and drawn on a worker, so the window
+// goes on while a large stock is printed.
+QCoro::Task<pdf::StockReportPdf> drawStockReportDoc(ProviderContainer& container, StockReportAsk ask);
 
 // Gate ("stock_report"), build under a progress dialog, present as PDF or pictures, log
 // and sync. Nothing without an active business or once the context is gone; a failure
