@@ -1,11 +1,18 @@
 // The rows of the ledger's writes: customers, khatas, entries, groups and sections.
 #include "robust/repo_writes.h"
 
+#include "core/repos/cost_correction_repo.h"
 #include "core/repos/entry_repo.h"
+#include "core/repos/expense_category_repo.h"
+#include "core/repos/installment_repo.h"
+#include "core/repos/investor_repo.h"
 #include "core/repos/khata_group_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/product_repo.h"
 #include "core/repos/tag_repo.h"
 #include "db/tables/custom_field_values.h"
 #include "db/tables/entries.h"
+#include "db/tables/installments.h"
 #include "db/tables/khata_groups.h"
 #include "db/tables/sections.h"
 #include "db/tables/tags.h"
@@ -16,6 +23,54 @@ namespace {
 
 QString fieldDef(RepoWritesTest& t, const QString& scope = u"party"_s) {
   return t.repo(partyRepoProvider).createFieldDef(u"u1"_s, u"biz"_s, u"CNIC"_s, u"text"_s, true, 0, scope);
+}
+
+// A plan of two monthly installments of 5,000 on the khata, with 1,000 of markup.
+PlanArgs planOn(RepoWritesTest& t, const QString& khataId) {
+  PlanArgs a;
+  a.actorUserId = u"u1"_s;
+  a.businessId = u"biz"_s;
+  a.khataId = khataId;
+  a.markupPaisa = 100000;
+  a.totalPaisa = 1000000;
+  a.rows = {qirvane::ScheduleRow{1, t.at(11, 10), 500000, 0}, qirvane::ScheduleRow{2, t.at(12, 10), 500000, 0}};
+  return a;
+}
+// The plan as the planner holds it.
+db::InstallmentPlan planOf(RepoWritesTest& t, const QString& khataId) {
+  const auto id = t.repo(installmentRepoProvider).createPlan(t.owner, planOn(t, khataId)).planId;
+  return t.read<db::InstallmentPlansTable>(id.value_or(QString()));
+}
+// A product with five pieces in stock at 600 each.
+QString stockedProduct(RepoWritesTest& t) {
+  NewProduct p;
+  p.actorUserId = u"u1"_s;
+  p.businessId = u"biz"_s;
+  p.name = u"Kettle"_s;
+  p.pricePaisa = 90000;
+  p.openingStock = 5;
+  p.openingUnitCostPaisa = 60000;
+  return t.repo(productRepoProvider).createProduct(p);
+}
+QString splitInvestor(RepoWritesTest& t) {
+  InvestorDetails d;
+  d.name = u"Hamid"_s;
+  d.amountPaisa = 100000;
+  return t.repo(investorRepoProvider).createInvestor(u"u1"_s, u"biz"_s, d);
+}
+// A split of 20,000 profit, all of it the investor's.
+ProfitSplitResult splitFor(const QString& investorId) {
+  ProfitSplitResult r;
+  r.profitPaisa = 2000000;
+  r.totalCapitalPaisa = 100000;
+  InvestorShare s;
+  s.investorId = investorId;
+  s.name = u"Hamid"_s;
+  s.capitalPaisa = 100000;
+  s.sharePaisa = 2000000;
+  s.shareBp = 10000;
+  r.shares = {s};
+  return r;
 }
 
 // clang-format off
@@ -255,6 +310,103 @@ const WriteRow kLedgerRows[] = {
     {"EntryRepo::setPrivateNote", [](RepoWritesTest& t) {
        const QString e = t.entryIn(t.khataOf(t.customer(u"Asad"_s)));
        return Readied([&t, e] { t.repo(entryRepoProvider).setPrivateNote(u"biz"_s, e, u"u1"_s, u"Cash in hand"_s); return true; });
+     }},
+    {"InstallmentRepo::createPlan", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       return Readied([&t, k] { return t.repo(installmentRepoProvider).createPlan(t.owner, planOn(t, k)).result == LedgerResult::Written; });
+     }},
+    {"InstallmentRepo::cancelPlan", [](RepoWritesTest& t) {
+       const db::InstallmentPlan plan = planOf(t, t.khataOf(t.customer(u"Asad"_s)));
+       return Readied([&t, plan] { return t.repo(installmentRepoProvider).cancelPlan(t.owner, u"u1"_s, plan.id()) == LedgerResult::Written; });
+     }},
+    {"InstallmentRepo::removePlan", [](RepoWritesTest& t) {
+       const db::InstallmentPlan plan = planOf(t, t.khataOf(t.customer(u"Asad"_s)));
+       return Readied([&t, plan] { return t.repo(installmentRepoProvider).removePlan(t.owner, u"u1"_s, plan) == LedgerResult::Written; });
+     }},
+    {"InstallmentRepo::replacePlan", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       const db::InstallmentPlan plan = planOf(t, k);
+       return Readied([&t, k, plan] {
+         PlanArgs next = planOn(t, k);
+         next.frequency = u"weekly"_s;
+         return t.repo(installmentRepoProvider).replacePlan(t.owner, plan, next).result == LedgerResult::Written;
+       });
+     }},
+    {"InstallmentRepo::reverseMarkup", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       (void)planOf(t, k);
+       // A step of the plan's removal, inside the caller's action.
+       return Readied([&t, k] {
+         return t.db->transaction([&] { return t.repo(installmentRepoProvider).reverseMarkup(u"u1"_s, u"biz"_s, k) > 0; });
+       });
+     }},
+    {"InstallmentRepo::editInstallment", [](RepoWritesTest& t) {
+       const db::InstallmentPlan plan = planOf(t, t.khataOf(t.customer(u"Asad"_s)));
+       const QString first = query::scalar<QString>(t.db->connection(), u"SELECT id FROM installments WHERE plan_id = ? AND seq = 1"_s, plan.id());
+       return Readied([&t, first] {
+         return t.repo(installmentRepoProvider).editInstallment(t.owner, u"u1"_s, t.at(11, 20), first) == LedgerResult::Written;
+       });
+     }},
+    {"InstallmentRepo::payInstallment", [](RepoWritesTest& t) {
+       const QString k = t.khataOf(t.customer(u"Asad"_s));
+       (void)planOf(t, k);
+       return Readied([&t, k] {
+         InstallmentPayment p;
+         p.actorUserId = u"u1"_s;
+         p.businessId = u"biz"_s;
+         p.khataId = k;
+         p.amountPaisa = 500000;
+         p.date = t.at(11, 10);
+         return t.repo(installmentRepoProvider).payInstallment(t.owner, p).result == LedgerResult::Written;
+       });
+     }},
+    {"CostCorrectionRepo::post", [](RepoWritesTest& t) {
+       const QString p = stockedProduct(t);
+       // A step of a bill's rate change, inside its action. The product is named for the
+       // record only (a correction outlives it), so the write hangs on no row.
+       return Readied([&t, p] {
+         return t.db->transaction([&] {
+           return CostCorrectionRepo(*t.db).post({u"u1"_s, -50000, u"biz"_s, 70000, 60000, p, std::nullopt, std::nullopt}).has_value();
+         });
+       });
+     }, WriteRow::alone},
+    {"CostCorrectionRepo::captureMany", [](RepoWritesTest& t) {
+       const QString p = stockedProduct(t);
+       return Readied([&t, p] {
+         CostChange c;
+         c.oldValuePaisa = 300000;
+         c.newValuePaisa = 350000;
+         c.oldUnitCostPaisa = 60000;
+         c.newUnitCostPaisa = 70000;
+         // The bill's rewrite moved no stock here: the whole change is booked.
+         return t.db->transaction([&] {
+           return !CostCorrectionRepo(*t.db).captureMany(u"u1"_s, u"biz"_s, {{CostPoolKey{p, std::nullopt}, c}}, [] {}).isEmpty();
+         });
+       });
+     }, WriteRow::alone},
+    {"ExpenseCategoryRepo::addSuggested", [](RepoWritesTest& t) {
+       t.db->setCursor(u"expense_categories"_s, QDateTime::currentDateTime());
+       return Readied([&t] {
+         return t.repo(expenseCategoryRepoProvider).addSuggested(u"biz"_s, u"u1"_s, u"wifi"_s, u"internet"_s).has_value();
+       });
+     }, WriteRow::alone},
+    // The shares name their investors for the record (name and capital copied), so a
+    // saved split hangs on no row; posting it does.
+    {"InvestorRepo::saveSplit", [](RepoWritesTest& t) {
+       const QString i = splitInvestor(t);
+       return Readied([&t, i] { return !t.repo(investorRepoProvider).saveSplit(u"u1"_s, u"biz"_s, u"March"_s, splitFor(i)).isEmpty(); });
+     }, WriteRow::alone},
+    {"InvestorRepo::postSplitToProfiles", [](RepoWritesTest& t) {
+       InvestorRepo& r = t.repo(investorRepoProvider);
+       const db::ProfitSplit split = *r.getSplit(r.saveSplit(u"u1"_s, u"biz"_s, u"March"_s, splitFor(splitInvestor(t))));
+       const QList<db::ProfitSplitShare> shares = r.sharesOf(split.id());
+       // The sheet says how many profiles took their share.
+       return Readied([&t, split, shares] { return t.repo(investorRepoProvider).postSplitToProfiles(u"u1"_s, u"biz"_s, shares, split) >= 0; });
+     }},
+    {"InvestorRepo::deleteSplit", [](RepoWritesTest& t) {
+       InvestorRepo& r = t.repo(investorRepoProvider);
+       const db::ProfitSplit split = *r.getSplit(r.saveSplit(u"u1"_s, u"biz"_s, u"March"_s, splitFor(splitInvestor(t))));
+       return Readied([&t, split] { t.repo(investorRepoProvider).deleteSplit(split, u"u1"_s); return true; });
      }},
 };
 // clang-format on

@@ -106,10 +106,14 @@ int InvestorRepo::postSplitToProfiles(const QString& actorUserId, const QString&
   return db_.transaction([&] {
     OutboxTx(db_).requireLive<ProfitSplitsTable>(split.id());
     int count = 0;
+    std::optional<QString> gone;  // an investor whose share was to be posted and who went
     for (const auto& s : shares) {
       if (!s.investorId() || s.sharePaisa() == 0 || isSharePosted(s.id())) continue;
       const auto investor = getInvestor(*s.investorId());
-      if (!investor || investor->deletedAt()) continue;
+      if (!investor || investor->deletedAt()) {
+        if (!gone) gone = *s.investorId();
+        continue;
+      }
       // The first post of a share takes the derived id; once a row holds it (a post that
       // was deleted later), a new post gets a fresh id as any other line.
       const QString derived = postedLineIdFor(s.id());
@@ -119,6 +123,9 @@ int InvestorRepo::postSplitToProfiles(const QString& actorUserId, const QString&
              note, s.id(), taken ? std::nullopt : std::optional<QString>(derived));
       ++count;
     }
+    // Every share left to post was an investor's who went (in the trash, or removed for
+    // good): nothing was posted, refused as gone rather than reported as "added to 0".
+    if (count == 0 && gone) throw RowGone(QStringLiteral("investors"), *gone);
     return count;
   });
 }
