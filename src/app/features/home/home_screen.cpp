@@ -1,5 +1,6 @@
 #include "features/home/home_screen.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -471,9 +473,39 @@ void HomeScreen::render() {
   } else {
     body = state_.wide ? buildWide() : buildNarrow();
   }
+  // The keys held inside the body being replaced go to the same control of the new one
+  // (the period pill, a tile), else to its first stop: never to a control that is going.
+  QWidget* keys = QApplication::focusWidget();
+  const bool keysInBody = keys && scroll_->widget() && scroll_->widget()->isAncestorOf(keys);
+  const QString keysName = keysInBody ? keys->objectName() : QString();
   QWidget* old = scroll_->takeWidget();
   scroll_->setWidget(body);
   if (old) old->deleteLater();
+  if (keysInBody) giveKeysInto(body, keysName);
+}
+
+void HomeScreen::giveKeysInto(QWidget* body, const QString& name) {
+  // Once the new body is laid out (a control placed by its block shows only then), and
+  // only while the keys are nowhere the user can see.
+  QTimer::singleShot(0, body, [this, body = QPointer<QWidget>(body), name] {
+    if (!body || !body->isVisible()) return;
+    QWidget* now = QApplication::focusWidget();
+    if (now && now != this && now->isVisible() && !now->isAncestorOf(this) && window()->isAncestorOf(now)) return;
+    const auto takesKeys = [](const QWidget* w) {
+      return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy();
+    };
+    if (!name.isEmpty())
+      for (QWidget* w : body->findChildren<QWidget*>(name))
+        if (takesKeys(w)) {
+          w->setFocus(Qt::OtherFocusReason);
+          return;
+        }
+    for (QWidget* w = body->nextInFocusChain(); w && w != body; w = w->nextInFocusChain())
+      if (body->isAncestorOf(w) && takesKeys(w)) {
+        w->setFocus(Qt::TabFocusReason);
+        return;
+      }
+  });
 }
 
 QWidget* HomeScreen::groupCard(const QStringList& items, HomeTileStyle style, int cols, const std::optional<QString>& title,

@@ -88,6 +88,7 @@ class HomeScreen : public Screen {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void giveKeysInto(QWidget* body, const QString& name);
   struct Business {
     QString id, name, currency;
   };
