@@ -1,6 +1,8 @@
 #include "features/settings/doc_settings_editor.h"
 
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <memory>
 
@@ -70,7 +72,11 @@ QCoro::Task<pdf::PreviewResult> renderDocPreview(QPointer<ProviderContainer> con
     const std::optional<QByteArray> pdf = co_await building;
     if (!pdf || pdf->isEmpty()) co_return pdf::PreviewResult{};
     const QString paper = docType == u"wallet_details" ? QStringLiteral("80mm") : config.paperSize;
-    const pdf::PreviewResult out{pdf::rasterFirstPagePng(*pdf, pdf::previewDpi(paper, dpi)), pdf::PreviewMiss::none};
+    // Page 1 is turned into a picture on a worker, as the documents read here are.
+    QFuture<QByteArray> picturing =
+        QtConcurrent::run([bytes = *pdf, at = pdf::previewDpi(paper, dpi)] { return pdf::rasterFirstPagePng(bytes, at); });
+    const QByteArray png = co_await picturing;
+    const pdf::PreviewResult out{png, pdf::PreviewMiss::none};
     if (cacheResult && !out.png.isEmpty()) pdf::storePreviewCache(*biz, docType, out.png);
     co_return out;
   }
