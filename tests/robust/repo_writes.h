@@ -75,11 +75,18 @@ class RepoWritesTest : public HistoryFixture {
 // One public write of a repository: "Class::method" and how a caller readies it. A write
 // that adds a row under nothing that was there (a new customer, a new account) is `alone`:
 // its row only checks that it is made on a live world.
+//
+// A write whose meaning is a whole list read at the write (an order of the rows a screen
+// lists, every product that carries a category) is `leftOutOfItsList`: a row of it gone
+// meanwhile is left as it went, never written onto or brought back, and the rest of the
+// list is written as asked, so its answer may be success.
 struct WriteRow {
   enum Hangs { onRows, alone };
+  enum Gone { refused, leftOutOfItsList };
   const char* write;
   std::function<Readied(RepoWritesTest&)> ready;
   Hangs hangs = onRows;
+  Gone gone = refused;
 };
 
 std::span<const WriteRow> ledgerWriteRows();

@@ -35,6 +35,21 @@ QString variantOf(RepoWritesTest& t, const QString& productId) {
   return VariantRepo(*t.db).create(u"u1"_s, std::nullopt, u"Size 9"_s, {{u"Size"_s, u"9"_s}}, 90000, productId).value_or(QString());
 }
 
+// A stock-in of two pieces at 400 each without a bill, as the stock-in sheet writes one
+// when its supplier left meanwhile.
+StockAdjustment stockIn(const QString& productId, const std::optional<QString>& variantId = {}) {
+  StockAdjustment a;
+  a.actorUserId = u"u1"_s;
+  a.businessId = u"biz"_s;
+  a.productId = productId;
+  a.reason = u"restock"_s;
+  a.variantId = variantId;
+  a.qty = 2;
+  a.unitCostPaisa = 40000;
+  a.costValuePaisa = 80000;
+  return a;
+}
+
 SaveMethodArgs methodArgs(const std::optional<QString>& id) {
   SaveMethodArgs a;
   a.actorUserId = u"u1"_s;
@@ -95,6 +110,38 @@ const WriteRow kStockRows[] = {
        const QString v = optionValue(t, optionType(t, u"Fabric"_s), u"Lawn"_s);
        return Readied([&t, v] { return OptionLibraryRepo(*t.db).trashValue(v, u"u1"_s); });
      }},
+    {"FolderRepo::assignProducts", [](RepoWritesTest& t) {
+       const QString f = folder(t, u"Shoes"_s);
+       const QString p = product(t);
+       return Readied([&t, f, p] { return t.repo(folderRepoProvider).assignProducts({p}, f, u"u1"_s) > 0; });
+     }},
+    {.write = "FolderRepo::convertLegacyCategory", .ready = [](RepoWritesTest& t) {
+       // The banner's chip of an old category that products still carry, on a device that
+       // has pulled folders.
+       t.db->setCursor(u"product_folders"_s, QDateTime::currentDateTime());
+       NewProduct n;
+       n.actorUserId = u"u1"_s;
+       n.businessId = u"biz"_s;
+       n.name = u"Joggers"_s;
+       n.category = u"Shoes"_s;
+       t.repo(productRepoProvider).createProduct(n);
+       return Readied([&t] { return t.repo(folderRepoProvider).convertLegacyCategory(u"biz"_s, u"u1"_s, u"Shoes"_s).has_value(); });
+     }, .gone = WriteRow::leftOutOfItsList},
+    {"FolderRepo::dismissConversion", [](RepoWritesTest& t) {
+       return Readied([&t] { t.repo(folderRepoProvider).dismissConversion(u"biz"_s); return true; });
+     }, WriteRow::alone},
+    {.write = "OptionLibraryRepo::reorderTypes", .ready = [](RepoWritesTest& t) {
+       // The manager's list after a drag: the second kind dropped above the first.
+       const QString a = optionType(t, u"Fabric"_s);
+       const QString b = optionType(t, u"Colour"_s);
+       return Readied([&t, a, b] { OptionLibraryRepo(*t.db).reorderTypes({b, a}); return true; });
+     }, .gone = WriteRow::leftOutOfItsList},
+    {.write = "OptionLibraryRepo::reorderValues", .ready = [](RepoWritesTest& t) {
+       const QString ty = optionType(t, u"Fabric"_s);
+       const QString a = optionValue(t, ty, u"Lawn"_s);
+       const QString b = optionValue(t, ty, u"Silk"_s);
+       return Readied([&t, a, b] { OptionLibraryRepo(*t.db).reorderValues({b, a}); return true; });
+     }, .gone = WriteRow::leftOutOfItsList},
     {"ProductRepo::createProduct", [](RepoWritesTest& t) {
        return Readied([&t] { return !product(t).isEmpty(); });
      }, WriteRow::alone},
@@ -139,6 +186,25 @@ const WriteRow kStockRows[] = {
        t.repo(productRepoProvider).moveToTrash(p, u"u1"_s);
        return Readied([&t, p] { t.repo(productRepoProvider).restoreFromTrash(p, u"u1"_s); return true; });
      }},
+    {"ProductRepo::restock", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] { t.repo(productRepoProvider).restock(stockIn(p)); return true; });
+     }},
+    {"ProductRepo::adjustStock", [](RepoWritesTest& t) {
+       // One piece written off as damaged, from the stock sheet of a product read with its stock.
+       const QString p = product(t);
+       t.repo(productRepoProvider).restock(stockIn(p));
+       return Readied([&t, p] {
+         StockAdjustment a = stockIn(p);
+         a.reason = u"damage"_s;
+         a.qty = -1;
+         a.unitCostPaisa.reset();
+         a.costValuePaisa.reset();
+         a.note = u"Damage"_s;
+         t.repo(productRepoProvider).adjustStock(a);
+         return true;
+       });
+     }},
     {"VariantRepo::create", [](RepoWritesTest& t) {
        const QString p = product(t);
        return Readied([&t, p] { return !variantOf(t, p).isEmpty(); });
@@ -151,6 +217,29 @@ const WriteRow kStockRows[] = {
        const QString v = variantOf(t, product(t));
        VariantRepo(*t.db).trash(v, u"u1"_s);
        return Readied([&t, v] { return VariantRepo(*t.db).restore(v, u"u1"_s); });
+     }},
+    {"VariantRepo::convertToVariants", [](RepoWritesTest& t) {
+       const QString p = product(t);
+       return Readied([&t, p] {
+         const VariantDraft d{u"Size 10"_s, {{u"Size"_s, u"10"_s}}, 95000, std::nullopt};
+         return !VariantRepo(*t.db).convertToVariants(u"u1"_s, {d}, p).isEmpty();
+       });
+     }},
+    {"VariantRepo::update", [](RepoWritesTest& t) {
+       const QString v = variantOf(t, product(t));
+       return Readied([&t, v] {
+         VariantChange c;
+         c.name = u"Size 9, wide"_s;
+         c.pricePaisa = 92000;
+         return VariantRepo(*t.db).update(v, u"u1"_s, c);
+       });
+     }},
+    {"VariantRepo::distributeStock", [](RepoWritesTest& t) {
+       // Loose stock of the product moved into the variant the sheet lists.
+       const QString p = product(t);
+       t.repo(productRepoProvider).restock(stockIn(p));
+       const QString v = variantOf(t, p);
+       return Readied([&t, p, v] { return VariantRepo(*t.db).distributeStock(u"u1"_s, {{v, 1}}, p) > 0; });
      }},
     {"PaymentRepo::saveMethod", [](RepoWritesTest& t) {
        const QString m = t.repo(paymentRepoProvider).saveMethod(methodArgs(std::nullopt));

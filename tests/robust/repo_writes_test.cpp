@@ -24,6 +24,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/db/query.h"
 #include "core/db/schema/registry.h"
@@ -78,6 +80,9 @@ const char* roleName(Role r) {
   }
   return "";
 }
+
+// The rows whose kept stock a stock movement moves: its column and their table.
+const std::pair<const char*, const char*> kStockMovementOwners[] = {{"product_id", "products"}, {"variant_id", "product_variants"}};
 
 // Rolls back whatever a case wrote, so the next case meets the same world.
 struct BasisCaseOver {};
@@ -201,6 +206,16 @@ class WriteRun {
             db_.connection(), u"SELECT COALESCE(%1, '') FROM %2 WHERE id = ?"_s.arg(QString::fromLatin1(p.column), table), id);
         if (present.contains({p.parent, parent})) note({p.parent, parent}, Role::parent);
       }
+      // A stock movement the write adds moves the kept stock of its product and variant, so
+      // it hangs on them, though the write layer names them no parents (a sale line may
+      // still name a product in the trash): the writes that move stock check them.
+      if (before == present.end() && std::string_view(t->sqlName) == "stock_movements")
+        for (const auto& owner : kStockMovementOwners) {
+          const schema::TableDef* o = schema::findTable(owner.second);
+          const QString ownerId = query::scalar<QString>(
+              db_.connection(), u"SELECT COALESCE(%1, '') FROM stock_movements WHERE id = ?"_s.arg(QString::fromLatin1(owner.first)), id);
+          if (o && present.contains({o, ownerId})) note({o, ownerId}, Role::parent);
+        }
     }
     for (const auto& [r, role] : basis) touched.insert(r.table);
     return basis;
@@ -259,6 +274,12 @@ TEST_F(RepoWritesTest, EveryWriteTakesTheWorldAsItStandsAtItsOwnMoment) {
             // A delete of a row already gone is done: the row stays as it went (the same
             // stamp in the trash, or absent), and the write may say so or go on.
             EXPECT_TRUE(run.rowAsItWent(r, how)) << "the row is not written onto or brought back";
+            return;
+          }
+          if (how != BasisMove::changed && row.gone == WriteRow::leftOutOfItsList) {
+            EXPECT_TRUE(run.rowAsItWent(r, how)) << "the row is left out, not written onto or brought back";
+            EXPECT_TRUE(answer.isEmpty() || answer == u"row gone"_s || answer == u"refused by its answer"_s)
+                << "the rest of the list is written or the write refuses, not " << answer.toStdString();
             return;
           }
           if (how != BasisMove::changed) {
@@ -493,13 +514,10 @@ const char* const kRowsToWrite[] = {
     "BusinessRepo::createBusiness", "BusinessRepo::setBusinessSettings", "BusinessRepo::setBusinessSettingsAs",
     "BusinessRepo::updateBusiness", "BusinessRepo::updateBusinessAs",
     "ChatRepo::markRead", "ChatRepo::send", "ChatRepo::setBlocked",
-    "FolderRepo::assignProducts", "FolderRepo::convertLegacyCategory", "FolderRepo::dismissConversion",
     "NotificationRepo::deleteAll", "NotificationRepo::markAllRead", "NotificationRepo::markRead",
     "NotificationRepo::markTeamMessagesRead", "NotificationRepo::softDelete",
     "OfferRepo::create", "OfferRepo::pushOffer", "OfferRepo::setActive", "OfferRepo::update",
-    "OptionLibraryRepo::reorderTypes", "OptionLibraryRepo::reorderValues",
     "PaymentRepo::confirmWithEntry", "PaymentRepo::markConfirmed", "PaymentRepo::reject", "PaymentRepo::submitPayment",
-    "ProductRepo::adjustStock", "ProductRepo::restock",
     "ProductReportRepo::report", "ProductReportRepo::setStatus",
     "ProfileRepo::setNotificationPrefs", "ProfileRepo::updateProfile",
     "ReminderRepo::blast", "ReminderRepo::blastEach",
@@ -512,7 +530,6 @@ const char* const kRowsToWrite[] = {
     "SupplierRepo::trashSupplierPerson",
     "TeamRepo::deleteEmployee", "TeamRepo::setAssignments", "TeamRepo::setTagScope",
     "TransferRepo::restoreLeg", "TransferRepo::send", "TransferRepo::trashLeg",
-    "VariantRepo::convertToVariants", "VariantRepo::distributeStock", "VariantRepo::update",
 };
 
 TEST(EveryRepositoryWrite, HasARowInTheTable) {

@@ -6,6 +6,7 @@
 #include "core/backup/backup_catalogue.h"
 #include "core/repos/approval_seam.h"
 #include "core/repos/product_repo.h"
+#include "core/repos/repo_base.h"
 #include "db/tables/product_folders.h"
 
 namespace qirvane {
@@ -85,8 +86,11 @@ TEST_F(ProductRepoTest, StockInAndOutSummaries) {
   const QString id = products->createProduct(soap());
   products->restock({"u", "biz", id, "restock", std::nullopt, 1.5});
   EXPECT_EQ(approvals.offers.last().summary, QString::fromUtf8("Stock in \u2014 1.5 \u00d7 Soap"));
-  products->restock({"u", "biz", "missing", "restock", std::nullopt, 1.5});
-  EXPECT_EQ(approvals.offers.last().summary, QString::fromUtf8("Stock in \u2014 1.5 \u00d7 item"));
+  // No stock comes into a product that is not there: nothing is written and nothing offered.
+  const auto offered = approvals.offers.size();
+  EXPECT_THROW(products->restock({"u", "biz", "missing", "restock", std::nullopt, 1.5}), RowGone);
+  EXPECT_EQ(approvals.offers.size(), offered);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_movements WHERE product_id = 'missing'"), 0);
   products->adjustStock({"u", "biz", id, "return", std::nullopt, -3, -15000});
   EXPECT_EQ(approvals.offers.last().actionType, "stock_out");
   EXPECT_EQ(approvals.offers.last().summary, QString::fromUtf8("Stock out \u2014 3 \u00d7 Soap \u00b7 Rs 150"));

@@ -14,6 +14,7 @@
 #include "core/repos/repo_base.h"
 #include "core/util/uuid.h"
 #include "db/tables/product_folders.h"
+#include "db/tables/product_variants.h"
 
 namespace qirvane {
 
@@ -193,8 +194,17 @@ QString ProductRepo::movementSummary(const QString& label, const StockAdjustment
   return s;
 }
 
+// The product (and the variant) the stock moves on is live at the write: stock never
+// comes in or goes out of a product trashed or removed meanwhile.
+void ProductRepo::requireStockLive(const StockAdjustment& a) {
+  OutboxTx tx(db_);
+  tx.requireLive<ProductsTable>(a.productId);
+  if (a.variantId) tx.requireLive<db::ProductVariantsTable>(*a.variantId);
+}
+
 void ProductRepo::restock(const StockAdjustment& a) {
   db_.asOneAction([&] {
+    requireStockLive(a);
     MovementArgs m;
     m.actorUserId = a.actorUserId;
     m.businessId = a.businessId;
@@ -220,6 +230,7 @@ void ProductRepo::restock(const StockAdjustment& a) {
 
 void ProductRepo::adjustStock(const StockAdjustment& a) {
   db_.asOneAction([&] {
+    requireStockLive(a);
     MovementArgs m;
     m.actorUserId = a.actorUserId;
     m.businessId = a.businessId;

@@ -119,6 +119,8 @@ class ProductRepo {
   void offer(const QString& actorUserId, const QString& businessId, const QString& action, const QString& summary,
              const QString& table, const QString& rowId, const std::optional<Payload>& undo);
   QString movementSummary(const QString& label, const StockAdjustment& a);
+  // Throws RowGone unless the product, and the variant when one is named, are live.
+  void requireStockLive(const StockAdjustment& a);
 
   AppDb& db_;
   ApprovalQueue* approvals_;

@@ -162,14 +162,15 @@ bool VariantRepo::restore(const QString& variantId, const QString& actorUserId) 
 
 int VariantRepo::distributeStock(const QString& actorUserId, const QList<VariantStockMove>& moves,
                                  const QString& productId) {
-  const auto product = getProduct(db_, productId);
-  if (!product || product->deletedAt()) return 0;
-  if (query::scalar<qint64>(db_.connection(),
-                            QStringLiteral("SELECT COUNT(*) FROM stock_lots WHERE product_id = ? AND deleted_at IS NULL "
-                                           "AND status = 'in_stock'"),
-                            productId) > 0)
-    return 0;
+  // The product is read inside the action that moves its stock.
   return db_.asOneAction([&] {
+    const auto product = getProduct(db_, productId);
+    if (!product || product->deletedAt()) return 0;
+    if (query::scalar<qint64>(db_.connection(),
+                              QStringLiteral("SELECT COUNT(*) FROM stock_lots WHERE product_id = ? AND deleted_at IS NULL "
+                                             "AND status = 'in_stock'"),
+                              productId) > 0)
+      return 0;
     int applied = 0;
     for (const auto& m : moves) {
       if (!(m.qty > 0)) continue;

@@ -16,6 +16,7 @@
 #include "core/db/queries/phase5_queries.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
+#include "core/repos/repo_base.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -655,6 +656,9 @@ QCoro::Task<> StockMovementSheet::saveTask(QPointer<StockMovementSheet> self) {
         break;
       }
     }
+  } catch (const RowGone&) {
+    // The item (or its variant) went while the sheet was open: nothing was written.
+    refused = currentStrings()[Txt::deletedFindInTrash];
   } catch (const std::exception&) {
     refused = moveText("moveFailed", "Could not save. Try once more.");
   }
