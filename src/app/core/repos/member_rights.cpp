@@ -89,7 +89,7 @@ const std::vector<TableRule>& memberWriteRules() {
       {"supplier_purchases", "view_suppliers", "record_purchase", "record_purchase|supplier_returns", "delete_supplier_record"},
       {"purchase_items", "view_suppliers", "record_purchase", "record_purchase|supplier_returns", "delete_supplier_record"},
       {"supplier_payments", "view_suppliers", "pay_suppliers", "pay_suppliers", "delete_supplier_record"},
-      {"supplier_corrections", "view_suppliers", "record_purchase|pay_suppliers", "record_purchase|pay_suppliers", "delete_supplier_record"},
+      {"supplier_corrections", "view_suppliers", "manage_suppliers", "manage_suppliers", "manage_suppliers|delete_supplier_record"},
       // the team
       {"employees", "view_employees", "manage_employees", "manage_employees", "delete_employee"},
       {"employee_txns", "view_employee_money", "pay_employee", "pay_employee", "pay_employee"},

@@ -15,6 +15,7 @@
 #include "core/format/money_format.h"
 #include "core/repos/approval_seam.h"
 #include "core/repos/derived_set_ids.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/stock/cost_engine.h"
@@ -141,6 +142,10 @@ std::optional<QString> SupplierRepo::ensureAccountInTx(const QString& actorUserI
                                             rows::OnConflict::Ignore);
   } else if (!row->deletedAt()) {
     return id;
+  } else if (deliberate) {
+    // An account in the trash went with its supplier (a pull may bring it before him): a
+    // balance set on it is refused, not written onto it and brought back.
+    return std::nullopt;
   } else {
     db::SupplierAccountsCompanion c;
     c.id = id;
@@ -173,6 +178,10 @@ void SupplierRepo::touchAccount(const QString& businessId, const std::optional<Q
 bool SupplierRepo::setOpening(const QString& actorUserId, const QString& businessId, qint64 openingOwedPaisa,
                               const QString& partyId, bool keepAsOf, const std::optional<QDateTime>& openingAsOf) {
   return db_.transaction([&] {
+    // The starting balance (and a correction, which shifts it) is the supplier right's,
+    // asked as the member's row stands now: a page left open after it went writes nothing.
+    if (!memberMayWrite(db_, businessId, actorUserId, QStringLiteral("manage_suppliers")))
+      throw NoAccess(QStringLiteral("supplier_accounts"));
     const auto id = ensureAccountInTx(actorUserId, businessId, partyId, true);
     if (!id) return false;
     const auto row = Phase1Queries(db_).getSupplierAccount(*id);
@@ -219,16 +228,22 @@ std::optional<QString> SupplierRepo::addPurchase(const NewPurchase& p) {
 std::optional<PurchaseWithPayment> SupplierRepo::addPurchaseWithPayment(const NewPurchase& p, NewPayment payment) {
   if (p.amountPaisa < 0 || payment.amountPaisa <= 0) return std::nullopt;
   if (payment.legs) assertLegs(*payment.legs, payment.amountPaisa);
-  return db_.asOneAction([&]() -> std::optional<PurchaseWithPayment> {
-    // The supplier's balance is rebuilt once, by the payment, when both are the same supplier's.
-    const auto billId = addPurchaseInTx(p, payment.supplierPartyId != p.supplierPartyId);
-    if (!billId) return std::nullopt;
-    payment.purchaseId = *billId;
-    const auto paymentId = addPaymentInTx(payment);
-    // A bill that would stand without the payment made with it is not saved.
-    if (!paymentId) throw AppError::withCode(QStringLiteral("payment_refused"), QStringLiteral("the bill's payment was refused"));
-    return PurchaseWithPayment{*billId, paymentId};
-  });
+  // A bill that would stand without the payment made with it is not saved: a payment
+  // refused (its supplier or an account it names gone meanwhile) takes the bill back with it.
+  struct PaymentRefused {};
+  try {
+    return db_.asOneAction([&]() -> std::optional<PurchaseWithPayment> {
+      // The supplier's balance is rebuilt once, by the payment, when both are the same supplier's.
+      const auto billId = addPurchaseInTx(p, payment.supplierPartyId != p.supplierPartyId);
+      if (!billId) return std::nullopt;
+      payment.purchaseId = *billId;
+      const auto paymentId = addPaymentInTx(payment);
+      if (!paymentId) throw PaymentRefused{};
+      return PurchaseWithPayment{*billId, paymentId};
+    });
+  } catch (const PaymentRefused&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<QString> SupplierRepo::addPurchaseInTx(const NewPurchase& p, bool touchSupplier) {
@@ -295,6 +310,15 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
     keys << PurchaseLine::keyFor(line.productId, name, line.productId ? line.variantId : std::nullopt);
   }
   const QStringList setIds = derivedSetIds(kBillItemSetKind, billId, keys);
+  // A line of an item the bill did not carry before names a product (and variant) that is
+  // live at the write: a bill never brings stock into one trashed or removed meanwhile.
+  // Lines the bill already had keep their item, in the trash or not.
+  for (const auto& line : lines) {
+    if (blank(line.productId) || oldByKey.contains(PurchaseLine::keyFor(line.productId, line.itemName.trimmed(), line.variantId)))
+      continue;
+    tx.requireLive<db::ProductsTable>(*line.productId);
+    if (!blank(line.variantId)) tx.requireLive<db::ProductVariantsTable>(*line.variantId);
+  }
   // A line without details of its own takes those of an old line of its item, each old line
   // once: first the old line it rewrites in place (same id), then the first one left.
   const auto bringsNone = [](const PurchaseLine& line) {
