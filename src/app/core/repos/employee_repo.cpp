@@ -482,13 +482,19 @@ std::optional<db::EmployeeAttendance> EmployeeRepo::dayFor(const QString& employ
 
 AttendanceTally EmployeeRepo::tallyFor(const QString& employeeId, const QDate& first, const QDate& last) {
   AttendanceTally t;
-  const auto rows = query::queryMapped<std::tuple<QString, qint64, qint64>>(
+  // A day is its stored midnight, which a device in another zone wrote at another hour:
+  // the marks near the span are read and each counts for the day it stands for.
+  const auto rows = query::queryMapped<std::tuple<QString, qint64, qint64, qint64>>(
       db_.connection(),
-      QStringLiteral("SELECT status, COALESCE(minutes, 0), COALESCE(overtime_minutes, 0) FROM employee_attendance WHERE "
-                     "employee_id = ? AND deleted_at IS NULL AND day BETWEEN ? AND ?"),
-      [](const sqlite::Statement& s) { return std::tuple<QString, qint64, qint64>(s.text(0), s.i64(1), s.i64(2)); },
-      employeeId, toUnixSeconds(localMidnight(first)), toUnixSeconds(localMidnight(last)));
-  for (const auto& [status, minutes, overtime] : rows) {
+      QStringLiteral("SELECT status, COALESCE(minutes, 0), COALESCE(overtime_minutes, 0), day FROM employee_attendance "
+                     "WHERE employee_id = ? AND deleted_at IS NULL AND day BETWEEN ? AND ?"),
+      [](const sqlite::Statement& s) {
+        return std::tuple<QString, qint64, qint64, qint64>(s.text(0), s.i64(1), s.i64(2), s.i64(3));
+      },
+      employeeId, toUnixSeconds(localMidnight(first)) - 15 * 3600, toUnixSeconds(localMidnight(last)) + 15 * 3600);
+  for (const auto& [status, minutes, overtime, day] : rows) {
+    const QDate marked = dayOfStoredMidnight(fromUnixSeconds(day));
+    if (marked < first || marked > last) continue;
     if (status == QLatin1String("present")) ++t.present;
     else if (status == QLatin1String("half")) ++t.half;
     else if (status == QLatin1String("absent")) ++t.absent;
@@ -588,20 +594,22 @@ AutoSalaryResult EmployeeRepo::postAutoSalary(const QString& businessId, const Q
     if (e.salaryPaisa() < 1) continue;
     const SalaryTerms terms{salaryKindOf(e.salaryKind()), e.salaryPaisa(), e.attendanceBased(), e.absentDeduct(),
                             int(e.freeLeaves()), int(e.halfDayBp()), int(e.dailyMinutes()), int(e.overtimeBp())};
-    const QDateTime start = e.joiningDate().value_or(e.createdAt());
+    // The joining day is a stored midnight, read alike on a device in another zone, so both
+    // derive the same periods and ids; without one, the day he was made, here.
+    const QDate start = e.joiningDate() ? dayOfStoredMidnight(*e.joiningDate()) : e.createdAt().toLocalTime().date();
     std::optional<int> payDay;
     if (e.payDay()) payDay = int(*e.payDay());
     const auto weekOffs = parseWeekOffs(e.weekOffs(), e.weekOff() ? std::optional<int>(int(*e.weekOff())) : std::nullopt);
     const bool needsAttendance =
         terms.attendanceBased || terms.kind == SalaryKind::daily || terms.kind == SalaryKind::hourly;
-    for (const auto& period : duePeriods(terms.kind, start, payDay, now)) {
+    for (const auto& period : duePeriods(terms.kind, start, payDay, now.toLocalTime().date())) {
       QString id = autoSalaryIdFor(e.id(), period.from);
       if (money::isTombstoned(db_, businessId, kEmpTxns, id)) continue;
       if (const auto held = getTxn(id)) {
         // The first day's id holds another period's line (one day, a week or a month
         // starting on the same day) when the salary kind changed: this period is not
         // paid by it, and takes the id of its two ends.
-        const bool samePeriod = !held->periodEnd() || held->periodEnd()->toLocalTime().date() == period.to;
+        const bool samePeriod = !held->periodEnd() || dayOfStoredMidnight(*held->periodEnd()) == period.to;
         if (samePeriod) continue;
         id = autoSalaryIdForSpan(e.id(), period.from, period.to);
         if (getTxn(id) || money::isTombstoned(db_, businessId, kEmpTxns, id)) continue;

@@ -141,7 +141,7 @@ bool RecurringExpenseRepo::edit(const QString& id, const QString& actorUserId, c
     // earlier, and the period is booked once rather than skipped; a period already booked
     // (the old next due is in a later one) is not booked a second time.
     if (freqOf(row->frequency()) == f && f != QLatin1String("daily")) {
-      const QDate oldNext = row->nextDueDate().toLocalTime().date();
+      const QDate oldNext = dayOfStoredMidnight(row->nextDueDate());
       if (oldNext > today)
         next = calendar::occurrenceIn(calendar::frequencyOf(f), oldNext, day, int(weekday.value_or(1)),
                                       int(month.value_or(1)));
@@ -217,7 +217,9 @@ MaterializeResult RecurringExpenseRepo::materialize(const QString& businessId, c
   for (const auto& t : templates) {
     const QDateTime at = money::nowSeconds();
     const QDate today = at.toLocalTime().date();
-    const QDate due = t.nextDueDate().toLocalTime().date();
+    // The day the template's next due names, read alike on a device in another zone: a
+    // period booked there takes the same id.
+    const QDate due = dayOfStoredMidnight(t.nextDueDate());
     if (due > today) continue;
     std::optional<QString> wallet;
     for (const auto& candidate : {t.walletId(), std::optional<QString>(drawerWalletIdFor(businessId)),

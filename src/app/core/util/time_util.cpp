@@ -83,6 +83,11 @@ QString dateOnly(const QDateTime& t) { return dateOnly(t.toLocalTime().date()); 
 
 QDateTime localMidnight(const QDate& d) { return d.startOfDay(); }
 QDateTime localMidnight(const QDateTime& t) { return t.toLocalTime().date().startOfDay(); }
+QDate dayOfStoredMidnight(const QDateTime& t) {
+  const QDateTime local = t.toLocalTime();
+  if (local == local.date().startOfDay()) return local.date();
+  return t.toUTC().addSecs(12 * 3600).date();
+}
 
 std::optional<QDateTime> parseIsoLenient(const QString& input) {
   static const QRegularExpression re(QStringLiteral(

@@ -18,6 +18,10 @@ QString dateOnly(const QDateTime& t);  // the local calendar day of t
 // The local midnight that starts the day of t.
 QDateTime localMidnight(const QDateTime& t);
 QDateTime localMidnight(const QDate& d);
+// The calendar day a stored day's midnight stands for, read alike in every time zone: the
+// local day when t is a local midnight here, else (another zone's midnight) the day of the
+// UTC midnight nearest to t, which is that day for every zone within 12 hours of UTC.
+QDate dayOfStoredMidnight(const QDateTime& t);
 
 // Lenient ISO-8601: date only, 'T' or a space before the time, minutes or seconds
 // optional, any number of fraction digits, and "Z", "+05:00", "+0500" or "+05" as the
