@@ -1047,6 +1047,33 @@ TEST_F(LedgerCardsTest, DuplicatesStayWhenAWriteIsRefused) {
   (void)a;
 }
 
+// "Keep this one" and "Keep both" on a card whose entry a pull trashed after the list was
+// drawn: nothing is written and the screen says the entry went.
+TEST_F(LedgerCardsTest, DuplicatesSayWhenAnEntryWentMeanwhile) {
+  const QString a = addStored(QStringLiteral("received"), 50000);
+  const QString b = addStored(QStringLiteral("received"), 50000);
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  for (const QString& button : {QStringLiteral("keepThisOne-") + b, QStringLiteral("keepBoth-0")}) {
+    SCOPED_TRACE(button.toStdString());
+    run("UPDATE entries SET duplicate_flag = 1, deleted_at = NULL, deleted_by = NULL");
+    AppRouter::instance().pushLocation(QStringLiteral("/duplicates"));
+    test::settle(8);
+    auto* s = qobject_cast<DuplicatesScreen*>(stack->top());
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->groupCount(), 1);
+    run("UPDATE entries SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = ?", b);
+    auto* press = s->findChild<QPushButton*>(button);
+    ASSERT_TRUE(press);
+    test::click(press);
+    test::settle();
+    EXPECT_EQ(snackText(), QStringLiteral("This was deleted. You can find it in Trash."));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = ? AND deleted_at IS NULL AND duplicate_flag = 1", a), 1);
+    EXPECT_EQ(count("SELECT deleted_at FROM entries WHERE id = ?", b), 1749630000);
+    stack->pop();
+    test::settle();
+  }
+}
+
 // A kept entry whose twin may not go (its khata is closed): the twin stays flagged and
 // the screen says why instead of passing the refusal off as done.
 TEST_F(LedgerCardsTest, DuplicatesSayWhyATwinStays) {

@@ -23,6 +23,7 @@
 #include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/khata/ledger_texts.h"
 #include "features/common/khata/back_mark.h"
 
@@ -141,9 +142,9 @@ void DuplicatesScreen::keepAll(int group) {
 }
 
 void DuplicatesScreen::writeFailed(const std::exception& e) {
-  // A write the database refuses leaves every group as it was, and says so.
-  logLine("duplicates", QStringLiteral("write failed: ") + QString::fromUtf8(e.what()));
-  showSnack(this, currentStrings()[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+  // A write the database refuses leaves every group as it was, and says so; an entry that
+  // went meanwhile (trashed by a pull, removed for good) is said as such.
+  showFailure(this, e, QStringLiteral("duplicates"));
 }
 
 void DuplicatesScreen::render() {
