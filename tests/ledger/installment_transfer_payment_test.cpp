@@ -135,6 +135,7 @@ class Transfers : public test::LedgerFixture {
     LedgerFixture::SetUp();
     run("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES ('biz2', 'owner', 'Branch', 0, 0)");
     run("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES ('tea', 'biz', 'Tea', 0, 0)");
+    run("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES ('tea2', 'biz2', 'Tea', 0, 0)");
     run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, created_at, updated_at) "
         "VALUES ('m0', 'biz', 'tea', 10, 'opening', 0, 0)");
     run("INSERT INTO product_costs (id, business_id, product_id, avg_cost_paisa, on_hand_value_paisa) "

@@ -74,7 +74,9 @@ class RepoWritesTest : public HistoryFixture {
 
 // One public write of a repository: "Class::method" and how a caller readies it. A write
 // that adds a row under nothing that was there (a new customer, a new account) is `alone`:
-// its row only checks that it is made on a live world.
+// its row only checks that it is made on a live world. A write that keeps a row under an
+// id every device derives (a customer's conversation) names its table in `madeAgain`: that
+// row removed for good cannot be told from one never made, and the write makes it anew.
 //
 // A write whose meaning is a whole list read at the write (an order of the rows a screen
 // lists, every product that carries a category) is `leftOutOfItsList`: a row of it gone
@@ -86,6 +88,7 @@ struct WriteRow {
   const char* write;
   std::function<Readied(RepoWritesTest&)> ready;
   Hangs hangs = onRows;
+  const char* madeAgain = nullptr;
   Gone gone = refused;
 };
 
@@ -93,5 +96,6 @@ std::span<const WriteRow> ledgerWriteRows();
 std::span<const WriteRow> moneyWriteRows();
 std::span<const WriteRow> engageWriteRows();
 std::span<const WriteRow> stockWriteRows();
+std::span<const WriteRow> accountWriteRows();
 
 }  // namespace qirvane::test

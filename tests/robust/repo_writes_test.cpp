@@ -44,7 +44,7 @@ using test::WriteRow;
 // Every row, from every area's list.
 std::vector<WriteRow> allRows() {
   std::vector<WriteRow> out;
-  for (const auto list : {test::ledgerWriteRows(), test::moneyWriteRows(), test::stockWriteRows(), test::engageWriteRows()}) out.insert(out.end(), list.begin(), list.end());
+  for (const auto list : {test::ledgerWriteRows(), test::moneyWriteRows(), test::stockWriteRows(), test::engageWriteRows(), test::accountWriteRows()}) out.insert(out.end(), list.begin(), list.end());
   return out;
 }
 
@@ -234,10 +234,12 @@ class WriteRun {
         break;
       case BasisMove::removed: db_.connection().run(u"DELETE FROM %1 WHERE id = ?"_s.arg(table), r.id); break;
       case BasisMove::changed: {
-        QString set = u"updated_at = 1749650000"_s;
-        if (r.table->column("server_updated_at")) set += u", server_updated_at = 1749650000"_s;
-        if (const schema::ColumnDef* c = columnChangedElsewhere(*r.table)) set += u", %1 = 'changed elsewhere'"_s.arg(QString::fromLatin1(c->sqlName));
-        db_.connection().run(u"UPDATE %1 SET %2 WHERE id = ?"_s.arg(table, set), r.id);
+        // A row kept on this device only (a notice) carries no stamps.
+        QStringList set;
+        if (r.table->column("updated_at")) set << u"updated_at = 1749650000"_s;
+        if (r.table->column("server_updated_at")) set << u"server_updated_at = 1749650000"_s;
+        if (const schema::ColumnDef* c = columnChangedElsewhere(*r.table)) set << u"%1 = 'changed elsewhere'"_s.arg(QString::fromLatin1(c->sqlName));
+        db_.connection().run(u"UPDATE %1 SET %2 WHERE id = ?"_s.arg(table, set.join(u", "_s)), r.id);
         break;
       }
     }
@@ -274,6 +276,11 @@ TEST_F(RepoWritesTest, EveryWriteTakesTheWorldAsItStandsAtItsOwnMoment) {
             // A delete of a row already gone is done: the row stays as it went (the same
             // stamp in the trash, or absent), and the write may say so or go on.
             EXPECT_TRUE(run.rowAsItWent(r, how)) << "the row is not written onto or brought back";
+            return;
+          }
+          if (how == BasisMove::removed && role != Role::parent && row.madeAgain && std::string(r.table->sqlName) == row.madeAgain) {
+            // Under an id every device derives, a row removed for good is one never made.
+            EXPECT_EQ(answer.toStdString(), "") << "the write makes the row anew";
             return;
           }
           if (how != BasisMove::changed && row.gone == WriteRow::leftOutOfItsList) {
@@ -509,18 +516,6 @@ const char* const kNotAUsersWrite[] = {
 // User writes whose rows are still to be written: each has its place here until it has its
 // row above, so that a new write cannot join them unseen.
 const char* const kRowsToWrite[] = {
-    "ApprovalRepo::approve", "ApprovalRepo::reject",
-    "BroadcastRepo::send",
-    "BusinessRepo::createBusiness", "BusinessRepo::setBusinessSettings", "BusinessRepo::setBusinessSettingsAs",
-    "BusinessRepo::updateBusiness", "BusinessRepo::updateBusinessAs",
-    "ChatRepo::markRead", "ChatRepo::send", "ChatRepo::setBlocked",
-    "NotificationRepo::deleteAll", "NotificationRepo::markAllRead", "NotificationRepo::markRead",
-    "NotificationRepo::markTeamMessagesRead", "NotificationRepo::softDelete",
-    "OfferRepo::create", "OfferRepo::pushOffer", "OfferRepo::setActive", "OfferRepo::update",
-    "PaymentRepo::confirmWithEntry", "PaymentRepo::markConfirmed", "PaymentRepo::reject", "PaymentRepo::submitPayment",
-    "ProductReportRepo::report", "ProductReportRepo::setStatus",
-    "ProfileRepo::setNotificationPrefs", "ProfileRepo::updateProfile",
-    "ReminderRepo::blast", "ReminderRepo::blastEach",
     "SupplierRepo::addCorrection", "SupplierRepo::addPayment", "SupplierRepo::addPurchase",
     "SupplierRepo::addPurchaseWithPayment", "SupplierRepo::addSelfReminder", "SupplierRepo::changePurchaseSupplier",
     "SupplierRepo::convertBareStockIn", "SupplierRepo::editCorrection", "SupplierRepo::editPayment",
@@ -528,8 +523,6 @@ const char* const kRowsToWrite[] = {
     "SupplierRepo::restoreSupplierPerson", "SupplierRepo::setOpening", "SupplierRepo::trashCorrection",
     "SupplierRepo::trashPayment", "SupplierRepo::trashPurchase", "SupplierRepo::trashPurchaseWithPayments",
     "SupplierRepo::trashSupplierPerson",
-    "TeamRepo::deleteEmployee", "TeamRepo::setAssignments", "TeamRepo::setTagScope",
-    "TransferRepo::restoreLeg", "TransferRepo::send", "TransferRepo::trashLeg",
 };
 
 TEST(EveryRepositoryWrite, HasARowInTheTable) {

@@ -2,6 +2,7 @@
 #include "team_fixture.h"
 
 #include "core/repos/offer_repo.h"
+#include "core/repos/repo_base.h"
 
 namespace qirvane {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(OfferTest, ProductReportsTellTheOwnerUnlessHeReported) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'product_report'"), 1);
   repo.setStatus(id, "removed");
   EXPECT_EQ(lastOutbox("product_reports").str("status"), "removed");
-  repo.setStatus("missing", "removed");
+  EXPECT_THROW(repo.setStatus("missing", "removed"), RowGone);  // refused, never "done"
   EXPECT_EQ(outboxRows("product_reports"), 3);
 }
 

@@ -81,7 +81,9 @@ TEST_F(TeamReposTest, BusinessCreateUpdateAndSettings) {
   EXPECT_EQ(text("SELECT settings_json FROM businesses WHERE id = ?", id), R"({"stamp":"round"})");
   EXPECT_EQ(text("SELECT custom_fields_json FROM businesses WHERE id = ?", id), R"({"ntn":"1"})");
   EXPECT_EQ(count("SELECT COUNT(*) FROM businesses WHERE id = ? AND signature_url IS NULL", id), 1);
-  repo.updateBusiness("missing", p);  // nothing, no error
+  EXPECT_THROW(repo.updateBusiness("missing", p), RowGone);  // refused, nothing written
+  EXPECT_THROW(repo.setBusinessSettings("missing", Payload()), RowGone);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM businesses WHERE id = 'missing'"), 0);
 
   const auto row = query::queryOne<db::BusinessesTable>(db->connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"), id);
   EXPECT_FALSE(BusinessRepo::whatsappOf(*row));

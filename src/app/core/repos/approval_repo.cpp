@@ -186,22 +186,26 @@ bool ApprovalRepo::sessionIsOwner() {
 
 bool ApprovalRepo::approve(const QString& id, const QString& decidedBy) {
   if (!sessionIsOwner()) return false;
-  const auto row = load(id);
-  if (!row || row->status() != QLatin1String("pending")) return true;
-  const auto members = group(*row);
   db_.transaction([&] {
-    for (const auto& m : members) setStatus(m, QStringLiteral("approved"), decidedBy, std::nullopt, m.id() == id);
+    // Read at the decision: a request gone while its card was open (in the trash, or removed
+    // for good) is refused; one decided meanwhile stands as it was decided.
+    OutboxTx(db_).requireLive<db::ActionApprovalsTable>(id);
+    const auto row = load(id);
+    if (row->status() != QLatin1String("pending")) return;
+    for (const auto& m : group(*row)) setStatus(m, QStringLiteral("approved"), decidedBy, std::nullopt, m.id() == id);
   });
   return true;
 }
 
 bool ApprovalRepo::reject(const QString& id, const QString& decidedBy, const std::optional<QString>& reason) {
   if (!sessionIsOwner()) return false;
-  const auto row = load(id);
-  if (!row || row->status() != QLatin1String("pending")) return true;
-  const auto members = group(*row);
   try {
     db_.asOneAction([&] {
+      // Read at the decision, as approve does.
+      OutboxTx(db_).requireLive<db::ActionApprovalsTable>(id);
+      const auto row = load(id);
+      if (row->status() != QLatin1String("pending")) return;
+      const auto members = group(*row);
       for (const auto& m : members)
         if (!withinBusiness(m)) throw Refused{};
       if (!undoGroup(members, decidedBy)) throw Refused{};

@@ -44,6 +44,8 @@ class ApprovalRepo : public ApprovalQueue {
 
   // Only the owner decides: both refuse (false, nothing changed) while the session is
   // an employee's, whatever decider id is passed. True when approved (or no longer pending).
+  // Either throws RowGone, with nothing written, for a request gone meanwhile (in the trash,
+  // or removed for good).
   bool approve(const QString& id, const QString& decidedBy);
   // True when rejected (or no longer pending); false when the undo was refused, in
   // which case nothing changed.

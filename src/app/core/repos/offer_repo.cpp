@@ -62,13 +62,15 @@ WriteResult OfferRepo::update(const std::optional<QString>& discount, const std:
 }
 
 void OfferRepo::setActive(const QString& offerId) {
-  const auto offer = offerRow(db_, offerId);
-  if (!offer || !offer->isActive()) return;
   db_.transaction([&] {
+    OutboxTx tx(db_);
+    tx.requireLive<db::OffersTable>(offerId);
+    const auto offer = offerRow(db_, offerId);
+    if (!offer->isActive()) return;
     db::OffersCompanion c;
     c.id = offerId;
     c.isActive = false;
-    OutboxTx(db_).update<db::OffersTable>(c);
+    tx.update<db::OffersTable>(c);
   });
 }
 
@@ -82,10 +84,12 @@ int OfferRepo::pushOffer(const QString& businessId, const std::optional<QString>
   } else {
     recipients = q.customersWithLogin(businessId);
   }
-  if (recipients.isEmpty()) return 0;
   const auto business = businessRow(db_, businessId);
   db_.transaction([&] {
+    // An offer gone while the question was open (deleted on another page or device, or
+    // removed for good) is announced to nobody.
     OutboxTx tx(db_);
+    tx.requireLive<db::OffersTable>(offerId);
     for (const auto& p : recipients) {
       if (alertAllowed_ && !alertAllowed_(p)) continue;
       NotificationArgs n;
@@ -103,17 +107,18 @@ int OfferRepo::pushOffer(const QString& businessId, const std::optional<QString>
 
 QString ProductReportRepo::report(const QString& businessId, const QString& productId, const QString& reason,
                                   const QString& reporterUserId) {
-  // Only a product the shop shows in its window is reported, and only to that shop: a
-  // product of another business, a hidden or a deleted one is refused and nothing is written.
-  const bool shown = query::scalar<qint64>(db_.connection(),
-                                           QStringLiteral("SELECT COUNT(*) FROM products WHERE id = ? AND business_id = ?"
-                                                          " AND is_visible_in_showcase = 1 AND deleted_at IS NULL"),
-                                           productId, businessId) > 0;
-  if (!shown) throw AppError::withCode(QStringLiteral("not_in_showcase"));
   const QString id = uuidV7();
   const QDateTime at = now();
   const auto business = businessRow(db_, businessId);
   db_.transaction([&] {
+    // Only a product the shop shows in its window as the report is written is reported, and
+    // only to that shop: a product of another business, a hidden or a deleted one (taken
+    // out while the reason was typed) is refused and nothing is written.
+    const bool shown = query::scalar<qint64>(db_.connection(),
+                                             QStringLiteral("SELECT COUNT(*) FROM products WHERE id = ? AND business_id = ?"
+                                                            " AND is_visible_in_showcase = 1 AND deleted_at IS NULL"),
+                                             productId, businessId) > 0;
+    if (!shown) throw AppError::withCode(QStringLiteral("not_in_showcase"));
     OutboxTx tx(db_);
     db::ProductReportsCompanion c;
     c.createdAt = at;
@@ -135,14 +140,14 @@ QString ProductReportRepo::report(const QString& businessId, const QString& prod
 }
 
 void ProductReportRepo::setStatus(const QString& reportId, const QString& status) {
-  const auto row = query::queryOne<db::ProductReportsTable>(
-      db_.connection(), QStringLiteral("SELECT * FROM product_reports WHERE id = ?"), reportId);
-  if (!row) return;
   db_.transaction([&] {
+    // A report gone while its card was open (in the trash, or removed for good) is refused.
+    OutboxTx tx(db_);
+    tx.requireLive<db::ProductReportsTable>(reportId);
     db::ProductReportsCompanion c;
     c.id = reportId;
     c.status = status;
-    OutboxTx(db_).update<db::ProductReportsTable>(c);
+    tx.update<db::ProductReportsTable>(c);
   });
 }
 

@@ -29,8 +29,10 @@ class OfferRepo {
   WriteResult update(const std::optional<QString>& discount, const std::optional<QDateTime>& endsAt, bool isActive,
                      const QString& offerId, const std::optional<QString>& productId,
                      const std::optional<QDateTime>& startsAt, const QString& title);
+  // Turns the offer off. An offer gone meanwhile throws RowGone.
   void setActive(const QString& offerId);
-  // Returns the number of customers considered.
+  // Returns the number of customers considered. An offer gone while the question was open
+  // throws RowGone and nobody is told.
   int pushOffer(const QString& businessId, const std::optional<QString>& discount, const QString& offerId,
                 const QString& title, const QStringList& tagIds = {});
 
@@ -43,9 +45,10 @@ class ProductReportRepo {
  public:
   explicit ProductReportRepo(AppDb& db) : db_(db) {}
   // Throws AppError "not_in_showcase" for a product that is not the business's own,
-  // not in its showcase or deleted.
+  // not in its showcase or deleted as the report is written.
   QString report(const QString& businessId, const QString& productId, const QString& reason,
                  const QString& reporterUserId);
+  // A report gone meanwhile throws RowGone.
   void setStatus(const QString& reportId, const QString& status);
 
  private:

@@ -191,8 +191,13 @@ int ReminderRepo::blastEach(const QString& businessId, const QList<BlastItem>& i
   db_.transaction([&] {
     OutboxTx tx(db_);
     const QString stamp = now().toLocalTime().toString(Qt::ISODate);
+    // A customer gone while the review was open (in the trash, or removed for good) is
+    // reminded of nothing; when every one went, the reminder is refused as gone.
+    int live = 0;
     for (const auto& item : items) {
       const Party& p = item.party;
+      if (!tx.isLive<PartiesTable>(p.id())) continue;
+      ++live;
       if (!p.linkedUserId() || p.linkedUserId()->isEmpty()) continue;
       if (alerts_ && !alerts_->allowed(businessId, p, QStringLiteral("reminder"))) continue;
       if (recentlyReminded(p.id())) continue;
@@ -202,6 +207,7 @@ int ReminderRepo::blastEach(const QString& businessId, const QList<BlastItem>& i
       db_.setSetting(cooldownKey(p.id()), stamp);
       told << &item;
     }
+    if (!items.isEmpty() && live == 0) throw RowGone(QStringLiteral("parties"), items.first().party.id());
   });
   // Pushes leave only after the commit.
   if (push_)

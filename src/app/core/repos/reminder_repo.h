@@ -50,6 +50,8 @@ class ReminderRepo {
   std::optional<QDateTime> tickDone(const db::Reminder& reminder);
   void setPending(const db::Reminder& reminder);
 
+  // Each answers how many customers were told. A customer gone meanwhile (in the trash, or
+  // removed for good) is told nothing; when every one went, RowGone and nothing written.
   int blast(const QString& body, const QString& businessId, const QList<db::Party>& parties, const QString& title);
   int blastEach(const QString& businessId, const QList<BlastItem>& items);
   bool recentlyReminded(const QString& partyId);

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/db/app_db.h"
@@ -17,6 +19,7 @@
 #include "db/tables/conversations.h"
 #include "db/tables/messages.h"
 #include "db/tables/shop_broadcasts.h"
+#include "db/tables/tags.h"
 
 namespace qirvane {
 
@@ -37,6 +40,12 @@ QStringList audienceIds(const Payload& map, const char* key) {
   return out;
 }
 
+// The conversation is there and in the trash.
+bool conversationTrashed(AppDb& db, const QString& id) {
+  return query::scalar<qint64>(db.connection(),
+                               QStringLiteral("SELECT COUNT(*) FROM conversations WHERE id = ? AND deleted_at IS NOT NULL"), id) > 0;
+}
+
 }  // namespace
 
 // ---- chat ----
@@ -53,6 +62,9 @@ Payload ChatRepo::send(const QString& businessId, const QString& partyId, const 
   QString notificationId;
   db_.transaction([&] {
     OutboxTx tx(db_);
+    // A conversation in the trash (here, or by a pull of another device's delete) takes no
+    // message; one never made, or removed for good, is made by this first message.
+    if (conversationTrashed(db_, conversationId)) throw RowGone(QStringLiteral("conversations"), conversationId);
     db::ConversationsCompanion conv;
     conv.lastMessageAt = std::optional<QDateTime>(at);
     conv.createdAt = at;
@@ -88,20 +100,22 @@ Payload ChatRepo::send(const QString& businessId, const QString& partyId, const 
   return message;
 }
 
-void ChatRepo::markRead(const QString& conversationId, const QString& readerUserId, bool staffReader) {
+bool ChatRepo::markRead(const QString& conversationId, const QString& readerUserId, bool staffReader) {
   const QDateTime at = now();
   const QString otherSide =
       staffReader ? QStringLiteral("sender_user_id = (SELECT p.linked_user_id FROM conversations c JOIN parties p ON "
                                    "p.id = c.party_id WHERE c.id = ?1) AND sender_user_id <> ?2")
                   : QStringLiteral("sender_user_id <> ?2");
-  const QStringList ids = query::queryMapped<QString>(
-      db_.connection(),
-      QStringLiteral("SELECT id FROM messages WHERE conversation_id = ?1 AND ") + otherSide +
-          QStringLiteral(" AND read_at IS NULL AND deleted_at IS NULL"),
-      [](const sqlite::Statement& s) { return s.text(0); }, conversationId, readerUserId);
-  if (ids.isEmpty()) return;
-  db_.transaction([&] {
+  return db_.transaction([&] {
+    // Read as it stands at the write: a conversation gone meanwhile (or not made yet), and
+    // messages gone or read elsewhere meanwhile, leave nothing to mark.
     OutboxTx tx(db_);
+    if (!tx.isLive<db::ConversationsTable>(conversationId)) return false;
+    const QStringList ids = query::queryMapped<QString>(
+        db_.connection(),
+        QStringLiteral("SELECT id FROM messages WHERE conversation_id = ?1 AND ") + otherSide +
+            QStringLiteral(" AND read_at IS NULL AND deleted_at IS NULL"),
+        [](const sqlite::Statement& s) { return s.text(0); }, conversationId, readerUserId);
     for (const auto& id : ids) {
       db::MessagesCompanion c;
       c.id = id;
@@ -109,6 +123,7 @@ void ChatRepo::markRead(const QString& conversationId, const QString& readerUser
       c.updatedAt = at;
       tx.update<db::MessagesTable>(c);
     }
+    return !ids.isEmpty();
   });
 }
 
@@ -116,6 +131,9 @@ void ChatRepo::setBlocked(bool blocked, const QString& businessId, const QString
   const QString id = conversationIdFor(businessId, partyId);
   const QDateTime at = now();
   db_.transaction([&] {
+    // A block of a conversation in the trash is refused; one never made, or removed for
+    // good, is made with the block.
+    if (conversationTrashed(db_, id)) throw RowGone(QStringLiteral("conversations"), id);
     db::ConversationsCompanion c;
     const std::optional<QDateTime> stamp = blocked ? std::optional<QDateTime>(at) : std::nullopt;
     if (shopSide)
@@ -277,6 +295,19 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
   stored.set("channel", channel);
   if (imageUrl) stored.set("image", *imageUrl);
   db_.transaction([&] {
+    // An audience of customers or groups picked by name, every one of which went while the
+    // form was open (in the trash, or removed for good), takes no broadcast.
+    const bool byGroup = audience.str("type") == QLatin1String("group") || audience.str("type") == QLatin1String("tag");
+    const bool byName = audience.str("type") == QLatin1String("selected");
+    if (byGroup || byName) {
+      const QStringList named = audienceIds(audience, byGroup ? "ids" : "party_ids");
+      OutboxTx tx(db_);
+      const bool anyLive = std::any_of(named.begin(), named.end(), [&](const QString& rowId) {
+        return byGroup ? tx.isLive<db::TagsTable>(rowId) : tx.isLive<db::PartiesTable>(rowId);
+      });
+      if (!named.isEmpty() && !anyLive)
+        throw RowGone(QString::fromLatin1(byGroup ? "tags" : "parties"), named.first());
+    }
     db::ShopBroadcastsCompanion c;
     c.body = body;
     c.audienceJson = stored.toString();

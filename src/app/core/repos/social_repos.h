@@ -39,8 +39,14 @@ class ChatRepo {
                const std::optional<QString>& body, const std::optional<QString>& imageUrl);
   // Marks as read what the other side sent: a staff reader marks the messages of the
   // customer's own login, a customer reader everyone else's. A colleague's messages
-  // stay unread until the customer has seen them.
-  void markRead(const QString& conversationId, const QString& readerUserId, bool staffReader);
+  // stay unread until the customer has seen them. True when a message was marked; false,
+  // with nothing written, when none is left to mark: the conversation or its messages gone
+  // meanwhile (in the trash or removed for good), or read elsewhere.
+  bool markRead(const QString& conversationId, const QString& readerUserId, bool staffReader);
+  // A block of a conversation in the trash throws RowGone and writes nothing, as a message
+  // into one does (send). The conversation's id is the one every device derives for the
+  // customer, so one removed for good cannot be told from one never made: the first
+  // message, or the block, makes it.
   void setBlocked(bool blocked, const QString& businessId, const QString& partyId, bool shopSide);
   // Hides the history before now for the signed-in user (a synchronised preference).
   static void clearChat(UserPrefs& prefs, const QString& conversationId);

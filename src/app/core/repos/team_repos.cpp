@@ -161,7 +161,8 @@ QString BusinessRepo::createBusiness(const QString& ownerId, const QString& name
 }
 
 void BusinessRepo::updateBusiness(const QString& businessId, const BusinessProfile& p) {
-  (void)updateBusinessAs(QString(), businessId, p);
+  // A business gone meanwhile (in the trash, or removed for good) is refused, never "done".
+  if (updateBusinessAs(QString(), businessId, p) == ProfileWrite::Missing) throw RowGone(QStringLiteral("businesses"), businessId);
 }
 
 BusinessRepo::ProfileWrite BusinessRepo::updateBusinessAs(const QString& actorUserId, const QString& businessId,
@@ -203,13 +204,14 @@ void BusinessRepo::writeProfile(const db::Business& row, const BusinessProfile& 
 }
 
 void BusinessRepo::setBusinessSettings(const QString& businessId, const Payload& settings) {
-  const auto row = query::queryOne<db::BusinessesTable>(db_.connection(),
-                                                        QStringLiteral("SELECT * FROM businesses WHERE id = ?"), businessId);
-  if (!row) return;
   db::BusinessesCompanion c;
   c.id = businessId;
   c.settingsJson = settings.toString();
-  db_.transaction([&] { OutboxTx(db_).update<db::BusinessesTable>(c); });
+  db_.transaction([&] {
+    OutboxTx tx(db_);
+    tx.requireLive<db::BusinessesTable>(businessId);
+    tx.update<db::BusinessesTable>(c);
+  });
 }
 
 BusinessRepo::ProfileWrite BusinessRepo::setBusinessSettingsAs(const QString& actorUserId, const QString& businessId,
@@ -270,34 +272,40 @@ QString ProfileRepo::backupPinHash(const QString& pin) {
 
 // ---- notifications ----
 
-void NotificationRepo::markRead(const QString& id) {
-  const auto row = query::queryOne<db::NotificationsTable>(db_.connection(),
-                                                           QStringLiteral("SELECT * FROM notifications WHERE id = ?"), id);
-  if (!row || row->readAt()) return;
-  db_.transaction([&] {
+bool NotificationRepo::markRead(const QString& id) {
+  return db_.transaction([&] {
+    // A notice gone meanwhile (deleted on another device, or removed for good) is not marked.
+    OutboxTx tx(db_);
+    if (!tx.isLive<db::NotificationsTable>(id)) return false;
+    const auto row = query::queryOne<db::NotificationsTable>(db_.connection(),
+                                                             QStringLiteral("SELECT * FROM notifications WHERE id = ?"), id);
+    if (row->readAt()) return true;
     db::NotificationsCompanion c;
     c.id = id;
     c.readAt = std::optional<QDateTime>(now());
-    OutboxTx(db_).update<db::NotificationsTable>(c);
+    tx.update<db::NotificationsTable>(c);
+    return true;
   });
 }
 
-void NotificationRepo::markAllRead(const QString& userId) {
-  const auto ids = query::queryMapped<QString>(
-      db_.connection(),
-      QStringLiteral("SELECT id FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND read_at IS NULL AND "
-                     "kind NOT IN ('chat_message', 'team_message')"),
-      [](const sqlite::Statement& s) { return s.text(0); }, userId);
-  for (const auto& id : ids) markRead(id);
+int NotificationRepo::markUnreadRead(const QString& userId, const QString& kinds) {
+  // The notices as they stand at the write, in one action.
+  return db_.transaction([&] {
+    const auto ids = query::queryMapped<QString>(
+        db_.connection(),
+        QStringLiteral("SELECT id FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND read_at IS NULL AND ") + kinds,
+        [](const sqlite::Statement& s) { return s.text(0); }, userId);
+    for (const auto& id : ids) markRead(id);
+    return int(ids.size());
+  });
 }
 
-void NotificationRepo::markTeamMessagesRead(const QString& userId) {
-  const auto ids = query::queryMapped<QString>(
-      db_.connection(),
-      QStringLiteral("SELECT id FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND read_at IS NULL AND "
-                     "kind = 'team_message'"),
-      [](const sqlite::Statement& s) { return s.text(0); }, userId);
-  for (const auto& id : ids) markRead(id);
+int NotificationRepo::markAllRead(const QString& userId) {
+  return markUnreadRead(userId, QStringLiteral("kind NOT IN ('chat_message', 'team_message')"));
+}
+
+int NotificationRepo::markTeamMessagesRead(const QString& userId) {
+  return markUnreadRead(userId, QStringLiteral("kind = 'team_message'"));
 }
 
 void NotificationRepo::softDelete(const QString& id, const QString& deletingUserId) {

@@ -55,6 +55,7 @@ class BusinessRepo {
                          const std::optional<QString>& address, const std::optional<QString>& taxNumber,
                          const std::optional<QString>& email, const QStringList& phones, const QString& country,
                          const QString& currency, const std::optional<QString>& whatsapp);
+  // Each throws RowGone, with nothing written, when the business is gone or trashed.
   void updateBusiness(const QString& businessId, const BusinessProfile& profile);
   void setBusinessSettings(const QString& businessId, const Payload& settings);
   // The same writes made by a user through the business's profile: refused, with
@@ -107,13 +108,17 @@ class ProfileRepo {
 class NotificationRepo {
  public:
   explicit NotificationRepo(AppDb& db) : db_(db) {}
-  void markRead(const QString& id);
-  void markAllRead(const QString& userId);
-  void markTeamMessagesRead(const QString& userId);
+  // False, with nothing written, when the notice went meanwhile (deleted elsewhere, or
+  // removed for good); true when it is read now.
+  bool markRead(const QString& id);
+  // Each marks the user's unread notices as they stand at the write and answers how many.
+  int markAllRead(const QString& userId);
+  int markTeamMessagesRead(const QString& userId);
   void softDelete(const QString& id, const QString& deletingUserId);
   int deleteAll(const QString& userId, const QString& deletingUserId);
 
  private:
+  int markUnreadRead(const QString& userId, const QString& kinds);
   AppDb& db_;
 };
 

@@ -11,6 +11,8 @@
 #include "core/util/errors.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "db/tables/product_variants.h"
+#include "db/tables/products.h"
 
 namespace qirvane {
 
@@ -57,6 +59,13 @@ std::optional<QString> TransferRepo::send(const TransferArgsOut& a) {
   const QString note = a.note.trimmed();
   const QString label = a.destLabel.trimmed();
   db_.transaction([&] {
+    // A product (or piece) gone while the sheet was open, here or in the shop it goes to,
+    // sends nothing: the movements themselves are the program's steps and check nothing.
+    OutboxTx tx(db_);
+    tx.requireLive<ProductsTable>(a.productId);
+    if (a.variantId) tx.requireLive<ProductVariantsTable>(*a.variantId);
+    if (a.destProductId) tx.requireLive<ProductsTable>(*a.destProductId);
+    if (a.destVariantId) tx.requireLive<ProductVariantsTable>(*a.destVariantId);
     const QString pool = a.businessId + QLatin1Char('|') + a.productId + QLatin1Char('|') + a.variantId.value_or(QString());
     struct Cost {
       std::optional<qint64> avg;

@@ -35,7 +35,8 @@ class TransferRepo {
 
   // The pair id of a paired transfer; none for a one-sided one and when nothing was
   // sent. Throws ArgumentError for a paired transfer without both a destination shop
-  // and product, and for a shop sending to itself.
+  // and product, and for a shop sending to itself; RowGone, with nothing written, when
+  // the product or piece, or the one it goes to, is gone or trashed.
   std::optional<QString> send(const TransferArgsOut& a);
   // The stamp used, or none when nothing was trashed.
   std::optional<QDateTime> trashLeg(const QString& actorUserId, const QString& movementId);
