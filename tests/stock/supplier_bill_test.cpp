@@ -229,7 +229,7 @@ TEST_F(SupplierBillTest, BillAndPaymentAreOneAction) {
   const qint64 outboxBefore = totalOutbox();
   pay.supplierPartyId = QString("S2");
   db->connection().run("UPDATE parties SET deleted_at = 1 WHERE id = 'S2'");
-  EXPECT_ANY_THROW(repo->addPurchaseWithPayment(bill({line("P", 10, 100)}), pay));
+  EXPECT_FALSE(repo->addPurchaseWithPayment(bill({line("P", 10, 100)}), pay)) << "refused as an answer";
   pay.supplierPartyId = QString("S");
   pay.legs = QList<WalletLeg>{{"W1", 400}};
   EXPECT_ANY_THROW(repo->addPurchaseWithPayment(bill({line("P", 10, 100)}), pay)) << "legs do not add up";

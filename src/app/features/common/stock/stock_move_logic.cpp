@@ -108,8 +108,13 @@ StockInOutcome persistStockIn(ProviderContainer& c, const StockInWrite& w) {
     pay.date = p.date;
     pay.supplierPartyId = w.supplierPartyId;
     // The bill and its payment stand or fall together.
-    if (!suppliers.addPurchaseWithPayment(p, pay)) return StockInOutcome::supplierGone;
-    return StockInOutcome::saved;
+    if (suppliers.addPurchaseWithPayment(p, pay)) return StockInOutcome::saved;
+    // Refused whole: the supplier went meanwhile, or else an account the payment names.
+    const bool supplierStands =
+        w.supplierPartyId && query::scalar<qint64>(c.read(dbProvider).connection(),
+                                                   QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = ? AND deleted_at IS NULL"),
+                                                   *w.supplierPartyId) == 1;
+    return supplierStands ? StockInOutcome::accountGone : StockInOutcome::supplierGone;
   }
   if (suppliers.addPurchase(p)) return StockInOutcome::saved;
   // The supplier left meanwhile and nothing was paid: the goods still came in.
@@ -134,6 +139,8 @@ QString stockInOutcomeText(const Strings& s, StockInOutcome o) {
       return keyedText(s, "entCashNotReady", "The cash account isn't on this device yet \u2014 sync once, then save again");
     case StockInOutcome::supplierGone:
       return s[Txt::belongsToDeletedSupplier];
+    case StockInOutcome::accountGone:
+      return s[Txt::deletedFindInTrash];
     case StockInOutcome::saved:
       break;
   }

@@ -74,6 +74,8 @@ enum class StockInOutcome {
   cashNotReady,
   // The supplier is gone and a payment was asked for: nothing written.
   supplierGone,
+  // An account the payment names went meanwhile: nothing written.
+  accountGone,
 };
 
 // The bill (a supplier's, or an open-market one) with its payment as one action; a
