@@ -191,14 +191,15 @@ void ProductFolderConvertBanner::convert(const QString& category) {
   busy_.insert(category);
   refresh();
   std::optional<QString> made;
-  try {
-    made = container_->read(folderRepoProvider).convertLegacyCategory(biz_, *user, category);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "category conversion failed:" << e.what();
-  }
+  QWidget* host = parentWidget() ? parentWidget() : this;
+  // A refused write (the folder right gone, the row gone) says why; another failure
+  // asks to try again.
+  const bool ran = runUserWrite(
+      host, [&] { made = container_->read(folderRepoProvider).convertLegacyCategory(biz_, *user, category); },
+      QStringLiteral("category conversion"), bannerText("folderConvertLater"));
   busy_.remove(category);
   refresh();
-  QWidget* host = parentWidget() ? parentWidget() : this;
+  if (!ran) return;
   if (!made) {
     showSnack(host, bannerText("folderConvertLater"), SnackOptions{std::nullopt, true, {}});
     return;
