@@ -21,13 +21,17 @@
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
 #include "db/tables/expenses.h"
+#include "db/tables/investor_txns.h"
 #include "db/tables/khatas.h"
+#include "db/tables/loan_people.h"
 #include "db/tables/loan_txns.h"
 #include "db/tables/parties.h"
 #include "db/tables/party_phones.h"
+#include "db/tables/products.h"
 #include "db/tables/purchase_items.h"
 #include "db/tables/sale_items.h"
 #include "db/tables/stock_movements.h"
+#include "db/tables/supplier_accounts.h"
 #include "db/tables/supplier_corrections.h"
 #include "db/tables/supplier_payments.h"
 #include "db/tables/supplier_purchases.h"
@@ -199,6 +203,12 @@ QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const Q
       trashWithParent<db::SupplierPaymentsTable>(tx, r.id, r.by, r.at);
     } else if (kind.table == QLatin1String("supplier_corrections")) {
       trashWithParent<db::SupplierCorrectionsTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("supplier_accounts")) {
+      trashWithParent<db::SupplierAccountsTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("loan_txns")) {
+      trashWithParent<db::LoanTxnsTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("investor_txns")) {
+      trashWithParent<db::InvestorTxnsTable>(tx, r.id, r.by, r.at);
     } else {
       continue;
     }
@@ -641,22 +651,27 @@ QString derivedSetKeyOf(const DerivedSetKind& kind, const QStringList& columns) 
 }
 
 const QList<ParentTrashKind>& parentTrashKinds() {
-  // In the order the trash runs down: a party's khatas, bills, payments and corrections;
-  // an employee's pay lines and days.
+  // In the order the trash runs down: a party's khatas, bills, payments, corrections and
+  // supplier account; an employee's pay lines and days; a loan person's lines; an
+  // investor's lines.
   static const QList<ParentTrashKind> kinds = {
       {QStringLiteral("khatas"), QStringLiteral("party_id"), QStringLiteral("parties")},
       {QStringLiteral("supplier_purchases"), QStringLiteral("supplier_party_id"), QStringLiteral("parties")},
       {QStringLiteral("supplier_payments"), QStringLiteral("supplier_party_id"), QStringLiteral("parties")},
       {QStringLiteral("supplier_corrections"), QStringLiteral("supplier_party_id"), QStringLiteral("parties")},
+      {QStringLiteral("supplier_accounts"), QStringLiteral("party_id"), QStringLiteral("parties")},
       {QStringLiteral("employee_txns"), QStringLiteral("employee_id"), QStringLiteral("employees")},
       {QStringLiteral("employee_attendance"), QStringLiteral("employee_id"), QStringLiteral("employees")},
+      {QStringLiteral("loan_txns"), QStringLiteral("loan_person_id"), QStringLiteral("loan_people")},
+      {QStringLiteral("investor_txns"), QStringLiteral("investor_id"), QStringLiteral("investors")},
   };
   return kinds;
 }
 
 const QStringList& trashHoldingTables() {
   static const QStringList tables = {QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("khatas"), QStringLiteral("loan_txns"),
-                                     QStringLiteral("employee_txns"), QStringLiteral("supplier_purchases")};
+                                     QStringLiteral("employee_txns"), QStringLiteral("supplier_purchases"), QStringLiteral("loan_people"),
+                                     QStringLiteral("products")};
   return tables;
 }
 
@@ -746,6 +761,10 @@ QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
         wrote << QStringLiteral("supplier_purchases");
         held << id;
       }
+    for (const QString& id : idsIn(QStringLiteral("loan_people")))
+      if (holdTrash<db::LoanPeopleTable>(db, QStringLiteral("loan_people"), id)) wrote << QStringLiteral("loan_people");
+    for (const QString& id : idsIn(QStringLiteral("products")))
+      if (holdTrash<db::ProductsTable>(db, QStringLiteral("products"), id)) wrote << QStringLiteral("products");
 
     // A row written under a parent the other device trashed goes with its parent; what
     // derives from it follows below as from a row pulled in the trash.

@@ -1,0 +1,142 @@
+// More rows of the meeting table (two_devices_meet_test.cpp runs them): a supplier
+// restored on both devices, a supplier's account written while the other device trashed
+// him, a loan line written under a person the other device deleted, and a product trashed
+// on one device while the other changes it.
+#include "two_devices_meet.h"
+
+namespace qirvane::meet_test {
+namespace {
+
+using T = TwoDevicesMeetTest;
+
+// A supplier with a bill, a payment and a correction, all in the trash together.
+QString addTrashedSupplierWithRecords(T& t) {
+  const QString id = t.addSupplier(t.one);
+  t.addBillFor(t.one, id);
+  NewPayment p;
+  p.actorUserId = t.owner;
+  p.amountPaisa = 900;
+  p.businessId = t.biz;
+  p.legs = QList<WalletLeg>{{kMeetCash, 900}};
+  p.walletId = kMeetCash;
+  p.date = kMeetDay;
+  p.supplierPartyId = id;
+  EXPECT_TRUE(SupplierRepo(*t.one.db).addPayment(p));
+  t.addCorrectionFor(t.one, id);
+  t.trashParty(t.one, id);
+  return id;
+}
+
+// A supplier with a bill, so that he has an account.
+QString addSupplierWithAccount(T& t) {
+  const QString id = t.addSupplier(t.one);
+  t.addBillFor(t.one, id);
+  return id;
+}
+void setOpening(Device& d, T& t, const QString& supplier) {
+  EXPECT_TRUE(SupplierRepo(*d.db).setOpening(t.owner, t.biz, 9000, supplier, false, kMeetDay));
+}
+
+QString addLoanPerson(T& t) { return LoanRepo(*t.one.db).createPerson(t.owner, t.biz, QStringLiteral("Tariq")); }
+void addLoanLineFor(Device& d, T& t, const QString& person) {
+  LoanRepo repo(*d.db);
+  LoanTxnArgs a;
+  a.legs = {{kMeetCash, 4000}};
+  EXPECT_TRUE(repo.addTxn(t.owner, 4000, t.biz, QStringLiteral("given"), *repo.getPerson(person), kMeetDay, a));
+}
+void deleteLoanPerson(Device& d, T& t, const QString& person) {
+  LoanRepo repo(*d.db);
+  repo.deletePerson(*repo.getPerson(person), t.owner);
+}
+
+QString addProduct(T& t) {
+  NewProduct p;
+  p.actorUserId = t.owner;
+  p.businessId = t.biz;
+  p.name = QStringLiteral("Sugar");
+  p.pricePaisa = 900;
+  p.openingStock = 20;
+  return ProductRepo(*t.one.db).createProduct(p);
+}
+void priceProduct(Device& d, T& t, const QString& id) {
+  ProductUpdate u;
+  u.actorUserId = t.owner;
+  u.name = QStringLiteral("Sugar");
+  u.pricePaisa = 950;
+  u.productId = id;
+  ProductRepo(*d.db).updateProduct(u);
+}
+void trashProduct(Device& d, T& t, const QString& id) { ProductRepo(*d.db).moveToTrash(id, t.owner); }
+
+// The supplier is back with everything his trash took: each bill, bill item, payment and
+// correction of his live, and his account.
+const char* const kSupplierBackWithItsRecords =
+    "SELECT (SELECT COUNT(*) FROM supplier_purchases WHERE supplier_party_id = ?1 AND deleted_at IS NOT NULL) + "
+    "(SELECT COUNT(*) FROM purchase_items WHERE supplier_party_id = ?1 AND deleted_at IS NOT NULL) + "
+    "(SELECT COUNT(*) FROM supplier_payments WHERE supplier_party_id = ?1 AND deleted_at IS NOT NULL) + "
+    "(SELECT COUNT(*) FROM supplier_corrections WHERE supplier_party_id = ?1 AND deleted_at IS NOT NULL) + "
+    "(SELECT COUNT(*) FROM supplier_accounts WHERE party_id = ?1 AND deleted_at IS NOT NULL) = 0 AND "
+    "(SELECT COUNT(*) FROM supplier_purchases WHERE supplier_party_id = ?1) = 1 AND "
+    "(SELECT COUNT(*) FROM supplier_payments WHERE supplier_party_id = ?1) = 1 AND "
+    "(SELECT COUNT(*) FROM supplier_corrections WHERE supplier_party_id = ?1) = 1 AND "
+    "(SELECT COUNT(*) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL) = "
+    "(SELECT CASE name WHEN 'One' THEN 1 WHEN 'Two' THEN 2 WHEN 'Saleem' THEN 1 END FROM parties WHERE id = ?1)";
+// The account is in the trash with its supplier, under his stamp.
+const char* const kAccountWithItsSupplier =
+    "SELECT COUNT(*) = 1 FROM supplier_accounts a JOIN parties p ON p.id = a.party_id WHERE p.id = ?1 AND p.deleted_at IS NOT NULL "
+    "AND a.deleted_at IS p.deleted_at";
+const char* const kNothingLiveUnderThePerson =
+    "SELECT COUNT(*) = 0 FROM loan_txns t JOIN loan_people p ON p.id = t.loan_person_id WHERE p.id = ?1 AND t.deleted_at IS NOT p.deleted_at";
+// The product stays in the trash with its stock movements' figures as they were.
+const char* const kProductStaysTrashed = "SELECT COUNT(*) FROM products WHERE id = ? AND deleted_at IS NOT NULL";
+
+}  // namespace
+
+std::vector<MeetCase> moreMeetCases() {
+  return {
+      // A supplier restored on one device, restored and renamed on the other: he is live
+      // with the phones of the version that won, his bills, payments and corrections back.
+      {"a trashed supplier restored here, restored and renamed with other phones there", QStringLiteral("parties"), addTrashedSupplierWithRecords,
+       [](T& t, const QString& id) { t.restoreParty(t.one, id); },
+       [](T& t, const QString& id) {
+         t.restoreParty(t.two, id);
+         t.editParty(t.two, id, QStringLiteral("Two"), {QStringLiteral("03002222222"), QStringLiteral("03003333333")});
+       },
+       true, -1, kSupplierBackWithItsRecords},
+      {"a trashed supplier restored and renamed here, restored there", QStringLiteral("parties"), addTrashedSupplierWithRecords,
+       [](T& t, const QString& id) {
+         t.restoreParty(t.one, id);
+         t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001111111")});
+       },
+       [](T& t, const QString& id) { t.restoreParty(t.two, id); }, true, -1, kSupplierBackWithItsRecords},
+
+      // A supplier's account written on one device after the other trashed the supplier:
+      // it stays in the trash with him.
+      {"a supplier's opening owed set there, the supplier trashed here", QStringLiteral("parties"), addSupplierWithAccount,
+       [](T& t, const QString& id) { t.trashParty(t.one, id); }, [](T& t, const QString& id) { setOpening(t.two, t, id); }, false, -1,
+       kAccountWithItsSupplier},
+      {"a supplier's opening owed set here, the supplier trashed there", QStringLiteral("parties"), addSupplierWithAccount,
+       [](T& t, const QString& id) { setOpening(t.one, t, id); }, [](T& t, const QString& id) { t.trashParty(t.two, id); }, false, -1,
+       kAccountWithItsSupplier},
+
+      // A loan line written under a person the other device deleted: it goes to the trash
+      // with him, its legs with it, and his trash holds against the balance the write pushed.
+      {"a loan line written there for a person deleted here", QStringLiteral("loan_people"), addLoanPerson,
+       [](T& t, const QString& id) { deleteLoanPerson(t.one, t, id); }, [](T& t, const QString& id) { addLoanLineFor(t.two, t, id); }, false,
+       -1, kNothingLiveUnderThePerson},
+      {"a loan line written here for a person deleted there", QStringLiteral("loan_people"), addLoanPerson,
+       [](T& t, const QString& id) { addLoanLineFor(t.one, t, id); }, [](T& t, const QString& id) { deleteLoanPerson(t.two, t, id); }, false,
+       -1, kNothingLiveUnderThePerson},
+
+      // A product trashed on one device while its price changes on the other: the trash
+      // holds in both orders.
+      {"a product's price changed here, the product trashed there", QStringLiteral("products"), addProduct,
+       [](T& t, const QString& id) { priceProduct(t.one, t, id); }, [](T& t, const QString& id) { trashProduct(t.two, t, id); }, false, -1,
+       kProductStaysTrashed},
+      {"a product trashed here, its price changed there", QStringLiteral("products"), addProduct,
+       [](T& t, const QString& id) { trashProduct(t.one, t, id); }, [](T& t, const QString& id) { priceProduct(t.two, t, id); }, false, -1,
+       kProductStaysTrashed},
+  };
+}
+
+}  // namespace qirvane::meet_test
