@@ -43,6 +43,8 @@
 #include "features/comms/complaint_new_screen.h"
 #include "features/employees/employee_detail_logic.h"
 #include "features/employees/employee_detail_screen.h"
+#include "features/expenses/expense_categories_screen.h"
+#include "features/expenses/expense_template_screens.h"
 #include "features/expenses/expenses_screen.h"
 #include "features/loans/loan_detail_screen.h"
 #include "features/parties/customer_detail_screen.h"
@@ -259,6 +261,17 @@ std::vector<WaitingAction> waitingActions() {
        },
        ScreenWaits::yes, {}, "UPDATE expenses SET note = 'June rent', updated_at = 1718460000 WHERE id = ?", "note", "June rent",
        u"This expense was deleted"_s},
+      // Hiding an expense category: a category that went meanwhile is said to have gone,
+      // not to be the one that always stays.
+      {"expense_category_delete", "/expenses/categories", "expense_categories", "ecat-1",
+       [](ScreenWaits& w, QWidget* p) {
+         const auto category = w.app().read(expenseCategoryRepoProvider).get(u"ecat-1"_s);
+         ASSERT_TRUE(category);
+         ScreenWaits::page<ExpenseCategoriesScreen>(p)->deleteCategory(*category);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE expense_categories SET name = 'Shop rent', updated_at = 1718460000 WHERE id = ?", "name",
+       "Shop rent"},
       {"investor_delete", "/tools/investor/inv-1/edit", "investors", "inv-1",
        [](ScreenWaits&, QWidget* p) {
          spawn(ScreenWaits::page<InvestorFormScreen>(p)->deleteInvestor(), p);
@@ -731,6 +744,53 @@ INSTANTIATE_TEST_SUITE_P(Actions, ScreenWaits, ::testing::ValuesIn(waitCases()),
                          [](const ::testing::TestParamInfo<WaitCase>& info) {
                            return std::string(info.param.action.what) + "_" + movedName(info.param.moved);
                          });
+
+// Deleting a prefilled expense while another device's list arrives: the delete takes the
+// list as it is stored when the user says yes, so what came meanwhile is kept, and the
+// open list shows it.
+class TemplateDeleteWaits : public test::RouteFixture {};
+
+TEST_F(TemplateDeleteWaits, TheListStoredWhenTheUserSaysYesIsTheOneWritten) {
+  boot({1280, 800}, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  UserPrefs& prefs = container->read(userPrefsProvider);
+  const std::optional<QString> shop = biz.businessId;
+  const auto made = [](const char* id, const char* name) {
+    ExpenseTemplate t;
+    t.id = QString::fromLatin1(id);
+    t.name = QString::fromLatin1(name);
+    t.amountPaisa = 50000;
+    return t;
+  };
+  saveExpenseTemplates(prefs, shop, {made("tpl-rent", "Rent"), made("tpl-tea", "Tea")});
+  AppRouter::instance().pushLocation(u"/expenses/templates"_s);
+  ASSERT_TRUE(settle());
+  auto* screen = qobject_cast<ExpenseTemplatesScreen*>(AppRouter::instance().view()->top());
+  if (!screen) screen = AppRouter::instance().view()->top()->findChild<ExpenseTemplatesScreen*>();
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->templates().size(), 2);
+  screen->deleteTemplate(screen->templates().at(1));
+  ASSERT_TRUE(test::runUntil([] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (qobject_cast<QDialog*>(w) && w->objectName() == u"confirmDialog"_s && w->isVisible()) return true;
+    return false;
+  }));
+  // Another device's list arrives while the question stands: one more, and Rent renamed.
+  ExpenseTemplate rent = made("tpl-rent", "Shop rent");
+  saveExpenseTemplates(prefs, shop, {rent, made("tpl-tea", "Tea"), made("tpl-fuel", "Fuel")});
+  settle();
+  QDialog* question = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == u"confirmDialog"_s && d->isVisible()) question = d;
+  ASSERT_TRUE(question);
+  question->findChild<QPushButton*>(u"confirmYes"_s)->click();
+  ASSERT_TRUE(settle());
+  QStringList stored;
+  for (const ExpenseTemplate& t : loadExpenseTemplates(*db, prefs, shop)) stored << t.id + u':' + t.name;
+  EXPECT_EQ(stored, (QStringList{u"tpl-rent:Shop rent"_s, u"tpl-fuel:Fuel"_s}));
+  QStringList shown;
+  for (const ExpenseTemplate& t : screen->templates()) shown << t.id + u':' + t.name;
+  EXPECT_EQ(shown, stored) << "the open list shows what is stored";
+}
 
 // The look sheet's switch, its write refused (a full disk, a locked file): the switch
 // shows the stored choice again, and the theme stays.

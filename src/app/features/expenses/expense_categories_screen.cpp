@@ -321,10 +321,15 @@ QCoro::Task<> ExpenseCategoriesScreen::deleteTask(QPointer<ExpenseCategoriesScre
   const auto hidden = userWriteValue(self, [&] { return self->container_->read(expenseCategoryRepoProvider).setHidden(c.id(), true, *user); },
                                      QStringLiteral("expense category delete"));
   if (!hidden) co_return;
-  if (*hidden)
+  if (*hidden) {
     requestSync(*self->container_, self);
-  else
-    showSnack(self, s[Txt::alwaysStays], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
+  // Refused: the category that always stays, or one that went while the question stood
+  // (trashed here or on another device, or removed for good), said as such.
+  const auto now = self->container_->read(expenseCategoryRepoProvider).get(c.id());
+  const Strings& t = currentStrings();
+  showSnack(self, !now || now->deletedAt() ? t[Txt::deletedFindInTrash] : t[Txt::alwaysStays], SnackOptions{std::nullopt, true, {}});
 }
 
 void ExpenseCategoriesScreen::reorder(int from, int to) {

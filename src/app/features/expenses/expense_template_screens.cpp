@@ -253,6 +253,12 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(ProviderContainer& container, QWi
       for (const auto& c : cats) categories_.insert(c.id(), c);
       view_->viewport()->update();
     });
+    // The list follows what is stored: a prefilled expense another device adds, changes
+    // or deletes shows while the screen is open.
+    listWatch_ = container.read(userPrefsProvider).watch(expenseTemplatesKey(*biz_));
+    listWatch_->listen(this, [this](const std::optional<QString>&) {
+      if (loaded_) reload();
+    });
   }
   QMetaObject::invokeMethod(this, [self] {
     if (self) self->reload();
@@ -299,11 +305,14 @@ QCoro::Task<> ExpenseTemplatesScreen::deleteTask(QPointer<ExpenseTemplatesScreen
   auto asking = confirmDialog(self, t.name, s[Txt::deletePrefilledQ], s[Txt::deleteAction], QStringLiteral("Cancel"));
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
+  // The list as it is stored now, not as the screen read it before the question: a
+  // prefilled expense another device added or changed meanwhile stays as it came.
   QList<ExpenseTemplate> kept;
-  for (const auto& x : self->list_)
-    if (x.id != t.id) kept.append(x);
   try {
-    saveExpenseTemplates(self->container_->read(userPrefsProvider), self->biz_, kept);
+    UserPrefs& prefs = self->container_->read(userPrefsProvider);
+    for (const auto& x : loadExpenseTemplates(self->container_->read(dbProvider), prefs, self->biz_))
+      if (x.id != t.id) kept.append(x);
+    saveExpenseTemplates(prefs, self->biz_, kept);
   } catch (const std::exception& e) {
     showFailure(self, e, QStringLiteral("prefilled expense delete"));
     co_return;

@@ -76,6 +76,7 @@ class ExpenseTemplatesScreen : public Screen {
   bool loaded_ = false;
   QHash<QString, db::ExpenseCategory> categories_;
   std::shared_ptr<Watch<QList<db::ExpenseCategory>>> catWatch_;
+  std::shared_ptr<Watch<std::optional<QString>>> listWatch_;  // the stored list, as another device changes it
 
   WalletAppBar* bar_;
   QLabel* message_;
