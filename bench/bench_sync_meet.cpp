@@ -16,14 +16,17 @@
 #include "bench_await.h"
 #include "core/backend/http_backend_client.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/wallet_repo.h"
 #include "core/sync/derived_rows.h"
+#include "core/sync/unique_numbers.h"
 #include "core/sync/sync_engine.h"
 #include "db/tables/businesses.h"
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
+#include "db/tables/products.h"
 #include "localbackend/backend_server.h"
 #include "localbackend/backend_store.h"
 
@@ -170,6 +173,69 @@ void BM_LargePullAfterTheFirstWithAndWithoutTheMeeting(benchmark::State& state) 
   }
 }
 
+// Numbers unique in a business after a meeting, on a large shop: 30,000 khatas and 30,000
+// products, five khata numbers and five product numbers given twice. Times the read that
+// finds them (off the UI thread in a pull) and the longest of the steps that renumber
+// them, one number a UI-thread turn.
+void BM_RenumberingOnALargeShop(benchmark::State& state) {
+  constexpr int kShopRows = 30000, kTwins = 5;
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    auto db = AppDb::openFile(dir.filePath(QStringLiteral("shop.sqlite")), QStringLiteral("shop"));
+    const QString owner = QStringLiteral("owner-1");
+    db->transaction([&] {
+      OutboxTx tx(*db);
+      tx.insert<db::BusinessesTable>(db::BusinessesCompanion::insert(kBiz, owner, QStringLiteral("Shop")));
+      for (int k = 0; k < kKhatas; ++k)
+        tx.insert<db::PartiesTable>(
+            db::PartiesCompanion::insert(QStringLiteral("p-%1").arg(k), kBiz, QStringLiteral("customer"), QStringLiteral("Customer %1").arg(k)));
+    });
+    for (int chunk = 0; chunk < kShopRows; chunk += 5000)
+      db->transaction([&] {
+        OutboxTx tx(*db);
+        for (int i = chunk; i < chunk + 5000; ++i) {
+          // The last few take the numbers of the first few, as two devices apart would.
+          const int number = i >= kShopRows - kTwins ? i - (kShopRows - kTwins) + 1 : i + 1;
+          auto k = db::KhatasCompanion::insert(QStringLiteral("k-%1").arg(i), kBiz, QStringLiteral("p-%1").arg(i % kKhatas));
+          k.khataNo = number;
+          tx.insert<db::KhatasTable>(k);
+          db::ProductsCompanion extra;
+          extra.productNo = std::optional<qint64>(number);
+          tx.insert<db::ProductsTable>(db::ProductsCompanion::insert(QStringLiteral("pr-%1").arg(i), kBiz, QStringLiteral("Item %1").arg(i), extra));
+        }
+      });
+    db->connection().exec(QStringLiteral("DELETE FROM outbox"));
+    // The read that finds the shared numbers runs on a read connection; the UI thread's
+    // turn is the renumbering of those found.
+    QElapsedTimer clock;
+    clock.start();
+    const QList<sync::SharedNumber> shared = sync::sharedNumbers(db->connection(), owner);
+    const double readMs = clock.nsecsElapsed() / 1e6;
+    // Each number found is renumbered in a turn of its own.
+    QStringList wrote;
+    double renumberMs = 0;
+    for (const sync::SharedNumber& g : shared) {
+      clock.restart();
+      wrote += sync::renumberSharedNumber(*db, owner, g);
+      renumberMs = std::max(renumberMs, clock.nsecsElapsed() / 1e6);
+    }
+    // A pull after it finds every number unique: nothing is left for the UI thread.
+    const QList<sync::SharedNumber> again = sync::sharedNumbers(db->connection(), owner);
+    const qint64 renumbered = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM edit_logs WHERE after_json LIKE '%renumbered%'"));
+    if (wrote.isEmpty() || !again.isEmpty() || renumbered != 2 * kTwins) {
+      std::fprintf(stderr, "unexpected renumbering: %lld rows\n", static_cast<long long>(renumbered));
+      std::abort();
+    }
+    state.counters["shared_read_ms"] = readMs;
+    state.counters["renumber_turn_ms"] = renumberMs;
+    std::printf("renumbering on %d khatas and %d products: the read of the shared numbers (off the UI thread) %.1f ms; %lld renumbered, "
+                "the longest UI-thread turn %.1f ms\n",
+                kShopRows, kShopRows, readMs, static_cast<long long>(renumbered), renumberMs);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_RenumberingOnALargeShop)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePullAfterTheFirstWithAndWithoutTheMeeting)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,4 +1,5 @@
 #include "core/sync/derived_rows.h"
+#include "core/sync/derived_rows_parts.h"
 
 #include <QHash>
 #include <QMutex>
@@ -27,6 +28,7 @@
 #include "db/tables/loan_txns.h"
 #include "db/tables/parties.h"
 #include "db/tables/party_phones.h"
+#include "db/tables/product_variants.h"
 #include "db/tables/products.h"
 #include "db/tables/purchase_items.h"
 #include "db/tables/sale_items.h"
@@ -49,15 +51,7 @@ const QChar kSep(0x1f);
 
 bool enabledFlag = true;
 
-// What the pulls stored since the last reconcile, per database: the ids of each watched
-// table's rows, and for legs and history lines the record they speak for.
-struct Pulled {
-  QHash<QString, QSet<QString>> ids;  // table -> record ids
-  QHash<int, QSet<QString>> sets;     // place in derivedSetKinds() -> records
-  QHash<int, QSet<QString>> moved;    // place in derivedSetKinds() -> rows a pulled movement names
-  quint64 pages = 0;
-  bool empty() const { return ids.isEmpty() && sets.isEmpty() && moved.isEmpty(); }
-};
+using meet::Pulled;
 QMutex pulledLock;
 QHash<const AppDb*, Pulled>& pulledByDb() {
   static QHash<const AppDb*, Pulled> map;
@@ -580,16 +574,6 @@ QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString&
   return wrote;
 }
 
-QStringList idsOf(AppDb& db, const QString& sql, const QStringList& among) {
-  QStringList out;
-  for (qsizetype at = 0; at < among.size(); at += 400) {
-    const QStringList some = among.mid(at, 400);
-    out += query::queryMapped<QString>(db.connection(), sql.arg(query::placeholders(some.size())),
-                                       [](const sqlite::Statement& s) { return s.text(0); }, some);
-  }
-  return out;
-}
-
 const QString kParentLegs = QStringLiteral(
     "SELECT e.id FROM entries e JOIN khatas k ON k.id = e.khata_id LEFT JOIN parties p ON p.id = k.party_id WHERE %1 IN (%2) "
     "AND e.type IN ('received', 'gave') AND EXISTS (SELECT 1 FROM wallet_transactions t WHERE t.source = 'entry' AND "
@@ -671,7 +655,7 @@ const QList<ParentTrashKind>& parentTrashKinds() {
 const QStringList& trashHoldingTables() {
   static const QStringList tables = {QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("khatas"), QStringLiteral("loan_txns"),
                                      QStringLiteral("employee_txns"), QStringLiteral("supplier_purchases"), QStringLiteral("loan_people"),
-                                     QStringLiteral("products")};
+                                     QStringLiteral("products"), QStringLiteral("product_variants")};
   return tables;
 }
 
@@ -719,6 +703,7 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
 void forgetPulledRows(const AppDb& db) {
   QMutexLocker lock(&pulledLock);
   pulledByDb().remove(&db);
+  meet::forgetStagedNotes(db);
 }
 
 quint64 pulledPagesNoted(const AppDb& db) {
@@ -726,113 +711,49 @@ quint64 pulledPagesNoted(const AppDb& db) {
   return pulledByDb().value(&db).pages;
 }
 
-QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId) {
-  Pulled pulled;
-  {
-    QMutexLocker lock(&pulledLock);
-    pulled = pulledByDb().take(&db);
-  }
-  if (!enabledFlag || pulled.empty()) return {};
-  QSet<QString> wrote;
-  auto idsIn = [&](const QString& table) {
-    const QSet<QString>& s = pulled.ids[table];
-    QStringList out(s.begin(), s.end());
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  db.transaction([&] {
-    // The trash holds first: the legs then follow the row as it stays.
-    for (const QString& id : idsIn(QStringLiteral("parties")))
-      if (holdTrash<db::PartiesTable>(db, QStringLiteral("parties"), id)) wrote << QStringLiteral("parties");
-    for (const QString& id : idsIn(QStringLiteral("khatas")))
-      if (holdTrash<db::KhatasTable>(db, QStringLiteral("khatas"), id)) wrote << QStringLiteral("khatas");
-    QSet<QString> held;  // records put back in the trash: their sets of rows are looked at
-    for (const QString& id : idsIn(QStringLiteral("entries")))
-      if (holdTrash<db::EntriesTable>(db, QStringLiteral("entries"), id)) {
-        wrote << QStringLiteral("entries");
-        held << id;
-      }
-    for (const QString& id : idsIn(QStringLiteral("loan_txns")))
-      if (holdTrash<db::LoanTxnsTable>(db, QStringLiteral("loan_txns"), id)) wrote << QStringLiteral("loan_txns");
-    for (const QString& id : idsIn(QStringLiteral("employee_txns")))
-      if (holdTrash<db::EmployeeTxnsTable>(db, QStringLiteral("employee_txns"), id)) wrote << QStringLiteral("employee_txns");
-    for (const QString& id : idsIn(QStringLiteral("supplier_purchases")))
-      if (holdTrash<db::SupplierPurchasesTable>(db, QStringLiteral("supplier_purchases"), id)) {
-        wrote << QStringLiteral("supplier_purchases");
-        held << id;
-      }
-    for (const QString& id : idsIn(QStringLiteral("loan_people")))
-      if (holdTrash<db::LoanPeopleTable>(db, QStringLiteral("loan_people"), id)) wrote << QStringLiteral("loan_people");
-    for (const QString& id : idsIn(QStringLiteral("products")))
-      if (holdTrash<db::ProductsTable>(db, QStringLiteral("products"), id)) wrote << QStringLiteral("products");
+namespace meet {
 
-    // A row written under a parent the other device trashed goes with its parent; what
-    // derives from it follows below as from a row pulled in the trash.
-    for (const ParentTrashKind& kind : parentTrashKinds()) {
-      QStringList gone = followTrashedParents(db, kind, idsIn(kind.table), false);
-      gone += followTrashedParents(db, kind, idsIn(kind.parentTable), true);
-      if (gone.isEmpty()) continue;
-      wrote << kind.table;
-      for (const QString& id : gone) pulled.ids[kind.table].insert(id);
-      for (int k = 0; k < derivedSetKinds().size(); ++k)
-        if (derivedSetKinds()[k].parentTable == kind.table)
-          for (const QString& id : gone) pulled.sets[k].insert(id);
-      if (kind.table == QLatin1String("employee_txns")) {
-        const QStringList expenses = followPayLines(db, gone);
-        if (!expenses.isEmpty()) wrote << QStringLiteral("expenses");
-        for (const QString& id : expenses) pulled.ids[QStringLiteral("expenses")].insert(id);
-      }
-    }
-
-    const QStringList wallets = idsIn(kWallets);
-    QStringList parents = idsIn(QStringLiteral("khatas")) + idsIn(QStringLiteral("parties"));
-    for (const LegSourceKind& kind : legSourceKinds()) {
-      QSet<QString> ids = pulled.ids[kind.table];
-      if (!parents.isEmpty())
-        for (const QString& sql : kind.parents)
-          for (const QString& id : idsOf(db, sql, parents)) ids.insert(id);
-      if (!wallets.isEmpty()) {
-        // A wallet pulled in the trash: the records with a live leg on it.
-        const QString onWallets = QStringLiteral(
-                                      "SELECT DISTINCT t.source_id FROM wallet_transactions t JOIN wallets w ON w.id = t.wallet_id "
-                                      "WHERE w.deleted_at IS NOT NULL AND t.deleted_at IS NULL AND t.source = '") +
-                                  kind.source + QStringLiteral("' AND t.source_id IS NOT NULL AND w.id IN (%1)");
-        for (const QString& id : idsOf(db, onWallets, wallets)) ids.insert(id);
-      }
-      QStringList ordered(ids.begin(), ids.end());
-      std::sort(ordered.begin(), ordered.end());
-      for (const QString& id : ordered)
-        if (reconcileLegs(db, kind, id, actorUserId)) wrote << kLegs << kWallets;
-    }
-
-    // Each record's set of rows, and the stock those rows move.
-    QSet<QString> productsMoved;
-    for (int k = 0; k < derivedSetKinds().size(); ++k) {
-      const DerivedSetKind& kind = derivedSetKinds()[k];
-      QSet<QString> parentsOf = pulled.sets.value(k);
-      for (const QString& id : held)
-        if (pulled.ids.value(kind.parentTable).contains(id)) parentsOf.insert(id);
-      const QSet<QString> moved = pulled.moved.value(k);
-      if (!moved.isEmpty())
-        for (const QString& id : idsOf(db, QStringLiteral("SELECT DISTINCT \"%1\" FROM \"%2\" WHERE \"%1\" IS NOT NULL AND id IN (%3)")
-                                               .arg(kind.parentColumn, kind.table, QStringLiteral("%1")),
-                                       QStringList(moved.begin(), moved.end())))
-          parentsOf.insert(id);
-      QStringList ordered(parentsOf.begin(), parentsOf.end());
-      std::sort(ordered.begin(), ordered.end());
-      for (const QString& id : ordered) wrote += reconcileSet(db, kind, id, actorUserId, productsMoved);
-    }
-    if (!productsMoved.isEmpty()) {
-      const QStringList ids(productsMoved.begin(), productsMoved.end());
-      Phase5Queries q(db);
-      q.rebuildStockCaches(ids);
-      q.reconcileLotStates(ids);
-      wrote << QStringLiteral("products");
-    }
-  });
-  QStringList out(wrote.begin(), wrote.end());
-  std::sort(out.begin(), out.end());
-  return out;
+Pulled takePulled(const AppDb& db) {
+  QMutexLocker lock(&pulledLock);
+  return pulledByDb().take(&db);
 }
+
+bool anyPulled(const AppDb& db) {
+  QMutexLocker lock(&pulledLock);
+  const auto it = pulledByDb().constFind(&db);
+  return it != pulledByDb().constEnd() && !it->empty();
+}
+
+bool reconcileEnabled() { return enabledFlag; }
+
+bool holdTrash(AppDb& db, const QString& table, const QString& id) {
+  if (table == QLatin1String("parties")) return sync::holdTrash<db::PartiesTable>(db, table, id);
+  if (table == QLatin1String("khatas")) return sync::holdTrash<db::KhatasTable>(db, table, id);
+  if (table == QLatin1String("entries")) return sync::holdTrash<db::EntriesTable>(db, table, id);
+  if (table == QLatin1String("loan_txns")) return sync::holdTrash<db::LoanTxnsTable>(db, table, id);
+  if (table == QLatin1String("employee_txns")) return sync::holdTrash<db::EmployeeTxnsTable>(db, table, id);
+  if (table == QLatin1String("supplier_purchases")) return sync::holdTrash<db::SupplierPurchasesTable>(db, table, id);
+  if (table == QLatin1String("loan_people")) return sync::holdTrash<db::LoanPeopleTable>(db, table, id);
+  if (table == QLatin1String("products")) return sync::holdTrash<db::ProductsTable>(db, table, id);
+  if (table == QLatin1String("product_variants")) return sync::holdTrash<db::ProductVariantsTable>(db, table, id);
+  return false;
+}
+
+QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const QStringList& ids, bool underParents) {
+  return sync::followTrashedParents(db, kind, ids, underParents);
+}
+
+QStringList followPayLines(AppDb& db, const QStringList& lines) { return sync::followPayLines(db, lines); }
+
+bool reconcileLegs(AppDb& db, const LegSourceKind& kind, const QString& id, const QString& actor) {
+  return sync::reconcileLegs(db, kind, id, actor);
+}
+
+QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString& parentId, const QString& actor,
+                           QSet<QString>& productsMoved) {
+  return sync::reconcileSet(db, kind, parentId, actor, productsMoved);
+}
+
+}  // namespace meet
 
 }  // namespace qirvane::sync

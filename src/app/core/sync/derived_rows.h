@@ -18,8 +18,11 @@
 // stays). Only a restore brings a trashed record back. A row written under a parent in
 // the trash goes there with it.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 #include "core/util/payload.h"
 
@@ -80,9 +83,32 @@ void forgetPulledRows(const AppDb& db);
 // leaves it as it was.
 quint64 pulledPagesNoted(const AppDb& db);
 
-// Reconciles every record noted since the last call, in one transaction on the UI
-// connection. Answers the tables it wrote (empty when nothing needed a change).
+// The meeting runs in short steps, each its own transaction on the UI connection, with
+// the event loop turning between them. Its first step writes what the pulls noted into
+// the file (`derived_rows_pending`), each step after it reconciles the records of one
+// step of the rule above (the trash held, the rows that follow a trashed parent, the legs,
+// the sets, the stock of the products moved) that a few milliseconds allow, and takes
+// them off the list in the same transaction; each record is read inside the step that
+// writes it, so a user's write between two steps is seen by the next. A meeting cut off
+// between two steps (the device closed, the program ended) goes on where it stopped at
+// the next pull; what the pulls noted meanwhile waits for the meeting after it.
+//
+// Runs one step. Answers whether another is left; once the meeting ends, the tables it
+// wrote (in every step, by this run or one cut off before) are added to wrote.
+bool stepDerivedRows(AppDb& db, const QString& actorUserId, QSet<QString>& wrote);
+// Runs every step at once. Answers the tables written (empty when nothing needed a change).
 QStringList reconcileDerivedRows(AppDb& db, const QString& actorUserId);
+// Whether a meeting is under way on the file (one cut off before included).
+bool derivedRowsMeetingUnderWay(AppDb& db);
+// Drops a meeting under way and what was noted (a first pull: the books come whole).
+void dropDerivedRowsMeeting(AppDb& db);
+
+// For a test: each step reconciles at most this many records (0: as many as a few
+// milliseconds allow), and, when set, the sync engine asks keepMeeting after each step
+// that left more whether to go on (false: the pass stops there, as if the device closed).
+void setDerivedRowsStepRecords(int records);
+void setDerivedRowsStepObserver(std::function<bool()> keepMeeting);
+bool keepDerivedRowsMeeting();
 
 // Switches the reconcile off (for a test that shows what it mends).
 void setDerivedReconcileEnabled(bool enabled);

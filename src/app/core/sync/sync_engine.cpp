@@ -401,15 +401,24 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
   // The rows the push's answers brought back hold the derived rows of their versions
   // that won, as after a pull (a pull under way does it for them at its end; before the
   // file's first pull there is nothing to meet).
+  // In short steps, as after a pull; a pull that starts meanwhile takes the rest over.
   if (self && !pullFlight_ && sync::pulledPagesNoted(db_) != notedBefore && db_.cursorFor(QStringLiteral("entries"))) {
     const auto session = client_.currentSession();
-    if (session && !session->user.id.isEmpty())
+    const QString userId = session ? session->user.id : QString();
+    QSet<QString> met;
+    while (!userId.isEmpty()) {
+      bool more = false;
       guarded(r, QStringLiteral("derived rows"), [&] {
         const auto held = heldChanges();
         const auto into = held ? held->divert() : std::nullopt;
         const OutboxTx::ProgramSteps program(db_);
-        sync::reconcileDerivedRows(db_, session->user.id);
+        more = sync::stepDerivedRows(db_, userId, met);
       });
+      if (!more || !sync::keepDerivedRowsMeeting()) break;
+      auto turn = sync::yieldTurn();
+      co_await turn;
+      if (!self || pullFlight_) break;
+    }
   }
   // With a pull under way its pass rebuilds them (and lets the hold go at its end).
   if (self && own && !pullFlight_ && !recomputePending().isEmpty()) {

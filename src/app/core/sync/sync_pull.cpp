@@ -415,24 +415,69 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
 
   // Each record pulled holds the derived rows of its version that won, before the
   // rebuilds count them (a first pull brings the books whole).
+  // In short steps with the event loop turning between them; one cut off before (the
+  // program ended between two steps) goes on here.
   if (firstPull) {
-    sync::forgetPulledRows(db_);
+    diverted([&] { guarded(report, QStringLiteral("derived rows"), [&] { sync::dropDerivedRowsMeeting(db_); }); });
   } else if (passUserId_) {
-    diverted([&] {
-      guarded(report, QStringLiteral("derived rows"), [&] {
-        // The program's own step: it writes under rows the pull trashed.
-        const OutboxTx::ProgramSteps program(db_);
-        for (const QString& t : sync::reconcileDerivedRows(db_, *passUserId_)) pass.changed.insert(t);
+    QSet<QString> met;
+    for (;;) {
+      bool more = false;
+      diverted([&] {
+        guarded(report, QStringLiteral("derived rows"), [&] {
+          // The program's own step: it writes under rows the pull trashed.
+          const OutboxTx::ProgramSteps program(db_);
+          more = sync::stepDerivedRows(db_, *passUserId_, met);
+        });
       });
-    });
+      if (!more || !sync::keepDerivedRowsMeeting()) break;
+      auto turn = sync::yieldTurn();
+      co_await turn;
+      if (!self) {
+        resetter.owns = false;
+        co_return report;
+      }
+      // The books were restored meanwhile: the rest waits for a pull of the new ones.
+      if (pass.epoch != restoreEpoch_) break;
+    }
+    for (const QString& t : std::as_const(met)) pass.changed.insert(t);
   }
-  // Numbers two devices gave alike while apart: the later row takes the next one.
+  // Numbers two devices gave alike while apart: the later row takes the next one. The
+  // read of every row that finds them runs on a read connection (here where none may run,
+  // as the database closes); the renumbering reads the rows of those found again.
   if (passUserId_ && sync::anyChanged(pass.changed, {"khatas", "products"})) {
-    diverted([&] {
-      guarded(report, QStringLiteral("unique numbers"), [&] {
-        for (const QString& t : sync::renumberSharedNumbers(db_, *passUserId_)) pass.changed.insert(t);
+    auto shared = std::make_shared<std::optional<QList<sync::SharedNumber>>>();
+    try {
+      auto read = db_.runBackgroundRead([shared, owner = *passUserId_](sqlite::Connection& c, const LongJobControl&) {
+        *shared = sync::sharedNumbers(c, owner);
       });
-    });
+      co_await read;
+    } catch (...) {
+      shared->reset();
+    }
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+    if (!*shared)
+      diverted([&] { guarded(report, QStringLiteral("unique numbers"), [&] { *shared = sync::sharedNumbers(db_.connection(), *passUserId_); }); });
+    // Each number in a turn of its own.
+    const QList<sync::SharedNumber> found = shared->value_or(QList<sync::SharedNumber>{});
+    for (qsizetype i = 0; i < found.size(); ++i) {
+      if (i > 0) {
+        auto turn = sync::yieldTurn();
+        co_await turn;
+        if (!self) {
+          resetter.owns = false;
+          co_return report;
+        }
+      }
+      diverted([&] {
+        guarded(report, QStringLiteral("unique numbers"), [&] {
+          for (const QString& t : sync::renumberSharedNumber(db_, *passUserId_, found[i])) pass.changed.insert(t);
+        });
+      });
+    }
   }
 
   const qsizetype errorsBefore = report.errors.size();

@@ -34,35 +34,10 @@ struct Later {
   qint64 updatedAt = 0;
 };
 
-// Every live row that shares its number with an earlier live row of its series, earliest first.
-QList<Later> laterTwins(AppDb& db, const NumberKind& k, const QString& owner) {
-  // The groups first (one pass over the table), then their rows.
-  const QString groups =
-      QStringLiteral(
-          "SELECT r.business_id, r.%1, UPPER(r.%2), UPPER(r.%3) FROM %4 r JOIN businesses b ON b.id = r.business_id AND b.owner_id = ? "
-          "WHERE r.deleted_at IS NULL AND r.%1 > 0 GROUP BY r.business_id, r.%1, UPPER(r.%2), UPPER(r.%3) HAVING COUNT(*) > 1")
-          .arg(k.number, k.prefix, k.suffix, k.table);
-  struct Group {
-    QString businessId;
-    qint64 number;
-    std::optional<QString> prefix, suffix;
-  };
-  const QList<Group> found = query::queryMapped<Group>(
-      db.connection(), groups, [](const sqlite::Statement& s) { return Group{s.text(0), s.i64(1), s.optText(2), s.optText(3)}; }, owner);
-  QList<Later> out;
-  for (const Group& g : found) {
-    const QString rows = QStringLiteral(
-                             "SELECT id, %1, %2, updated_at FROM %3 WHERE business_id = ? AND deleted_at IS NULL AND %4 = ? "
-                             "AND ((%1 IS NULL AND ? IS NULL) OR UPPER(%1) = ?) AND ((%2 IS NULL AND ? IS NULL) OR UPPER(%2) = ?) "
-                             "ORDER BY created_at, id")
-                             .arg(k.prefix, k.suffix, k.table, k.number);
-    const QList<Later> twins = query::queryMapped<Later>(
-        db.connection(), rows,
-        [&](const sqlite::Statement& s) { return Later{s.text(0), g.businessId, g.number, s.optText(1), s.optText(2), s.i64(3)}; },
-        g.businessId, g.number, g.prefix, g.prefix, g.suffix, g.suffix);
-    for (qsizetype i = 1; i < twins.size(); ++i) out << twins[i];
-  }
-  return out;
+const NumberKind* kindOf(const QString& table) {
+  for (const NumberKind& k : numberKinds())
+    if (k.table == table) return &k;
+  return nullptr;
 }
 
 // The next number of the row's series: the highest taken (trashed rows too), plus one.
@@ -114,14 +89,49 @@ void renumber(AppDb& db, const NumberKind& k, const Later& r, qint64 to, const Q
 
 }  // namespace
 
+QList<SharedNumber> sharedNumbers(sqlite::Connection& c, const QString& ownerUserId) {
+  QList<SharedNumber> out;
+  for (const NumberKind& k : numberKinds()) {
+    const QString groups =
+        QStringLiteral(
+            "SELECT r.business_id, r.%1, UPPER(r.%2), UPPER(r.%3) FROM %4 r JOIN businesses b ON b.id = r.business_id AND b.owner_id = ? "
+            "WHERE r.deleted_at IS NULL AND r.%1 > 0 GROUP BY r.business_id, r.%1, UPPER(r.%2), UPPER(r.%3) HAVING COUNT(*) > 1 "
+            "ORDER BY r.business_id, r.%1, UPPER(r.%2), UPPER(r.%3)")
+            .arg(k.number, k.prefix, k.suffix, k.table);
+    out += query::queryMapped<SharedNumber>(
+        c, groups, [&](const sqlite::Statement& s) { return SharedNumber{k.table, s.text(0), s.i64(1), s.optText(2), s.optText(3)}; },
+        ownerUserId);
+  }
+  return out;
+}
+
+QStringList renumberSharedNumber(AppDb& db, const QString& actorUserId, const SharedNumber& g) {
+  QStringList wrote;
+  const NumberKind* k = kindOf(g.table);
+  if (!k) return wrote;
+  db.transaction([&] {
+    // The live rows of the number as they stand now, earliest first.
+    const QString rows = QStringLiteral(
+                             "SELECT id, %1, %2, updated_at FROM %3 WHERE business_id = ? AND deleted_at IS NULL AND %4 = ? "
+                             "AND ((%1 IS NULL AND ? IS NULL) OR UPPER(%1) = ?) AND ((%2 IS NULL AND ? IS NULL) OR UPPER(%2) = ?) "
+                             "ORDER BY created_at, id")
+                             .arg(k->prefix, k->suffix, k->table, k->number);
+    const QList<Later> twins = query::queryMapped<Later>(
+        db.connection(), rows,
+        [&](const sqlite::Statement& s) { return Later{s.text(0), g.businessId, g.number, s.optText(1), s.optText(2), s.i64(3)}; },
+        g.businessId, g.number, g.prefix, g.prefix, g.suffix, g.suffix);
+    for (qsizetype i = 1; i < twins.size(); ++i) {
+      renumber(db, *k, twins[i], nextFree(db, *k, twins[i]), actorUserId);
+      wrote = {k->table, QStringLiteral("edit_logs")};
+    }
+  });
+  return wrote;
+}
+
 QStringList renumberSharedNumbers(AppDb& db, const QString& actorUserId) {
   QStringList wrote;
   db.transaction([&] {
-    for (const NumberKind& k : numberKinds()) {
-      const QList<Later> later = laterTwins(db, k, actorUserId);
-      for (const Later& r : later) renumber(db, k, r, nextFree(db, k, r), actorUserId);
-      if (!later.isEmpty()) wrote << k.table << QStringLiteral("edit_logs");
-    }
+    for (const SharedNumber& g : sharedNumbers(db.connection(), actorUserId)) wrote += renumberSharedNumber(db, actorUserId, g);
   });
   wrote.removeDuplicates();
   return wrote;

@@ -9,17 +9,40 @@
 // copies that two devices push agree. Only a device of the business's owner writes it
 // (another's write would be refused); a staff device waits for the owner's. A row without
 // a number (0, or none) shares nothing.
+//
+// Finding the shared numbers reads every row of both tables: that read runs off the UI
+// thread (sharedNumbers on a read connection); each number found is renumbered in a
+// transaction of its own on the UI connection, which reads its rows again, so a number a
+// write made unique meanwhile is left alone.
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace qirvane {
 
 class AppDb;
 
+namespace sqlite {
+class Connection;
+}
+
 namespace sync {
 
-// Renumbers every later live row of a shared number, in one transaction on the UI
-// connection. Answers the tables it wrote (empty when every number was unique).
+// A number that two live rows of one series share.
+struct SharedNumber {
+  QString table, businessId;
+  qint64 number = 0;
+  std::optional<QString> prefix, suffix;  // as the series compares them (upper case)
+};
+// The numbers the businesses of the owner's rows share, in the order they are settled.
+QList<SharedNumber> sharedNumbers(sqlite::Connection& c, const QString& ownerUserId);
+
+// Renumbers every later live row of the number that still shares it, in one transaction
+// on the UI connection (a turn of its own). Answers the tables it wrote (empty when none).
+QStringList renumberSharedNumber(AppDb& db, const QString& actorUserId, const SharedNumber& shared);
+// Every shared number at once, on the UI connection.
 QStringList renumberSharedNumbers(AppDb& db, const QString& actorUserId);
 
 }  // namespace sync
