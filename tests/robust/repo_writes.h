@@ -97,5 +97,6 @@ std::span<const WriteRow> moneyWriteRows();
 std::span<const WriteRow> engageWriteRows();
 std::span<const WriteRow> stockWriteRows();
 std::span<const WriteRow> accountWriteRows();
+std::span<const WriteRow> supplierWriteRows();
 
 }  // namespace qirvane::test

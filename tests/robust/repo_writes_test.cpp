@@ -44,7 +44,7 @@ using test::WriteRow;
 // Every row, from every area's list.
 std::vector<WriteRow> allRows() {
   std::vector<WriteRow> out;
-  for (const auto list : {test::ledgerWriteRows(), test::moneyWriteRows(), test::stockWriteRows(), test::engageWriteRows(), test::accountWriteRows()}) out.insert(out.end(), list.begin(), list.end());
+  for (const auto list : {test::ledgerWriteRows(), test::moneyWriteRows(), test::stockWriteRows(), test::supplierWriteRows(), test::engageWriteRows(), test::accountWriteRows()}) out.insert(out.end(), list.begin(), list.end());
   return out;
 }
 
@@ -516,13 +516,6 @@ const char* const kNotAUsersWrite[] = {
 // User writes whose rows are still to be written: each has its place here until it has its
 // row above, so that a new write cannot join them unseen.
 const char* const kRowsToWrite[] = {
-    "SupplierRepo::addCorrection", "SupplierRepo::addPayment", "SupplierRepo::addPurchase",
-    "SupplierRepo::addPurchaseWithPayment", "SupplierRepo::addSelfReminder", "SupplierRepo::changePurchaseSupplier",
-    "SupplierRepo::convertBareStockIn", "SupplierRepo::editCorrection", "SupplierRepo::editPayment",
-    "SupplierRepo::editPurchase", "SupplierRepo::restorePayment", "SupplierRepo::restorePurchase",
-    "SupplierRepo::restoreSupplierPerson", "SupplierRepo::setOpening", "SupplierRepo::trashCorrection",
-    "SupplierRepo::trashPayment", "SupplierRepo::trashPurchase", "SupplierRepo::trashPurchaseWithPayments",
-    "SupplierRepo::trashSupplierPerson",
 };
 
 TEST(EveryRepositoryWrite, HasARowInTheTable) {

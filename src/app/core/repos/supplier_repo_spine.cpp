@@ -280,9 +280,12 @@ void SupplierRepo::cascadeSpine(const QString& partyId, const QString& actorUser
 // ---- supplier to the trash and back ----
 
 bool SupplierRepo::trashSupplierPerson(const QString& partyId, const QString& actorUserId, PartyTrash& parties) {
-  if (!liveSupplier(partyId)) return false;
-  parties.moveToTrash(partyId, actorUserId);
-  return true;
+  // The supplier is read inside the action that trashes him.
+  return db_.asOneAction([&] {
+    if (!liveSupplier(partyId)) return false;
+    parties.moveToTrash(partyId, actorUserId);
+    return true;
+  });
 }
 
 bool SupplierRepo::restoreSupplierPerson(const QString& partyId, const QString& actorUserId, PartyTrash& parties) {
@@ -312,15 +315,17 @@ bool SupplierRepo::canSendReminders(const QString& businessId, const QString& us
 
 bool SupplierRepo::addSelfReminder(const QString& actorUserId, const QString& businessId, const QString& label,
                                    const QString& partyId, const QDateTime& dueAt) {
-  const auto party = liveSupplier(partyId);
-  if (!party || party->businessId() != businessId || !canSendReminders(businessId, actorUserId)) return false;
-  QString text = label.trimmed();
-  if (text.isEmpty())
-    text = party->name();
-  else if (!text.contains(party->name()))
-    text += QStringLiteral(" \u2014 ") + party->name();
-  const QString id = uuidV7();
-  db_.asOneAction([&] {
+  // The supplier the reminder names is read inside the action that writes it: one trashed
+  // or removed while the reminder sheet was open gets none.
+  return db_.asOneAction([&] {
+    const auto party = liveSupplier(partyId);
+    if (!party || party->businessId() != businessId || !canSendReminders(businessId, actorUserId)) return false;
+    QString text = label.trimmed();
+    if (text.isEmpty())
+      text = party->name();
+    else if (!text.contains(party->name()))
+      text += QStringLiteral(" \u2014 ") + party->name();
+    const QString id = uuidV7();
     const QDateTime at = money::nowSeconds();
     db::RemindersCompanion o;
     o.createdAt = at;
@@ -329,8 +334,8 @@ bool SupplierRepo::addSelfReminder(const QString& actorUserId, const QString& bu
     o.note = text;
     o.partyId = std::optional<QString>();
     OutboxTx(db_).insert<db::RemindersTable>(db::RemindersCompanion::insert(id, businessId, QStringLiteral("self"), dueAt, o));
+    return true;
   });
-  return true;
 }
 
 }  // namespace qirvane
