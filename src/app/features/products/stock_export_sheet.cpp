@@ -46,6 +46,7 @@
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/language_follow.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/product_board_logic.h"
 #include "features/common/stock/product_filter_page.h"
 #include "features/common/kit/product_page_aids.h"
@@ -571,9 +572,8 @@ void StockExportSheet::writeCfg(const std::function<void(pdf::PdfDocConfig&)>& u
     BusinessRepo(*d).setBusinessSettings(*biz, Payload(pdf::pdfDocsSettingsMerged(json, kDocType, next)));
   } catch (const std::exception& e) {
     // The switches show what the business holds, so a failed save shows the old value,
-    // and says so.
-    logLine("[products] ", QStringLiteral("stock paper setting not saved: %1").arg(QString::fromUtf8(e.what())));
-    showSnack(this, sxText("formSaveFailed", "Could not save. Please try again."), SnackOptions{.error = true});
+    // and says so: a refusal (the right gone, the business gone) in its own words.
+    showFailure(this, e, QStringLiteral("stock paper setting"), sxText("formSaveFailed", "Could not save. Please try again."));
     render();
     return;
   }
