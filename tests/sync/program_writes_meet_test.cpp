@@ -151,6 +151,10 @@ class ProgramWritesMeetTest : public TwoDevicesTest,
               0)
         << "a paid expense whose lines are not its amount";
     kept_figures::expectEveryFigureRecomputed(d.db->connection(), "after the meeting");
+    EXPECT_EQ(number(d, "SELECT COUNT(*) FROM (SELECT 1 FROM edit_logs WHERE action = 'create' GROUP BY table_name, row_id "
+                        "HAVING COUNT(*) > 1)"),
+              0)
+        << "a row whose making is in its history twice";
   }
 
   ScopedTimeZone zone{"Asia/Karachi"};

@@ -339,7 +339,8 @@ QString EmployeeRepo::createEmployee(const QString& actorUserId, const QString& 
              QStringLiteral("Employee ") + e.name, std::nullopt});
     Payload after;
     after.set("name", e.name).set("phone", e.phone);
-    out.writeEditLog({QStringLiteral("create"), actorUserId, businessId, id, QStringLiteral("employees"), std::nullopt, after});
+    out.writeEditLog({QStringLiteral("create"), actorUserId, businessId, id, QStringLiteral("employees"), std::nullopt, after,
+                      std::nullopt, madeLogIdFor(QStringLiteral("employees"), id)});
     if (e.openingPaisa != 0) {
       AddTxnArgs a;
       a.queueApproval = false;

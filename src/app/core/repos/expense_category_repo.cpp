@@ -153,7 +153,8 @@ std::optional<QString> ExpenseCategoryRepo::addSuggested(const QString& business
           ExpenseCategoriesCompanion::insert(id, businessId,
                                              {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .key = key,
                                               .icon = icon, .position = position}),
-          ChangeLog{actorUserId, businessId, std::nullopt, catName(key)});
+          ChangeLog{actorUserId, businessId, std::nullopt, catName(key), std::nullopt, std::nullopt,
+                    madeLogIdFor(kCatTable, id)});
     });
   } else if (row->deletedAt()) {
     restore(id, actorUserId);

@@ -298,7 +298,7 @@ std::optional<QString> ExpenseRepo::addDerived(const QString& id, const QString&
                                   {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .note = note,
                                    .categoryId = categoryId, .status = QStringLiteral("paid"), .paidAt = at,
                                    .paidBy = actorUserId, .employeeId = employeeId}),
-        ChangeLog{actorUserId, businessId, std::nullopt, after});
+        ChangeLog{actorUserId, businessId, std::nullopt, after, std::nullopt, std::nullopt, madeLogIdFor(kExpenses, id)});
     return id;
   });
 }

@@ -263,7 +263,7 @@ MaterializeResult RecurringExpenseRepo::materialize(const QString& businessId, c
                           QStringLiteral("expense"), id, t.amountPaisa(), day});
         result.created.append({t.amountPaisa(), id, t.label()});
         out.writeEditLog({QStringLiteral("create"), actorUserId, businessId, id, QStringLiteral("expenses"), std::nullopt,
-                          after});
+                          after, std::nullopt, madeLogIdFor(QStringLiteral("expenses"), id)});
       }
       RecurringExpensesCompanion c;
       c.id = t.id();

@@ -179,7 +179,7 @@ void OutboxTx::queued(const schema::TableDef& table, const QString& rowId, const
   queueOutbox(tableName, rowId, wireText);
   if (!log) return;
   writeEditLog({log->action.value_or(actionOf(int(kind))), log->actorUserId, log->businessId, rowId, tableName, log->before,
-                log->after, log->entryId});
+                log->after, log->entryId, log->id});
 }
 
 void OutboxTx::queueOutbox(const QString& table, const QString& rowId, const Payload& payload) {
@@ -191,9 +191,15 @@ void OutboxTx::queueOutbox(const QString& table, const QString& rowId, const QBy
   db_.insertOutboxRow(table, rowId, payloadJson, AppDb::currentOpGroup());
 }
 
+QString madeLogIdFor(const QString& tableName, const QString& rowId) {
+  return derivedId(QStringLiteral("edit-log-create"), tableName + QLatin1Char(':') + rowId);
+}
+
 void OutboxTx::writeEditLog(const EditLogArgs& a) {
   requireTransaction("an edit log");
-  const QString id = uuidV7();
+  const QString id = a.id.value_or(uuidV7());
+  if (a.id && query::scalar<qint64>(db_.connection(), QStringLiteral("SELECT COUNT(*) FROM edit_logs WHERE id = ?"), id) > 0)
+    return;
   const QDateTime at = now();
   const qint64 atSec = toUnixSeconds(at);
   db_.connection().run(QStringLiteral("INSERT INTO edit_logs (id, business_id, table_name, row_id, entry_id, actor_user_id, "

@@ -40,7 +40,15 @@ struct EditLogArgs {
   std::optional<Payload> before;
   std::optional<Payload> after;
   std::optional<QString> entryId;
+  // Given, the line's own id: a line the program writes alike on every device (the making
+  // of a row whose id is derived) takes one derived from what it records, so two devices
+  // that wrote it apart keep one line. A line of that id already here is not written again.
+  std::optional<QString> id;
 };
+
+// The id of the history line that records the making of a row: derived from the row, so
+// the line is one however many devices made the row.
+QString madeLogIdFor(const QString& tableName, const QString& rowId);
 
 // The edit-log line a row write records beside the row. The table and row id come
 // from the row; the action from the operation unless given ("update" for the loan
@@ -52,6 +60,7 @@ struct ChangeLog {
   std::optional<Payload> after;
   std::optional<QString> entryId;
   std::optional<QString> action;
+  std::optional<QString> id;  // the line's own id, as EditLogArgs::id
 };
 
 struct NotificationArgs {

@@ -139,7 +139,8 @@ QString WalletRepo::createWallet(const NewWallet& w) {
       after.set("name", w.name).set("kind", w.kind);
       if (w.providerName) after.set("provider_name", *w.providerName);
       after.set("opening_paisa", w.openingPaisa);
-      OutboxTx(db_).writeEditLog({QStringLiteral("create"), w.actorUserId, w.businessId, id, kWallets, std::nullopt, after});
+      OutboxTx(db_).writeEditLog(
+          {QStringLiteral("create"), w.actorUserId, w.businessId, id, kWallets, std::nullopt, after, std::nullopt, madeLogIdFor(kWallets, id)});
     }
   });
   return id;
