@@ -32,6 +32,7 @@ const std::map<std::string, std::string> kMeetingCases = {
     {"wallets", "a split edited here while one of its wallets is deleted there"},
     {"supplier_accounts", "a supplier's opening owed set there, the supplier trashed here"},
     {"products", "a product's price changed here, the product trashed there"},
+    {"product_variants", "a variant's price changed here, the variant trashed there"},
     {"loan_people", "a loan line written there for a person deleted here"},
 };
 
@@ -83,7 +84,6 @@ const std::map<std::string, Plain> kPlain = {
     {"payment_submissions", Plain::noLedger},
     {"product_folders", Plain::noMoney},
     {"product_rates", Plain::noLedger},
-    {"product_variants", Plain::noLedger},
     {"product_reports", Plain::noMoney},
     {"profiles", Plain::noMoney},
     {"profit_split_shares", Plain::madeOnce},

@@ -1,7 +1,9 @@
 // More rows of the meeting table (two_devices_meet_test.cpp runs them): a supplier
 // restored on both devices, a supplier's account written while the other device trashed
-// him, a loan line written under a person the other device deleted, and a product trashed
-// on one device while the other changes it.
+// him, a loan line written under a person the other device deleted, and a product or a
+// variant trashed on one device while the other changes it.
+#include "core/repos/variant_repo.h"
+
 #include "two_devices_meet.h"
 
 namespace qirvane::meet_test {
@@ -67,6 +69,18 @@ void priceProduct(Device& d, T& t, const QString& id) {
   ProductRepo(*d.db).updateProduct(u);
 }
 void trashProduct(Device& d, T& t, const QString& id) { ProductRepo(*d.db).moveToTrash(id, t.owner); }
+// A variant with no stock of its own, so that it may go to the trash.
+QString addVariant(T& t) {
+  const auto id = VariantRepo(*t.one.db).create(t.owner, std::nullopt, QStringLiteral("Small"), {}, 400, addProduct(t));
+  EXPECT_TRUE(id);
+  return id.value_or(QString());
+}
+void priceVariant(Device& d, T& t, const QString& id) {
+  VariantChange c;
+  c.pricePaisa = 450;
+  EXPECT_TRUE(VariantRepo(*d.db).update(id, t.owner, c));
+}
+void trashVariant(Device& d, T& t, const QString& id) { EXPECT_TRUE(VariantRepo(*d.db).trash(id, t.owner)); }
 
 // The supplier is back with everything his trash took: each bill, bill item, payment and
 // correction of his live, and his account.
@@ -136,6 +150,10 @@ std::vector<MeetCase> moreMeetCases() {
       {"a product trashed here, its price changed there", QStringLiteral("products"), addProduct,
        [](T& t, const QString& id) { trashProduct(t.one, t, id); }, [](T& t, const QString& id) { priceProduct(t.two, t, id); }, false, -1,
        kProductStaysTrashed},
+      {"a variant's price changed here, the variant trashed there", QStringLiteral("product_variants"), addVariant,
+       [](T& t, const QString& id) { priceVariant(t.one, t, id); }, [](T& t, const QString& id) { trashVariant(t.two, t, id); }, false},
+      {"a variant trashed here, its price changed there", QStringLiteral("product_variants"), addVariant,
+       [](T& t, const QString& id) { trashVariant(t.one, t, id); }, [](T& t, const QString& id) { priceVariant(t.two, t, id); }, false},
   };
 }
 
