@@ -237,6 +237,14 @@ TEST_P(MeetingStepsTest, AMeetingCutOffAfterItsFirstStepEndsOnTheNextStartWithTh
   d = device(name);
   sync::setDerivedRowsStepObserver({});
   ASSERT_TRUE(sync::derivedRowsMeetingUnderWay(*d.db));
+  // Its first pull after the start, with nothing new to bring, ends the meeting; once
+  // what it put back in the trash has gone up (its second sync), the device's own books
+  // are right before the other device meets anything again.
+  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
+  EXPECT_FALSE(sync::derivedRowsMeetingUnderWay(*d.db));
+  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
+  expectLegsFollowTheirRecords(d);
+  kept_figures::expectEveryFigureRecomputed(d.db->connection(), "after the meeting ended");
   expectSettledBooks();
   for (Device* dev : {&one, &two}) {
     SCOPED_TRACE(dev == &one ? "device one" : "device two");
