@@ -173,6 +173,17 @@ TEST_F(SettingsScreenTest, ProfitSwitchMergesIntoTheSettingsAndCurrencyKeepsTheP
   EXPECT_EQ(text(QStringLiteral("SELECT currency FROM businesses WHERE id = 'b1'")), QStringLiteral("AED"));
   EXPECT_EQ(text(QStringLiteral("SELECT phones_json FROM businesses WHERE id = 'b1'")), QStringLiteral("[\"0300 1234567\"]"));
   EXPECT_TRUE(text(settings).contains(QStringLiteral("\"whatsapp\":\"0301\"")));
+
+  // Another device renames the shop and changes its phone while the picker is open: the
+  // new currency is written over the profile as it stands then, not as it was read.
+  s->setCurrencyPicker([this](QString) -> QCoro::Task<std::optional<QString>> {
+    db->connection().run(QStringLiteral("UPDATE businesses SET name = 'Renamed there', phones_json = '[\"0333 7654321\"]' WHERE id = 'b1'"));
+    co_return QStringLiteral("USD");
+  });
+  await(s->pickCurrency());
+  EXPECT_EQ(text(QStringLiteral("SELECT currency FROM businesses WHERE id = 'b1'")), QStringLiteral("USD"));
+  EXPECT_EQ(text(QStringLiteral("SELECT name FROM businesses WHERE id = 'b1'")), QStringLiteral("Renamed there"));
+  EXPECT_EQ(text(QStringLiteral("SELECT phones_json FROM businesses WHERE id = 'b1'")), QStringLiteral("[\"0333 7654321\"]"));
 }
 
 TEST_F(SettingsScreenTest, CurrencySheetSearchesAndMarksTheCurrentCode) {

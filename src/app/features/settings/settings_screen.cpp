@@ -13,6 +13,7 @@
 #include "core/account/app_mode.h"
 #include "core/account/resume_session.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/currencies.h"
 #include "core/l10n/language_notifier.h"
@@ -624,19 +625,29 @@ QCoro::Task<> SettingsScreen::pickCurrency() {
   auto picking = pickCurrency_(shown.currency());
   const auto code = co_await picking;
   if (!code || !self || !container_ || *code == shown.currency()) co_return;
-  BusinessProfile p;
-  p.name = shown.name();
-  p.kind = shown.type();
-  p.address = shown.address();
-  p.taxNumber = shown.taxNumber();
-  p.email = shown.email();
-  p.phones = bizform::phonesOf(shown.phonesJson());
-  p.logoUrl = shown.logoUrl();
-  p.signatureUrl = shown.signatureUrl();
-  p.whatsapp = BusinessRepo::whatsappOf(shown);
-  p.currency = *code;
-  if (!runUserWrite(this, [&] { BusinessRepo(container_->read(dbProvider)).updateBusiness(shown.id(), p); },
-                    QStringLiteral("currency"))) {
+  const auto write = [&] {
+    AppDb& db = container_->read(dbProvider);
+    db.transaction([&] {
+      // The profile as it stands at the write: a name, phone or logo another device gave
+      // the business while the picker was open is kept; only the currency is the user's.
+      const std::optional<db::Business> stored =
+          query::queryOne<db::BusinessesTable>(db.connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"), shown.id());
+      const db::Business& b = stored ? *stored : shown;
+      BusinessProfile p;
+      p.name = b.name();
+      p.kind = b.type();
+      p.address = b.address();
+      p.taxNumber = b.taxNumber();
+      p.email = b.email();
+      p.phones = bizform::phonesOf(b.phonesJson());
+      p.logoUrl = b.logoUrl();
+      p.signatureUrl = b.signatureUrl();
+      p.whatsapp = BusinessRepo::whatsappOf(b);
+      p.currency = *code;
+      BusinessRepo(db).updateBusiness(shown.id(), p);
+    });
+  };
+  if (!runUserWrite(this, write, QStringLiteral("currency"))) {
     scheduleRender();
     co_return;
   }
