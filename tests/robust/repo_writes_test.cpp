@@ -30,6 +30,7 @@
 #include "core/db/query.h"
 #include "core/db/schema/registry.h"
 #include "core/db/schema/table_base.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/row_parents.h"
 
@@ -94,6 +95,18 @@ const schema::ColumnDef* columnChangedElsewhere(const schema::TableDef& t) {
   return nullptr;
 }
 
+// The figures the program keeps on a row of a table whose cached figures move under the
+// rights of the actions that move them (a wallet's balance, a product's stock), with the
+// stamps such a move sets: the write layer lets a change of these alone through as the
+// program's own step.
+bool isKeptFigure(std::string_view column) {
+  return column == "balance_paisa" || column == "stock_cached" || column == "updated_at" || column == "server_updated_at";
+}
+bool keepsFigures(const schema::TableDef& t) {
+  const TableRule* rule = writeRuleOf(QString::fromLatin1(t.sqlName));
+  return rule && rule->derived == TableWrite::CacheOnly;
+}
+
 class WriteRun {
  public:
   explicit WriteRun(AppDb& db) : db_(db) {}
@@ -107,6 +120,18 @@ class WriteRun {
     return query::scalar<QString>(db_.connection(), u"SELECT COALESCE(%1, '') FROM %2 WHERE id = ?"_s.arg(
                                                          QString::fromLatin1(c.sqlName), QString::fromLatin1(r.table->sqlName)),
                                   r.id);
+  }
+  // Each row of a table that keeps figures, as text without its kept figures.
+  std::map<QString, QString> withoutKeptFigures(const schema::TableDef& t) {
+    QStringList columns;
+    for (const schema::ColumnDef& c : t.columns)
+      if (!isKeptFigure(c.sqlName)) columns << u"quote(%1)"_s.arg(QString::fromLatin1(c.sqlName));
+    std::map<QString, QString> out;
+    const auto rows = query::queryMapped<std::pair<QString, QString>>(
+        db_.connection(), u"SELECT id, %1 FROM %2"_s.arg(columns.join(u" || '|' || "_s), QString::fromLatin1(t.sqlName)),
+        [](const sqlite::Statement& s) { return std::pair{s.text(0), s.text(1)}; });
+    for (const auto& [id, text] : rows) out[id] = text;
+    return out;
   }
   // Every row of the tables, as text: what "nothing written" compares.
   QString contents(const std::set<const schema::TableDef*>& tables) {
@@ -160,6 +185,9 @@ class WriteRun {
           [](const sqlite::Statement& s) { return std::pair{s.text(0), s.i64(1) != 0}; });
       for (const auto& [id, live] : rows) present[{t, id}] = live;
     }
+    std::map<const schema::TableDef*, std::map<QString, QString>> figuresBefore;
+    for (const schema::TableDef* t : schema::tables())
+      if (t->synced && t->column("id") && keepsFigures(*t)) figuresBefore[t] = withoutKeptFigures(*t);
     const qint64 last = count(u"SELECT COALESCE(MAX(rowid), 0) FROM outbox"_s);
     const qint64 lastLog = count(u"SELECT COALESCE(MAX(rowid), 0) FROM edit_logs"_s);
     const QString how = outcome(write);
@@ -171,7 +199,8 @@ class WriteRun {
     };
     // The rows the write acted on are those it recorded in the history; the rows the program
     // keeps beside them (legs, kept balances) are its own steps. A write that records no
-    // history acts on the rows it queued.
+    // history acts on the rows it queued, but for a row of which it moved only the figures
+    // the program keeps (a wallet's balance after a leg goes): that too is its own step.
     const auto since = [&](const QString& sql, qint64 after) {
       return query::queryMapped<std::pair<QString, QString>>(
           db_.connection(), sql, [](const sqlite::Statement& s) { return std::pair{s.text(0), s.text(1)}; }, after);
@@ -183,9 +212,18 @@ class WriteRun {
       if (const schema::TableDef* t = schema::findTable(table.toLatin1().constData())) touched.insert(t);
     }
     // Beside them, the rows it added: they hang on their parents as much as a logged row.
+    const bool recordsHistory = !written.empty();
+    const auto figuresOnly = [&](const schema::TableDef* t, const QString& id) {
+      const auto before = figuresBefore.find(t);
+      if (before == figuresBefore.end() || !before->second.contains(id)) return false;
+      const auto now = withoutKeptFigures(*t);
+      const auto after = now.find(id);
+      return after != now.end() && after->second == before->second.at(id);
+    };
     for (const auto& [table, id] : queuedRows) {
       const schema::TableDef* t = schema::findTable(table.toLatin1().constData());
-      if (written.empty() || (t && !present.contains({t, id}))) written.append({table, id});
+      const bool added = t && !present.contains({t, id});
+      if (added || (!recordsHistory && !figuresOnly(t, id))) written.append({table, id});
     }
     for (const auto& [table, id] : written) {
       const schema::TableDef* t = schema::findTable(table.toLatin1().constData());
