@@ -551,11 +551,6 @@ const char* const kNotAUsersWrite[] = {
     "WalletRepo::healRecordLegsForWallet",
 };
 
-// User writes whose rows are still to be written: each has its place here until it has its
-// row above, so that a new write cannot join them unseen.
-const char* const kRowsToWrite[] = {
-};
-
 TEST(EveryRepositoryWrite, HasARowInTheTable) {
   const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "../../src/app/core/repos";
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
@@ -565,7 +560,6 @@ TEST(EveryRepositoryWrite, HasARowInTheTable) {
   for (const WriteRow& r : allRows()) EXPECT_TRUE(named.insert(r.write).second) << r.write << " has two rows";
   for (const char* r : kReads) named.insert(r);
   for (const char* r : kNotAUsersWrite) named.insert(r);
-  for (const char* r : kRowsToWrite) EXPECT_TRUE(named.insert(r).second) << r << " has a row and is still listed as without one";
   for (const std::string& w : found) EXPECT_TRUE(named.contains(w)) << w << " is a public write with no row in the table";
   for (const std::string& n : named) EXPECT_TRUE(found.contains(n)) << n << " is named here but is no public method any more";
 }
