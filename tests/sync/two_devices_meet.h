@@ -64,6 +64,8 @@ struct MeetCase {
   // A count that must be one after the meeting (an edit's replacement, the one set of a
   // record's rows), when asked; ? is the record's id.
   const char* oneLive = nullptr;
+  // Done on device one once the devices have met, and synced, before the checks, when given.
+  std::function<void(class TwoDevicesMeetTest&, const QString&)> thenOnOne = nullptr;
 };
 
 class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInterface<Order> {

@@ -1,7 +1,8 @@
 // More rows of the meeting table (two_devices_meet_test.cpp runs them): a supplier
 // restored on both devices, a supplier's account written while the other device trashed
 // him, a loan line written under a person the other device deleted, and a product or a
-// variant trashed on one device while the other changes it.
+// variant trashed on one device while the other changes it, and a customer trashed in the
+// second a khata of his went to the trash on its own.
 #include "core/repos/variant_repo.h"
 
 #include "two_devices_meet.h"
@@ -82,6 +83,39 @@ void priceVariant(Device& d, T& t, const QString& id) {
 }
 void trashVariant(Device& d, T& t, const QString& id) { EXPECT_TRUE(VariantRepo(*d.db).trash(id, t.owner)); }
 
+// The clock held at one second, so that a khata's own trash and its party's trash fall in it.
+class HeldSecond : public Clock {
+ public:
+  explicit HeldSecond(qint64 s) : ms_(s * 1000) { Clock::setCurrent(this); }
+  ~HeldSecond() override { Clock::setCurrent(nullptr); }
+  qint64 nowMs() const override { return ms_; }
+
+ private:
+  qint64 ms_;
+};
+QString khataAloneOf(const QString& party) { return QStringLiteral("k-alone-%1").arg(party); }
+qint64 khataAloneTrashedAt(Device& d, const QString& party) {
+  return query::scalar<qint64>(d.db->connection(), QStringLiteral("SELECT deleted_at FROM khatas WHERE id = ?"), khataAloneOf(party));
+}
+// A customer with two khatas, each with a payment; one of them trashed on its own.
+QString addCustomerWithAKhataTrashedAlone(T& t) {
+  const QString id = t.addPartyWithPhone(t.one, QStringLiteral("customer"));
+  t.addKhataWithPayment(t.one, id);
+  t.one.db->transaction([&] {
+    auto k = db::KhatasCompanion::insert(khataAloneOf(id), t.biz, id);
+    k.khataNo = 200 + (++t.khatas);
+    OutboxTx(*t.one.db).insert<db::KhatasTable>(k);
+  });
+  t.addEntry(t.one, QStringLiteral("received"), 600, {{kMeetCash, 600}}, khataAloneOf(id));
+  EXPECT_EQ(KhataRepo(*t.one.db).moveToTrash(khataAloneOf(id), t.owner), LedgerResult::Written);
+  return id;
+}
+// The customer's trash in the second his khata went to the trash on its own.
+void trashPartyThatSecond(Device& d, T& t, const QString& id) {
+  HeldSecond held(khataAloneTrashedAt(d, id));
+  t.trashParty(d, id);
+}
+
 // The supplier is back with everything his trash took: each bill, bill item, payment and
 // correction of his live, and his account.
 const char* const kSupplierBackWithItsRecords =
@@ -101,6 +135,13 @@ const char* const kAccountWithItsSupplier =
     "AND a.deleted_at IS p.deleted_at";
 const char* const kNothingLiveUnderThePerson =
     "SELECT COUNT(*) = 0 FROM loan_txns t JOIN loan_people p ON p.id = t.loan_person_id WHERE p.id = ?1 AND t.deleted_at IS NOT p.deleted_at";
+// The customer is back with the khata his trash took and its payment; the khata trashed
+// on its own before stays in the trash.
+const char* const kBackWithWhatHisTrashTook =
+    "SELECT (SELECT COUNT(*) FROM parties WHERE id = ?1 AND deleted_at IS NULL) = 1 AND "
+    "(SELECT COUNT(*) FROM khatas WHERE id = 'k-of-' || ?1 AND deleted_at IS NULL) = 1 AND "
+    "(SELECT COUNT(*) FROM entries WHERE khata_id = 'k-of-' || ?1 AND deleted_at IS NULL) = 1 AND "
+    "(SELECT COUNT(*) FROM khatas WHERE id = 'k-alone-' || ?1 AND deleted_at IS NOT NULL) = 1";
 // The product stays in the trash with its stock movements' figures as they were.
 const char* const kProductStaysTrashed = "SELECT COUNT(*) FROM products WHERE id = ? AND deleted_at IS NOT NULL";
 
@@ -154,6 +195,19 @@ std::vector<MeetCase> moreMeetCases() {
        [](T& t, const QString& id) { priceVariant(t.one, t, id); }, [](T& t, const QString& id) { trashVariant(t.two, t, id); }, false},
       {"a variant trashed here, its price changed there", QStringLiteral("product_variants"), addVariant,
        [](T& t, const QString& id) { trashVariant(t.one, t, id); }, [](T& t, const QString& id) { priceVariant(t.two, t, id); }, false},
+
+      // A customer trashed on one device in the second one of his khatas went to the trash
+      // on its own, renamed on the other: the trash holds, and his restore brings back the
+      // khata his trash took and not the other.
+      {"a customer trashed here as a khata of his was trashed alone, renamed there", QStringLiteral("parties"),
+       addCustomerWithAKhataTrashedAlone, [](T& t, const QString& id) { trashPartyThatSecond(t.one, t, id); },
+       [](T& t, const QString& id) { t.editParty(t.two, id, QStringLiteral("Two"), {QStringLiteral("03002222222"), QStringLiteral("03003333333")}); },
+       true, -1, kBackWithWhatHisTrashTook, [](T& t, const QString& id) { t.restoreParty(t.one, id); }},
+      {"a customer renamed here, trashed there as a khata of his was trashed alone", QStringLiteral("parties"),
+       addCustomerWithAKhataTrashedAlone,
+       [](T& t, const QString& id) { t.editParty(t.one, id, QStringLiteral("One"), {QStringLiteral("03001111111")}); },
+       [](T& t, const QString& id) { trashPartyThatSecond(t.two, t, id); }, true, -1, kBackWithWhatHisTrashTook,
+       [](T& t, const QString& id) { t.restoreParty(t.one, id); }},
   };
 }
 

@@ -348,6 +348,10 @@ TEST_P(MeetTable, EveryRecordHoldsTheLegsOfTheVersionThatWon) {
     const QString id = c.made(*this);
     converge();
     meet([&] { c.onOne(*this, id); }, [&] { c.onTwo(*this, id); });
+    if (c.thenOnOne) {
+      c.thenOnOne(*this, id);
+      converge();
+    }
     for (Device* d : {&one, &two}) {
       SCOPED_TRACE(d == &one ? "device one" : "device two");
       if (c.liveAfter) {

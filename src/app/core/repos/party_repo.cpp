@@ -217,6 +217,9 @@ LedgerResult PartyRepo::setDeleted(const QString& partyId, const QString& actor,
     if (writeLog) {
       Payload after;
       after.set("kind", party->kind()).set("name", party->name()).set("balance_paisa", party->balancePaisa());
+      // The stamp this trash gave the party and what it took: a device that holds the trash
+      // against another's edit gives the party that one, whatever khata went alone near it.
+      if (trashing) after.set("trashed_at", toUnixSeconds(stamp));
       tx.writeEditLog({trashing ? QStringLiteral("delete") : QStringLiteral("restore"), actor, party->businessId(), partyId,
                        kPartyTable, std::nullopt, after});
     }

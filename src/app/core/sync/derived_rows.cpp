@@ -101,15 +101,18 @@ bool holdTrash(AppDb& db, const QString& table, const QString& id) {
   bool trashLast = false;
   qint64 at = 0;
   QString by;
+  std::optional<qint64> stamped;  // the stamp the trash gave, as its line records it
   withRows(
       db,
-      QStringLiteral("SELECT action, at, actor_user_id FROM edit_logs WHERE table_name = ? AND row_id = ? AND action IN ('delete', 'restore') "
+      QStringLiteral("SELECT action, at, actor_user_id, CASE WHEN json_valid(after_json) THEN json_extract(after_json, '$.trashed_at') END "
+                     "FROM edit_logs WHERE table_name = ? AND row_id = ? AND action IN ('delete', 'restore') "
                      "ORDER BY at DESC, id DESC LIMIT 1"),
       [&](sqlite::Statement& s) {
         if (!s.step()) return;
         trashLast = s.text(0) == QLatin1String("delete");
         at = s.i64(1);
         by = s.text(2);
+        if (!s.isNull(3)) stamped = s.i64(3);
       },
       table, id);
   if (!trashLast) return false;
@@ -118,8 +121,9 @@ bool holdTrash(AppDb& db, const QString& table, const QString& id) {
   c.updatedAt = fromUnixSeconds(at);
   if (table == QLatin1String("parties")) {
     // A party's trash took its khatas (and a supplier's records) under a stamp of its
-    // own, which its restore looks for: the one of theirs nearest the history's time.
-    const auto taken = query::scalarOpt<qint64>(
+    // own, which its restore looks for: the one its line records, or, on a line written
+    // before lines recorded it, the one of theirs nearest the history's time.
+    const auto taken = stamped ? stamped : query::scalarOpt<qint64>(
         db.connection(),
         QStringLiteral("SELECT s FROM (SELECT deleted_at s FROM khatas WHERE party_id = ?1 UNION ALL SELECT deleted_at FROM supplier_purchases "
                        "WHERE supplier_party_id = ?1 UNION ALL SELECT deleted_at FROM supplier_payments WHERE supplier_party_id = ?1) "
