@@ -500,6 +500,53 @@ TEST_F(EmployeeDetailTest, LeavingTakesTheLoginOnlyInTheOwnersView) {
   ASSERT_TRUE(answer(false));
 }
 
+// The login ended at the backend but the rows here refused: the login is switched on again,
+// both rows stay as they were and the refusal is shown, not "Done".
+TEST_F(EmployeeDetailTest, ARefusedLeaveSwitchesHisLoginBackOn) {
+  const struct {
+    const char* name;
+    const char* table;
+  } cases[] = {{"his row refused", "employees"}, {"his member row refused", "business_members"}};
+  hire("e1", "Bilal", QString("u7"));
+  db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, is_active, created_at, updated_at) "
+                                      "VALUES ('m7', 'biz', 'u7', 'employee', 1, 1, 1)"));
+  test::FakeBackendClient backend;
+  QList<Payload> calls;
+  backend.setFunction(QStringLiteral("employee-auth"), [&calls](const Payload& body) {
+    calls << body;
+    return Payload();
+  });
+  setBackendClient(&backend);
+  struct Unset {
+    ~Unset() { setBackendClient(nullptr); }
+  } unset;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    db->connection().run(QStringLiteral("CREATE TRIGGER refuse_leave BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'disk is full'); END")
+                             .arg(QString::fromLatin1(c.table)));
+    auto page = open("e1");
+    spawn(EmployeeDetailScreen::leftJob(page.get()), page.get(), "t");
+    ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+    ASSERT_TRUE(answer(true));
+    const auto shown = [&] {
+      SnackBar* bar = SnackBarHost::of(page->window())->current();
+      return bar ? bar->message() : QString();
+    };
+    ASSERT_TRUE(test::waitFor([&] { return !shown().isEmpty(); }));
+    EXPECT_EQ(shown(), "Something went wrong");
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].str("action"), "deactivate");
+    EXPECT_EQ(calls[1].str("action"), "reactivate");
+    EXPECT_EQ(calls[1].str("userId"), "u7");
+    EXPECT_EQ(text("SELECT status FROM employees WHERE id = 'e1'"), "active");
+    EXPECT_EQ(text("SELECT user_id FROM employees WHERE id = 'e1'"), "u7");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM business_members WHERE id = 'm7' AND deleted_at IS NULL AND is_active = 1"), 1);
+    SnackBarHost::of(page->window())->hideCurrent();
+    db->connection().run(QStringLiteral("DROP TRIGGER refuse_leave"));
+  }
+}
+
 TEST_F(EmployeeDetailTest, MenuByRightsAndDeleteClosesWithHisRecords) {
   hire("e1", "Bilal");
   add("e1", EmployeeTxnKind::advance, 500);

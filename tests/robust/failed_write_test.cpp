@@ -807,7 +807,8 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          ASSERT_TRUE(answer(true));
          ASSERT_TRUE(waitOn(form, [&] { return !errorSnack().isEmpty(); }));
          EXPECT_EQ(stack->top(), form);
-         EXPECT_FALSE(form->state().busy) << "the account's actions can be used again";
+         // Busy while his login is switched on again at the backend, then free.
+         EXPECT_TRUE(waitOn(form, [&] { return !form->state().busy; })) << "the account's actions can be used again";
          EXPECT_FALSE(form->left());
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM business_members WHERE id = 'm-del' AND deleted_at IS NULL AND is_active = 1"_s), 1);
        }},

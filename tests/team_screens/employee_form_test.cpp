@@ -214,6 +214,28 @@ TEST_F(EmployeeFormTest, DeletingAMemberEndsHisLoginFirstOrWritesNothing) {
   }
 }
 
+// His login ended at the backend but the member row here refused: the login is switched on
+// again, the row stays live and the refusal is shown; the form stays open.
+TEST_F(EmployeeFormTest, ARefusedDeleteSwitchesHisLoginBackOn) {
+  member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
+  reply = [](const Payload&) { return Payload(); };
+  db->connection().run(
+      QStringLiteral("CREATE TRIGGER refuse_delete BEFORE UPDATE ON business_members BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  auto* f = open(QStringLiteral("m1"));
+  f->deleteForever();
+  settle();
+  ASSERT_TRUE(answer(true));
+  ASSERT_TRUE(until([&] { return !snack().isEmpty(); }));
+  EXPECT_EQ(snack(), "Something went wrong");
+  ASSERT_TRUE(until([&] { return requests.size() == 2; }));
+  EXPECT_EQ(requests[0].str("action"), "deactivate");
+  EXPECT_EQ(requests[1].str("action"), "reactivate");
+  EXPECT_EQ(requests[1].str("userId"), "u-a");
+  EXPECT_FALSE(stored(QStringLiteral("m1")).deletedAt().has_value());
+  EXPECT_FALSE(f->left());
+  EXPECT_TRUE(until([&] { return !f->state().busy; }));
+}
+
 TEST_F(EmployeeFormTest, LookedUpLoginShowsTheUserNameButNeverAPassword) {
   member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
   reply = [](const Payload&) {

@@ -291,12 +291,34 @@ QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self)
     left.status = QStringLiteral("left");
     left.leftAt = std::optional<QDateTime>(employee.leftAt() ? *employee.leftAt() : Clock::current().now());
     if (removeLogin) left.userId = std::optional<QString>();
-    const WriteResult w = c.read(employeeRepoProvider).updateEmployee(emp_ui::actor(), left, employee);
-    if (!w.ok()) {
-      if (self) showRefusal(self, w);
+    // His row and his member row change together. When this device refuses them (a full
+    // disk, a refusing trigger) his login, ended above, is switched on again if it was on:
+    // he stays as he was on both sides and the refusal is what the owner sees.
+    std::optional<WriteResult> w;
+    std::exception_ptr refused;
+    try {
+      w = c.read(dbProvider).asOneAction([&] {
+        const WriteResult r = c.read(employeeRepoProvider).updateEmployee(emp_ui::actor(), left, employee);
+        if (r.ok() && removeLogin) c.read(teamRepoProvider).deleteEmployee(emp_ui::actor(), *member);
+        return r;
+      });
+    } catch (const std::exception&) {
+      refused = std::current_exception();
+    }
+    if (refused || !w->ok()) {
+      if (removeLogin && member->isActive()) {
+        try {
+          auto back = c.read(employeeLoginServiceProvider).reactivate(employee.businessId(), *employee.userId());
+          (void)co_await back;
+        } catch (const std::exception& e) {
+          qWarning("employee left: his login could not be switched on again: %s", e.what());
+        }
+      }
+      if (!self) co_return;
+      if (refused) std::rethrow_exception(refused);
+      showRefusal(self, *w);
       co_return;
     }
-    if (removeLogin) c.read(teamRepoProvider).deleteEmployee(emp_ui::actor(), *member);
     requestSync(c, self);
     if (self) showSnack(self, s[Txt::done]);
   } catch (const std::exception& e) {

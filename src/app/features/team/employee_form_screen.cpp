@@ -380,19 +380,32 @@ struct EmployeeFormSteps {
     if (!yes || !self) co_return;
     // His login ends at the backend first: when it cannot be ended now (no connection, a
     // refusal) nothing is written and he is not said to be removed.
+    const bool wasActive = self->state_.member && self->state_.member->isActive();
+    std::optional<QString> endedIn;  // the business whose login was ended here
     if (const std::optional<QString> biz = activeBusiness(c); biz && !self->state_.memberUserId().isEmpty()) {
       EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
       std::function<QCoro::Task<Payload>()> call = [&svc, b = *biz, uid = self->state_.memberUserId()] { return svc.deactivate(b, uid); };
       auto ending = guarded<Payload>(self, s[Txt::deleteEmployee], call);
       const std::optional<Payload> ended = co_await ending;
       if (!self || !ended) co_return;
+      endedIn = *biz;
     }
     self->setBusy(true);
     const bool deleted =
         runUserWrite(self, [&] { c.read(teamRepoProvider).deleteEmployee(currentActorId(), *self->state_.member); },
                      QStringLiteral("delete employee"));
     if (!deleted) {
-      self->setBusy(false);
+      // Refused here (a full disk, a refusing trigger): his login, ended above, is switched
+      // on again if it was on, so he stays as he was on both sides.
+      if (endedIn && wasActive) {
+        try {
+          auto back = c.read(employeeLoginServiceProvider).reactivate(*endedIn, self->state_.memberUserId());
+          (void)co_await back;
+        } catch (const std::exception& e) {
+          qWarning("employee delete: his login could not be switched on again: %s", e.what());
+        }
+      }
+      if (self) self->setBusy(false);
       co_return;
     }
     requestSync(c, self);
