@@ -28,7 +28,9 @@
 #include "core/backup/media_job.h"
 #include "core/nav/app_router.h"
 #include "features/common/account/media_job_provider.h"
+#include "features/common/kit/action_sheet.h"
 #include "features/common/kit/keyboard_rules.h"
+#include "features/home/home_balances.h"
 #include "route_fixture.h"
 #include "shell/unbuilt_fixture.h"
 
@@ -490,6 +492,107 @@ TEST_F(KeyboardRules, ClosingASheetGivesTheKeysToWhatOpenedIt) {
                       (byButton ? u" by its button"_s : u" by Escape"_s))
                          .toStdString());
         run(c, byButton);
+      }
+    }
+  }
+}
+
+// An action sheet walks its rows with the keys: they open on the current choice of a
+// picker (else the first row), Up and Down and Tab and Shift+Tab move the keys from row
+// to row (the arrows stopping at the ends), the ring marks the row that has them, and
+// Enter takes that row as a click on it does: the home's periods (the one taken is the
+// one the balances count) and a wallet's More sheet (what it opens).
+TEST_F(KeyboardRules, AnActionSheetWalksItsRowsByTabAndTheArrowsAndEnterTakesTheFocusedOne) {
+  struct Case {
+    QString location;
+    QString opener;
+  };
+  const QList<Case> cases{{u"/"_s, u"homePeriodPill"_s}, {u"/wallet/wallet-cash"_s, u"walletMore"_s}};
+  const auto shownRows = [] {
+    QList<ActionSheetRow*> out;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (ActionSheetRow* row : top->findChildren<ActionSheetRow*>())
+        if (row->isVisible()) out << row;
+    return out;
+  };
+  const auto openSheet = [&](const Case& c) -> QList<ActionSheetRow*> {
+    // The sheet before has gone (its rows slide out after it closed).
+    test::runUntil([&] { return shownRows().isEmpty(); });
+    if (c.location == u"/"_s) {
+      while (AppRouter::instance().locations().size() > 1) AppRouter::instance().pop();
+      settle();
+    } else if (!reopen(c.location)) {
+      return {};
+    }
+    auto* opener = test::findShown<QWidget>(c.opener);
+    if (!opener) return {};
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Space);
+    test::runUntil([&] { return !shownRows().isEmpty(); });
+    settle();
+    return shownRows();
+  };
+  const auto periodShown = [] {
+    for (HomeBalancesBlock* b : AppRouter::instance().view()->findChildren<HomeBalancesBlock*>())
+      if (b->isVisible()) return homePeriodName(b->period().period);
+    return QString();
+  };
+  for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+    boot(size, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const Case& c : cases) {
+      SCOPED_TRACE((u"%1x%2 "_s.arg(size.width()).arg(size.height()) + c.location).toStdString());
+      // What a click on the second row does.
+      QList<ActionSheetRow*> rows = openSheet(c);
+      ASSERT_GE(rows.size(), 3);
+      const QString second = rows[1]->objectName();
+      const Outcome clicked = pressAndSee(
+          [&] { QTest::mouseClick(rows[1], Qt::LeftButton, {}, rows[1]->mainRect().center().toPoint()); },
+          [] { return false; });
+      const QString periodClicked = periodShown();
+      ASSERT_TRUE(shownRows().isEmpty()) << "a click left the sheet open";
+      if (c.location == u"/"_s) {
+        // Back to another period, so that the keys' pick shows.
+        rows = openSheet(c);
+        ASSERT_GE(rows.size(), 3);
+        pressAndSee([&] { QTest::mouseClick(rows[0], Qt::LeftButton, {}, rows[0]->mainRect().center().toPoint()); },
+                    [] { return false; });
+        ASSERT_NE(periodShown(), periodClicked);
+      }
+      rows = openSheet(c);
+      ASSERT_GE(rows.size(), 3);
+      int at = 0;
+      for (int i = 0; i < rows.size(); ++i)
+        if (rows[i]->action().current) at = i;
+      const auto keysOn = [&](int i) {
+        QWidget* keys = QApplication::focusWidget();
+        EXPECT_EQ(keys, rows.value(i)) << "the keys are on " << nameOf(keys).toStdString() << ", not row " << i;
+        auto* ring = rows.value(i)->findChild<QWidget*>(u"listSheetCurrent"_s);
+        EXPECT_TRUE(ring && ring->isVisible()) << "no ring on row " << i;
+      };
+      keysOn(at);
+      for (int i = 0; i <= rows.size(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+      keysOn(0);
+      const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int then;
+      } steps[] = {{Qt::Key_Down, {}, 1}, {Qt::Key_Tab, {}, 2}, {Qt::Key_Backtab, Qt::ShiftModifier, 1},
+                   {Qt::Key_Down, {}, 2}, {Qt::Key_Up, {}, 1}};
+      for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.mods);
+        keysOn(step.then);
+      }
+      ASSERT_EQ(QApplication::focusWidget(), rows[1]);
+      ASSERT_EQ(rows[1]->objectName(), second);
+      const Outcome byKeys = pressAndSee([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
+                                         [] { return false; });
+      EXPECT_TRUE(shownRows().isEmpty()) << "Enter left the sheet open";
+      EXPECT_EQ(byKeys.locations, clicked.locations);
+      EXPECT_EQ(byKeys.dialog, clicked.dialog);
+      if (c.location == u"/"_s) {
+        EXPECT_EQ(periodShown(), periodClicked);
       }
     }
   }

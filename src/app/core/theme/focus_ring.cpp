@@ -131,7 +131,10 @@ void FocusRing::follow(QWidget* now) {
   now = now ? inputOwner(now) : nullptr;
   const bool follows = now && !now->isWindow() && followerSlot();
   input_ = follows && isInput(now);
-  const bool shown = follows && (input_ ? !drawsOwnFocus(now) : followerSlot()->keyboard);
+  // A control that marks its own focus (a sheet's row under its current-row ring) has no
+  // second ring.
+  const bool ownMark = follows && now->property("qirvaneMarksOwnFocus").toBool();
+  const bool shown = follows && !ownMark && (input_ ? !drawsOwnFocus(now) : followerSlot()->keyboard);
   if (!shown) {
     hide();
     return;

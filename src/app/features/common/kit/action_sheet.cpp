@@ -1,5 +1,6 @@
 #include "features/common/kit/action_sheet.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -214,7 +216,16 @@ void ActionSheetRow::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ActionSheetRow::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) return choose(-1);
+  if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) return choose(-1);
+    // Up and Down move the keys to the row above or below, stopping at the ends.
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && parentWidget()) {
+      const QList<ActionSheetRow*> rows = parentWidget()->findChildren<ActionSheetRow*>(Qt::FindDirectChildrenOnly);
+      const qsizetype at = rows.indexOf(this) + (e->key() == Qt::Key_Down ? 1 : -1);
+      if (at >= 0 && at < rows.size()) rows[at]->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
   QWidget::keyPressEvent(e);
 }
 
@@ -251,6 +262,38 @@ class ActionSheetScroll : public QScrollArea {
     if (!column || !column->layout()) return sizeHint().height();
     return column->layout()->totalHeightForWidth(width);
   }
+};
+}  // namespace
+
+namespace {
+// The sheet given the keys as a whole (as it shows, or as its page is pushed) hands them
+// on to its current row, once that delivery has ended; as it opens, also when its card
+// gave them to its first row meanwhile.
+class SheetKeysToRow : public QObject {
+ public:
+  SheetKeysToRow(QWidget* sheet, ListSheetKeys* keys, std::function<QList<QWidget*>()> rows)
+      : QObject(sheet), sheet_(sheet), keys_(keys), rows_(std::move(rows)) {
+    sheet->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == sheet_ && event->type() == QEvent::FocusIn)
+      QMetaObject::invokeMethod(this, [this] {
+        const bool opening = std::exchange(opening_, false);
+        QWidget* focus = QApplication::focusWidget();
+        if (!sheet_ || !keys_ || !focus || (focus != sheet_.data() && !(opening && sheet_->isAncestorOf(focus)))) return;
+        const QList<QWidget*> rows = rows_();
+        if (QWidget* row = rows.value(std::max(0, keys_->current()))) row->setFocus(Qt::OtherFocusReason);
+      }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> sheet_;
+  QPointer<ListSheetKeys> keys_;
+  std::function<QList<QWidget*>()> rows_;
+  bool opening_ = true;
 };
 }  // namespace
 
@@ -313,6 +356,20 @@ QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact
   });
   for (int i = 0; i < actions.size(); ++i)
     if (actions[i].current) keys->setCurrent(i);
+  // The rows themselves take the keys, one after the other by Tab and the arrows, the
+  // current one first; the ring follows the row that has them, and Enter takes it. The
+  // keys given to the sheet as a whole go on to the current row.
+  for (QWidget* row : rows()) {
+    row->setFocusPolicy(Qt::StrongFocus);
+    row->setProperty("qirvaneMarksOwnFocus", true);  // the ring shows where the keys are
+  }
+  new SheetKeysToRow(scroll, keys, rows);
+  QObject::connect(qApp, &QApplication::focusChanged, keys,
+                   [keys, scroll = QPointer<QScrollArea>(scroll), rows](QWidget*, QWidget* now) {
+                     if (!now || !scroll || !scroll->isAncestorOf(now)) return;
+                     const qsizetype at = rows().indexOf(now);
+                     if (at >= 0 && keys->current() != at) keys->setCurrent(int(at));
+                   });
   if (compact) new SheetPullToClose(scroll);
   return scroll;
 }
