@@ -57,8 +57,23 @@ for doc in share/doc/qirvane/copyright share/doc/qirvane/changelog.gz share/man/
   [ -s "$prefix/$doc" ] || fail "no $doc"
 done
 
-# A free loopback port for this run.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# A free loopback port for this run, below the range the system hands out to outgoing
+# connections (32768 and up here), so that no connection made meanwhile (by this check's
+# programs or by anything else on the machine) can take it before a step binds it again.
+port=$(python3 -c '
+import random, socket
+for _ in range(500):
+    p = random.randrange(20000, 32000)
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", p))
+    except OSError:
+        s.close()
+        continue
+    print(p)
+    break
+')
+[ -n "$port" ] || fail "no free loopback port"
 answers() { python3 - "$1" <<'PY'
 import sys, urllib.request, urllib.error
 try:
