@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
@@ -206,20 +208,40 @@ namespace confirm_detail {
 enum class ConfirmTone { plain, danger };
 
 // Whether a confirm button's words name an act that throws something away: deleting,
-// removing, moving to the trash, discarding, resetting, writing off. Such a question
-// answers Enter with its refusing button, whatever the confirm button looks like.
+// removing, moving to the trash, discarding, resetting, writing money off. Such a
+// question answers Enter with its refusing button, whatever the confirm button looks
+// like. The words are known in every language: each text of the table whose English
+// says so, and the write-offs named apart, are taken in all three languages.
 bool confirmThrowsAway(const QString& label) {
   const QString l = label.trimmed();
   if (l.isEmpty()) return false;
-  static const Txt keys[] = {Txt::deleteAction, Txt::deleteEmployee, Txt::remove,       Txt::removeMember,
-                             Txt::removeGuarantor, Txt::removeSplit,  Txt::msRemove,     Txt::moveToTrash,
-                             Txt::discard,       Txt::resetToDefault};
-  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi})
-    for (const Txt key : keys)
-      if (l.compare(stringsFor(lang)[key], Qt::CaseInsensitive) == 0) return true;
   static const QRegularExpression named(QStringLiteral("^(delete|remove|discard|reset|write off|move to trash|clear all)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
-  return named.match(l).hasMatch();
+  static const QSet<QString> words = [] {
+    QSet<QString> out;
+    const Strings& en = stringsFor(AppLanguage::en);
+    const auto takeAll = [&out](const std::function<QString(const Strings&)>& text) {
+      for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+        const QString w = text(stringsFor(lang)).trimmed().toLower();
+        if (!w.isEmpty()) out.insert(w);
+      }
+    };
+    for (int i = 0; i < en.textCount(); ++i)
+      if (named.match(en.textAt(i)).hasMatch() && !en.textAt(i).endsWith(QLatin1Char('?')))
+        takeAll([i](const Strings& s) { return s.textAt(i); });
+    const auto keyedAll = [&](const Strings::TextMap& (Strings::*map)() const) {
+      for (auto it = (en.*map)().constBegin(); it != (en.*map)().constEnd(); ++it)
+        if (named.match(it.value()).hasMatch() && !it.value().endsWith(QLatin1Char('?')))
+          takeAll([map, key = it.key()](const Strings& s) { return textOr((s.*map)(), key, QString()); });
+    };
+    keyedAll(&Strings::extraTexts);
+    keyedAll(&Strings::customerSettingsTexts);
+    for (const char* writeOff : {"loanMarkDead", "khCloseDead"})
+      takeAll([writeOff](const Strings& s) { return textOr(s.extraTexts(), QString::fromLatin1(writeOff), QString()); });
+    takeAll([](const Strings& s) { return s[Txt::discard]; });
+    return out;
+  }();
+  return words.contains(l.toLower()) || named.match(l).hasMatch();
 }
 
 class ConfirmDialog : public QDialog {
