@@ -12,35 +12,23 @@
 #include "support/event_wait.h"
 
 #include "proxied_two_devices.h"
+#include "two_devices_meet.h"
 
 namespace qirvane {
 namespace push_answer_meet {
 
+using meet_test::kMeetCash;
+using meet_test::kMeetDay;
 using test::AnswerProxy;
 using test::await;
 using test::Device;
 using test::eventually;
 
-const QDateTime kDay = QDateTime(QDate(2026, 3, 9), QTime(0, 0));
-const QString kCash = QStringLiteral("w-cash");
-
 class PushAnswerMeetTest : public test::ProxiedTwoDevicesTest {
  public:
   void SetUp() override {
     ProxiedTwoDevicesTest::SetUp();
-    NewWallet w;
-    w.actorUserId = owner;
-    w.businessId = biz;
-    w.kind = QStringLiteral("bank");
-    w.name = QStringLiteral("Cash box");
-    w.id = kCash;
-    WalletRepo(*one.db).createWallet(w);
-    party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
-    one.db->transaction([&] {
-      auto k = db::KhatasCompanion::insert(QStringLiteral("k1"), biz, QStringLiteral("p1"));
-      k.khataNo = 1;
-      OutboxTx(*one.db).insert<db::KhatasTable>(k);
-    });
+    meet_test::openMeetBooks(one, owner, biz, {{kMeetCash, "Cash box"}});
     convergeMoving();
   }
 
@@ -52,10 +40,10 @@ TEST_F(PushAnswerMeetTest, ALateAnswerThatStoresTheBackendsTrashLeavesTheRecordW
   a.actorUserId = owner;
   a.amountPaisa = 10000;
   a.businessId = biz;
-  a.date = kDay;
+  a.date = kMeetDay;
   a.khataId = QStringLiteral("k1");
   a.type = QStringLiteral("received");
-  a.legs = QList<WalletLeg>{{kCash, 10000}};
+  a.legs = QList<WalletLeg>{{kMeetCash, 10000}};
   a.notify = false;
   const auto added = EntryRepo(*one.db).addEntry(a);
   ASSERT_EQ(added.result, LedgerResult::Written);
@@ -71,10 +59,10 @@ TEST_F(PushAnswerMeetTest, ALateAnswerThatStoresTheBackendsTrashLeavesTheRecordW
   EditEntryArgs e;
   e.actorUserId = owner;
   e.amountPaisa = 12000;
-  e.date = kDay;
+  e.date = kMeetDay;
   e.entryId = id;
   e.notify = false;
-  e.legs = std::optional<QList<WalletLeg>>(QList<WalletLeg>{{kCash, 12000}});
+  e.legs = std::optional<QList<WalletLeg>>(QList<WalletLeg>{{kMeetCash, 12000}});
   ASSERT_EQ(EntryRepo(*two.db).editEntry(e), LedgerResult::Written);
   auto push = two.engine->pushNow();
   ASSERT_TRUE(eventually([&] { return proxy->held() == 1; }));

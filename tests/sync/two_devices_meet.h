@@ -53,6 +53,28 @@ class LaterClock : public Clock {
   qint64 ms_;
 };
 
+// The books the devices meet over, written on device d before they part: the given
+// wallets (id, name), the customer Ali (p1) and his khata k1.
+inline void openMeetBooks(Device& d, const QString& owner, const QString& biz, std::initializer_list<std::pair<QString, const char*>> wallets) {
+  for (const auto& [id, name] : wallets) {
+    NewWallet w;
+    w.actorUserId = owner;
+    w.businessId = biz;
+    w.kind = QStringLiteral("bank");
+    w.name = QString::fromLatin1(name);
+    w.id = id;
+    WalletRepo(*d.db).createWallet(w);
+  }
+  d.db->transaction([&] {
+    OutboxTx(*d.db).insert<db::PartiesTable>(db::PartiesCompanion::insert(QStringLiteral("p1"), biz, QStringLiteral("customer"), QStringLiteral("Ali")));
+  });
+  d.db->transaction([&] {
+    auto k = db::KhatasCompanion::insert(QStringLiteral("k1"), biz, QStringLiteral("p1"));
+    k.khataNo = 1;
+    OutboxTx(*d.db).insert<db::KhatasTable>(k);
+  });
+}
+
 // Each kind of record with money, each pair of operations while apart.
 struct MeetCase {
   const char* what;
@@ -74,22 +96,7 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
     TwoDevicesTest::SetUp();
     // Run with MEET_WITHOUT_RECONCILE set to see the table fail without the reconcile.
     if (std::getenv("MEET_WITHOUT_RECONCILE")) sync::setDerivedReconcileEnabled(false);
-    WalletRepo wallets(*one.db);
-    for (const auto& [id, name] : {std::pair{kMeetCash, "Cash box"}, std::pair{kMeetBank, "Bank"}, std::pair{kMeetEasy, "Easypaisa"}}) {
-      NewWallet w;
-      w.actorUserId = owner;
-      w.businessId = biz;
-      w.kind = QStringLiteral("bank");
-      w.name = QString::fromLatin1(name);
-      w.id = id;
-      wallets.createWallet(w);
-    }
-    party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
-    one.db->transaction([&] {
-      auto k = db::KhatasCompanion::insert(QStringLiteral("k1"), biz, QStringLiteral("p1"));
-      k.khataNo = 1;
-      OutboxTx(*one.db).insert<db::KhatasTable>(k);
-    });
+    openMeetBooks(one, owner, biz, {{kMeetCash, "Cash box"}, {kMeetBank, "Bank"}, {kMeetEasy, "Easypaisa"}});
     converge();
   }
   void TearDown() override { sync::setDerivedReconcileEnabled(true); }
@@ -298,25 +305,17 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
     EXPECT_EQ(EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}).restoreFromTrash(id, owner), LedgerResult::Written);
   }
 
-  // A supplier's bill bringing Rice x5 into stock.
-  QString addBill(Device& d) {
-    NewPurchase p;
-    p.actorUserId = owner;
-    p.amountPaisa = 2500;
-    p.businessId = biz;
-    p.date = kMeetDay;
-    p.queueApproval = false;
-    p.supplierPartyId = addPartyWithPhone(d, QStringLiteral("supplier"));
+  // Rice x qty at 500 a piece, as a bill's one item line.
+  PurchaseLine riceLine(Device& d, double qty) {
     PurchaseLine line;
     line.productId = product(d);
     line.itemName = QStringLiteral("Rice");
-    line.qty = 5;
+    line.qty = qty;
     line.ratePaisa = 500;
-    p.lines = {line};
-    const auto id = SupplierRepo(*d.db).addPurchase(p);
-    EXPECT_TRUE(id);
-    return id.value_or(QString());
+    return line;
   }
+  // A supplier's bill bringing Rice x5 into stock.
+  QString addBill(Device& d) { return addBillFor(d, addPartyWithPhone(d, QStringLiteral("supplier")), 5); }
   void editBill(Device& d, const QString& id, double qty) {
     PurchaseEdit e;
     e.purchaseId = id;
@@ -324,33 +323,26 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
     e.amountPaisa = qint64(qty * 500);
     e.date = kMeetDay;
     e.queueApproval = false;
-    PurchaseLine line;
-    line.productId = product(d);
-    line.itemName = QStringLiteral("Rice");
-    line.qty = qty;
-    line.ratePaisa = 500;
-    e.items = QList<PurchaseLine>{line};
+    e.items = QList<PurchaseLine>{riceLine(d, qty)};
     EXPECT_TRUE(SupplierRepo(*d.db).editPurchase(e));
   }
   void trashBill(Device& d, const QString& id) { EXPECT_TRUE(SupplierRepo(*d.db).trashPurchase(id, owner, false)); }
   void restoreBill(Device& d, const QString& id) { EXPECT_TRUE(SupplierRepo(*d.db).restorePurchase(id, owner)); }
   // A supplier with nothing written under it yet.
   QString addSupplier(Device& d) { return addPartyWithPhone(d, QStringLiteral("supplier")); }
-  void addBillFor(Device& d, const QString& supplier) {
+  // A bill of Rice x qty for the supplier.
+  QString addBillFor(Device& d, const QString& supplier, double qty = 3) {
     NewPurchase p;
     p.actorUserId = owner;
-    p.amountPaisa = 1500;
+    p.amountPaisa = qint64(qty * 500);
     p.businessId = biz;
     p.date = kMeetDay;
     p.queueApproval = false;
     p.supplierPartyId = supplier;
-    PurchaseLine line;
-    line.productId = product(d);
-    line.itemName = QStringLiteral("Rice");
-    line.qty = 3;
-    line.ratePaisa = 500;
-    p.lines = {line};
-    EXPECT_TRUE(SupplierRepo(*d.db).addPurchase(p));
+    p.lines = {riceLine(d, qty)};
+    const auto id = SupplierRepo(*d.db).addPurchase(p);
+    EXPECT_TRUE(id);
+    return id.value_or(QString());
   }
   // The party trash as the screens reach it: a supplier's bills, payments and account go with it.
   void trashParty(Device& d, const QString& id) {
