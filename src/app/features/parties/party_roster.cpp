@@ -21,6 +21,7 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/db/queries/social_queries.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
@@ -496,6 +497,27 @@ QCoro::Task<> PartyRosterBody::runDelete(QPointer<PartyRosterBody> self) {
   showSnack(self, bulkTrashMessage(currentStrings(), *result));
 }
 
+namespace {
+// The parties of `ids` that are still live, in the order given.
+QStringList livePartiesOf(AppDb& db, const QStringList& ids) {
+  QSet<QString> live;
+  constexpr qsizetype kChunk = 500;
+  for (qsizetype i = 0; i < ids.size(); i += kChunk) {
+    const QStringList part = ids.mid(i, kChunk);
+    for (const QString& id : query::queryMapped<QString>(
+             db.connection(),
+             QStringLiteral("SELECT id FROM parties WHERE deleted_at IS NULL AND id IN (") + query::placeholders(part.size()) +
+                 QLatin1Char(')'),
+             [](const sqlite::Statement& st) { return st.text(0); }, part))
+      live.insert(id);
+  }
+  QStringList out;
+  for (const QString& id : ids)
+    if (live.contains(id)) out << id;
+  return out;
+}
+}  // namespace
+
 QCoro::Task<> PartyRosterBody::addSelectedToGroup() { return runGroup(QPointer<PartyRosterBody>(this)); }
 
 QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
@@ -589,20 +611,27 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     tagId = *made;
   }
   const QStringList ids = self->ctl_->selected;
+  AppDb* db = &self->container_->read(dbProvider);
   TagRepo* tagsRepo = &self->container_->read(tagRepoProvider);
   const QString actor = currentActorId();
-  std::function<QCoro::Task<>()> work = [tagsRepo, ids, actor, business, tagId]() -> QCoro::Task<> {
-    return [](TagRepo* r, QStringList list, QString who, QString b, QString tag) -> QCoro::Task<> {
-      for (const QString& id : list) r->addMember(b, tag, id, who);
+  std::function<QCoro::Task<>()> work = [db, tagsRepo, ids, actor, business, tagId]() -> QCoro::Task<> {
+    return [](AppDb* d, TagRepo* r, QStringList list, QString who, QString b, QString tag) -> QCoro::Task<> {
+      // One action: a customer (or the group) gone meanwhile takes nobody into the group.
+      d->asOneAction([&] {
+        for (const QString& id : list) r->addMember(b, tag, id, who);
+      });
       co_return;
-    }(tagsRepo, ids, actor, business, tagId);
+    }(db, tagsRepo, ids, actor, business, tagId);
   };
   try {
     auto running = runWithProgressVoid(self, work, currentStrings()[Txt::addToGroup], false, QStringList{});
     co_await running;
   } catch (const std::exception& e) {
-    // Memberships written before the failure stay; the selection stays for a retry.
-    if (self) showFailure(self, e, QStringLiteral("add to group"), currentStrings()[Txt::ptySaveFailed]);
+    if (!self || !self->container_) co_return;
+    showFailure(self, e, QStringLiteral("add to group"), currentStrings()[Txt::ptySaveFailed]);
+    // The selection stays for a retry, without the customers that went meanwhile: the
+    // list no longer shows them, so they could not be unticked.
+    if (self->ctl_->selecting) self->ctl_->replaceSelection(livePartiesOf(self->container_->read(dbProvider), ids));
     co_return;
   }
   if (!self || !self->container_) co_return;
