@@ -17,7 +17,7 @@
 #include "core/repos/party_repo.h"
 #include "core/repos/supplier_repo.h"
 #include "core/sync/sync_engine.h"
-#include "local_backend_fixture.h"
+#include "staff_devices.h"
 
 namespace qirvane {
 namespace {
@@ -26,10 +26,7 @@ using Json = Payload::Json;
 using test::await;
 
 // One device with the repositories a customer's addition and its approval go through.
-struct RuleDevice {
-  std::unique_ptr<HttpBackendClient> client;
-  std::unique_ptr<AppDb> db;
-  std::unique_ptr<SyncEngine> engine;
+struct RuleDevice : test::SyncedDevice {
   std::unique_ptr<StockLedgerPort> stock;
   std::unique_ptr<SupplierRepo> suppliers;
   std::unique_ptr<RepoLedgerUndo> ledgerUndo;
@@ -37,15 +34,23 @@ struct RuleDevice {
   std::unique_ptr<ApprovalRepo> approvals;
   std::unique_ptr<PartyRepo> parties;
 
-  template <typename... Args>
-  qint64 count(const QString& sql, const Args&... args) {
-    return query::scalar<qint64>(db->connection(), sql, args...);
+  void wire() {
+    stock = std::make_unique<StockLedgerPort>(*db);
+    suppliers = std::make_unique<SupplierRepo>(*db);
+    ledgerUndo = std::make_unique<RepoLedgerUndo>(*db, stock.get(), suppliers.get());
+    stockUndo = std::make_unique<RepoStockUndo>(*db, *suppliers);
+    approvals = std::make_unique<ApprovalRepo>(*db, ApprovalPorts{ledgerUndo.get(), stockUndo.get(), nullptr});
+    parties = std::make_unique<PartyRepo>(*db, LedgerPorts{approvals.get(), stock.get(), nullptr});
   }
-  template <typename... Args>
-  QStringList texts(const QString& sql, const Args&... args) {
-    return query::queryMapped<QString>(db->connection(), sql, [](const sqlite::Statement& s) { return s.text(0); }, args...);
+  void close() {
+    parties.reset();
+    approvals.reset();
+    stockUndo.reset();
+    ledgerUndo.reset();
+    suppliers.reset();
+    stock.reset();
+    SyncedDevice::close();
   }
-  QStringList refusals() { return texts(QStringLiteral("SELECT table_name || '/' || row_id || ': ' || error FROM sync_refusals")); }
 };
 
 enum class RulePull { afterTheWholePush, betweenTheCustomerAndTheRest };
@@ -58,52 +63,8 @@ struct RuleCase {
   RuleDecision decision;
 };
 
-class ApprovalRuleSyncTest : public test::LocalBackendTest, public ::testing::WithParamInterface<RuleCase> {
+class ApprovalRuleSyncTest : public test::StaffDevicesTest<RuleDevice>, public ::testing::WithParamInterface<RuleCase> {
  protected:
-  void SetUp() override {
-    LocalBackendTest::SetUp();
-    if (HasFatalFailure()) return;
-    Payload shop = business(biz, ownerA);
-    shop.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
-    await(a->upsert(QStringLiteral("businesses"), {shop}));
-    owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
-  }
-  void TearDown() override {
-    for (RuleDevice* d : {&staff, &owner}) {
-      d->parties.reset();
-      d->approvals.reset();
-      d->stockUndo.reset();
-      d->ledgerUndo.reset();
-      d->suppliers.reset();
-      d->stock.reset();
-      d->engine.reset();
-      d->db.reset();
-      d->client.reset();
-    }
-  }
-  RuleDevice device(const QString& name, const QString& login, const QString& password) {
-    RuleDevice d;
-    d.client = client(name + QStringLiteral("-device"));
-    await(d.client->signInWithPassword(login, password));
-    d.db = AppDb::openFile(dir.filePath(name + QStringLiteral(".sqlite")), name);
-    d.engine = std::make_unique<SyncEngine>(*d.db, *d.client);
-    d.engine->attemptLimitMs = 5000;
-    d.stock = std::make_unique<StockLedgerPort>(*d.db);
-    d.suppliers = std::make_unique<SupplierRepo>(*d.db);
-    d.ledgerUndo = std::make_unique<RepoLedgerUndo>(*d.db, d.stock.get(), d.suppliers.get());
-    d.stockUndo = std::make_unique<RepoStockUndo>(*d.db, *d.suppliers);
-    d.approvals = std::make_unique<ApprovalRepo>(*d.db, ApprovalPorts{d.ledgerUndo.get(), d.stockUndo.get(), nullptr});
-    d.parties = std::make_unique<PartyRepo>(*d.db, LedgerPorts{d.approvals.get(), d.stock.get(), nullptr});
-    return d;
-  }
-  static SyncReport settle(RuleDevice& d) {
-    SyncReport r;
-    for (int i = 0; i < 4; ++i) {
-      r = await(d.engine->syncNow(), 60000);
-      if (r.ok() && d.count(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0) break;
-    }
-    return r;
-  }
   // The owner's rights for the staff member, set as the employee form sets them.
   void setRights(bool askApproval) {
     Payload perms;
@@ -119,14 +80,10 @@ class ApprovalRuleSyncTest : public test::LocalBackendTest, public ::testing::Wi
   // A staff login that may add customers, with no approval asked yet, synced.
   void makeStaff() {
     ASSERT_TRUE(settle(owner).ok());
-    Payload perms;
-    perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
-    Payload create;
-    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444444");
-    create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
-    const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+    const Payload login = newStaffLogin(QStringLiteral("0300 4444444"),
+                                        test::staffRights({"add_customer"}).set(QStringLiteral("view_customers"), "all"), QStringLiteral("Asif"));
     staffId = login.str(QStringLiteral("userId"));
-    staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
+    staff = device(QStringLiteral("staff"), login);
     ASSERT_TRUE(settle(staff).ok());
     ASSERT_TRUE(settle(owner).ok());
   }
@@ -139,9 +96,7 @@ class ApprovalRuleSyncTest : public test::LocalBackendTest, public ::testing::Wi
     return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = ? AND deleted_at IS NULL"), partyId) == 1;
   }
 
-  RuleDevice owner, staff;
   QString staffId;
-  const QString biz = QStringLiteral("biz-a");
 };
 
 TEST_P(ApprovalRuleSyncTest, TheOwnersQueueHoldsOneRequestAndItsDecisionEndsAlikeOnBothDevices) {

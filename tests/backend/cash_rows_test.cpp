@@ -4,7 +4,7 @@
 #include <QUrlQuery>
 
 #include "core/repos/wallet_ids.h"
-#include "local_backend_fixture.h"
+#include "staff_devices.h"
 
 namespace qirvane {
 namespace {
@@ -13,25 +13,13 @@ using test::await;
 using Json = Payload::Json;
 using localbackend::Identity;
 
-class CashRowsTest : public test::LocalBackendTest {
+class CashRowsTest : public test::StaffLoginsTest {
  protected:
   void SetUp() override {
-    LocalBackendTest::SetUp();
+    StaffLoginsTest::SetUp();
     if (HasFatalFailure()) return;
     owner = store->authenticate(a->currentSession()->accessToken.toUtf8());
     store->upsert(owner, QStringLiteral("parties"), party(QStringLiteral("pa"), QStringLiteral("biz-a"), QStringLiteral("Asad")), {}, false);
-  }
-
-  Identity member(const QString& phone, std::initializer_list<const char*> rights) {
-    Payload perms;
-    for (const char* r : rights) perms.set(QString::fromLatin1(r), "true");
-    Payload create;
-    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("phone"), phone);
-    create.set(QStringLiteral("fullName"), "Staff").set(QStringLiteral("permissions"), perms);
-    const Payload made = await(a->invokeFunction(QStringLiteral("employee-auth"), {}, create));
-    devices.push_back(client(QStringLiteral("staff-") + phone.right(4)));
-    await(devices.back()->signInWithPassword(loginName(made), made.str(QStringLiteral("password"))));
-    return store->authenticate(devices.back()->currentSession()->accessToken.toUtf8());
   }
 
   static Payload row(const QString& id, std::initializer_list<std::pair<const char*, Json>> fields) {
@@ -60,7 +48,6 @@ class CashRowsTest : public test::LocalBackendTest {
   Payload stored(const QString& id) { return store->select(owner, QStringLiteral("wallets"), QUrlQuery(QStringLiteral("id=eq.") + id)).value(0); }
 
   Identity owner;
-  std::vector<std::unique_ptr<HttpBackendClient>> devices;
 };
 
 TEST_F(CashRowsTest, AMoneyMemberReceivesTheBuiltInCashRowsWithoutTheirFigures) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/repos/wallet_ids.h"
-#include "local_backend_fixture.h"
+#include "staff_devices.h"
 #include "support/event_wait.h"
 
 namespace qirvane {
@@ -23,10 +23,10 @@ using test::await;
 using Json = Payload::Json;
 using localbackend::Identity;
 
-class DataRightsTest : public test::LocalBackendTest {
+class DataRightsTest : public test::StaffLoginsTest {
  protected:
   void SetUp() override {
-    LocalBackendTest::SetUp();
+    StaffLoginsTest::SetUp();
     if (HasFatalFailure()) return;
     owner = store->authenticate(token(*a));
     for (const char* id : {"pa", "pb"}) put(QStringLiteral("parties"), party(QString::fromLatin1(id), QStringLiteral("biz-a"), QString::fromLatin1(id)));
@@ -36,26 +36,12 @@ class DataRightsTest : public test::LocalBackendTest {
 
   static QByteArray token(HttpBackendClient& c) { return c.currentSession()->accessToken.toUtf8(); }
 
-  Identity signIn(const Payload& made, const QString& name) {
-    clients.push_back(client(name));
-    await(clients.back()->signInWithPassword(loginName(made), made.str(QStringLiteral("password"))));
-    return store->authenticate(token(*clients.back()));
-  }
   Identity customerOf(const QString& partyId, const QString& phone) {
     Payload make;
     make.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("partyId"), partyId);
     make.set(QStringLiteral("phone"), phone);
     return signIn(await(a->invokeFunction(QStringLiteral("customer-auth"), {}, make)), QStringLiteral("customer-") + partyId);
   }
-  Identity member(const QString& phone, std::initializer_list<const char*> rights) {
-    Payload perms;
-    for (const char* r : rights) perms.set(QString::fromLatin1(r), "true");
-    Payload create;
-    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("phone"), phone);
-    create.set(QStringLiteral("fullName"), "Staff").set(QStringLiteral("permissions"), perms);
-    return signIn(await(a->invokeFunction(QStringLiteral("employee-auth"), {}, create)), QStringLiteral("staff-") + phone.right(4));
-  }
-
   static Payload row(const QString& id, std::initializer_list<std::pair<const char*, Json>> fields, const char* biz = "biz-a") {
     Payload p;
     p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), biz);
@@ -92,7 +78,6 @@ class DataRightsTest : public test::LocalBackendTest {
   }
 
   Identity owner, customer, other;
-  std::vector<std::unique_ptr<HttpBackendClient>> clients;
 };
 
 // One write of a table of cases: who writes which row, and the status it answers.
@@ -659,10 +644,8 @@ TEST_F(DataRightsTest, OnlyTheTextTrueGrantsAMemberARight) {
     SCOPED_TRACE(c.what);
     Payload perms;
     for (const char* key : {"view_expenses", "manage_expenses"}) perms.json()[key] = c.value;
-    Payload create;
-    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("phone"), c.phone);
-    create.set(QStringLiteral("fullName"), "Staff").set(QStringLiteral("permissions"), perms);
-    const Identity staff = signIn(await(a->invokeFunction(QStringLiteral("employee-auth"), {}, create)), QString::fromLatin1(c.phone));
+    const Identity staff =
+        signIn(test::makeStaffLogin(*a, QStringLiteral("biz-a"), QString::fromLatin1(c.phone), perms), QString::fromLatin1(c.phone));
     const QString id = QStringLiteral("x-") + QString::fromLatin1(c.phone).right(2);
     EXPECT_EQ(write(staff, "expenses", row(id, {{"amount_paisa", 700}, {"expense_date", "2026-01-02"}})), c.grants ? 201 : 403);
     EXPECT_EQ(stored("expenses", id).has(QStringLiteral("id")), c.grants);

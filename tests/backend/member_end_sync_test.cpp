@@ -17,70 +17,32 @@
 #include "core/repos/team_repos.h"
 #include "core/sync/sync_engine.h"
 #include "db/tables/business_members.h"
-#include "local_backend_fixture.h"
+#include "staff_devices.h"
 
 namespace qirvane {
 namespace {
 
 using test::await;
 
-struct Device {
-  std::unique_ptr<HttpBackendClient> client;
-  std::unique_ptr<AppDb> db;
-  std::unique_ptr<SyncEngine> engine;
-  template <typename... Args>
-  qint64 count(const QString& sql, const Args&... args) {
-    return query::scalar<qint64>(db->connection(), sql, args...);
-  }
-};
+using Device = test::SyncedDevice;
 
 enum class End { removed, turnedOff };
 
-class MemberEndSyncTest : public test::LocalBackendTest, public ::testing::WithParamInterface<End> {
+class MemberEndSyncTest : public test::StaffDevicesTest<>, public ::testing::WithParamInterface<End> {
  protected:
   void SetUp() override {
-    LocalBackendTest::SetUp();
+    StaffDevicesTest::SetUp();
     if (HasFatalFailure()) return;
     (void)takeAccessEnd();
-    Payload shop = business(biz, ownerA);
-    shop.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
-    await(a->upsert(QStringLiteral("businesses"), {shop}));
-    owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
   }
   void TearDown() override {
     (void)takeAccessEnd();
-    for (Device* d : {&staff, &owner}) {
-      d->engine.reset();
-      d->db.reset();
-      d->client.reset();
-    }
-  }
-  Device device(const QString& name, const QString& login, const QString& password) {
-    Device d;
-    d.client = client(name + QStringLiteral("-device"));
-    await(d.client->signInWithPassword(login, password));
-    d.db = AppDb::openFile(dir.filePath(name + QStringLiteral(".sqlite")), name);
-    d.engine = std::make_unique<SyncEngine>(*d.db, *d.client);
-    d.engine->attemptLimitMs = 5000;
-    return d;
-  }
-  static SyncReport settle(Device& d) {
-    SyncReport r;
-    for (int i = 0; i < 4; ++i) {
-      r = await(d.engine->syncNow(), 60000);
-      if (r.ok() && d.count(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0) break;
-    }
-    return r;
+    StaffDevicesTest::TearDown();
   }
   // A staff login that may add customers, signed in on its own device and synced.
   void makeStaff() {
     ASSERT_TRUE(settle(owner).ok());
-    Payload perms;
-    perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("add_entry"), "true");
-    Payload create;
-    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444444");
-    create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
-    const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+    const Payload login = newStaffLogin(QStringLiteral("0300 4444444"), test::staffRights({"add_customer", "add_entry"}), QStringLiteral("Asif"));
     staffId = login.str(QStringLiteral("userId"));
     staffLogin = loginName(login);
     staffPassword = login.str(QStringLiteral("password"));
@@ -110,9 +72,7 @@ class MemberEndSyncTest : public test::LocalBackendTest, public ::testing::WithP
     return PartyRepo(*staff.db).createParty(staffId, biz, QStringLiteral("customer"), f, false);
   }
 
-  Device owner, staff;
   QString staffId, staffLogin, staffPassword;
-  const QString biz = QStringLiteral("biz-a");
 };
 
 TEST_P(MemberEndSyncTest, TheStaffDeviceIsToldAndHisLoginEnds) {

@@ -21,7 +21,7 @@
 #include "core/repos/wallet_ids.h"
 #include "core/repos/wallet_repo.h"
 #include "core/sync/sync_engine.h"
-#include "local_backend_fixture.h"
+#include "staff_devices.h"
 
 namespace qirvane {
 namespace {
@@ -30,10 +30,7 @@ using test::await;
 
 // One device: its database, its client and its sync engine, with the repositories a
 // khata form writes through.
-struct ShopDevice {
-  std::unique_ptr<HttpBackendClient> client;
-  std::unique_ptr<AppDb> db;
-  std::unique_ptr<SyncEngine> engine;
+struct ShopDevice : test::SyncedDevice {
   std::unique_ptr<ApprovalRepo> approvals;
   std::unique_ptr<StockLedgerPort> stock;
   std::unique_ptr<EntryRepo> entries;
@@ -42,71 +39,34 @@ struct ShopDevice {
   std::unique_ptr<InstallmentRepo> installments;
 
   khata::KhataRepos repos() { return {*db, *entries, *khatas, *parties, *installments}; }
-  template <typename... Args>
-  qint64 count(const QString& sql, const Args&... args) {
-    return query::scalar<qint64>(db->connection(), sql, args...);
+  void wire() {
+    approvals = std::make_unique<ApprovalRepo>(*db);
+    stock = std::make_unique<StockLedgerPort>(*db);
+    const LedgerPorts ports{approvals.get(), stock.get(), nullptr};
+    entries = std::make_unique<EntryRepo>(*db, ports);
+    khatas = std::make_unique<KhataRepo>(*db, ports);
+    parties = std::make_unique<PartyRepo>(*db, ports);
+    installments = std::make_unique<InstallmentRepo>(*db, ports);
   }
-  QStringList refusals() {
-    return query::queryMapped<QString>(db->connection(), QStringLiteral("SELECT table_name || '/' || row_id || ': ' || error FROM sync_refusals"),
-                                       [](const sqlite::Statement& s) { return s.text(0); });
+  // Ends the device: its repositories before its engine, database and client.
+  void close() {
+    installments.reset();
+    parties.reset();
+    khatas.reset();
+    entries.reset();
+    stock.reset();
+    approvals.reset();
+    SyncedDevice::close();
   }
 };
 
 // The shop of owner A (business "biz-a", made by A's client) on the local backend of
 // the fixture; the devices are the owner's and a staff member's.
-class StaffSaleSyncTest : public test::LocalBackendTest {
+class StaffSaleSyncTest : public test::StaffDevicesTest<ShopDevice> {
  protected:
   void SetUp() override {
-    LocalBackendTest::SetUp();
-    if (HasFatalFailure()) return;
+    StaffDevicesTest::SetUp();
     ownerId = ownerA;
-    // The shop's row as the app writes it (with its times), so that devices keep it.
-    Payload shop = business(biz, ownerA);
-    shop.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
-    await(a->upsert(QStringLiteral("businesses"), {shop}));
-    owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
-  }
-  void TearDown() override {
-    for (ShopDevice* d : {&owner, &staff}) close(*d);
-  }
-  // Ends a device: its repositories, engine and database before its client.
-  static void close(ShopDevice& d) {
-    d.installments.reset();
-    d.parties.reset();
-    d.khatas.reset();
-    d.entries.reset();
-    d.stock.reset();
-    d.approvals.reset();
-    d.engine.reset();
-    d.db.reset();
-    d.client.reset();
-  }
-
-  ShopDevice device(const QString& name, const QString& login, const QString& password) {
-    ShopDevice d;
-    d.client = client(name + QStringLiteral("-device"));
-    await(d.client->signInWithPassword(login, password));
-    d.db = AppDb::openFile(dir.filePath(name + QStringLiteral(".sqlite")), name);
-    d.engine = std::make_unique<SyncEngine>(*d.db, *d.client);
-    d.engine->attemptLimitMs = 5000;
-    d.approvals = std::make_unique<ApprovalRepo>(*d.db);
-    d.stock = std::make_unique<StockLedgerPort>(*d.db);
-    const LedgerPorts ports{d.approvals.get(), d.stock.get(), nullptr};
-    d.entries = std::make_unique<EntryRepo>(*d.db, ports);
-    d.khatas = std::make_unique<KhataRepo>(*d.db, ports);
-    d.parties = std::make_unique<PartyRepo>(*d.db, ports);
-    d.installments = std::make_unique<InstallmentRepo>(*d.db, ports);
-    return d;
-  }
-
-  // Syncs until a run is clean and the outbox is empty (a few runs at most).
-  static SyncReport settle(ShopDevice& d) {
-    SyncReport r;
-    for (int i = 0; i < 4; ++i) {
-      r = await(d.engine->syncNow(), 60000);
-      if (r.ok() && d.count(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0) break;
-    }
-    return r;
   }
 
   // The owner's bank wallet and a fridge with five in stock, made on the owner's device.
@@ -131,8 +91,6 @@ class StaffSaleSyncTest : public test::LocalBackendTest {
   }
 
   QString ownerId;
-  ShopDevice owner, staff;
-  const QString biz = QStringLiteral("biz-a");
 };
 
 TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNothing) {
@@ -148,16 +106,13 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
 
   // A staff login that may add customers, open khatas and take money, whose new
   // customers and khatas wait for approval.
-  Payload perms;
-  for (const char* k : {"add_customer", "add_khata", "add_entry", "manage_installments", "view_wallet_cash",
-                        "view_wallet_other_accounts", "approve_customer_add", "approve_khata_add", "approve_entry_add"})
-    perms.set(QString::fromLatin1(k), "true");
-  Payload create;
-  create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444444");
-  create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
-  const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+  const Payload login = newStaffLogin(QStringLiteral("0300 4444444"),
+                                      test::staffRights({"add_customer", "add_khata", "add_entry", "manage_installments", "view_wallet_cash",
+                                                         "view_wallet_other_accounts", "approve_customer_add", "approve_khata_add",
+                                                         "approve_entry_add"}),
+                                      QStringLiteral("Asif"));
   const QString staffId = login.str(QStringLiteral("userId"));
-  staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
+  staff = device(QStringLiteral("staff"), login);
   ASSERT_TRUE(settle(staff).ok());
   ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM wallets")), 2);
   ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM products WHERE id = ?"), fridgeId), 1);
@@ -284,15 +239,11 @@ TEST_F(StaffSaleSyncTest, AStaffSaleEditAndTrashUnderTheEntryRightsAloneAreRefus
   ASSERT_TRUE(settle(owner).ok());
 
   // A staff login that adds, edits and removes entries, and nothing of stock or installments.
-  Payload perms;
-  for (const char* key : {"add_entry", "edit_entry", "delete_entry", "view_wallet_cash", "view_wallet_other_accounts"})
-    perms.set(QString::fromLatin1(key), "true");
-  Payload create;
-  create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444445");
-  create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
-  const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+  const Payload login = newStaffLogin(QStringLiteral("0300 4444445"),
+                                      test::staffRights({"add_entry", "edit_entry", "delete_entry", "view_wallet_cash", "view_wallet_other_accounts"}),
+                                      QStringLiteral("Asif"));
   const QString staffId = login.str(QStringLiteral("userId"));
-  staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
+  staff = device(QStringLiteral("staff"), login);
   ASSERT_TRUE(settle(staff).ok());
 
   // A fridge sold on credit, then 50,000 received into the bank.
@@ -344,12 +295,9 @@ TEST_F(StaffSaleSyncTest, AStaffSaleEditAndTrashUnderTheEntryRightsAloneAreRefus
 // the backend, and a second device of the same login finds it spent.
 TEST_F(StaffSaleSyncTest, AUsedDocumentApprovalDoesNotOpenOnAnotherDevice) {
   ASSERT_TRUE(settle(owner).ok());
-  Payload create;
-  create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444445");
-  create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), Payload().set(QStringLiteral("approve_doc_statement"), "true"));
-  const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+  const Payload login = newStaffLogin(QStringLiteral("0300 4444445"), test::staffRights({"approve_doc_statement"}), QStringLiteral("Asif"));
   const QString staffId = login.str(QStringLiteral("userId"));
-  staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
+  staff = device(QStringLiteral("staff"), login);
   ASSERT_TRUE(settle(staff).ok());
   auto gate = [&](ShopDevice& d) { return d.approvals->docGenApprovalGate(staffId, biz, QStringLiteral("statement_khata"), QStringLiteral("Statement"), QStringLiteral("k1")); };
   ASSERT_EQ(gate(staff), DocGenGate::requested);
@@ -368,11 +316,11 @@ TEST_F(StaffSaleSyncTest, AUsedDocumentApprovalDoesNotOpenOnAnotherDevice) {
   EXPECT_EQ(query::scalar<QString>(owner.db->connection(), QStringLiteral("SELECT status FROM action_approvals WHERE id = ?"), req),
             QStringLiteral("consumed"));
 
-  ShopDevice second = device(QStringLiteral("staff-second"), loginName(login), login.str(QStringLiteral("password")));
+  ShopDevice second = device(QStringLiteral("staff-second"), login);
   ASSERT_TRUE(settle(second).ok());
   ASSERT_EQ(second.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE id = ?"), req), 1);
   EXPECT_EQ(gate(second), DocGenGate::requested) << "the approval was used on the first device";
-  close(second);
+  second.close();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "core/repos/wallet_ids.h"
 #include "core/repos/wallet_repo.h"
 #include "core/sync/sync_engine.h"
-#include "local_backend_fixture.h"
+#include "staff_devices.h"
 
 namespace qirvane {
 namespace {
@@ -29,76 +29,19 @@ using test::await;
 using Json = Payload::Json;
 using localbackend::Identity;
 
-struct SupplierDevice {
-  std::unique_ptr<HttpBackendClient> client;
-  std::unique_ptr<AppDb> db;
-  std::unique_ptr<SyncEngine> engine;
-  template <typename... Args>
-  qint64 count(const QString& sql, const Args&... args) {
-    return query::scalar<qint64>(db->connection(), sql, args...);
-  }
-  QStringList refusals() {
-    return query::queryMapped<QString>(db->connection(), QStringLiteral("SELECT table_name || '/' || row_id || ': ' || error FROM sync_refusals"),
-                                       [](const sqlite::Statement& s) { return s.text(0); });
-  }
-};
+using Device = test::SyncedDevice;
 
-class SupplierRightsTest : public test::LocalBackendTest {
+class SupplierRightsTest : public test::StaffDevicesTest<> {
  protected:
-  void SetUp() override {
-    LocalBackendTest::SetUp();
-    if (HasFatalFailure()) return;
-    Payload shop = business(biz, ownerA);
-    shop.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
-    await(a->upsert(QStringLiteral("businesses"), {shop}));
-    owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
-  }
-  void TearDown() override {
-    for (SupplierDevice* d : devices) {
-      d->engine.reset();
-      d->db.reset();
-      d->client.reset();
-    }
-  }
-  SupplierDevice device(const QString& name, const QString& login, const QString& password) {
-    SupplierDevice d;
-    d.client = client(name + QStringLiteral("-device"));
-    await(d.client->signInWithPassword(login, password));
-    d.db = AppDb::openFile(dir.filePath(name + QStringLiteral(".sqlite")), name);
-    d.engine = std::make_unique<SyncEngine>(*d.db, *d.client);
-    d.engine->attemptLimitMs = 5000;
-    return d;
-  }
-  static SyncReport settle(SupplierDevice& d) {
-    SyncReport r;
-    for (int i = 0; i < 4; ++i) {
-      r = await(d.engine->syncNow(), 60000);
-      if (r.ok() && d.count(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0) break;
-    }
-    return r;
-  }
-  // A staff login with these rights: its user id, login name and password.
-  Payload staffLogin(const QString& phone, std::initializer_list<const char*> rights) {
-    Payload perms;
-    for (const char* r : rights) perms.set(QString::fromLatin1(r), "true");
-    Payload create;
-    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), phone);
-    create.set(QStringLiteral("fullName"), "Staff").set(QStringLiteral("permissions"), perms);
-    return await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
-  }
-  QString supplier(SupplierDevice& d, const QString& actor, const QString& name) {
+  QString supplier(Device& d, const QString& actor, const QString& name) {
     PartyFields f;
     f.name = name;
     return PartyRepo(*d.db).createParty(actor, biz, QStringLiteral("supplier"), f, false);
   }
-  qint64 owedOn(SupplierDevice& d, const QString& party) {
+  qint64 owedOn(Device& d, const QString& party) {
     return d.count(QStringLiteral("SELECT owed_paisa FROM supplier_accounts WHERE id = ? AND deleted_at IS NULL"),
                    supplierAccountIdFor(biz, party));
   }
-
-  SupplierDevice owner;
-  std::vector<SupplierDevice*> devices{&owner};
-  const QString biz = QStringLiteral("biz-a");
 };
 
 // One member records bills, the other pays; neither may manage suppliers. Every row
@@ -113,12 +56,10 @@ TEST_F(SupplierRightsTest, ABillAndAPaymentByStaffWithoutTheSupplierRightReachTh
   ASSERT_TRUE(SupplierRepo(*owner.db).setOpening(ownerA, biz, 100000, known));
   ASSERT_TRUE(settle(owner).ok());
 
-  const Payload buyerLogin = staffLogin(QStringLiteral("0300 5555551"), {"view_suppliers", "record_purchase"});
-  const Payload payerLogin = staffLogin(QStringLiteral("0300 5555552"), {"view_suppliers", "pay_suppliers", "view_wallet_cash"});
-  SupplierDevice buyer = device(QStringLiteral("buyer"), loginName(buyerLogin), buyerLogin.str(QStringLiteral("password")));
-  SupplierDevice payer = device(QStringLiteral("payer"), loginName(payerLogin), payerLogin.str(QStringLiteral("password")));
-  devices.push_back(&buyer);
-  devices.push_back(&payer);
+  const Payload buyerLogin = newStaffLogin(QStringLiteral("0300 5555551"), test::staffRights({"view_suppliers", "record_purchase"}));
+  const Payload payerLogin = newStaffLogin(QStringLiteral("0300 5555552"), test::staffRights({"view_suppliers", "pay_suppliers", "view_wallet_cash"}));
+  Device buyer = device(QStringLiteral("buyer"), buyerLogin);
+  Device payer = device(QStringLiteral("payer"), payerLogin);
   ASSERT_TRUE(settle(buyer).ok());
   ASSERT_TRUE(settle(payer).ok());
   ASSERT_EQ(owedOn(buyer, known), 100000);
@@ -189,10 +130,10 @@ TEST_F(SupplierRightsTest, ABillAndAPaymentByStaffWithoutTheSupplierRightReachTh
 }
 
 // The account rows a member may push, tried as an attacker would, against the store.
-class SupplierAccountRulesTest : public test::LocalBackendTest {
+class SupplierAccountRulesTest : public test::StaffLoginsTest {
  protected:
   void SetUp() override {
-    LocalBackendTest::SetUp();
+    StaffLoginsTest::SetUp();
     if (HasFatalFailure()) return;
     ownerWho = store->authenticate(a->currentSession()->accessToken.toUtf8());
     for (const char* id : {"s-known", "s-fresh", "s-gone", "s-revive"}) put("parties", party(id, "supplier"));
@@ -214,17 +155,6 @@ class SupplierAccountRulesTest : public test::LocalBackendTest {
                                         {"purchase_date", "2026-01-02"}}));
   }
 
-  Identity member(const QString& phone, std::initializer_list<const char*> rights) {
-    Payload perms;
-    for (const char* r : rights) perms.set(QString::fromLatin1(r), "true");
-    Payload create;
-    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("phone"), phone);
-    create.set(QStringLiteral("fullName"), "Staff").set(QStringLiteral("permissions"), perms);
-    const Payload made = await(a->invokeFunction(QStringLiteral("employee-auth"), {}, create));
-    clients.push_back(client(QStringLiteral("staff-") + phone.right(4)));
-    await(clients.back()->signInWithPassword(loginName(made), made.str(QStringLiteral("password"))));
-    return store->authenticate(clients.back()->currentSession()->accessToken.toUtf8());
-  }
   static Payload row(const char* id, std::initializer_list<std::pair<const char*, Json>> fields) {
     Payload p;
     p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), "biz-a");
@@ -258,7 +188,6 @@ class SupplierAccountRulesTest : public test::LocalBackendTest {
   }
 
   Identity ownerWho;
-  std::vector<std::unique_ptr<HttpBackendClient>> clients;
 };
 
 TEST_F(SupplierAccountRulesTest, AMemberWhoseActionsMoveWhatIsOwedWritesTheAccountOnlyAsTheyDo) {
