@@ -41,6 +41,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/installment_repo.h"
 #include "core/repos/khata_repo.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/ledger_providers.h"
 #include "core/text/auto_text.h"
@@ -98,13 +99,20 @@ bool writeNewDueDate(AppDb& db, KhataRepo& khatas, InstallmentRepo& plans, const
   return db.transaction([&]() -> bool {
     // Trashed or removed while the picker was open: refused in the words for a row gone.
     OutboxTx(db).requireLive<db::KhatasTable>(khataId);
+    // A right taken away while the picker was open is said as such.
+    const auto written = [](LedgerResult r, const char* table) {
+      if (r == LedgerResult::NoPermission) throw NoAccess(QLatin1String(table));
+      return r == LedgerResult::Written;
+    };
     if (item.isInstallment) {
+      // A plan cancelled, or paid off, meanwhile has nothing to move: nothing is written
+      // and the view stays as it is.
       Phase3Queries q(db);
       const auto plan = q.planForKhata(khataId);
-      if (!plan) throw RowGone(QStringLiteral("installment_plans"), khataId);
+      if (!plan) return false;
       const auto target = installmentToMove(q.installmentsOfPlan(plan->id()), item.effectiveDue);
-      if (!target) throw RowGone(QStringLiteral("installments"), khataId);
-      return plans.editInstallment(perms, actorUserId, day, *target) == LedgerResult::Written;
+      if (!target) return false;
+      return written(plans.editInstallment(perms, actorUserId, day, *target), "installments");
     }
     // The row as it stands now: the board item may be minutes old.
     const auto row = query::queryOne<db::KhatasTable>(
@@ -117,7 +125,7 @@ bool writeNewDueDate(AppDb& db, KhataRepo& khatas, InstallmentRepo& plans, const
     d.khataNo = row->khataNo();
     d.name = row->name();
     d.openedAt = row->openedAt();
-    return khatas.updateDetails(perms, khataId, d) == LedgerResult::Written;
+    return written(khatas.updateDetails(perms, khataId, d), "khatas");
   });
 }
 
