@@ -26,8 +26,10 @@
 namespace qirvane {
 namespace {
 
+using test::chooseRow;
 using test::shopSecs;
 using test::SupplierShop;
+using test::supTimelineRowOf;
 
 QStringList keys(const SupplierDetailScreen* s) {
   QStringList out;
@@ -302,27 +304,12 @@ TEST(SupplierDetailTest, TapsFollowTheRights) {
   EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/supplier/s1/payment/p15"));
 }
 
-// The rows of the open action sheet, by key; and a choice of one of them.
+// The rows of the open action sheet, by key.
 QStringList sheetKeys(SupplierShop& shop) {
   QStringList out;
   for (ActionSheetRow* r : shop.window->findChildren<ActionSheetRow*>())
     if (r->isVisible()) out << r->action().key;
   return out;
-}
-void chooseRow(SupplierShop& shop, const QString& key) {
-  for (ActionSheetRow* r : shop.window->findChildren<ActionSheetRow*>())
-    if (r->isVisible() && r->action().key == key) {
-      r->choose();
-      shop.settle();
-      return;
-    }
-  ADD_FAILURE() << "no sheet row " << key.toStdString();
-}
-int supTimelineRowOf(const SupplierDetailScreen* s, const QString& key) {
-  const auto rows = s->shownRows();
-  for (int i = 0; i < rows.size(); ++i)
-    if (rows[i].card.key == key) return i;
-  return -1;
 }
 
 // Each card's menu offers what the user's rights allow: the starting balance and a

@@ -14,8 +14,10 @@
 namespace qirvane {
 namespace {
 
+using test::chooseRow;
 using test::shopSecs;
 using test::SupplierShop;
+using test::supTimelineRowOf;
 
 const QString kOpeningBiz = QStringLiteral("biz");
 
@@ -83,23 +85,6 @@ TEST(SupplierOpeningRightsTest, TheStartingBalanceAndItsCorrectionsAreWrittenOnl
   }
 }
 
-// The rows of the open action sheet; a choice of one of them.
-void chooseOpeningRow(SupplierShop& shop, const QString& key) {
-  for (ActionSheetRow* r : shop.window->findChildren<ActionSheetRow*>())
-    if (r->isVisible() && r->action().key == key) {
-      r->choose();
-      shop.settle();
-      return;
-    }
-  ADD_FAILURE() << "no sheet row " << key.toStdString();
-}
-int openingRowOf(const SupplierDetailScreen* s, const QString& key) {
-  const auto rows = s->shownRows();
-  for (int i = 0; i < rows.size(); ++i)
-    if (rows[i].card.key == key) return i;
-  return -1;
-}
-
 // The member asks to remove the starting balance; the owner takes "manage_suppliers"
 // away (or ends his membership) while the question is open; he says yes.
 TEST(SupplierOpeningRightsTest, RemovingTheStartingBalanceAfterTheRightWentWritesNothingAndSaysSo) {
@@ -111,11 +96,11 @@ TEST(SupplierOpeningRightsTest, RemovingTheStartingBalanceAfterTheRightWentWrite
     signInSupplierMember(shop, QString::fromLatin1(kSupplierManager));
     auto* s = qobject_cast<SupplierDetailScreen*>(shop.open(QStringLiteral("/supplier/s1")));
     ASSERT_TRUE(s);
-    ASSERT_TRUE(test::waitFor([&] { return openingRowOf(s, QStringLiteral("opening")) >= 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return supTimelineRowOf(s, QStringLiteral("opening")) >= 0; }));
     shop.settle();
-    s->tapRow(openingRowOf(s, QStringLiteral("opening")));
+    s->tapRow(supTimelineRowOf(s, QStringLiteral("opening")));
     shop.settle();
-    chooseOpeningRow(shop, QStringLiteral("supOpenDeleteRow"));
+    chooseRow(shop, QStringLiteral("supOpenDeleteRow"));
     ASSERT_TRUE(SupplierShop::openConfirm());
     shop.run("DELETE FROM outbox");
     signInSupplierMember(shop, QString::fromLatin1(kSupplierBuyer), true, ended);

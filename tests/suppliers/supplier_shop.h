@@ -34,6 +34,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/text/auto_text.h"
 #include "core/util/clock.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/suppliers/supplier_detail_screen.h"
 #include "features/suppliers/supplier_screens.h"
 #include "support/background_reads.h"
 #include "support/test_shop.h"
@@ -97,6 +99,24 @@ struct SupplierShop : TestShop {
     settle();
   }
 };
+
+// Chooses the row of the open action sheet with this key (a failure when none shows).
+inline void chooseRow(SupplierShop& shop, const QString& key) {
+  for (ActionSheetRow* r : shop.window->findChildren<ActionSheetRow*>())
+    if (r->isVisible() && r->action().key == key) {
+      r->choose();
+      shop.settle();
+      return;
+    }
+  ADD_FAILURE() << "no sheet row " << key.toStdString();
+}
+// The place of the card with this key on the supplier's page (-1 when it does not show).
+inline int supTimelineRowOf(const SupplierDetailScreen* s, const QString& key) {
+  const auto rows = s->shownRows();
+  for (int i = 0; i < rows.size(); ++i)
+    if (rows[i].card.key == key) return i;
+  return -1;
+}
 
 inline void forEachSupplierLook(const std::function<void(SupplierShop&, const QString& tail)>& shoot) {
   forEachShopLook<SupplierShop>(shoot);
