@@ -25,6 +25,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_screen.h"
+#include "support/clock_from.h"
 #include "support/event_wait.h"
 #include "support/test_env.h"
 
@@ -32,6 +33,9 @@ namespace qirvane {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// The day the home reads as today.
+const QDate kToday(2026, 3, 18);
 
 class HomePeriodKeysTest : public ::testing::Test {
  protected:
@@ -45,7 +49,7 @@ class HomePeriodKeysTest : public ::testing::Test {
         "VALUES ('k1', 'biz', 'p1', 1, 1, 0, 0, 0)");
     run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) "
         "VALUES ('e1', 'biz', 'k1', 'gave', 500000, ?, 0, 0)",
-        toUnixSeconds(localMidnight(QDate::currentDate()).addSecs(3600 * 13)));
+        toUnixSeconds(localMidnight(kToday).addSecs(3600 * 13)));
     container->read(appModeProvider).set(appmode::kShopkeeper);
     container->read(activeBusinessIdProvider).setBusiness(u"biz"_s);
   }
@@ -58,6 +62,7 @@ class HomePeriodKeysTest : public ::testing::Test {
     db->connection().run(QString::fromUtf8(sql), args...);
   }
 
+  test::ClockFrom clock{QDateTime(kToday, QTime(12, 0))};
   std::unique_ptr<AppDb> db;
   std::unique_ptr<ProviderContainer> container;
 };
