@@ -29,6 +29,7 @@
 #include "core/util/clock.h"
 #include "features/common/people/employee_doors.h"
 #include "features/common/people/employee_providers.h"
+#include "support/clock_from.h"
 #include "support/event_wait.h"
 #include "support/fake_backend_client.h"
 
@@ -151,6 +152,9 @@ TEST_F(EmployeeDetailRules, MenuRowsAndTabSteps) {
 
 QCoro::Task<> nothing() { co_return; }
 
+// The day the page reads as today.
+const QDate kToday(2026, 3, 18);
+
 class EmployeeDetailTest : public test::WalletFixture {
  protected:
   void SetUp() override {
@@ -186,12 +190,18 @@ class EmployeeDetailTest : public test::WalletFixture {
     e.queueApproval = false;
     container->read(employeeRepoProvider).createEmployee("u1", "biz", e);
   }
+  // Bilal (e1) with the login u7 and its member row m7.
+  void hireWithLogin() {
+    hire("e1", "Bilal", QString("u7"));
+    db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, is_active, created_at, updated_at) "
+                                        "VALUES ('m7', 'biz', 'u7', 'employee', 1, 1, 1)"));
+  }
   QString add(const QString& id, EmployeeTxnKind kind, qint64 paisa, int daysAgo = 0) {
     AddTxnArgs a;
     a.queueApproval = false;
     a.id = QStringLiteral("%1-%2").arg(id).arg(++n_);
     return *container->read(employeeRepoProvider).addTxn("u1", paisa, "biz", *container->read(employeeRepoProvider).getEmployee(id), kind,
-                                                          QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(0, 0)), a);
+                                                          QDateTime(Clock::current().now().date().addDays(-daysAgo), QTime(0, 0)), a);
   }
   std::unique_ptr<EmployeeDetailScreen> open(const QString& id, std::optional<QString> txn = std::nullopt, QSize size = {390, 844}) {
     auto s = std::make_unique<EmployeeDetailScreen>(*container, id, txn);
@@ -225,6 +235,7 @@ class EmployeeDetailTest : public test::WalletFixture {
       }
     return false;
   }
+  test::ClockFrom clock{QDateTime(kToday, QTime(12, 0))};
   std::shared_ptr<QSet<QString>> denied_ = std::make_shared<QSet<QString>>();
   std::shared_ptr<QStringList> opened_ = std::make_shared<QStringList>();
   int n_ = 0;
@@ -423,11 +434,29 @@ TEST_F(EmployeeDetailTest, ARefusedCorrectionKeepsTheSheetWithTheFigure) {
   ASSERT_TRUE(test::waitFor([&] { return !sheet || !sheet->isVisible(); }));
 }
 
+// The program's backend while it lives: its employee-auth answers nothing and keeps each call.
+struct LoginBackend {
+  LoginBackend() {
+    client.setFunction(QStringLiteral("employee-auth"), [this](const Payload& body) {
+      calls << body;
+      return Payload();
+    });
+    setBackendClient(&client);
+  }
+  ~LoginBackend() { setBackendClient(nullptr); }
+  test::FakeBackendClient client;
+  QList<Payload> calls;
+};
+
+// The message of the snack bar shown over the page ("" when none shows).
+QString snackText(QWidget* page) {
+  SnackBar* bar = SnackBarHost::of(page->window())->current();
+  return bar ? bar->message() : QString();
+}
+
 TEST_F(EmployeeDetailTest, LeavingTakesTheLoginOnlyInTheOwnersView) {
-  hire("e1", "Bilal", QString("u7"));
+  hireWithLogin();
   hire("e2", "Sana");
-  db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, is_active, created_at, updated_at) "
-                                      "VALUES ('m7', 'biz', 'u7', 'employee', 1, 1, 1)"));
   {
     // A staff user: the login stays and the dialog says so.
     container->read(appModeProvider).set(appmode::kEmployee);
@@ -455,26 +484,15 @@ TEST_F(EmployeeDetailTest, LeavingTakesTheLoginOnlyInTheOwnersView) {
   }
   container->read(appModeProvider).set(appmode::kShopkeeper);
   // The owner: the backend ends the login first, then the rows here say so.
-  test::FakeBackendClient backend;
-  QList<Payload> calls;
-  backend.setFunction(QStringLiteral("employee-auth"), [&calls](const Payload& body) {
-    calls << body;
-    return Payload();
-  });
-  setBackendClient(&backend);
-  struct Unset {
-    ~Unset() { setBackendClient(nullptr); }
-  } unset;
+  LoginBackend backend;
+  QList<Payload>& calls = backend.calls;
   auto page = open("e1");
   // With no connection the login cannot end now: nothing is written and nothing says he went.
-  backend.failNext(QStringLiteral("503"));
+  backend.client.failNext(QStringLiteral("503"));
   spawn(EmployeeDetailScreen::leftJob(page.get()), page.get(), "t");
   ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
   ASSERT_TRUE(answer(true));
-  const auto shown = [&] {
-    SnackBar* bar = SnackBarHost::of(page->window())->current();
-    return bar ? bar->message() : QString();
-  };
+  const auto shown = [&] { return snackText(page.get()); };
   ASSERT_TRUE(test::waitFor([&] { return !shown().isEmpty(); }));
   EXPECT_EQ(shown(), "No internet. Try again.");
   EXPECT_EQ(text("SELECT status FROM employees WHERE id = 'e1'"), "active");
@@ -507,19 +525,9 @@ TEST_F(EmployeeDetailTest, ARefusedLeaveSwitchesHisLoginBackOn) {
     const char* name;
     const char* table;
   } cases[] = {{"his row refused", "employees"}, {"his member row refused", "business_members"}};
-  hire("e1", "Bilal", QString("u7"));
-  db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, is_active, created_at, updated_at) "
-                                      "VALUES ('m7', 'biz', 'u7', 'employee', 1, 1, 1)"));
-  test::FakeBackendClient backend;
-  QList<Payload> calls;
-  backend.setFunction(QStringLiteral("employee-auth"), [&calls](const Payload& body) {
-    calls << body;
-    return Payload();
-  });
-  setBackendClient(&backend);
-  struct Unset {
-    ~Unset() { setBackendClient(nullptr); }
-  } unset;
+  hireWithLogin();
+  LoginBackend backend;
+  QList<Payload>& calls = backend.calls;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
@@ -529,10 +537,7 @@ TEST_F(EmployeeDetailTest, ARefusedLeaveSwitchesHisLoginBackOn) {
     spawn(EmployeeDetailScreen::leftJob(page.get()), page.get(), "t");
     ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
     ASSERT_TRUE(answer(true));
-    const auto shown = [&] {
-      SnackBar* bar = SnackBarHost::of(page->window())->current();
-      return bar ? bar->message() : QString();
-    };
+    const auto shown = [&] { return snackText(page.get()); };
     ASSERT_TRUE(test::waitFor([&] { return !shown().isEmpty(); }));
     EXPECT_EQ(shown(), "Something went wrong");
     ASSERT_EQ(calls.size(), 2);
@@ -592,20 +597,24 @@ TEST_F(EmployeeDetailTest, TheSlipAsksWhichDays) {
     made->append({from, to, picture});
     co_return;
   };
-  const QDate today = Clock::current().now().toLocalTime().date();
-  const QDate monthStart(today.year(), today.month(), 1);
   struct Case {
+    QDate today;
     const char* how;  // "close", "apply" (as it opens), "all"
     std::optional<Slip> slip;
   };
+  // This month runs to its own last day: the 31st of March, the 29th of a leap February.
+  const QDate leapDay(2028, 2, 29);
   const QList<Case> cases{
-      {"close", std::nullopt},
-      {"apply", Slip{monthStart, monthStart.addMonths(1).addDays(-1), false}},
-      {"all", Slip{QDate(2023, 4, 3), today, false}},
+      {kToday, "close", std::nullopt},
+      {kToday, "apply", Slip{QDate(2026, 3, 1), QDate(2026, 3, 31), false}},
+      {kToday, "all", Slip{QDate(2023, 4, 3), kToday, false}},
+      {leapDay, "apply", Slip{QDate(2028, 2, 1), leapDay, false}},
+      {leapDay, "all", Slip{QDate(2023, 4, 3), leapDay, false}},
   };
   auto page = open("e1");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
+    SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " " + c.how);
+    clock.set(QDateTime(c.today, QTime(12, 0)));
     made->clear();
     page->openMenu();
     settle();
