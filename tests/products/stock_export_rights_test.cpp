@@ -13,27 +13,13 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/products/stock_export_sheet.h"
 #include "products/shop_fixture.h"
+#include "products/stock_sheet_host.h"
 #include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
 
 using test::Shop;
-
-struct RightsSheetHost {
-  QWidget host;
-  StockExportSheet* sheet = nullptr;
-  explicit RightsSheetHost(Shop& shop) {
-    host.resize(390, 844);
-    auto* l = new QVBoxLayout(&host);
-    auto* stack = new NavStack(&host);
-    l->addWidget(stack);
-    sheet = new StockExportSheet(*shop.container, true, ProductFilter{}, FolderRepo(*shop.db).liveFolders(QStringLiteral("biz")), {});
-    stack->replaceAll(sheet, QStringLiteral("sheet"));
-    host.show();
-    Shop::settle();
-  }
-};
 
 // The member holds "edit_business" as the sheet opens; `change` ends it in the same turn
 // as the tap.
@@ -43,7 +29,7 @@ void columnChoiceAfter(const char* change) {
   // The shop belongs to another; the signed-in user works in it.
   shop.db->connection().run(QStringLiteral("UPDATE businesses SET owner_id = 'boss' WHERE id = 'biz'"));
   shop.asMember(QStringLiteral(R"({"view_products":"true","edit_business":"true"})"));
-  RightsSheetHost h(shop);
+  test::SheetHost h(shop);
   ASSERT_TRUE(h.sheet->mayChangeColumns());
   const QString before = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT settings_json FROM businesses WHERE id = 'biz'"));
   shop.db->connection().run(QStringLiteral("DELETE FROM outbox"));

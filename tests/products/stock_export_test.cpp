@@ -30,30 +30,16 @@
 #include "features/products/stock_export_sheet.h"
 #include "features/common/documents/stock_report_doc.h"
 #include "products/shop_fixture.h"
+#include "products/stock_sheet_host.h"
 #include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
 
+using test::foldersOf;
+using test::SheetHost;
 using test::Shop;
 
-QList<db::ProductFolder> foldersOf(Shop& shop) { return FolderRepo(*shop.db).liveFolders(QStringLiteral("biz")); }
-
-// A phone-sized window whose stack holds the sheet, as the board pushes it.
-struct SheetHost {
-  QWidget host;
-  StockExportSheet* sheet = nullptr;
-  explicit SheetHost(Shop& shop) {
-    host.resize(390, 844);
-    auto* l = new QVBoxLayout(&host);
-    auto* stack = new NavStack(&host);
-    l->addWidget(stack);
-    sheet = new StockExportSheet(*shop.container, true, ProductFilter{}, foldersOf(shop), {});
-    stack->replaceAll(sheet, QStringLiteral("sheet"));
-    host.show();
-    Shop::settle();
-  }
-};
 
 TEST(StockExport, OrderKeysAndTheColumnCount) {
   EXPECT_EQ(stockExportSorts(false).size(), 8);
