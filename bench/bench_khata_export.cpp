@@ -34,6 +34,7 @@
 #include "features/common/kit/paper_zoom.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
+#include "paper_pages.h"
 
 using namespace qirvane;
 
@@ -109,21 +110,11 @@ void listPreview(benchmark::State& state) {
   Board b;
   bench::TurnTimer turns;
   for (auto _ : state) {
-    bool done = false, seen = false;
+    bool done = false;
     turns.start();
     auto task = previewOnce(b.board, &done);
     turns.stop();
-    bench::turnUntil(
-        [&] {
-          for (PaperZoom* z : b.window.findChildren<PaperZoom*>())
-            if (z->isVisible()) {
-              seen = true;
-              z->close();
-            }
-          return done;
-        },
-        &turns);
-    if (!seen) state.SkipWithError("page 1 was not shown");
+    if (!bench::closePagesUntil(b.window, done, &turns)) state.SkipWithError("page 1 was not shown");
   }
   bench::putTurns(state, turns);
 }

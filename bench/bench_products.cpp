@@ -40,6 +40,7 @@
 #include "business/query_plans.h"
 #include "business/raw_replay.h"
 #include "business/ui_turns.h"
+#include "paper_pages.h"
 #include "screen_bench.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -321,7 +322,7 @@ void reportPreview(benchmark::State& state) {
     auto* sheet = new StockExportSheet(*g_shop.container, true, ProductFilter{}, {}, [](const ProductFilter&) {}, &window);
     sheet->show();
     quiet();
-    bool done = false, seen = false;
+    bool done = false;
     turns.start();
     spawn([](StockExportSheet* s, bool* d) -> QCoro::Task<> {
       auto previewing = s->preview();
@@ -329,17 +330,7 @@ void reportPreview(benchmark::State& state) {
       *d = true;
     }(sheet, &done), sheet);
     turns.stop();
-    turnUntil(
-        [&] {
-          for (PaperZoom* z : window.findChildren<PaperZoom*>())
-            if (z->isVisible()) {
-              seen = true;
-              z->close();
-            }
-          return done;
-        },
-        &turns);
-    if (!seen) state.SkipWithError("page 1 was not shown");
+    if (!bench::closePagesUntil(window, done, &turns)) state.SkipWithError("page 1 was not shown");
     delete sheet;
     quiet();
   }
