@@ -412,6 +412,14 @@ std::optional<EmployeeAttendance> AttendanceScreen::storedRowOf(const QString& e
 
 bool AttendanceScreen::guard(const std::function<void()>& action) {
   if (busy_ || !container_) return false;
+  // Every write here is the right to mark attendance's, asked when it is made: one taken
+  // away while a picker, sheet or question stood writes nothing and says so.
+  if (!canMark()) {
+    SnackOptions o;
+    o.error = true;
+    showSnack(this, container_->read(stringsProvider)[Txt::noAccessToThis], o);
+    return false;
+  }
   busy_ = true;
   refreshRows();
   renderNow();
