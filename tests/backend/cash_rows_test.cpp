@@ -22,12 +22,6 @@ class CashRowsTest : public test::StaffLoginsTest {
     store->upsert(owner, QStringLiteral("parties"), party(QStringLiteral("pa"), QStringLiteral("biz-a"), QStringLiteral("Asad")), {}, false);
   }
 
-  static Payload row(const QString& id, std::initializer_list<std::pair<const char*, Json>> fields) {
-    Payload p;
-    p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), "biz-a");
-    for (const auto& [k, v] : fields) p.json()[k] = v;
-    return p;
-  }
   // The Cash row as a member's device makes it when its cash chip first needs it.
   static Payload deviceCashRow(const Identity& by) {
     return row(cashWalletIdFor(QStringLiteral("biz-a")),
@@ -36,14 +30,6 @@ class CashRowsTest : public test::StaffLoginsTest {
                 {"opening_paisa", 0}, {"opening_as_of", nullptr}, {"balance_paisa", 700}, {"is_cash_default", true}, {"position", 0},
                 {"is_archived", false}, {"created_by", by.userId.toStdString()}, {"created_at", "2026-01-02T10:00:00Z"},
                 {"updated_at", "2026-01-02T10:00:00Z"}, {"deleted_at", nullptr}, {"deleted_by", nullptr}});
-  }
-  int write(const Identity& who, const char* table, const Payload& r) {
-    try {
-      store->upsert(who, QString::fromLatin1(table), r, {}, false);
-      return 201;
-    } catch (const BackendError& e) {
-      return e.status();
-    }
   }
   Payload stored(const QString& id) { return store->select(owner, QStringLiteral("wallets"), QUrlQuery(QStringLiteral("id=eq.") + id)).value(0); }
 

@@ -42,22 +42,7 @@ class DataRightsTest : public test::StaffLoginsTest {
     make.set(QStringLiteral("phone"), phone);
     return signIn(await(a->invokeFunction(QStringLiteral("customer-auth"), {}, make)), QStringLiteral("customer-") + partyId);
   }
-  static Payload row(const QString& id, std::initializer_list<std::pair<const char*, Json>> fields, const char* biz = "biz-a") {
-    Payload p;
-    p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), biz);
-    for (const auto& [k, v] : fields) p.json()[k] = v;
-    return p;
-  }
   void put(const QString& table, const Payload& r) { store->upsert(owner, table, r, {}, false); }
-  // The HTTP status the write answers: 201, or the refusal's.
-  int write(const Identity& who, const char* table, const Payload& r) {
-    try {
-      store->upsert(who, QString::fromLatin1(table), r, {}, false);
-      return 201;
-    } catch (const BackendError& e) {
-      return e.status();
-    }
-  }
   QList<Payload> read(const Identity& who, const char* table, const QString& filter = {}) {
     return store->select(who, QString::fromLatin1(table), QUrlQuery(filter));
   }

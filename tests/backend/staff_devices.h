@@ -46,6 +46,23 @@ class StaffLoginsTest : public LocalBackendTest {
     return signIn(makeStaffLogin(*a, QStringLiteral("biz-a"), phone, staffRights(rights)), QStringLiteral("staff-") + phone.right(4));
   }
 
+  // A row of the business with these fields.
+  static Payload row(const QString& id, std::initializer_list<std::pair<const char*, Payload::Json>> fields, const char* biz = "biz-a") {
+    Payload p;
+    p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), biz);
+    for (const auto& [k, v] : fields) p.json()[k] = v;
+    return p;
+  }
+  // The HTTP status the store answers the caller's write of the row: 201, or the refusal's.
+  int write(const localbackend::Identity& who, const char* table, const Payload& r) {
+    try {
+      store->upsert(who, QString::fromLatin1(table), r, {}, false);
+      return 201;
+    } catch (const BackendError& e) {
+      return e.status();
+    }
+  }
+
   std::vector<std::unique_ptr<HttpBackendClient>> clients;  // in the order signed in
 };
 

@@ -155,12 +155,6 @@ class SupplierAccountRulesTest : public test::StaffLoginsTest {
                                         {"purchase_date", "2026-01-02"}}));
   }
 
-  static Payload row(const char* id, std::initializer_list<std::pair<const char*, Json>> fields) {
-    Payload p;
-    p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), "biz-a");
-    for (const auto& [k, v] : fields) p.json()[k] = v;
-    return p;
-  }
   static Payload party(const char* id, const char* kind) {
     return row(id, {{"kind", kind}, {"name", id}, {"opening_balance_paisa", 0}});
   }
@@ -173,14 +167,7 @@ class SupplierAccountRulesTest : public test::StaffLoginsTest {
     return p;
   }
   void put(const char* table, const Payload& r) { store->upsert(ownerWho, QString::fromLatin1(table), r, {}, false); }
-  int write(const Identity& who, const Payload& r) {
-    try {
-      store->upsert(who, QStringLiteral("supplier_accounts"), r, {}, false);
-      return 201;
-    } catch (const BackendError& e) {
-      return e.status();
-    }
-  }
+  int write(const Identity& who, const Payload& r) { return StaffLoginsTest::write(who, "supplier_accounts", r); }
   Payload stored(const char* supplierId) {
     return store->select(ownerWho, QStringLiteral("supplier_accounts"),
                          QUrlQuery(QStringLiteral("id=eq.") + supplierAccountIdFor(QStringLiteral("biz-a"), QString::fromLatin1(supplierId))))
