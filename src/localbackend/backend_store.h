@@ -405,6 +405,11 @@ class BackendStore {
   void fileRuledApproval(const Identity& who, const TableLayout& tbl, const Payload& stored, QList<RowChange>* changes);
   void yieldToFiledApproval(const Identity& who, const TableLayout& tbl, const std::optional<Payload>& existing,
                             Payload* toWrite) const;
+  // A request a member's device sends as "offered" (it wrote the action under rights that
+  // asked no approval): pending when the rights as they stand ask approval for its action
+  // and no request for it is filed, else false and it is not written.
+  bool takeOfferedRequest(const Identity& who, const TableLayout& tbl, const std::optional<Payload>& existing,
+                          Payload* row) const;
   bool hasRequestFor(const QString& businessId, const QString& employeeId, const QString& actionType,
                      const QString& table, const QString& rowId) const;
   qint64 liveLegsTotal(const QString& businessId, const QString& entryId, const QString& exceptId) const;

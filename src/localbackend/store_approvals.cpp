@@ -5,6 +5,10 @@
 // member's new row that the rule sends to approval, as the member's device would have
 // (same action, target, summary and author, pending). The device's own request, when
 // it follows in the same push, is put in the trash as it arrives: one request per action.
+// For every other action, the member's device sends the request it would have filed, as
+// "offered", whenever his rights as it holds them ask no approval: the backend keeps it
+// as pending when the rights as they stand ask approval for its action, and drops it
+// otherwise.
 #include <QDateTime>
 #include <QUuid>
 
@@ -59,7 +63,38 @@ QString filedRequestId(const QString& actionType, const QString& table, const QS
       .toString(QUuid::WithoutBraces);
 }
 
+// The approval key of an action type, as the device reads it.
+QString approvalKeyOf(const QString& actionType) {
+  if (actionType == QLatin1String("group_customer_add") || actionType == QLatin1String("group_customer_remove"))
+    return QStringLiteral("approve_group_customer");
+  if (actionType == QLatin1String("group_khata_add") || actionType == QLatin1String("group_khata_remove"))
+    return QStringLiteral("approve_group_khata");
+  if (actionType == QLatin1String("stock_in_plain")) return QStringLiteral("approve_supplier_purchase_add");
+  return QStringLiteral("approve_") + actionType;
+}
+
 }  // namespace
+
+bool BackendStore::takeOfferedRequest(const Identity& who, const TableLayout& tbl, const std::optional<Payload>& existing,
+                                      Payload* row) const {
+  if (tbl.name != kApprovals || row->str(QStringLiteral("status")) != QLatin1String("offered")) return true;
+  // Only a member's device offers, once: one sent again after it was taken is the same request.
+  if (who.kind != QLatin1String("staff") || existing) return false;
+  const QString biz = row->str(QStringLiteral("business_id"));
+  if (row->str(QStringLiteral("employee_id")) != who.userId || isOwner(who.userId, biz)) return false;
+  const QString action = row->str(QStringLiteral("action_type"));
+  const auto perms = memberPermissions(who.userId, biz);
+  // Only the text "true" asks approval, as on the device.
+  if (!perms || !perms->isObject() || perms->json().value(approvalKeyOf(action).toStdString(), Json()) != Json("true")) return false;
+  // The request the backend filed itself for the same action stays the only one.
+  const QString target = row->str(QStringLiteral("target_table"));
+  const RuledInsert* rule = ruledInsertOf(target);
+  if (rule && action == QLatin1String(rule->actionType) &&
+      storedRow(tbl, filedRequestId(action, target, row->str(QStringLiteral("target_row_id")))))
+    return false;
+  row->set(QStringLiteral("status"), "pending");
+  return true;
+}
 
 bool BackendStore::hasRequestFor(const QString& businessId, const QString& employeeId, const QString& actionType,
                                  const QString& table, const QString& rowId) const {

@@ -686,8 +686,9 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
   QList<std::pair<QString, Payload>> changes;
   QList<Payload> legChanges;  // an entry's legs trashed with a member's change of it
   QList<RowChange> requests;   // approval requests the rule files
-  for (const Payload& row : checked) {
+  for (Payload row : checked) {
     auto existing = storedRow(*tbl, row.str(tbl->rowIdKey));
+    if (!takeOfferedRequest(who, *tbl, existing, &row)) continue;
     Payload merged = existing ? *existing : Payload();
     for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
     Payload toWrite = row;

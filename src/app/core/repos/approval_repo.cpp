@@ -12,6 +12,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/row_writes.h"
+#include "core/db/schema/convert.h"
 #include "core/db/schema/registry.h"
 #include "core/repos/call_repo.h"
 #include "core/repos/employee_repo.h"
@@ -130,27 +131,65 @@ ApprovalRepo::ApprovalRepo(AppDb& db, ApprovalPorts ports)
 
 ApprovalRepo::~ApprovalRepo() = default;
 
-bool ApprovalRepo::asksApproval(const QString& businessId, const QString& userId, const QString& key) {
-  const auto member = query::queryOne<db::BusinessMembersTable>(
+std::optional<db::BusinessMember> ApprovalRepo::actingMember(const QString& businessId, const QString& userId) {
+  auto member = query::queryOne<db::BusinessMembersTable>(
       db_.connection(),
       QStringLiteral("SELECT * FROM business_members WHERE business_id = ? AND user_id = ? AND deleted_at IS NULL LIMIT 1"),
       businessId, userId);
-  if (!member || member->role() == QLatin1String("owner") || !member->isActive()) return false;
+  if (!member || member->role() == QLatin1String("owner") || !member->isActive()) return std::nullopt;
+  return member;
+}
+
+bool ApprovalRepo::asksApproval(const QString& businessId, const QString& userId, const QString& key) {
+  const auto member = actingMember(businessId, userId);
+  if (!member) return false;
   const ApprovalRights& rights = ports_.rights ? *ports_.rights : storedRights_;
   return rights.asksApproval(member->permissionsJson(), key);
 }
 
 void ApprovalRepo::maybeQueueApproval(const ApprovalOffer& offer) {
-  if (!asksApproval(offer.businessId, offer.actorUserId, ApprovalAction::permKey(offer.actionType))) return;
+  const auto member = actingMember(offer.businessId, offer.actorUserId);
+  if (!member) return;
+  const ApprovalRights& rights = ports_.rights ? *ports_.rights : storedRights_;
+  const bool asks = rights.asksApproval(member->permissionsJson(), ApprovalAction::permKey(offer.actionType));
   const QDateTime at = now();
+  const QString id = uuidV7();
+  const std::optional<QString> undo = offer.undo ? std::optional<QString>(offer.undo->toString()) : std::optional<QString>();
+  if (!asks) {
+    // The owner may have asked approval for this action since this device last read the
+    // member's rights: the request goes with the action as "offered", and the backend,
+    // which holds the rights as they stand, keeps it as pending when they ask approval
+    // and drops it otherwise. Nothing is kept here: the request a pull brings back is the
+    // one the owner sees.
+    Payload::Json j = Payload::Json::object();
+    schema::gen::wirePut(j, "id", id);
+    schema::gen::wirePut(j, "created_at", at);
+    schema::gen::wirePut(j, "created_by", offer.actorUserId);
+    schema::gen::wirePut(j, "updated_at", at);
+    schema::gen::wirePutNull(j, "deleted_at");
+    schema::gen::wirePutNull(j, "deleted_by");
+    schema::gen::wirePut(j, "business_id", offer.businessId);
+    schema::gen::wirePut(j, "employee_id", offer.actorUserId);
+    schema::gen::wirePut(j, "action_type", offer.actionType);
+    schema::gen::wirePut(j, "target_table", offer.targetTable);
+    schema::gen::wirePut(j, "target_row_id", offer.targetRowId);
+    schema::gen::wirePut(j, "summary", offer.summary);
+    schema::gen::wirePut(j, "undo_json", undo);
+    schema::gen::wirePut(j, "status", QStringLiteral("offered"));
+    schema::gen::wirePutNull(j, "decided_by");
+    schema::gen::wirePutNull(j, "decided_at");
+    schema::gen::wirePutNull(j, "reject_reason");
+    OutboxTx(db_).queueOutbox(QStringLiteral("action_approvals"), id, Payload(std::move(j)));
+    return;
+  }
   db::ActionApprovalsCompanion others;
   others.summary = std::optional<QString>(offer.summary);
-  others.undoJson = offer.undo ? std::optional<QString>(offer.undo->toString()) : std::optional<QString>();
+  others.undoJson = undo;
   others.createdAt = at;
   others.updatedAt = at;
   others.createdBy = std::optional<QString>(offer.actorUserId);
   OutboxTx(db_).insert<db::ActionApprovalsTable>(db::ActionApprovalsCompanion::insert(
-      uuidV7(), offer.businessId, offer.actorUserId, offer.actionType, offer.targetTable, offer.targetRowId, others));
+      id, offer.businessId, offer.actorUserId, offer.actionType, offer.targetTable, offer.targetRowId, others));
 }
 
 std::optional<db::ActionApproval> ApprovalRepo::load(const QString& id) {

@@ -18,6 +18,7 @@
 #include "core/repos/approval_undo_ports.h"
 #include "core/util/payload.h"
 #include "db/tables/action_approvals.h"
+#include "db/tables/business_members.h"
 
 namespace qirvane {
 
@@ -39,7 +40,9 @@ class ApprovalRepo : public ApprovalQueue {
   ~ApprovalRepo() override;
 
   // Writes a pending request when the acting member's permissions ask approval for
-  // the action; runs inside the caller's transaction.
+  // the action; runs inside the caller's transaction. For a member whose permissions as
+  // this device holds them ask none, the request only goes to the outbox, as "offered",
+  // for the backend to keep should his rights as they stand ask approval.
   void maybeQueueApproval(const ApprovalOffer& offer) override;
 
   // Only the owner decides: both refuse (false, nothing changed) while the session is
@@ -66,6 +69,8 @@ class ApprovalRepo : public ApprovalQueue {
   struct Refused {};  // an undo step said no: the rejection's transaction rolls back
 
   bool sessionIsOwner();
+  // The member's live, active, non-owner membership: the only actor whose actions ask approval.
+  std::optional<db::BusinessMember> actingMember(const QString& businessId, const QString& userId);
   bool asksApproval(const QString& businessId, const QString& userId, const QString& key);
   void setStatus(const db::ActionApproval& row, const QString& status, const QString& decidedBy,
                  const std::optional<QString>& reason, bool notify);
