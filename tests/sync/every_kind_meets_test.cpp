@@ -34,6 +34,9 @@ const std::map<std::string, std::string> kMeetingCases = {
     {"products", "a product's price changed here, the product trashed there"},
     {"product_variants", "a variant's price changed here, the variant trashed there"},
     {"loan_people", "a loan line written there for a person deleted here"},
+    {"investors", "an investor's line written there for an investor deleted here"},
+    {"installments", "an installment moved there, its plan cancelled here"},
+    {"recurring_expenses", "a repeating expense trashed here, changed there"},
 };
 
 // Why the whole row taking the backend's last version is right for a plain record.
@@ -68,8 +71,6 @@ const std::map<std::string, Plain> kPlain = {
     {"guarantees", Plain::noMoney},
     {"history_purges", Plain::history},
     {"installment_plans", Plain::noLedger},
-    {"installments", Plain::noLedger},
-    {"investors", Plain::keptFigure},
     {"khata_group_members", Plain::noMoney},
     {"khata_groups", Plain::noMoney},
     {"khata_guarantors", Plain::noMoney},
@@ -88,7 +89,6 @@ const std::map<std::string, Plain> kPlain = {
     {"profiles", Plain::noMoney},
     {"profit_split_shares", Plain::madeOnce},
     {"profit_splits", Plain::madeOnce},
-    {"recurring_expenses", Plain::noLedger},
     {"reminders", Plain::noMoney},
     {"sections", Plain::noMoney},
     {"shop_broadcasts", Plain::noMoney},

@@ -1,8 +1,11 @@
 // More rows of the meeting table (two_devices_meet_test.cpp runs them): a supplier
 // restored on both devices, a supplier's account written while the other device trashed
 // him, a loan line written under a person the other device deleted, and a product or a
-// variant trashed on one device while the other changes it, and a customer trashed in the
-// second a khata of his went to the trash on its own.
+// variant trashed on one device while the other changes it, a customer trashed in the
+// second a khata of his went to the trash on its own, and an investor deleted on one
+// device while the other writes a line for him.
+#include "core/repos/installment_repo.h"
+#include "core/repos/recurring_expense_repo.h"
 #include "core/repos/variant_repo.h"
 
 #include "two_devices_meet.h"
@@ -83,6 +86,59 @@ void priceVariant(Device& d, T& t, const QString& id) {
 }
 void trashVariant(Device& d, T& t, const QString& id) { EXPECT_TRUE(VariantRepo(*d.db).trash(id, t.owner)); }
 
+QString addInvestor(T& t) {
+  InvestorDetails d;
+  d.name = QStringLiteral("Kamran");
+  return InvestorRepo(*t.one.db).createInvestor(t.owner, t.biz, d);
+}
+// Money he puts in: his capital changes, so his own row is written with the line.
+void addInvestorLineFor(Device& d, T& t, const QString& investor) {
+  InvestorRepo repo(*d.db);
+  EXPECT_FALSE(repo.addTxn(t.owner, 5000, t.biz, *repo.getInvestor(investor), InvestorTxnKind::investIn, kMeetDay, {{kMeetCash, 5000}}).isEmpty());
+}
+void deleteInvestor(Device& d, T& t, const QString& investor) {
+  InvestorRepo repo(*d.db);
+  repo.deleteInvestor(*repo.getInvestor(investor), t.owner);
+}
+
+// A plan of two installments on the khata.
+QString addPlan(T& t) {
+  PlanArgs a;
+  a.actorUserId = t.owner;
+  a.businessId = t.biz;
+  a.khataId = QStringLiteral("k1");
+  a.totalPaisa = 10000;
+  a.rows = {{1, kMeetDay.addMonths(1), 5000, 0}, {2, kMeetDay.addMonths(2), 5000, 0}};
+  const auto id = InstallmentRepo(*t.one.db).createPlan(OwnerPermissions{}, a).planId;
+  EXPECT_TRUE(id);
+  return id.value_or(QString());
+}
+void moveFirstInstallment(Device& d, T& t, const QString& plan) {
+  const QString first = query::scalar<QString>(d.db->connection(), QStringLiteral("SELECT id FROM installments WHERE plan_id = ? AND seq = 1"), plan);
+  EXPECT_EQ(InstallmentRepo(*d.db).editInstallment(OwnerPermissions{}, t.owner, kMeetDay.addDays(40), first), LedgerResult::Written);
+}
+void cancelPlan(Device& d, T& t, const QString& plan) {
+  EXPECT_EQ(InstallmentRepo(*d.db).cancelPlan(OwnerPermissions{}, t.owner, plan), LedgerResult::Written);
+}
+
+// A repeating expense's template, and a change of its amount.
+RecurringTemplate rentTemplate(qint64 paisa) {
+  RecurringTemplate r;
+  r.amountPaisa = paisa;
+  r.dayOfMonth = 5;
+  r.frequency = QStringLiteral("monthly");
+  r.label = QStringLiteral("Shop rent");
+  r.walletId = kMeetCash;
+  return r;
+}
+QString addTemplate(T& t) {
+  const auto id = RecurringExpenseRepo(*t.one.db).create(t.owner, t.biz, rentTemplate(20000));
+  EXPECT_TRUE(id);
+  return id.value_or(QString());
+}
+void editTemplate(Device& d, T& t, const QString& id) { EXPECT_TRUE(RecurringExpenseRepo(*d.db).edit(id, t.owner, rentTemplate(25000))); }
+void trashTemplate(Device& d, T& t, const QString& id) { EXPECT_TRUE(RecurringExpenseRepo(*d.db).trash(id, t.owner)); }
+
 // The clock held at one second, so that a khata's own trash and its party's trash fall in it.
 class HeldSecond : public Clock {
  public:
@@ -93,6 +149,13 @@ class HeldSecond : public Clock {
  private:
   qint64 ms_;
 };
+// The second both devices write in, a few seconds on from the case's start: the
+// versions' times tie.
+qint64 sharedSecond = 0;
+void editPartyInSecond(Device& d, T& t, const QString& id, const QString& name, const QStringList& phones) {
+  HeldSecond held(sharedSecond);
+  t.editParty(d, id, name, phones);
+}
 QString khataAloneOf(const QString& party) { return QStringLiteral("k-alone-%1").arg(party); }
 qint64 khataAloneTrashedAt(Device& d, const QString& party) {
   return query::scalar<qint64>(d.db->connection(), QStringLiteral("SELECT deleted_at FROM khatas WHERE id = ?"), khataAloneOf(party));
@@ -133,6 +196,9 @@ const char* const kSupplierBackWithItsRecords =
 const char* const kAccountWithItsSupplier =
     "SELECT COUNT(*) = 1 FROM supplier_accounts a JOIN parties p ON p.id = a.party_id WHERE p.id = ?1 AND p.deleted_at IS NOT NULL "
     "AND a.deleted_at IS p.deleted_at";
+// Nothing of the investor's is live: each of his lines is in the trash under his own stamp.
+const char* const kNothingLiveUnderTheInvestor =
+    "SELECT COUNT(*) = 0 FROM investor_txns t JOIN investors i ON i.id = t.investor_id WHERE i.id = ?1 AND t.deleted_at IS NOT i.deleted_at";
 const char* const kNothingLiveUnderThePerson =
     "SELECT COUNT(*) = 0 FROM loan_txns t JOIN loan_people p ON p.id = t.loan_person_id WHERE p.id = ?1 AND t.deleted_at IS NOT p.deleted_at";
 // The customer is back with the khata his trash took and its payment; the khata trashed
@@ -142,6 +208,13 @@ const char* const kBackWithWhatHisTrashTook =
     "(SELECT COUNT(*) FROM khatas WHERE id = 'k-of-' || ?1 AND deleted_at IS NULL) = 1 AND "
     "(SELECT COUNT(*) FROM entries WHERE khata_id = 'k-of-' || ?1 AND deleted_at IS NULL) = 1 AND "
     "(SELECT COUNT(*) FROM khatas WHERE id = 'k-alone-' || ?1 AND deleted_at IS NOT NULL) = 1";
+// Nothing of the plan's is live: each installment of it is in the trash under its stamp.
+const char* const kNothingLiveUnderThePlan =
+    "SELECT COUNT(*) = 0 FROM installments i JOIN installment_plans p ON p.id = i.plan_id WHERE p.id = ?1 AND i.deleted_at IS NOT p.deleted_at";
+// The party's phones are those its name says: "One" holds one, "Two" two.
+const char* const kPhonesOfTheName =
+    "SELECT (SELECT COUNT(*) FROM party_phones WHERE party_id = ?1 AND deleted_at IS NULL) = "
+    "(SELECT CASE name WHEN 'One' THEN 1 WHEN 'Two' THEN 2 END FROM parties WHERE id = ?1)";
 // The product stays in the trash with its stock movements' figures as they were.
 const char* const kProductStaysTrashed = "SELECT COUNT(*) FROM products WHERE id = ? AND deleted_at IS NOT NULL";
 
@@ -182,6 +255,47 @@ std::vector<MeetCase> moreMeetCases() {
       {"a loan line written here for a person deleted there", QStringLiteral("loan_people"), addLoanPerson,
        [](T& t, const QString& id) { addLoanLineFor(t.one, t, id); }, [](T& t, const QString& id) { deleteLoanPerson(t.two, t, id); }, false,
        -1, kNothingLiveUnderThePerson},
+
+      // An investor deleted on one device while the other writes a line for him: deleting
+      // an investor has no restore, so the delete holds whichever lands last, and the line
+      // goes to the trash with him, its wallet legs with it.
+      {"an investor's line written there for an investor deleted here", QStringLiteral("investors"), addInvestor,
+       [](T& t, const QString& id) { deleteInvestor(t.one, t, id); },
+       [](T& t, const QString& id) { addInvestorLineFor(t.two, t, id); }, false, -1, kNothingLiveUnderTheInvestor},
+      {"an investor's line written here for an investor deleted there", QStringLiteral("investors"), addInvestor,
+       [](T& t, const QString& id) { addInvestorLineFor(t.one, t, id); },
+       [](T& t, const QString& id) { deleteInvestor(t.two, t, id); }, false, -1, kNothingLiveUnderTheInvestor},
+
+      // Both devices change a customer's phones in one second: the versions' times tie,
+      // and the phones are still those of the version whose name won.
+      {"a customer's phones changed on both in one second", QStringLiteral("parties"),
+       [](T& t) {
+         sharedSecond = QDateTime::currentSecsSinceEpoch() + 5;
+         return t.addPartyWithPhone(t.one, QStringLiteral("customer"));
+       },
+       [](T& t, const QString& id) {
+         editPartyInSecond(t.one, t, id, QStringLiteral("One"), {QStringLiteral("03001111111")});
+       },
+       [](T& t, const QString& id) {
+         editPartyInSecond(t.two, t, id, QStringLiteral("Two"), {QStringLiteral("03002222222"), QStringLiteral("03003333333")});
+       },
+       true, -1, kPhonesOfTheName},
+
+      // An installment moved to another day on one device while the other cancels its
+      // plan: it stays cancelled with its plan.
+      {"an installment moved there, its plan cancelled here", QStringLiteral("installment_plans"), addPlan,
+       [](T& t, const QString& id) { cancelPlan(t.one, t, id); }, [](T& t, const QString& id) { moveFirstInstallment(t.two, t, id); }, false,
+       -1, kNothingLiveUnderThePlan},
+      {"an installment moved here, its plan cancelled there", QStringLiteral("installment_plans"), addPlan,
+       [](T& t, const QString& id) { moveFirstInstallment(t.one, t, id); }, [](T& t, const QString& id) { cancelPlan(t.two, t, id); }, false,
+       -1, kNothingLiveUnderThePlan},
+
+      // A repeating expense's template trashed on one device while the other changes its
+      // amount: the trash holds in both orders, so no expense is booked from it.
+      {"a repeating expense changed here, trashed there", QStringLiteral("recurring_expenses"), addTemplate,
+       [](T& t, const QString& id) { editTemplate(t.one, t, id); }, [](T& t, const QString& id) { trashTemplate(t.two, t, id); }, false, 1},
+      {"a repeating expense trashed here, changed there", QStringLiteral("recurring_expenses"), addTemplate,
+       [](T& t, const QString& id) { trashTemplate(t.one, t, id); }, [](T& t, const QString& id) { editTemplate(t.two, t, id); }, false, 1},
 
       // A product trashed on one device while its price changes on the other: the trash
       // holds in both orders.

@@ -22,7 +22,9 @@
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
 #include "db/tables/expenses.h"
+#include "db/tables/installments.h"
 #include "db/tables/investor_txns.h"
+#include "db/tables/investors.h"
 #include "db/tables/khatas.h"
 #include "db/tables/loan_people.h"
 #include "db/tables/loan_txns.h"
@@ -31,6 +33,7 @@
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
 #include "db/tables/purchase_items.h"
+#include "db/tables/recurring_expenses.h"
 #include "db/tables/sale_items.h"
 #include "db/tables/stock_movements.h"
 #include "db/tables/supplier_accounts.h"
@@ -64,9 +67,20 @@ const QSet<QString>& watchedTables() {
     for (const auto& k : legSourceKinds()) s.insert(k.table);
     for (const auto& k : parentTrashKinds()) s << k.table << k.parentTable;
     for (const auto& k : derivedSetKinds()) s << k.table << k.parentTable;
+    for (const auto& t : trashHoldingTables()) s << t;
     return s;
   }();
   return set;
+}
+
+// The backend's stamp as text that sorts in time: its second, then six digits of its
+// fraction (the backend leaves trailing zeros out).
+QString landedStampOf(const QString& stamp) {
+  if (stamp.size() < 19) return {};
+  QString fraction;
+  if (stamp.size() > 19 && stamp.at(19) == QLatin1Char('.'))
+    for (qsizetype i = 20; i < stamp.size() && stamp.at(i).isDigit() && fraction.size() < 6; ++i) fraction += stamp.at(i);
+  return stamp.left(19) + QLatin1Char('.') + fraction.leftJustified(6, QLatin1Char('0'));
 }
 
 QString sourceTableOf(const QString& legSource) {
@@ -154,6 +168,32 @@ bool holdTrash(AppDb& db, const QString& table, const QString& id) {
   return true;
 }
 
+// A record whose trash has no restore, kept in the trash by a pull against a live copy of
+// a later version (its time then differs from its trash's): the trash is sent again as
+// it was written, so that it lands after that version on every device.
+template <typename Table>
+bool holdTrashWithoutRestore(AppDb& db, const QString& table, const QString& id) {
+  if (pendingInOutbox(db, table, id)) return false;
+  std::optional<qint64> trashed;
+  std::optional<QString> by;
+  withRows(
+      db, QStringLiteral("SELECT deleted_at, deleted_by FROM \"%1\" WHERE id = ? AND deleted_at IS NOT NULL AND deleted_at != updated_at").arg(table),
+      [&](sqlite::Statement& s) {
+        if (!s.step()) return;
+        trashed = s.i64(0);
+        by = s.optText(1);
+      },
+      id);
+  if (!trashed) return false;
+  typename Table::Companion c;
+  c.id = id;
+  c.deletedAt = std::optional<QDateTime>(fromUnixSeconds(*trashed));
+  c.deletedBy = by;
+  c.updatedAt = fromUnixSeconds(*trashed);
+  OutboxTx(db).update<Table>(c);
+  return true;
+}
+
 // ---- rows under a parent in the trash ----
 
 template <typename Table>
@@ -207,6 +247,8 @@ QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const Q
       trashWithParent<db::LoanTxnsTable>(tx, r.id, r.by, r.at);
     } else if (kind.table == QLatin1String("investor_txns")) {
       trashWithParent<db::InvestorTxnsTable>(tx, r.id, r.by, r.at);
+    } else if (kind.table == QLatin1String("installments")) {
+      trashWithParent<db::InstallmentsTable>(tx, r.id, r.by, r.at);
     } else {
       continue;
     }
@@ -385,6 +427,7 @@ struct SetChoice {
   QList<int> rows;  // places among the live rows
   qint64 updated = 0, stamp = 0;
   QString ids;
+  QString landed;  // the latest backend stamp to the microsecond among its rows pulled in this meeting
 };
 
 // The groups of the record's live rows that one write made whole: their ids are those
@@ -403,7 +446,7 @@ QList<SetChoice> setChoicesOf(const DerivedSetKind& kind, const QString& parentI
     std::sort(want.begin(), want.end());
     std::sort(ids.begin(), ids.end());
     if (want != ids) return false;
-    SetChoice c{places, 0, 0, ids.join(QLatin1Char(','))};
+    SetChoice c{places, 0, 0, ids.join(QLatin1Char(',')), {}};
     for (const int i : places) {
       c.updated = std::max(c.updated, live[i].updated);
       c.stamp = std::max(c.stamp, live[i].stamp);
@@ -452,7 +495,7 @@ void trashRows(AppDb& db, const QString& table, const QStringList& ids, const QS
 // stock movements to one live movement per kept row while the record is live, none
 // while it is in the trash. Answers the tables written; the products moved go to moved.
 QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString& parentId, const QString& actor,
-                           QSet<QString>& productsMoved) {
+                           const QHash<QString, QString>& landed, QSet<QString>& productsMoved) {
   QSet<QString> wrote;
   if (pendingInOutbox(db, kind.parentTable, parentId)) return wrote;
   const bool childPending =
@@ -506,10 +549,21 @@ QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString&
     if (choices.isEmpty()) {
       for (const SetRow& r : live) kept.insert(r.id);  // rows of no known set: left as they are
     } else {
+      // Two sets written in the second of the record's time (the device keeps the times and
+      // the backend's stamps in whole seconds): the one that landed at the backend last, as
+      // the record's version that stands did, by the stamps to the microsecond the pulls
+      // brought (a set pulled before this meeting landed before any pulled in it).
+      auto landedOf = [&](const SetChoice& c) {
+        QString last;
+        for (const int i : c.rows) last = std::max(last, landed.value(live[i].id));
+        return last;
+      };
+      for (SetChoice& c : choices) c.landed = landedOf(c);
       std::sort(choices.begin(), choices.end(), [&](const SetChoice& a, const SetChoice& b) {
         const bool aWith = a.updated == parentUpdated, bWith = b.updated == parentUpdated;
         if (aWith != bWith) return aWith;
         if (a.stamp != b.stamp) return a.stamp > b.stamp;
+        if (a.landed != b.landed) return a.landed > b.landed;
         return a.ids < b.ids;
       });
       const SetChoice& chosen = choices.first();
@@ -641,7 +695,7 @@ QString derivedSetKeyOf(const DerivedSetKind& kind, const QStringList& columns) 
 const QList<ParentTrashKind>& parentTrashKinds() {
   // In the order the trash runs down: a party's khatas, bills, payments, corrections and
   // supplier account; an employee's pay lines and days; a loan person's lines; an
-  // investor's lines.
+  // investor's lines; a cancelled installment plan's installments.
   static const QList<ParentTrashKind> kinds = {
       {QStringLiteral("khatas"), QStringLiteral("party_id"), QStringLiteral("parties")},
       {QStringLiteral("supplier_purchases"), QStringLiteral("supplier_party_id"), QStringLiteral("parties")},
@@ -652,6 +706,7 @@ const QList<ParentTrashKind>& parentTrashKinds() {
       {QStringLiteral("employee_attendance"), QStringLiteral("employee_id"), QStringLiteral("employees")},
       {QStringLiteral("loan_txns"), QStringLiteral("loan_person_id"), QStringLiteral("loan_people")},
       {QStringLiteral("investor_txns"), QStringLiteral("investor_id"), QStringLiteral("investors")},
+      {QStringLiteral("installments"), QStringLiteral("plan_id"), QStringLiteral("installment_plans")},
   };
   return kinds;
 }
@@ -659,7 +714,13 @@ const QList<ParentTrashKind>& parentTrashKinds() {
 const QStringList& trashHoldingTables() {
   static const QStringList tables = {QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("khatas"), QStringLiteral("loan_txns"),
                                      QStringLiteral("employee_txns"), QStringLiteral("supplier_purchases"), QStringLiteral("loan_people"),
-                                     QStringLiteral("products"), QStringLiteral("product_variants")};
+                                     QStringLiteral("products"), QStringLiteral("product_variants"), QStringLiteral("investors"),
+                                     QStringLiteral("recurring_expenses")};
+  return tables;
+}
+
+const QStringList& trashWithoutRestoreTables() {
+  static const QStringList tables = {QStringLiteral("investors")};
   return tables;
 }
 
@@ -698,7 +759,12 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
         p.sets[k].insert(id);
       if (table == kind.table) {
         const auto parent = row.optStr(kind.parentColumn);
-        if (parent && !parent->isEmpty()) p.sets[k].insert(*parent);
+        if (parent && !parent->isEmpty()) {
+          p.sets[k].insert(*parent);
+          const QString stamp = landedStampOf(row.optStr(QStringLiteral("server_updated_at")).value_or(QString()));
+          QString& kept = p.landed[k][{*parent, id}];
+          if (!id.isEmpty() && stamp > kept) kept = stamp;
+        }
       }
     }
   }
@@ -740,6 +806,8 @@ bool holdTrash(AppDb& db, const QString& table, const QString& id) {
   if (table == QLatin1String("loan_people")) return sync::holdTrash<db::LoanPeopleTable>(db, table, id);
   if (table == QLatin1String("products")) return sync::holdTrash<db::ProductsTable>(db, table, id);
   if (table == QLatin1String("product_variants")) return sync::holdTrash<db::ProductVariantsTable>(db, table, id);
+  if (table == QLatin1String("investors")) return sync::holdTrashWithoutRestore<db::InvestorsTable>(db, table, id);
+  if (table == QLatin1String("recurring_expenses")) return sync::holdTrash<db::RecurringExpensesTable>(db, table, id);
   return false;
 }
 
@@ -754,8 +822,8 @@ bool reconcileLegs(AppDb& db, const LegSourceKind& kind, const QString& id, cons
 }
 
 QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString& parentId, const QString& actor,
-                           QSet<QString>& productsMoved) {
-  return sync::reconcileSet(db, kind, parentId, actor, productsMoved);
+                           const QHash<QString, QString>& landed, QSet<QString>& productsMoved) {
+  return sync::reconcileSet(db, kind, parentId, actor, landed, productsMoved);
 }
 
 }  // namespace meet

@@ -15,8 +15,9 @@
 // Trash against an edit: a record whose history's last trash-or-restore line is a trash
 // stays in the trash even when an edit made before the other device's trash reached the
 // backend after it (the edit's columns wait in the trash with the row; its history line
-// stays). Only a restore brings a trashed record back. A row written under a parent in
-// the trash goes there with it.
+// stays). Only a restore brings a trashed record back; a record that has none (an
+// investor) stays in the trash. A row written under a parent in the trash goes there
+// with it.
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -63,6 +64,9 @@ QString derivedSetKeyOf(const DerivedSetKind& kind, const QStringList& columns);
 
 // The tables whose trash holds against an edit pushed after it.
 const QStringList& trashHoldingTables();
+// Those of them whose trash has no restore and writes no history line: a pull keeps the
+// trash against a live copy of a later version, and the meeting sends it again.
+const QStringList& trashWithoutRestoreTables();
 
 // One kind of record that goes to the trash with its parent: a row written on one device
 // under a parent the other trashed meanwhile follows it after the meeting, under the

@@ -3,6 +3,7 @@
 // `derived_rows_pending` (bucket, id), so a meeting cut off between two steps goes on
 // where it stopped. Its buckets:
 //   ids:<table>, sets:<set table>, moved:<set table>  what the pulls noted (kept until the end)
+//   landed:<set table>                                the backend's stamps of the sets' rows pulled
 //   phase                                             the step of the rule under way (one row)
 //   work                                              the records that step has still to reconcile
 //   products                                          the products whose stock the sets moved
@@ -49,7 +50,8 @@ const QStringList& holdOrder() {
   static const QStringList order = {QStringLiteral("parties"),   QStringLiteral("khatas"),        QStringLiteral("entries"),
                                     QStringLiteral("loan_txns"), QStringLiteral("employee_txns"), QStringLiteral("supplier_purchases"),
                                     QStringLiteral("loan_people"), QStringLiteral("products"),
-                                    QStringLiteral("product_variants")};
+                                    QStringLiteral("product_variants"), QStringLiteral("investors"),
+                                    QStringLiteral("recurring_expenses")};
   return order;
 }
 
@@ -75,6 +77,9 @@ const QList<MeetPhase>& phases() {
 QString idsBucket(const QString& table) { return QStringLiteral("ids:") + table; }
 QString setsBucket(const QString& table) { return QStringLiteral("sets:") + table; }
 QString movedBucket(const QString& table) { return QStringLiteral("moved:") + table; }
+// Each row of a set pulled, under its record: record, row and stamp joined by kLandedSep.
+QString landedBucket(const QString& table) { return QStringLiteral("landed:") + table; }
+const QChar kLandedSep(0x1f);
 
 bool pendingTableExists(AppDb& db) {
   return query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)"),
@@ -115,6 +120,9 @@ void stageNotes(const AppDb& db, const meet::Pulled& pulled) {
     for (const QString& id : it.value()) rows.append({setsBucket(derivedSetKinds().value(it.key()).table), id});
   for (auto it = pulled.moved.constBegin(); it != pulled.moved.constEnd(); ++it)
     for (const QString& id : it.value()) rows.append({movedBucket(derivedSetKinds().value(it.key()).table), id});
+  for (auto it = pulled.landed.constBegin(); it != pulled.landed.constEnd(); ++it)
+    for (auto row = it.value().constBegin(); row != it.value().constEnd(); ++row)
+      rows.append({landedBucket(derivedSetKinds().value(it.key()).table), row.key().first + kLandedSep + row.key().second + kLandedSep + row.value()});
 }
 
 // The bucket a phase walks in the order of its ids (a cursor keeps its place); what else
@@ -259,7 +267,17 @@ void runRecords(AppDb& db, const MeetPhase& p, const QStringList& items, bool fr
     case MeetRule::set: {
       const DerivedSetKind& kind = derivedSetKinds()[p.index];
       QSet<QString> moved;
-      for (const QString& id : items) wrote += meet::reconcileSet(db, kind, id, actor, moved);
+      for (const QString& id : items) {
+        // The stamps the pulls brought of the record's rows (the latest of each).
+        QHash<QString, QString> landed;
+        for (const QString& note : query::queryMapped<QString>(
+                 db.connection(), QStringLiteral("SELECT id FROM derived_rows_pending WHERE bucket = ? AND id > ? AND id < ?"),
+                 [](const sqlite::Statement& s) { return s.text(0); }, landedBucket(kind.table), id + kLandedSep, id + QChar(0x20))) {
+          const QStringList parts = note.split(kLandedSep);
+          if (parts.size() == 3 && parts[2] > landed.value(parts[1])) landed.insert(parts[1], parts[2]);
+        }
+        wrote += meet::reconcileSet(db, kind, id, actor, landed, moved);
+      }
       for (const QString& id : std::as_const(moved)) addPending(db, kProducts, id);
       break;
     }

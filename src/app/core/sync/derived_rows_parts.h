@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 #include "core/sync/derived_rows.h"
 
 namespace qirvane {
@@ -20,6 +22,9 @@ struct Pulled {
   QHash<QString, QSet<QString>> ids;  // table -> record ids
   QHash<int, QSet<QString>> sets;     // place in derivedSetKinds() -> records
   QHash<int, QSet<QString>> moved;    // place in derivedSetKinds() -> rows a pulled movement names
+  // place in derivedSetKinds() -> (record, row) -> the backend's stamp of the row as
+  // pulled, to the microsecond: the order in which two sets landed there.
+  QHash<int, QHash<std::pair<QString, QString>, QString>> landed;
   quint64 pages = 0;
   bool empty() const { return ids.isEmpty() && sets.isEmpty() && moved.isEmpty(); }
 };
@@ -41,10 +46,12 @@ QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const Q
 QStringList followPayLines(AppDb& db, const QStringList& lines);
 // Keeps the record's legs to the one set that stands for it. Answers whether it wrote.
 bool reconcileLegs(AppDb& db, const LegSourceKind& kind, const QString& id, const QString& actor);
-// Keeps the record's set of rows and their stock movements to its winning version.
-// Answers the tables written; the products moved go to productsMoved.
+// Keeps the record's set of rows and their stock movements to its winning version;
+// landed gives the backend's stamps to the microsecond of the rows pulled since the
+// meeting began (row id -> stamp). Answers the tables written; the products moved go to
+// productsMoved.
 QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString& parentId, const QString& actor,
-                           QSet<QString>& productsMoved);
+                           const QHash<QString, QString>& landed, QSet<QString>& productsMoved);
 
 }  // namespace sync::meet
 }  // namespace qirvane

@@ -33,10 +33,17 @@ QHash<QString, qint64> generationsOf(const Payload& answer, const QStringList& i
   return out;
 }
 
+// Set while a run pulls the books of a business restored since this device last synced
+// it: a trash that has no restore is not kept against them (sync_catalogue.cpp).
+QString restorePullingKey(const QString& businessId) { return QStringLiteral("restore_pulling:") + businessId; }
+
 }  // namespace
 
 void SyncEngine::noteRestoreGenerations(const QHash<QString, qint64>& generations) {
-  for (auto it = generations.cbegin(); it != generations.cend(); ++it) db_.setSetting(generationKey(it.key()), QString::number(it.value()));
+  for (auto it = generations.cbegin(); it != generations.cend(); ++it) {
+    db_.setSetting(generationKey(it.key()), QString::number(it.value()));
+    db_.deleteSetting(restorePullingKey(it.key()));
+  }
 }
 
 QCoro::Task<bool> SyncEngine::markRestored(QStringList businessIds) {
@@ -101,6 +108,7 @@ QCoro::Task<std::optional<QHash<QString, qint64>>> SyncEngine::setAsideChangesBe
     // counted, so what it queued predates any of them.
     const qint64 known = db_.getSetting(generationKey(id)).value_or(QStringLiteral("0")).toLongLong();
     if (generations.value(id) <= known) continue;
+    db_.setSetting(restorePullingKey(id), QStringLiteral("1"));
     struct Queued {
       qint64 seq;
       QString table, rowId;

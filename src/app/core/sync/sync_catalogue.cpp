@@ -13,6 +13,7 @@
 #include "core/db/schema/table_base.h"
 #include "core/db/tables/portal_rules.h"
 #include "core/providers/shared_providers.h"
+#include "core/sync/derived_rows.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/util/time_util.h"
@@ -193,6 +194,16 @@ QString keptOnPull(const QString& table, const QString& column) {
   }
   if (table == QLatin1String("businesses") && (column == QLatin1String("lena_paisa") || column == QLatin1String("dena_paisa")))
     return QStringLiteral("\"businesses\".\"%1\"").arg(column);
+  // A record whose trash has no restore keeps its trash against a live copy of another
+  // version (another device's write made while apart, pushed after the trash): the
+  // meeting sends the trash again. The backend's copy of a trash it refused (taken back)
+  // and the books of a restore this device is learning of are taken as they are.
+  if ((column == QLatin1String("deleted_at") || column == QLatin1String("deleted_by")) && sync::trashWithoutRestoreTables().contains(table))
+    return QStringLiteral("CASE WHEN \"%1\".\"deleted_at\" IS NOT NULL AND excluded.\"deleted_at\" IS NULL AND NOT EXISTS (SELECT 1 FROM "
+                          "app_settings WHERE key = 'restore_pulling:' || excluded.\"business_id\") AND NOT EXISTS (SELECT 1 FROM app_settings "
+                          "WHERE key = 'sync_refused_take_back' AND instr(char(10) || value || char(10), char(10) || '%1' || char(31) || "
+                          "excluded.\"id\" || char(10)) > 0) THEN \"%1\".\"%2\" ELSE excluded.\"%2\" END")
+        .arg(table, column);
   return {};
 }
 
