@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "core/db/query.h"
 #include "core/repos/entry_repo.h"
@@ -70,6 +71,18 @@ class RepoWritesTest : public HistoryFixture {
     return *query::queryOne<Table>(db->connection(), sql, id);
   }
   const OwnerPermissions owner{};
+
+  // A row the write reads inside its action and builds on, though it writes nothing under
+  // it the schema can see (the supplier a reminder to self names in its text, the account a
+  // bill moves): the table runs it as a row the write hangs on. A row under an id every
+  // device derives (`derived`) removed for good cannot be told from one never made.
+  struct ReadRow {
+    QString table;
+    QString id;
+    bool derived = false;
+  };
+  void readsToo(const QString& table, const QString& id, bool derived = false) { readRows.push_back({table, id, derived}); }
+  std::vector<ReadRow> readRows;
 };
 
 // One public write of a repository: "Class::method" and how a caller readies it. A write

@@ -3,6 +3,7 @@
 // bill, a reminder about a supplier, and the supplier to the trash and back.
 #include "robust/repo_writes.h"
 
+#include "core/db/tables/money_supplier_rules.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/product_repo.h"
@@ -58,6 +59,14 @@ NewPayment payment(RepoWritesTest& t, const QString& supplierId, const std::opti
 QString paymentTo(RepoWritesTest& t, const QString& supplierId) {
   return suppliers(t).addPayment(payment(t, supplierId)).value_or(QString());
 }
+// The supplier with his account opened at nothing: a bill or a payment moves that account,
+// which goes to the trash with him (a pull may bring its trash before his).
+QString supplierWithAccount(RepoWritesTest& t) {
+  const QString s = supplier(t);
+  suppliers(t).setOpening(u"u1"_s, u"biz"_s, 0, s);
+  t.readsToo(u"supplier_accounts"_s, supplierAccountIdFor(u"biz"_s, s), true);
+  return s;
+}
 QString correctionOf(RepoWritesTest& t, const QString& supplierId) {
   return suppliers(t).addCorrection(u"u1"_s, u"biz"_s, t.at(10, 12), u"Counted with him"_s, supplierId, 50000).value_or(QString());
 }
@@ -86,17 +95,17 @@ const WriteRow kSupplierRows[] = {
        return Readied([&t, c] { return suppliers(t).trashCorrection(c, u"u1"_s); });
      }, .madeAgain = "supplier_accounts"},
     {"SupplierRepo::addPurchase", [](RepoWritesTest& t) {
-       const QString s = supplier(t);
+       const QString s = supplierWithAccount(t);
        const QString p = item(t);
        return Readied([&t, s, p] { return suppliers(t).addPurchase(bill(t, s, p)).has_value(); });
      }},
     {"SupplierRepo::addPurchaseWithPayment", [](RepoWritesTest& t) {
-       const QString s = supplier(t);
+       const QString s = supplierWithAccount(t);
        const QString p = item(t);
        return Readied([&t, s, p] { return suppliers(t).addPurchaseWithPayment(bill(t, s, p), payment(t, s)).has_value(); });
      }},
     {"SupplierRepo::editPurchase", [](RepoWritesTest& t) {
-       const QString b = billOf(t, supplier(t));
+       const QString b = billOf(t, supplierWithAccount(t));
        return Readied([&t, b] {
          PurchaseEdit e;
          e.purchaseId = b;
@@ -129,8 +138,7 @@ const WriteRow kSupplierRows[] = {
        return Readied([&t, b] { return suppliers(t).restorePurchase(b, u"u1"_s); });
      }},
     // A stock-in made without a bill, put on a bill from the list of such stock-ins: the
-    // movement it puts on the bill is read inside its action and named in no history line,
-    // so the table sees only the new bazaar bill, which hangs on nothing.
+    // bill is built from the movement and its product, both read inside its action.
     {"SupplierRepo::convertBareStockIn", [](RepoWritesTest& t) {
        const QString p = item(t);
        StockAdjustment a;
@@ -143,14 +151,16 @@ const WriteRow kSupplierRows[] = {
        a.costValuePaisa = 330000;
        t.repo(productRepoProvider).restock(a);
        const QString m = query::scalar<QString>(t.db->connection(), u"SELECT id FROM stock_movements WHERE product_id = ?"_s, p);
+       t.readsToo(u"stock_movements"_s, m);
+       t.readsToo(u"products"_s, p);
        return Readied([&t, m] { return suppliers(t).convertBareStockIn(u"u1"_s, m).has_value(); });
-     }, WriteRow::alone},
+     }},
     {"SupplierRepo::addPayment", [](RepoWritesTest& t) {
-       const QString s = supplier(t);
+       const QString s = supplierWithAccount(t);
        return Readied([&t, s] { return !paymentTo(t, s).isEmpty(); });
      }},
     {"SupplierRepo::editPayment", [](RepoWritesTest& t) {
-       const QString pay = paymentTo(t, supplier(t));
+       const QString pay = paymentTo(t, supplierWithAccount(t));
        return Readied([&t, pay] {
          SupplierRepo::PaymentEdit e;
          e.paymentId = pay;
@@ -172,12 +182,13 @@ const WriteRow kSupplierRows[] = {
        suppliers(t).trashPayment(pay, u"u1"_s);
        return Readied([&t, pay] { return suppliers(t).restorePayment(pay, u"u1"_s); });
      }},
-    // A reminder to self names the supplier in its text only (it is no row under him): the
-    // table sees nothing it hangs on; the supplier is read inside its action.
+    // A reminder to self names the supplier in its text only (it is no row under him): it
+    // hangs on him as read inside its action.
     {"SupplierRepo::addSelfReminder", [](RepoWritesTest& t) {
        const QString s = supplier(t);
+       t.readsToo(u"parties"_s, s);
        return Readied([&t, s] { return suppliers(t).addSelfReminder(u"u1"_s, u"biz"_s, u"Ask for the new rate"_s, s, t.at(12, 9)); });
-     }, WriteRow::alone},
+     }},
     {"SupplierRepo::trashSupplierPerson", [](RepoWritesTest& t) {
        const QString s = supplier(t);
        return Readied([&t, s] {

@@ -15,6 +15,7 @@
 // that no row runs and no list below names.
 #include "robust/repo_writes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@ using namespace Qt::StringLiterals;
 using test::RepoWritesTest;
 using test::Readied;
 using test::WriteRow;
+using ReadRow = RepoWritesTest::ReadRow;
 
 // Every row, from every area's list.
 std::vector<WriteRow> allRows() {
@@ -292,10 +294,22 @@ TEST_F(RepoWritesTest, EveryWriteTakesTheWorldAsItStandsAtItsOwnMoment) {
     SCOPED_TRACE(row.write);
     WriteRun run(*db);
     const Readied write = row.ready(*this);
+    const std::vector<ReadRow> reads = std::exchange(readRows, {});
     std::set<const schema::TableDef*> touched;
     std::map<BasisRow, Role> basis;
     run.inCase([&] { basis = run.basisOf(write, touched); });
+    // The rows the write reads and builds on beside those the schema shows.
+    std::set<BasisRow> derived;
+    for (const ReadRow& read : reads) {
+      const schema::TableDef* t = schema::findTable(read.table.toLatin1().constData());
+      ASSERT_TRUE(t) << read.table.toStdString();
+      basis.emplace(BasisRow{t, read.id}, Role::parent);
+      touched.insert(t);
+      if (read.derived) derived.insert({t, read.id});
+    }
     EXPECT_EQ(basis.empty(), row.hangs == WriteRow::alone) << "the write acts on, or hangs on, a row that was there";
+    // A write whose list holds one row only: that row gone is the whole list gone.
+    const auto writtenOn = std::count_if(basis.begin(), basis.end(), [](const auto& b) { return b.second != Role::parent; });
     for (const auto& entry : basis)
       for (const BasisMove how : kBasisMoves) {
         // Named copies: a lambda below takes them, which no structured binding allows.
@@ -321,7 +335,11 @@ TEST_F(RepoWritesTest, EveryWriteTakesTheWorldAsItStandsAtItsOwnMoment) {
             EXPECT_EQ(answer.toStdString(), "") << "the write makes the row anew";
             return;
           }
-          if (how != BasisMove::changed && row.gone == WriteRow::leftOutOfItsList) {
+          if (how == BasisMove::removed && derived.contains(r)) {
+            EXPECT_EQ(answer.toStdString(), "") << "the write makes the row anew";
+            return;
+          }
+          if (how != BasisMove::changed && row.gone == WriteRow::leftOutOfItsList && (role == Role::parent || writtenOn > 1)) {
             EXPECT_TRUE(run.rowAsItWent(r, how)) << "the row is left out, not written onto or brought back";
             EXPECT_TRUE(answer.isEmpty() || answer == u"row gone"_s || answer == u"refused by its answer"_s)
                 << "the rest of the list is written or the write refuses, not " << answer.toStdString();

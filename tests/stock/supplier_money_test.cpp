@@ -6,6 +6,7 @@
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/tables/money_supplier_rules.h"
+#include "core/repos/repo_base.h"
 
 namespace qirvane {
 namespace {
@@ -97,13 +98,14 @@ TEST_F(SupplierMoneyTest, TheAccountIsBornQueuedAndRebuiltByRule) {
   EXPECT_FALSE(account()->openingAsOf());
   EXPECT_EQ(owed(), 4500);
 
-  // An account found in the trash while its supplier is live comes back on the next touch.
+  // An account found in the trash while its supplier is live went with him (a pull brought
+  // its trash before his): a bill under it is refused, and the trash holds.
   db->connection().run("UPDATE supplier_accounts SET deleted_at = 1, deleted_by = 'u'");
   const qint64 before = accountQueued();
-  bill(100);
-  EXPECT_FALSE(account()->deletedAt());
-  EXPECT_EQ(accountQueued(), before + 2);
-  EXPECT_EQ(owed(), 4600);
+  EXPECT_THROW(bill(100), RowGone);
+  EXPECT_TRUE(account()->deletedAt());
+  EXPECT_EQ(accountQueued(), before);
+  EXPECT_EQ(owed(), 4500);
 
   // Open-market buying and paying leave every account alone; a customer gets none.
   const qint64 all = outboxRows("supplier_accounts");

@@ -279,9 +279,19 @@ std::optional<QString> FolderRepo::convertLegacyCategory(const QString& business
   if (!id) id = legacyFolderIdFor(businessId, name);
   const auto existing = reuse ? std::nullopt : get(*id);
   const qint64 position = nextPosition(businessId);
-  // The folder and the products moved into it are one action.
-  db_.asOneAction([&] {
+  // The folder and the products moved into it are one action. The products are read
+  // inside it: when every product of the category went meanwhile (trashed, removed, or
+  // filed elsewhere), no folder is made and the answer is none.
+  const bool made = db_.asOneAction([&] {
     const QDateTime at = money::nowSeconds();
+    QList<db::Product> products;
+    for (const auto& p : query::queryList<db::ProductsTable>(
+             db_.connection(),
+             QStringLiteral("SELECT * FROM products WHERE business_id = ? AND deleted_at IS NULL AND folder_id IS NULL "
+                            "AND category IS NOT NULL ORDER BY id"),
+             businessId))
+      if (legacyKeyOf(*p.category()) == key) products.append(p);
+    if (products.isEmpty()) return false;
     if (!reuse) {
       OutboxTx tx(db_);
       if (!existing) {
@@ -315,16 +325,10 @@ std::optional<QString> FolderRepo::convertLegacyCategory(const QString& business
                        QStringLiteral("product_folders"), std::nullopt,
                        Payload().set("name", name).set("legacy_key", key)});
     }
-    QList<db::Product> products;
-    for (const auto& p : query::queryList<db::ProductsTable>(
-             db_.connection(),
-             QStringLiteral("SELECT * FROM products WHERE business_id = ? AND deleted_at IS NULL AND folder_id IS NULL "
-                            "AND category IS NOT NULL ORDER BY id"),
-             businessId))
-      if (legacyKeyOf(*p.category()) == key) products.append(p);
-    if (!products.isEmpty()) writeBelt(name, *id, at, products);
+    writeBelt(name, *id, at, products);
+    return true;
   });
-  return id;
+  return made ? id : std::nullopt;
 }
 
 std::shared_ptr<Watch<QList<ProductFolder>>> FolderRepo::watchFolders(const QString& businessId) {

@@ -38,6 +38,8 @@ class FolderRepo {
   bool reparent(const QString& folderId, const std::optional<QString>& newParentId, const QString& actorUserId);
   bool trash(const QString& folderId, const QString& actorUserId);
   int assignProducts(const QStringList& productIds, const std::optional<QString>& folderId, const QString& actorUserId);
+  // The folder that now holds the category's unfiled products; none when the text is
+  // blank, folders were never pulled, or no live unfiled product carries it any more.
   std::optional<QString> convertLegacyCategory(const QString& businessId, const QString& actorUserId,
                                                const QString& category);
   QList<db::ProductFolder> liveFolders(const QString& businessId);

@@ -147,12 +147,8 @@ std::optional<QString> SupplierRepo::ensureAccountInTx(const QString& actorUserI
     // balance set on it is refused, not written onto it and brought back.
     return std::nullopt;
   } else {
-    db::SupplierAccountsCompanion c;
-    c.id = id;
-    c.updatedAt = at;
-    c.deletedAt = std::optional<QDateTime>();
-    c.deletedBy = std::optional<QString>();
-    rows::update<db::SupplierAccountsTable>(db_.connection(), c);
+    // So is a bill or a payment written under it: the trash holds.
+    throw RowGone(QStringLiteral("supplier_accounts"), id);
   }
   pushAccount(id, at);
   return id;
@@ -170,8 +166,10 @@ void SupplierRepo::rebuildAndPush(const QString& accountId) {
 }
 
 void SupplierRepo::touchAccount(const QString& businessId, const std::optional<QString>& partyId,
-                                const QString& actorUserId) {
+                                const QString& actorUserId, bool leaveTrashed) {
   if (!partyId) return;
+  if (leaveTrashed)
+    if (const auto row = accountOf(businessId, *partyId); row && row->deletedAt()) return;
   if (const auto id = ensureAccountInTx(actorUserId, businessId, *partyId)) rebuildAndPush(*id);
 }
 
@@ -489,7 +487,7 @@ bool SupplierRepo::trashPurchase(const QString& purchaseId, const QString& actor
     const QDateTime stamp = distinctPurchaseStamp(purchaseId, itemIds, money::nowSeconds());
     reverseLineStock(purchaseId, actorUserId, false, stamp);
     setPurchaseDeleted(*bill, actorUserId, stamp, true);
-    touchAccount(bill->businessId(), bill->supplierPartyId(), actorUserId);
+    touchAccount(bill->businessId(), bill->supplierPartyId(), actorUserId, true);
     if (queueApprovalOn) {
       Payload undo;
       undo.set("purchase_id", purchaseId).set("undo_restore", true);
@@ -527,7 +525,7 @@ bool SupplierRepo::restorePurchase(const QString& purchaseId, const QString& act
     const QDateTime stamp = *bill->deletedAt();
     setPurchaseDeleted(*bill, actorUserId, stamp, false);
     reverseLineStock(purchaseId, actorUserId, true, stamp);
-    touchAccount(bill->businessId(), bill->supplierPartyId(), actorUserId);
+    touchAccount(bill->businessId(), bill->supplierPartyId(), actorUserId, true);
     Payload after;
     after.set("amount_paisa", bill->amountPaisa()).set("kind", bill->kind());
     OutboxTx(db_).writeEditLog({QStringLiteral("restore"), actorUserId, bill->businessId(), purchaseId,
@@ -910,7 +908,7 @@ bool SupplierRepo::trashPayment(const QString& paymentId, const QString& actorUs
     const QDateTime stamp = money::nowSeconds();
     wallets_.reverseSourceTransactions(paymentId, actorUserId, false);
     setPaymentDeleted(*pay, actorUserId, stamp, true);
-    touchAccount(pay->businessId(), pay->supplierPartyId(), actorUserId);
+    touchAccount(pay->businessId(), pay->supplierPartyId(), actorUserId, true);
     if (queueApprovalOn) {
       Payload undo;
       undo.set("payment_id", paymentId).set("undo_restore", true);
@@ -935,7 +933,7 @@ bool SupplierRepo::restorePayment(const QString& paymentId, const QString& actor
     setPaymentDeleted(*pay, actorUserId, *pay->deletedAt(), false);
     wallets_.reverseSourceTransactions(paymentId, actorUserId, false);
     if (const auto now = Phase1Queries(db_).getSupplierPayment(paymentId)) revivePaymentLegs(*now, actorUserId);
-    touchAccount(pay->businessId(), pay->supplierPartyId(), actorUserId);
+    touchAccount(pay->businessId(), pay->supplierPartyId(), actorUserId, true);
     Payload after;
     after.set("amount_paisa", pay->amountPaisa()).set("direction", pay->direction());
     OutboxTx(db_).writeEditLog({QStringLiteral("restore"), actorUserId, pay->businessId(), paymentId,

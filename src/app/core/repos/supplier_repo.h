@@ -240,7 +240,12 @@ class SupplierRepo {
   std::optional<db::Party> liveSupplier(const std::optional<QString>& partyId);
   std::optional<QString> ensureAccountInTx(const QString& actorUserId, const QString& businessId,
                                            const QString& partyId, bool deliberate = false);
-  void touchAccount(const QString& businessId, const std::optional<QString>& partyId, const QString& actorUserId);
+  // Rebuilds and queues the supplier's account after a change to his money. An account in
+  // the trash while he stands went with him (a pull brought its trash before his): a bill
+  // or payment written or edited under it is refused (RowGone), and a bill or payment
+  // trashed or restored (`leaveTrashed`) leaves it where it is.
+  void touchAccount(const QString& businessId, const std::optional<QString>& partyId, const QString& actorUserId,
+                    bool leaveTrashed = false);
   void rebuildAndPush(const QString& accountId);
   void pushAccount(const QString& accountId, const QDateTime& at);
 
