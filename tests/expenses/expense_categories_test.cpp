@@ -129,6 +129,21 @@ TEST_F(ExpenseCategoriesTest, SeedsMenusAndHides) {
   EXPECT_FALSE(get(id("rent"))->hidden());
 }
 
+// The right to manage categories taken away while the delete question stands: the answer
+// yes hides nothing and says so.
+TEST_F(ExpenseCategoriesTest, ADeleteAfterTheRightWentHidesNothing) {
+  auto screen = open();
+  ASSERT_TRUE(test::waitFor([&] { return !screen->blocks().isEmpty(); }));
+  const auto rent = get(id("rent"));
+  ASSERT_TRUE(rent);
+  screen->deleteCategory(*rent);
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  asStaff({{"view_expenses", "true"}});
+  ASSERT_TRUE(answer(true));
+  EXPECT_FALSE(get(id("rent"))->hidden()) << "nothing hidden";
+  EXPECT_EQ(snack(screen.get()), "You don't have access to this");
+}
+
 // Seeding the built-in categories is upkeep nobody asked for: when the database refuses
 // it, the list and the categories screen still open, and a later visit seeds them.
 TEST_F(ExpenseCategoriesTest, ARefusedSeedingLeavesTheScreensOpenAndIsTriedAgain) {

@@ -183,6 +183,32 @@ TEST_F(ExpenseRecurringTest, MenuPauseStartAgainDeleteAndRights) {
   EXPECT_EQ(l->message()->text(), "You don't have access to this");
 }
 
+// A schedule that went while its delete question stood (trashed by a pull, or removed for
+// good) writes nothing and says it went, instead of saying nothing.
+TEST_F(ExpenseRecurringTest, ADeleteOfAScheduleThatWentMeanwhileSaysSo) {
+  for (const char* went : {"UPDATE recurring_expenses SET deleted_at = 1749630000, deleted_by = 'u2' WHERE id = ?",
+                           "DELETE FROM recurring_expenses WHERE id = ?"}) {
+    SCOPED_TRACE(went);
+    const QString id = make("Rent", cat("rent"));
+    auto l = list();
+    ASSERT_TRUE(test::waitFor([&] { return !l->shown().isEmpty(); }));
+    l->deleteTemplate(l->shown()[0]);
+    ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+    db->connection().run(QString::fromLatin1(went), id);
+    const qint64 queued = query::scalar<qint64>(db->connection(), "SELECT COUNT(*) FROM outbox");
+    ASSERT_TRUE(answer(true));
+    auto* host = SnackBarHost::of(l.get());
+    ASSERT_TRUE(test::waitFor([&] { return host && host->current(); }));
+    EXPECT_EQ(host->current()->message(), "This was deleted. You can find it in Trash.");
+    EXPECT_TRUE(host->current()->isError());
+    EXPECT_EQ(query::scalar<qint64>(db->connection(), "SELECT COUNT(*) FROM outbox"), queued) << "nothing written";
+    EXPECT_EQ(query::scalar<qint64>(db->connection(),
+                                    "SELECT COUNT(*) FROM recurring_expenses WHERE id = ? AND deleted_by IS NOT 'u2'", id),
+              0)
+        << "the row stays as it went";
+  }
+}
+
 // Enter in the name goes on to the amount, as Tab would.
 TEST_F(ExpenseRecurringTest, EnterInTheNameGoesOnToTheAmount) {
   auto f = form(std::nullopt);

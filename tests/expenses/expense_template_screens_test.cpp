@@ -14,6 +14,7 @@
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_plain_form.h"
 #include "features/expenses/expense_template_screens.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/common/money/wallet_controls.h"
 #include "support/event_wait.h"
 
@@ -233,6 +234,55 @@ TEST_F(ExpenseTemplateScreensTest, Looks) {
     EXPECT_GT(QFileInfo(test::savePng(l.get(), "expense_templates" + suffix)).size(), 0);
     EXPECT_GT(QFileInfo(test::savePng(f.get(), "expense_template_form" + suffix)).size(), 0);
   });
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+QStringList idsOf(const QList<ExpenseTemplate>& list) {
+  QStringList out;
+  for (const auto& t : list) out << t.id;
+  return out;
+}
+ExpenseTemplate named(const char* id, const char* name) {
+  ExpenseTemplate t;
+  t.id = QString::fromLatin1(id);
+  t.name = QString::fromLatin1(name);
+  return t;
+}
+
+// The list open while the shop is switched shows the new shop's prefilled expenses, and
+// one added there meanwhile shows too; back on the first shop, its own again.
+TEST_F(ExpenseTemplateScreensTest, TheListFollowsASwitchOfTheShop) {
+  saveExpenseTemplates(prefs(), QStringLiteral("biz"), {named("a", "Rent")});
+  saveExpenseTemplates(prefs(), QStringLiteral("biz2"), {named("b", "Chai")});
+  auto l = list();
+  ASSERT_EQ(idsOf(l->templates()), QStringList{"a"});
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));
+  ASSERT_TRUE(test::waitFor([&] { return idsOf(l->templates()) == QStringList{"b"}; }));
+  saveExpenseTemplates(prefs(), QStringLiteral("biz2"), {named("b", "Chai"), named("c", "Milk")});
+  ASSERT_TRUE(test::waitFor([&] { return l->templates().size() == 2; })) << "the new shop's stored list is watched";
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  ASSERT_TRUE(test::waitFor([&] { return idsOf(l->templates()) == QStringList{"a"}; }));
+}
+
+// The right to manage expenses taken away while the delete question stands: the answer
+// yes deletes nothing and says so.
+TEST_F(ExpenseTemplateScreensTest, ADeleteAfterTheRightWentDeletesNothing) {
+  saveExpenseTemplates(prefs(), QStringLiteral("biz"), {named("a", "Rent"), named("b", "Chai")});
+  auto l = list();
+  l->deleteTemplate(l->templates()[0]);
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  asStaff({{"view_expenses", "true"}});
+  ASSERT_TRUE(answer(true));
+  EXPECT_EQ(stored().size(), 2) << "nothing deleted";
+  auto* host = SnackBarHost::of(l.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), "You don't have access to this");
+  EXPECT_TRUE(host->current()->isError());
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include <QVariantAnimation>
 
 #include "core/nav/nav_stack.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/account/email_code_confirm.h"
+#include "support/dialogs.h"
 #include "core/prefs/user_prefs.h"
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
@@ -361,6 +364,32 @@ TEST_F(WalletDetailTest, DeletingTheAccountByTiersAndSayingWhyARefusal) {
   EXPECT_TRUE(dialogText("confirmMessage").contains("ALL its entries (1)"));
   ASSERT_TRUE(answer(true));
   EXPECT_TRUE(repo().getWallet("a")->deletedAt());
+}
+
+// Six rows or more ask for the mailed code; a row that arrives while the code is typed
+// (a pull of another device's entry) was never in the count the user agreed to, so the
+// account and its rows stay, and the screen says why.
+TEST_F(WalletDetailTest, ARowArrivingWhileTheCodeIsTypedKeepsTheAccount) {
+  auto& codes = container->read(emailCodeSeamProvider);
+  codes.sendOtp = [](QString) -> QCoro::Task<> { co_return; };
+  codes.verifyOtp = [](QString, QString) -> QCoro::Task<> { co_return; };
+  for (int i = 0; i < 6; ++i) add("in", 100 + i, QDate(2025, 3, 12));
+  WalletDetailScreen screen(*container, "a");
+  screen.show();
+  show(screen);
+  const qint64 counted = repo().countLiveTransactions("a");
+  screen.trash();
+  ASSERT_TRUE(test::waitFor([] { return test::shownDialog("emailCodeDialog") != nullptr; }));
+  const QString arrived = add("out", 700, QDate(2025, 3, 13));
+  auto* code = qobject_cast<EmailCodeDialog*>(test::shownDialog("emailCodeDialog"));
+  ASSERT_TRUE(code);
+  code->codeField()->insert("123456");
+  code->confirm();
+  ASSERT_TRUE(test::waitFor([&] { return !snack(&screen).isEmpty(); }));
+  EXPECT_EQ(snack(&screen), stringsFor(AppLanguage::en).extraTexts().value("walDelRefusedEntries"));
+  EXPECT_FALSE(repo().getWallet("a")->deletedAt());
+  EXPECT_EQ(repo().countLiveTransactions("a"), counted + 1) << "every row stays, the one that arrived too";
+  EXPECT_FALSE(repo().getTransaction(arrived)->deletedAt());
 }
 
 TEST_F(WalletDetailTest, DrawerWithCashIsNeverDeletedHere) {

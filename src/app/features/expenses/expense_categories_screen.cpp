@@ -318,6 +318,12 @@ QCoro::Task<> ExpenseCategoriesScreen::deleteTask(QPointer<ExpenseCategoriesScre
   if (!yes || !self || !self->container_) co_return;
   const auto user = currentUserId();
   if (!user) co_return;
+  // The right is asked again as it stands after the question: one taken away meanwhile
+  // deletes nothing.
+  if (!self->canManage()) {
+    showSnack(self, currentStrings()[Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   const auto hidden = userWriteValue(self, [&] { return self->container_->read(expenseCategoryRepoProvider).setHidden(c.id(), true, *user); },
                                      QStringLiteral("expense category delete"));
   if (!hidden) co_return;

@@ -324,7 +324,14 @@ QCoro::Task<> ExpenseRecurringScreen::deleteTask(QPointer<ExpenseRecurringScreen
   if (!user) co_return;
   const auto trashed = userWriteValue(self, [&] { return self->container_->read(recurringExpenseRepoProvider).trash(id, *user); },
                                       QStringLiteral("repeating expense delete"));
-  if (trashed && *trashed) requestSync(*self->container_, self);
+  if (!trashed || !self) co_return;
+  if (*trashed) {
+    requestSync(*self->container_, self);
+    co_return;
+  }
+  // Refused: the schedule went while the question stood (trashed here or on another
+  // device, or removed for good), said as such.
+  showSnack(self, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
 }
 
 void ExpenseRecurringScreen::render() {

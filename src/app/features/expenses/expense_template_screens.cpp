@@ -246,24 +246,37 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(ProviderContainer& container, QWi
 
   redrawOnTextsAndRights(this, container);
   redrawOnExpensesSwitch(this, container);
-  if (biz_) {
-    catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
-    catWatch_->listen(this, [this](const QList<ExpenseCategory>& cats) {
-      categories_.clear();
-      for (const auto& c : cats) categories_.insert(c.id(), c);
-      view_->viewport()->update();
-    });
-    // The list follows what is stored: a prefilled expense another device adds, changes
-    // or deletes shows while the screen is open.
-    listWatch_ = container.read(userPrefsProvider).watch(expenseTemplatesKey(*biz_));
-    listWatch_->listen(this, [this](const std::optional<QString>&) {
-      if (loaded_) reload();
-    });
-  }
+  // The list is the current shop's: a switch of the shop shows the new shop's at once.
+  container.listen(activeBusinessIdProvider, this, [this](auto&) {
+    watchShop();
+    reload();
+  });
+  watchShop();
   QMetaObject::invokeMethod(this, [self] {
     if (self) self->reload();
   }, Qt::QueuedConnection);
   scheduleRender();
+}
+
+void ExpenseTemplatesScreen::watchShop() {
+  if (!container_) return;
+  biz_ = container_->read(activeBusinessIdProvider).value();
+  catWatch_.reset();
+  listWatch_.reset();
+  categories_.clear();
+  if (!biz_) return;
+  catWatch_ = container_->read(expenseCategoryRepoProvider).watchCategories(*biz_);
+  catWatch_->listen(this, [this](const QList<ExpenseCategory>& cats) {
+    categories_.clear();
+    for (const auto& c : cats) categories_.insert(c.id(), c);
+    view_->viewport()->update();
+  });
+  // The list follows what is stored: a prefilled expense another device adds, changes
+  // or deletes shows while the screen is open.
+  listWatch_ = container_->read(userPrefsProvider).watch(expenseTemplatesKey(*biz_));
+  listWatch_->listen(this, [this](const std::optional<QString>&) {
+    if (loaded_) reload();
+  });
 }
 
 ExpenseTemplatesScreen::~ExpenseTemplatesScreen() = default;
@@ -301,18 +314,26 @@ void ExpenseTemplatesScreen::deleteTemplate(const ExpenseTemplate& t) {
 QCoro::Task<> ExpenseTemplatesScreen::deleteTask(QPointer<ExpenseTemplatesScreen> self, ExpenseTemplate t) {
   if (!self || !self->container_) co_return;
   const Strings& s = currentStrings();
+  const std::optional<QString> biz = self->biz_;
   // "Cancel" reads the same in every language here.
   auto asking = confirmDialog(self, t.name, s[Txt::deletePrefilledQ], s[Txt::deleteAction], QStringLiteral("Cancel"));
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
+  // The right is asked again as it stands after the question: one taken away meanwhile
+  // deletes nothing.
+  if (!templatesAllowed(self->container_)) {
+    showSnack(self, s[Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   // The list as it is stored now, not as the screen read it before the question: a
   // prefilled expense another device added or changed meanwhile stays as it came.
   QList<ExpenseTemplate> kept;
   try {
     UserPrefs& prefs = self->container_->read(userPrefsProvider);
-    for (const auto& x : loadExpenseTemplates(self->container_->read(dbProvider), prefs, self->biz_))
+    // The shop the question was about, though the screen switched to another meanwhile.
+    for (const auto& x : loadExpenseTemplates(self->container_->read(dbProvider), prefs, biz))
       if (x.id != t.id) kept.append(x);
-    saveExpenseTemplates(prefs, self->biz_, kept);
+    saveExpenseTemplates(prefs, biz, kept);
   } catch (const std::exception& e) {
     showFailure(self, e, QStringLiteral("prefilled expense delete"));
     co_return;

@@ -69,6 +69,8 @@ class ExpenseTemplatesScreen : public Screen {
  private:
   static QCoro::Task<> openTask(QPointer<ExpenseTemplatesScreen> self, QString location);
   static QCoro::Task<> deleteTask(QPointer<ExpenseTemplatesScreen> self, ExpenseTemplate t);
+  // Reads the current shop and watches its categories and its stored list.
+  void watchShop();
 
   QPointer<ProviderContainer> container_;
   std::optional<QString> biz_;

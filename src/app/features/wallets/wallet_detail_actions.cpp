@@ -229,6 +229,13 @@ QCoro::Task<> WalletDetailScreen::trashTask(QPointer<WalletDetailScreen> self) {
   }
   if (!yes || !self || !self->container_) co_return;
   WalletRepo& again = self->container_->read(walletRepoProvider);
+  // Rows that arrived while the question stood (a pull, another page) were never in the
+  // count the user agreed to: nothing is deleted, and the screen says why. The count and
+  // the delete below run in one turn of the event loop, so no row comes between them.
+  if (count != 0 && again.countLiveTransactions(self->id_) > count) {
+    showSnack(self, keyed(s, "walDelRefusedEntries"), errorSnack());
+    co_return;
+  }
   const std::optional<bool> done = userWriteValue(self, [&] {
     return count != 0 ? again.deleteWalletCascade(self->id_, *user) : again.trashWallet(self->id_, *user);
   }, QStringLiteral("wallet delete"));
