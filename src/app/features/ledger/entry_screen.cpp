@@ -32,6 +32,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/payment_repo.h"
 #include "core/db/queries/phase1_queries.h"
 #include "db/tables/payment_submissions.h"
@@ -360,8 +361,13 @@ void EntryScreen::resolveFlipLock() {
 void EntryScreen::loadPrivateNote() {
   if (!container_ || !args_.entry || !mayViewPrivateNotes()) return;
   const auto note = container_->read(entryRepoProvider).privateNote(args_.entry->id());
-  if (note && note->note() && !note->note()->trimmed().isEmpty()) privateNote_->setPlainText(*note->note());
+  if (note && note->note() && !note->note()->trimmed().isEmpty()) {
+    loadedPrivateNote_ = note->note()->trimmed();
+    privateNote_->setPlainText(*note->note());
+  }
 }
+
+bool EntryScreen::privateNoteChanged() const { return privateNote_->toPlainText().trimmed() != loadedPrivateNote_; }
 
 void EntryScreen::resolveEditLegs() {
   if (!container_ || !args_.entry || !args_.entry->accountId()) return;
@@ -491,6 +497,9 @@ void EntryScreen::save() {
   // leaves the form as it was typed, with the error said.
   try {
     write(amount, accountsOn);
+  } catch (const NoAccess&) {
+    // A right the save needs went meanwhile: nothing was written, the form stays.
+    if (self) refuse(ledgerRefusalText(s, LedgerResult::NoPermission, false));
   } catch (const std::exception& e) {
     logLine("entry", QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
     if (self) refuse(s[Txt::somethingWentWrong]);
@@ -503,7 +512,9 @@ void EntryScreen::write(qint64 amount, bool accountsOn) {
   const QString actor = currentActorId();
   const QString noteText = note_->toPlainText().trimmed();
   const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
-  const bool privateNotes = mayViewPrivateNotes();
+  // A private note typed or changed is written with its entry, under its own right,
+  // which the write asks: one typed before the right went refuses the whole save.
+  const bool privateNotes = privateNoteChanged();
   EntryRepo& repo = container_->read(entryRepoProvider);
   const QString cashMissing = ledgerText(s, QStringLiteral("entCashNotReady"),
                                          QStringLiteral("The cash account isn't on this device yet — sync once, then save again"));
@@ -700,7 +711,8 @@ void EntryScreen::render() {
 
   noteLabel_->setText(s[Txt::addNote]);
   note_->setPlaceholderText(s[Txt::addNote]);
-  privateBox_->setVisible(mayViewPrivateNotes());
+  // A note typed before the right went stays in sight with what was typed.
+  privateBox_->setVisible(mayViewPrivateNotes() || privateNoteChanged());
   privateLabel_->setText(s[Txt::privateNote]);
   privateSub_->setText(s[Txt::onlyForEmployees]);
   QPalette mp = privateSub_->palette();

@@ -94,6 +94,7 @@ class EntryScreen : public Screen {
   bool paymentCardShown() const;
   bool walletsOn() const;
   bool mayViewPrivateNotes() const;
+  bool privateNoteChanged() const;
   void close(const QVariant& result);
   void refuse(const QString& message);
   // The write of a checked save: the entry, its legs and its private note.
@@ -141,6 +142,8 @@ class EntryScreen : public Screen {
   QLabel* privateLabel_;
   QLabel* privateSub_;
   AutoDirectionField* privateNote_;
+  // The private note as it was read for the edited entry (empty for a new one).
+  QString loadedPrivateNote_;
   QPushButton* save_;
 };
 

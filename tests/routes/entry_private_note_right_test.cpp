@@ -1,0 +1,121 @@
+// The private note of an entry is written under its own right: a staff member who typed
+// one and lost that right while the entry screen stood open saves nothing, is told he
+// has no access and keeps what he typed, instead of an entry saved with his private
+// note dropped without a word.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QPlainTextEdit>
+
+#include "core/auth/permissions.h"
+#include "core/repos/app_config_repo.h"
+#include "db/tables/entries.h"
+#include "features/common/khata/ledger_texts.h"
+#include "features/ledger/entry_screen.h"
+#include "core/l10n/language_notifier.h"
+#include "route_fixture.h"
+#include "support/refused_writes.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::settle;
+
+class EntryPrivateNoteRightTest : public test::RouteFixture {
+ protected:
+  qint64 count(const QString& sql) { return query::scalar<qint64>(db->connection(), sql); }
+
+  void grant(const QStringList& keys, bool ended = false) {
+    QJsonObject perms{{u"view_customers"_s, u"all"_s}};
+    for (const QString& k : keys) perms.insert(k, u"true"_s);
+    const QString json = QString::fromUtf8(QJsonDocument(perms).toJson(QJsonDocument::Compact));
+    if (count(u"SELECT COUNT(*) FROM business_members WHERE id = 'bm-staff'"_s) == 0)
+      db->connection().run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, "
+                           "created_at, updated_at) VALUES ('bm-staff', ?, 'staff-1', 'employee', ?, 1, 0, 0)"_s,
+                           biz.businessId, json);
+    db->connection().run(u"UPDATE business_members SET permissions_json = ?, is_active = ?, deleted_at = ?, "
+                         "updated_at = updated_at + 1 WHERE id = 'bm-staff'"_s,
+                         json, qint64(ended ? 0 : 1), ended ? QVariant(qint64(1700000000)) : QVariant());
+    db->announce({u"business_members"_s});
+  }
+};
+
+TEST_F(EntryPrivateNoteRightTest, APrivateNoteTypedBeforeItsRightWentIsRefusedWithItsEntry) {
+  auto& walletsOn = AppConfigRepo::notifiers().khataWalletsEnabled;
+  const bool walletsWere = walletsOn.value();
+  walletsOn.set(false);
+  struct Restore {
+    std::function<void()> f;
+    ~Restore() { f(); }
+  } restore{[&] { walletsOn.set(walletsWere); }};
+
+  for (const bool edit : {false, true}) {
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(std::string(edit ? "edit" : "new") + (kept ? " kept" : " right taken"));
+      db->connection().run(u"DELETE FROM business_members WHERE id = 'bm-staff'"_s);
+      grant(kAllPermKeys());
+      boot(QSize(1280, 800), u"staff-1"_s, appmode::kEmployee, u"/"_s);
+      AppRouter::instance().pushLocation(u"/ledger/khata-000000"_s);
+      ASSERT_TRUE(settle());
+      EntryScreenArgs args;
+      args.businessId = biz.businessId;
+      args.khataId = u"khata-000000"_s;
+      args.type = u"received"_s;
+      if (edit) {
+        args.entry = query::queryOne<db::EntriesTable>(
+            db->connection(), u"SELECT * FROM entries WHERE khata_id = 'khata-000000' AND deleted_at IS NULL "
+                              "AND settlement IS NULL ORDER BY id LIMIT 1"_s);
+        ASSERT_TRUE(args.entry);
+        args.type = args.entry->type();
+      }
+      (void)pushEntryScreen(AppRouter::instance().view()->top(), *container, args);
+      ASSERT_TRUE(settle());
+      QPointer<QWidget> page = AppRouter::instance().view()->top();
+      auto* amount = page->findChild<QLineEdit*>(u"entryAmount"_s);
+      auto* privateNote = page->findChild<QPlainTextEdit*>(u"entryPrivateNote"_s);
+      ASSERT_TRUE(amount && privateNote);
+      ASSERT_TRUE(privateNote->isVisibleTo(page)) << "the member may see private notes as the form opens";
+      amount->setFocus();
+      amount->selectAll();
+      QTest::keyClicks(amount, u"432"_s);
+      privateNote->setFocus();
+      QTest::keyClicks(privateNote, u"Pays late"_s);
+      ASSERT_TRUE(settle());
+      const QString typedNote = privateNote->toPlainText();
+
+      QStringList keys = kAllPermKeys();
+      if (!kept) keys.removeAll(u"view_private_notes"_s);
+      grant(keys);
+      ASSERT_TRUE(settle());
+      test::hideShownSnacks();
+      const qint64 entriesBefore = count(u"SELECT COUNT(*) FROM outbox WHERE table_name = 'entries'"_s);
+      const qint64 notesBefore = count(u"SELECT COUNT(*) FROM outbox WHERE table_name = 'entry_private_notes'"_s);
+      auto* save = page->findChild<QPushButton*>(u"entrySave"_s);
+      ASSERT_TRUE(save);
+      save->click();
+      ASSERT_TRUE(settle());
+      const qint64 entries = count(u"SELECT COUNT(*) FROM outbox WHERE table_name = 'entries'"_s) - entriesBefore;
+      const qint64 notes = count(u"SELECT COUNT(*) FROM outbox WHERE table_name = 'entry_private_notes'"_s) - notesBefore;
+      if (kept) {
+        EXPECT_GE(entries, 1);
+        EXPECT_EQ(notes, 1);
+        continue;
+      }
+      EXPECT_EQ(entries, 0) << "the entry is not saved without the private note typed for it";
+      EXPECT_EQ(notes, 0);
+      EXPECT_EQ(test::shownSnack(), ledgerRefusalText(currentStrings(), LedgerResult::NoPermission, false));
+      ASSERT_TRUE(page);
+      EXPECT_EQ(AppRouter::instance().view()->top(), page.data()) << "the form is kept";
+      EXPECT_EQ(privateNote->toPlainText(), typedNote);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
