@@ -204,12 +204,28 @@ const std::vector<ProgramWriteCase>& ProgramWritesMeetTest::cases() {
          e.push_back({"SELECT COUNT(*) FROM expense_categories WHERE deleted_at IS NULL AND key = 'loan_loss'", 1});
          return e;
        }()},
-      {"DroppedSeedsRetired", march, march, [](T& t) { ExpenseCategoryRepo(*t.one.db).ensureSeeded(t.biz, t.owner); },
+      // A category of a seed the list no longer has, unused: each device's step hides it.
+      {"DroppedSeedsRetired", march, march,
+       [](T& t) {
+         ExpenseCategoryRepo cats(*t.one.db);
+         cats.ensureSeeded(t.biz, t.owner);
+         EXPECT_TRUE(cats.addSuggested(t.biz, t.owner, droppedExpCatIcon(QStringLiteral("marketing")), QStringLiteral("marketing")));
+       },
        [](T& t, Device& d) {
          UserPrefs prefs(*d.db);
          ExpenseCategoryRepo(*d.db).retireDroppedSeeds(t.biz, t.owner, prefs);
        },
-       oneOfEachSeed()},
+       [] {
+         // Each category the step hid holds one history line of it, not one per device.
+         auto e = oneOfEachSeed();
+         e.push_back({"SELECT COUNT(*) > 0 FROM edit_logs WHERE table_name = 'expense_categories' AND action = 'edit' AND "
+                      "json_extract(after_json, '$.hidden') = 1",
+                      1});
+         e.push_back({"SELECT COUNT(*) - COUNT(DISTINCT row_id) FROM edit_logs WHERE table_name = 'expense_categories' AND "
+                      "action = 'edit' AND json_extract(after_json, '$.hidden') = 1",
+                      0});
+         return e;
+       }()},
       {"TeaAndFoodIcon", march, march,
        [](T& t) {
          ExpenseCategoryRepo cats(*t.one.db);
@@ -224,6 +240,9 @@ const std::vector<ProgramWriteCase>& ProgramWritesMeetTest::cases() {
        [] {
          auto e = oneOfEachSeed();
          e.push_back({"SELECT COUNT(*) FROM expense_categories WHERE key = 'tea_food' AND icon = 'restaurant'", 1});
+         e.push_back({"SELECT COUNT(*) FROM edit_logs WHERE table_name = 'expense_categories' AND action = 'edit' AND "
+                      "json_extract(after_json, '$.icon') = 'restaurant'",
+                      1});
          return e;
        }()},
       {"OptionLibrarySeeds", march, march, nullptr,

@@ -222,7 +222,7 @@ bool ExpenseCategoryRepo::edit(const QString& id, const QString& actorUserId, bo
   });
 }
 
-bool ExpenseCategoryRepo::setHidden(const QString& id, bool hidden, const QString& actorUserId) {
+bool ExpenseCategoryRepo::setHidden(const QString& id, bool hidden, const QString& actorUserId, const std::optional<QString>& logId) {
   return db_.transaction([&] {
     const auto row = get(id);
     if (!row || row->deletedAt()) return false;
@@ -234,7 +234,8 @@ bool ExpenseCategoryRepo::setHidden(const QString& id, bool hidden, const QStrin
     before.set("hidden", row->hidden());
     Payload after;
     after.set("hidden", hidden);
-    OutboxTx(db_).update<ExpenseCategoriesTable>(c, ChangeLog{actorUserId, row->businessId(), before, after});
+    OutboxTx(db_).update<ExpenseCategoriesTable>(
+        c, ChangeLog{actorUserId, row->businessId(), before, after, std::nullopt, std::nullopt, logId});
     return true;
   });
 }
@@ -351,7 +352,11 @@ int ExpenseCategoryRepo::retireDroppedSeeds(const QString& businessId, const QSt
     for (const auto& k : droppedExpCatKeys()) {
       const QString id = expCatIdFor(businessId, k);
       const auto row = get(id);
-      if (row && !row->deletedAt() && !row->hidden() && countUsers(id) < 1 && setHidden(id, true, actorUserId)) ++hidden;
+      // Its history line takes an id derived from the step and the row: two devices that
+      // ran the step apart keep one line.
+      if (row && !row->deletedAt() && !row->hidden() && countUsers(id) < 1 &&
+          setHidden(id, true, actorUserId, derivedId(QStringLiteral("edit-log-step"), key + QLatin1Char(':') + id)))
+        ++hidden;
     }
     prefs.set(key, QStringLiteral("1"));
     return hidden;
@@ -375,7 +380,10 @@ int ExpenseCategoryRepo::refreshTeaFoodIcon(const QString& businessId, const QSt
         before.set("icon", row->icon());
         Payload after;
         after.set("icon", "restaurant");
-        OutboxTx(db_).update<ExpenseCategoriesTable>(c, ChangeLog{actorUserId, row->businessId(), before, after});
+        // The history line's id derives from the step and the row: two devices that ran the
+        // step apart keep one line.
+        OutboxTx(db_).update<ExpenseCategoriesTable>(c, ChangeLog{actorUserId, row->businessId(), before, after, std::nullopt, std::nullopt,
+                                                                  derivedId(QStringLiteral("edit-log-step"), key + QLatin1Char(':') + id)});
       });
       changed = 1;
     }

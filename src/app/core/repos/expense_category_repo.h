@@ -47,7 +47,8 @@ class ExpenseCategoryRepo {
   bool edit(const QString& id, const QString& actorUserId, bool clearColor, bool topLevel,
             const std::optional<QString>& color, const std::optional<QString>& icon, const QString& name,
             const std::optional<QString>& parentId);
-  bool setHidden(const QString& id, bool hidden, const QString& actorUserId);
+  // logId, given: the history line's own id (a step the program runs alike on every device).
+  bool setHidden(const QString& id, bool hidden, const QString& actorUserId, const std::optional<QString>& logId = std::nullopt);
   bool restore(const QString& id, const QString& actorUserId);
   void reorder(const QStringList& ids);
   qint64 countUsers(const QString& id);

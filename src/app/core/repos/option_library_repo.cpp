@@ -186,7 +186,11 @@ int OptionLibraryRepo::retireDroppedSeeds(const QString& businessId, const QStri
       for (const auto& w : words)
         if (!w.isEmpty() && inUse->contains(w)) used = true;
       if (used) continue;
-      if (setTypeHidden(type->id(), true, actorUserId)) ++hidden;
+      // Its history line takes an id derived from the step and the type: two devices that
+      // ran the step apart keep one line.
+      if (setTypeHidden(type->id(), true, actorUserId,
+                        derivedId(QStringLiteral("edit-log-step"), retireFlagKey(businessId) + QLatin1Char(':') + type->id())))
+        ++hidden;
     }
     prefs.set(retireFlagKey(businessId), QStringLiteral("1"));
     return hidden;
@@ -231,7 +235,8 @@ bool OptionLibraryRepo::renameType(const QString& typeId, const QString& actorUs
   });
 }
 
-bool OptionLibraryRepo::setTypeHidden(const QString& typeId, bool hidden, const QString& actorUserId) {
+bool OptionLibraryRepo::setTypeHidden(const QString& typeId, bool hidden, const QString& actorUserId,
+                                       const std::optional<QString>& logId) {
   return db_.asOneAction([&] {
     const auto t = getType(typeId);
     if (!t || t->deletedAt() || t->hidden() == hidden) return false;
@@ -239,7 +244,8 @@ bool OptionLibraryRepo::setTypeHidden(const QString& typeId, bool hidden, const 
     c.id = typeId;
     c.hidden = hidden;
     OutboxTx(db_).update<VariationTypesTable>(
-        c, ChangeLog{actorUserId, t->businessId(), Payload().set("hidden", t->hidden()), Payload().set("hidden", hidden)});
+        c, ChangeLog{actorUserId, t->businessId(), Payload().set("hidden", t->hidden()), Payload().set("hidden", hidden), std::nullopt,
+                     std::nullopt, logId});
     return true;
   });
 }

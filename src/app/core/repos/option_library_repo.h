@@ -34,7 +34,8 @@ class OptionLibraryRepo {
   int retireDroppedSeeds(const QString& businessId, const QString& actorUserId);
   std::optional<QString> createType(const QString& actorUserId, const QString& businessId, const QString& name);
   bool renameType(const QString& typeId, const QString& actorUserId, const QString& name);
-  bool setTypeHidden(const QString& typeId, bool hidden, const QString& actorUserId);
+  // logId, given: the history line's own id (a step the program runs alike on every device).
+  bool setTypeHidden(const QString& typeId, bool hidden, const QString& actorUserId, const std::optional<QString>& logId = std::nullopt);
   bool trashType(const QString& typeId, const QString& actorUserId);
   void reorderTypes(const QStringList& typeIds);
   std::optional<QString> addValue(const QString& actorUserId, const QString& typeId, const QString& text);
