@@ -49,6 +49,8 @@ bool DesktopShortcuts::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool DesktopShortcuts::openPalette() {
+  // A member whose access is off reaches none of the shop's screens.
+  if (shell_->state().feeds.deactivated) return true;
   if (shell_->state().feeds.businessId && shellActions().showCommandPalette) shellActions().showCommandPalette(shell_);
   return true;
 }
@@ -56,7 +58,7 @@ bool DesktopShortcuts::openPalette() {
 bool DesktopShortcuts::newItem() {
   if (textFieldHasFocus()) return false;
   const auto& st = shell_->state();
-  if (!st.feeds.businessId) return true;
+  if (!st.feeds.businessId || st.feeds.deactivated) return true;
   // Only on the home shell itself while it is the top page (not a pushed page or a
   // docked panel).
   QWidget* focus = QApplication::focusWidget();
