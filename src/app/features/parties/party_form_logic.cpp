@@ -208,12 +208,15 @@ PartySaveResult savePartyForm(AppDb& db, PartyRepo& parties, TagRepo& tags, Supp
     for (const db::PartyTag& t : q4.partyTagsOf(result.partyId)) present.insert(t.tagId());
     QStringList selected(form.groups.begin(), form.groups.end());
     selected.sort();
+    // A chosen group that went meanwhile (the form no longer shows it) is left out: the
+    // party's own edits and its other groups are saved.
+    OutboxTx live(db);
     for (const QString& tag : selected)
-      if (!present.contains(tag)) tags.addMember(businessId, tag, result.partyId, actor);
+      if (!present.contains(tag) && live.isLive<db::TagsTable>(tag)) tags.addMember(businessId, tag, result.partyId, actor);
     QStringList dropped(present.begin(), present.end());
     dropped.sort();
     for (const QString& tag : dropped) {
-      if (form.groups.contains(tag)) continue;
+      if (form.groups.contains(tag) || !live.isLive<db::TagsTable>(tag)) continue;
       QStringList keep;
       for (const db::PartyTag& m : q4.partyTagsForTag(tag))
         if (m.partyId() != result.partyId) keep << m.partyId();
