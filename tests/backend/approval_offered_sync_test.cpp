@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"ProductEdit", "approve_product_edit", "product_edit", "products", &editProduct,
                   [](OfferDevice& d, const QString& id) { return d.text(QStringLiteral("products"), QStringLiteral("name"), id) == QStringLiteral("Fridge XL"); }},
         OfferCase{"ProductDelete", "approve_product_delete", "product_delete", "products", &trashProduct,
-                  [](OfferDevice& d, const QString& id) { return trashedIn("products", d, id); }}),
+                  [](OfferDevice& d, const QString& id) { return trashedIn("products", d, id); }, true}),
     [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
 }  // namespace offered

@@ -60,6 +60,7 @@
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/language_follow.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
 #include "features/common/documents/doc_rights.h"
@@ -126,10 +127,11 @@ bool loadKbExportChoices(KbExportSetup& setup, const QString& businessId, const 
   return true;
 }
 
-bool saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& setup) {
+KbChoicesSave saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& setup,
+                                  QWidget* context) {
   // The business row is the owner's (and of staff who may edit the business); others keep
   // their choices for the board's life only.
-  if (!mayEditDocSettings(container, kKbExportDocType)) return false;
+  if (!mayEditDocSettings(container, kKbExportDocType)) return KbChoicesSave::unchanged;
   AppDb& db = container.read(dbProvider);
   bool wrote = false;
   try {
@@ -144,11 +146,18 @@ bool saveKbExportChoices(ProviderContainer& container, const QString& businessId
       wrote = true;
     });
   } catch (const std::exception& e) {
-    logLine("khatas", QStringLiteral("export choices not saved: %1").arg(QString::fromUtf8(e.what())));
-    return false;
+    // Refused (the right gone, the business gone, a refusing trigger): said in the
+    // refusal's words, and the board takes back the choices as stored.
+    if (context) {
+      showFailure(context, e, QStringLiteral("khata export choices"),
+                  kbSheetText(currentStrings(), "formSaveFailed", "Could not save. Please try again."));
+    } else {
+      logLine("khatas", QStringLiteral("export choices not saved: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return KbChoicesSave::refused;
   }
   if (wrote) requestSync(container);
-  return wrote;
+  return wrote ? KbChoicesSave::written : KbChoicesSave::unchanged;
 }
 
 namespace {
@@ -753,8 +762,16 @@ QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {
   options.maxHeight = 0.85;
   auto shown = showAppSheet(board, build, options);
   co_await shown;
-  // However the sheet closed, its choices are kept for the business.
-  if (b && biz && b->container()) saveKbExportChoices(*b->container(), *biz, b->exportSetup());
+  // However the sheet closed, its choices are kept for the business. Refused, the board
+  // takes back the choices as stored, so that the sheet shows them when it opens again.
+  if (!b || !biz || !b->container()) co_return;
+  if (saveKbExportChoices(*b->container(), *biz, b->exportSetup(), b) != KbChoicesSave::refused) co_return;
+  const auto row = Phase1Queries(b->container()->read(dbProvider)).getBusiness(*biz);
+  if (!row) co_return;
+  KbExportSetup stored = b->exportSetup();
+  stored.loadedBiz.reset();
+  loadKbExportChoices(stored, *biz, row->settingsJson());
+  b->setExportSetup(stored);
 }
 
 QString kbExportOrderLine(const Strings& s, const KbExportOptions& o) {

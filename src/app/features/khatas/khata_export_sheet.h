@@ -36,8 +36,12 @@ struct KbExportSetup {
 // Saved own columns come back as "custom:0", "custom:1"…, all of them chosen.
 bool loadKbExportChoices(KbExportSetup& setup, const QString& businessId, const QString& settingsJson);
 // Stores the setup's choices in the business's document settings, when the user may
-// change those and they differ from what is stored; true when written (a sync follows).
-bool saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& setup);
+// change those and they differ from what is stored (a sync follows a write). A refused
+// write (the right gone, the business gone, a refusing trigger) is said on `context`'s
+// window in the refusal's words ("You don't have access to this"), else logged.
+enum class KbChoicesSave { unchanged, written, refused };
+KbChoicesSave saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& setup,
+                                  QWidget* context = nullptr);
 
 // The three export options. Grouping and the guarantors' khatas go together: the
 // guarantors print inside their customer's group, so showing them turns grouping on
