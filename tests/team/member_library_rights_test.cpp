@@ -40,6 +40,9 @@ TEST_F(MemberLibraryRightsTest, AnOldCategoryBecomesAFolderOnlyUnderTheFolderRig
   for (const RightsCase& c : kCases) {
     SCOPED_TRACE(c.what);
     run("DELETE FROM product_folders");
+    run("DELETE FROM products");
+    // The old category a product still carries, unfiled.
+    run("INSERT INTO products (id, business_id, name, category, created_at, updated_at) VALUES ('pr1', 'biz', 'Joggers', 'Shoes', 0, 0)");
     run("DELETE FROM outbox");
     member(QString::fromLatin1(c.permissions));
     FolderRepo repo(*db);
