@@ -160,6 +160,34 @@ TEST(BareStockIn, MakeItABillOpensTheBillAndThePageFollows) {
   EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/suppliers/bazaar/purchase/") + bill);
 }
 
+// The stock-in, or the product it brought in, gone while "Make it a bill" was asked (a
+// pull of another device's delete): no bill, and the page says it went rather than
+// asking to try once more.
+TEST(BareStockIn, MakeItABillAfterItWentMeanwhileSaysItWent) {
+  const struct {
+    const char* what;
+    const char* sql;  // bound to the movement's id
+  } cases[] = {
+      {"the stock-in trashed", "UPDATE stock_movements SET deleted_at = 5, deleted_by = 'u2' WHERE id = ?"},
+      {"its product trashed", "UPDATE products SET deleted_at = 5, deleted_by = 'u2' WHERE id = (SELECT product_id FROM stock_movements WHERE id = ?)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StockShop shop;
+    const QString id = shop.move(QStringLiteral("p1"), 4, QStringLiteral("restock"), 12500);
+    BareStockInScreen* page = openBare(shop, id);
+    ASSERT_TRUE(page);
+    page->editButton()->click();
+    shop.settle();
+    ASSERT_EQ(shop.dialogText("confirmTitle"), "Make it a bill");
+    shop.run(c.sql, id);
+    ASSERT_TRUE(shop.answer(true));
+    shop.settle();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases"), 0) << "no bill";
+    EXPECT_EQ(shop.snackText(), "This was deleted. You can find it in Trash.");
+  }
+}
+
 TEST(BareStockIn, Pictures) {
   test::forEachLook([](StockShop& shop, const QString& tail) {
     const QString id = shop.move(QStringLiteral("p2"), 30, QStringLiteral("restock"), 1500,

@@ -14,6 +14,7 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/sqlite/sqlite.h"
@@ -36,6 +37,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "db/tables/products.h"
+#include "db/tables/stock_movements.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
@@ -384,7 +387,17 @@ QCoro::Task<> makeBillTask(QPointer<BareStockInScreen> self, QPointer<ProviderCo
   if (billId) requestSync(*cp, self);
   if (!self) co_return;
   if (!billId) {
-    showSnack(self, bareText("moveFailed", "Could not save. Try once more."), SnackOptions{std::nullopt, true, {}});
+    // The stock-in or its product went while the question stood (trashed here or by a
+    // pull, or removed for good): said as such, not as a failure to try again.
+    AppDb& db = cp->read(dbProvider);
+    const auto m = query::queryOne<db::StockMovementsTable>(
+        db.connection(), QStringLiteral("SELECT * FROM stock_movements WHERE id = ?"), movementId);
+    const auto product = m ? query::queryOne<db::ProductsTable>(db.connection(), QStringLiteral("SELECT * FROM products WHERE id = ?"),
+                                                                 m->productId())
+                           : std::nullopt;
+    const bool went = !m || m->deletedAt() || !product || product->deletedAt();
+    showSnack(self, went ? currentStrings()[Txt::deletedFindInTrash] : bareText("moveFailed", "Could not save. Try once more."),
+              SnackOptions{std::nullopt, true, {}});
     co_return;
   }
   AppRouter::instance().pushLocation(QStringLiteral("/products/stock-in/edit/") + *billId);
