@@ -10,7 +10,28 @@ void ChangeBus::announce(const TableSet& tables) {
     into_->unite(tables);
     return;
   }
+  if (offer_ && offer_(tables)) return;
   emit committed(tables);
+}
+
+void ChangeBus::announceKept(const TableSet& tables) {
+  if (tables.isEmpty()) return;
+  if (into_) {
+    into_->unite(tables);
+    return;
+  }
+  emit committed(tables);
+}
+
+void ChangeBus::offerTo(const void* owner, std::function<bool(const TableSet&)> take) {
+  offerOwner_ = owner;
+  offer_ = std::move(take);
+}
+
+void ChangeBus::stopOffering(const void* owner) {
+  if (offerOwner_ != owner) return;
+  offerOwner_ = nullptr;
+  offer_ = nullptr;
 }
 
 void ChangeBus::post(const TableSet& tables) {

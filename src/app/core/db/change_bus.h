@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 namespace qirvane {
@@ -24,6 +25,15 @@ class ChangeBus : public QObject {
   // While one lives (inside one step of the bus's thread, never across a wait), what is
   // announced is added to `into` instead: writes that must reach the watched reads
   // together with later ones, as one change.
+  // While set, what is announced outside a diversion is offered to `take` first: what it
+  // takes reaches the watched reads later, with what it keeps (a pull's hold taking a
+  // write that would show its rows beside figures not yet rebuilt). `owner` names the
+  // holder, so that only it lets the offer go.
+  void offerTo(const void* owner, std::function<bool(const TableSet&)> take);
+  void stopOffering(const void* owner);
+  // Announces at once, offering nothing: what a holder lets go.
+  void announceKept(const TableSet& tables);
+
   class Diversion {
    public:
     Diversion(ChangeBus& bus, TableSet& into) : bus_(bus), before_(std::exchange(bus.into_, &into)) {}
@@ -42,6 +52,8 @@ class ChangeBus : public QObject {
 
  private:
   TableSet* into_ = nullptr;
+  const void* offerOwner_ = nullptr;
+  std::function<bool(const TableSet&)> offer_;
 };
 
 }  // namespace qirvane

@@ -300,6 +300,39 @@ sync::PageJob::~PageJob() {
   shared_->wake.notify_all();
 }
 
+sync::HeldChanges::HeldChanges(ChangeBus& bus) : bus_(&bus) {
+  bus.offerTo(this, [this](const QSet<QString>& tables) { return take(tables); });
+}
+
+bool sync::HeldChanges::take(const QSet<QString>& tables) {
+  // The figures the rebuilds after a pull write, beside the rows they are rebuilt from.
+  static const QSet<QString> kFigures = {QStringLiteral("khatas"),          QStringLiteral("parties"),         QStringLiteral("businesses"),
+                                         QStringLiteral("wallets"),         QStringLiteral("supplier_accounts"), QStringLiteral("products"),
+                                         QStringLiteral("product_variants"), QStringLiteral("stock_lots"),       QStringLiteral("installment_plans"),
+                                         QStringLiteral("installments")};
+  if (released_ || tables_.isEmpty()) return false;
+  if (!tables.intersects(tables_) && !tables.intersects(kFigures)) return false;
+  tables_.unite(tables);
+  if (!waiting_) waiting_ = TimerSource::current().start(kUserWriteWaitMs, &timers_, [this] {
+    waiting_ = 0;
+    if (rebuild && !released_) {
+      const auto into = divert();
+      try {
+        rebuild(QSet<QString>(tables_));
+      } catch (const std::exception&) {
+        // The pass's own rebuilds at its end say what failed.
+      }
+    }
+    letKeptGo();
+  });
+  return true;
+}
+
+void sync::HeldChanges::letKeptGo() {
+  const QSet<QString> kept = std::exchange(tables_, {});
+  if (bus_) bus_->announceKept(kept);
+}
+
 void sync::HeldChanges::add(const QSet<QString>& tables) {
   if (!released_) {
     tables_.unite(tables);
@@ -311,8 +344,9 @@ void sync::HeldChanges::add(const QSet<QString>& tables) {
 void sync::HeldChanges::release() {
   if (released_) return;
   released_ = true;
-  const QSet<QString> kept = std::exchange(tables_, {});
-  if (bus_) bus_->announce(kept);
+  if (waiting_) TimerSource::current().cancel(std::exchange(waiting_, 0));
+  if (bus_) bus_->stopOffering(this);
+  letKeptGo();
 }
 
 std::shared_ptr<sync::HeldChanges> SyncEngine::heldChanges() const {
@@ -323,6 +357,17 @@ std::shared_ptr<sync::HeldChanges> SyncEngine::heldChanges() const {
 std::shared_ptr<sync::HeldChanges> SyncEngine::holdChanges() {
   if (auto held = heldChanges()) return held;
   auto held = std::make_shared<sync::HeldChanges>(db_.changes());
+  // The balance, wallet and supplier figures, as the pass's rebuilds make them (the stock
+  // and installment ones, which need the pass's capture or the khata's whole history, wait
+  // for the pass's end).
+  held->rebuild = [this, self = QPointer<SyncEngine>(this)](const QSet<QString>& kept) {
+    if (!self) return;
+    if (sync::anyChanged(kept, {"entries", "khatas", "parties", "businesses"}))
+      recomputeBalances(db_.cursorFor(QStringLiteral("_entries_complete")).has_value());
+    if (sync::anyChanged(kept, {"wallet_transactions", "wallets"})) recomputeWallets();
+    if (sync::anyChanged(kept, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
+      db_.transaction([&] { SupplierQueries(db_).recomputeSupplierBalancesOf(SupplierQueries(db_).supplierAccountIds()); });
+  };
   heldChanges_ = held;
   return held;
 }

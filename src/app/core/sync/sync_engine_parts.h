@@ -4,6 +4,7 @@
 // network guard), sync_push.cpp (the outbox push), sync_pull.cpp (the pull pass,
 // its one-off repairs, back-fill and reconciles) and sync_apply.cpp (a table's pages
 // fetched and stored, and the caches rebuilt after a pull).
+#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -22,6 +23,7 @@
 #include "core/db/long_job.h"
 #include "core/db/pull_cursor.h"
 #include "core/sync/sync_engine.h"
+#include "core/util/clock.h"
 #include "db/tables/entries.h"
 
 namespace qirvane {
@@ -60,15 +62,23 @@ int flagNewDuplicates(AppDb& db, const QList<db::Entry>& found);
 // runs (divert(), never across a wait, so a write of the user's in between goes out at
 // once). Released, or let go by its last holder (a pass cut short), it announces what it
 // kept; after that what is added goes out at once.
+// A write of the user's made while the hold keeps rows, that touches what it keeps or a
+// figure rebuilt from it, joins it too (a screen re-read then would show the pulled rows
+// beside the figures of before), but waits no longer than kUserWriteWaitMs: then the
+// figures that can be rebuilt at once (`rebuild`, inside the hold) are, what the hold keeps
+// goes out with them, and the hold goes on for what the pass stores after.
 class HeldChanges {
  public:
-  explicit HeldChanges(ChangeBus& bus) : bus_(&bus) {}
+  static constexpr qint64 kUserWriteWaitMs = 500;
+  explicit HeldChanges(ChangeBus& bus);
   ~HeldChanges() { release(); }
   HeldChanges(const HeldChanges&) = delete;
   HeldChanges& operator=(const HeldChanges&) = delete;
   void add(const QSet<QString>& tables);
   void release();
   bool released() const { return released_; }
+  // Rebuilds, on this thread, the figures of the tables given (those the hold keeps).
+  std::function<void(const QSet<QString>&)> rebuild;
   // While the answer lives, the bus's announcements are kept here (none once released).
   std::optional<ChangeBus::Diversion> divert() {
     if (released_ || !bus_) return std::nullopt;
@@ -76,9 +86,14 @@ class HeldChanges {
   }
 
  private:
+  bool take(const QSet<QString>& tables);
+  void letKeptGo();
+
   QPointer<ChangeBus> bus_;
   QSet<QString> tables_;
   bool released_ = false;
+  QObject timers_;        // the wait of a write taken ends with the hold
+  TimerId waiting_ = 0;  // that wait, while one runs
 };
 
 // One long job kept running for the pages of a pull pass: every page given to it runs

@@ -688,7 +688,7 @@ QCoro::Task<bool> SyncEngine::rebuildFigures(SyncReport* report, QSet<QString> s
     co_await suppliers;
     if (!self) co_return false;
   }
-  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(*report)) {
+  if (sync::anyChanged(changed, {"installment_plans", "installments"}) && marker && !sync::entriesFailed(*report)) {
     auto plans = inSteps(
         report, QStringLiteral("installment recompute"), [this] { return Phase3Queries(db_).planKhataIds(); }, 20,
         [this](const QStringList& khatas) {
