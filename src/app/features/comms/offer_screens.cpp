@@ -224,7 +224,16 @@ QCoro::Task<> OffersScreen::notifyTask(QPointer<OffersScreen> self, db::Offer of
   auto asking = confirmDialog(self, offer.title(), s[Txt::notifyCustomers], s[Txt::notifyCustomers], QStringLiteral("Cancel"));
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_ || !self->biz_ || !self->canManage()) co_return;
-  const int n = self->container_->read(offerRepoProvider).pushOffer(*self->biz_, offer.discount(), offer.id(), offer.title());
+  // The offer as the list shows it now: changed on another device while the question
+  // stood, the customers are told of it as it now reads. One that went is told to nobody
+  // and said to have gone.
+  for (const auto& o : self->model_->rows())
+    if (o.id() == offer.id()) offer = o;
+  int n = 0;
+  OfferRepo& repo = self->container_->read(offerRepoProvider);
+  if (!runUserWrite(self, [&] { n = repo.pushOffer(*self->biz_, offer.discount(), offer.id(), offer.title()); },
+                    QStringLiteral("notify offer")))
+    co_return;
   requestSync(*self->container_, self);
   showSnack(self, s[Txt::customersNotified] + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')'));
 }

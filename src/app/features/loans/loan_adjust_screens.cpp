@@ -335,15 +335,16 @@ bool LoanWriteOffScreen::dirty() const { return !saving_ && (touched_ || !note_-
 
 void LoanWriteOffScreen::confirm() {
   if (saving_ || !container_) return;
-  const qint64 balance = liveBalance();
-  spawn([](QPointer<LoanWriteOffScreen> self, qint64 balance) -> QCoro::Task<> {
+  spawn([](QPointer<LoanWriteOffScreen> self) -> QCoro::Task<> {
     const Strings& s = currentStrings();
     const QString title = loanText(s, "loanMarkDead", "Mark dead");
     auto asking = confirmDialog(self, loanText(s, "loanDeadAsk", "Write this money off? It will show in your profit."), title,
                                 title);
     const bool yes = co_await asking;
-    if (self && yes) self->save(balance);
-  }(this, balance), this, QStringLiteral("loan write-off confirm"));
+    // The book as it stands now: a line that came, changed or went while the question
+    // stood is in it, so no more is written off than is left.
+    if (self && yes) self->save(self->liveBalance());
+  }(this), this, QStringLiteral("loan write-off confirm"));
 }
 
 void LoanWriteOffScreen::save(qint64 balance) {

@@ -1,0 +1,220 @@
+// Every screen action that waits and then writes, found in the screens' own sources,
+// has its case in the tables of waits (the world moved while it waits), or is named
+// below with why what it writes does not stand on what it read before the wait. A new
+// wait in a screen fails here until it has one or the other.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "screen_waits_sites.h"
+
+namespace qirvane {
+namespace {
+
+const std::filesystem::path kTree = std::filesystem::path(__FILE__).parent_path() / "../..";
+
+// Each site and the case that moves the world while it waits: a row's name in a table of
+// waits ("reminder_delete"), or a test's own name.
+const std::map<std::string, std::string> kCases = {
+    {"common/comms/complaint_pieces.cpp: showComplaintStatusSheet", "complaint_status_sheet"},
+    {"common/khata/khata_quick_view.cpp: changeDueFlow", "ThePickedDateWritesNothingAndSaysWhyWhenTheWorldMoved"},
+    {"common/people/quick_employee_login.cpp: showQuickAddEmployee", "TheQuickLoginsPageClosedWhileTheBackendAnswersStillLinksTheRecord"},
+    {"comms/chat_screen.cpp: ChatScreen::toggleBlockTask", "chat_block"},
+    {"comms/complaint_detail_screen.cpp: ComplaintDetailScreen::deleteTask", "complaint_delete"},
+    {"comms/group_detail_screen.cpp: GroupDetailScreen::deleteTask", "group_delete"},
+    {"comms/group_detail_screen.cpp: GroupDetailScreen::removeTask", "group_member_remove"},
+    {"comms/group_detail_screen.cpp: GroupDetailScreen::renameTask", "group_rename"},
+    {"comms/offer_screens.cpp: OffersScreen::notifyTask", "offer_notify"},
+    {"employees/attendance_screen.cpp: AttendanceScreen::addSession", "add_punch"},
+    {"employees/attendance_screen.cpp: AttendanceScreen::copyYesterday", "yesterday_midnight"},
+    {"employees/attendance_screen.cpp: AttendanceScreen::editSessionTime", "edit_punch"},
+    {"employees/attendance_screen.cpp: AttendanceScreen::hours", "HoursChosenAcrossMidnightGoToTheirDay"},
+    {"employees/employee_detail_actions.cpp: EmployeeDetailScreen::correctBalance", "employee_correct_balance"},
+    {"employees/employee_detail_actions.cpp: EmployeeDetailScreen::deleteEmployee", "employee_delete"},
+    {"employees/employee_detail_actions.cpp: EmployeeDetailScreen::leftJob", "employee_left_job"},
+    {"expenses/expense_categories_screen.cpp: ExpenseCategoriesScreen::deleteTask", "expense_category_delete"},
+    {"expenses/expenses_screen.cpp: deleteExpenseTask", "expense_delete"},
+    {"history/trash_screen.cpp: trashRunArm", "DeleteForeverOfRowsRestoredMeanwhileSaysNothingWasDeleted"},
+    {"loans/loan_adjust_screens.cpp: LoanWriteOffScreen::confirm", "loan_write_off"},
+    {"loans/loan_detail_screen.cpp: LoanDetailScreen::correctBalance", "loan_correct_balance"},
+    {"loans/loan_detail_screen.cpp: LoanDetailScreen::deletePerson", "loan_delete"},
+    {"loans/loan_entry_view_screen.cpp: LoanEntryViewScreen::remove", "loan_line_delete"},
+    {"parties/customer_detail_actions.cpp: CustomerDetailScreen::deleteParty", "customer_delete"},
+    {"products/product_detail_screen.cpp: ProductDetailScreen::deleteProduct", "product_delete"},
+    {"reminders/reminder_detail_screen.cpp: confirmDeleteTask", "reminder_delete"},
+    {"stock/stock_history_screen.cpp: StockHistoryScreen::openDetail", "stock_transfer_undo"},
+    {"stock/stock_movement_detail.cpp: StockMovementDetail::takeBackTask", "stock_transfer_take_back"},
+    {"suppliers/purchase_edit_door.cpp: confirmDeletePayment", "supplier_payment_delete"},
+    {"suppliers/supplier_detail_actions.cpp: SupplierDetailScreen::deleteCorrectionTask", "supplier_correction_remove"},
+    {"suppliers/supplier_detail_actions.cpp: SupplierDetailScreen::editCorrectionTask", "supplier_correction_edit"},
+    {"suppliers/supplier_detail_actions.cpp: SupplierDetailScreen::openingDateTask", "supplier_opening_date"},
+    {"suppliers/supplier_detail_actions.cpp: SupplierDetailScreen::removeOpeningTask", "supplier_opening_remove"},
+    {"team/employee_form_screen.cpp: save", "TheEmployeePanelClosedMidSaveStillStoresTheScope"},
+    {"tools/investor_detail_screen.cpp: InvestorDetailScreen::deleteInvestor", "investor_detail_delete"},
+    {"tools/investor_form_screen.cpp: InvestorFormScreen::deleteInvestor", "investor_delete"},
+    {"tools/profit_split_screens.cpp: psDelete", "profit_split_delete"},
+    {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::pickOpeningDateTask", "wallet_opening_date"},
+    {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::removeOpeningTask", "wallet_opening_remove"},
+    {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::trashTask", "wallet_delete_with_code"},
+};
+
+const char* const kNewFieldFromTheAnswer =
+    "its question asks for a new field's name and kind; the new field is written from that answer alone";
+const char* const kStopsTheFieldAsItStands =
+    "stops the saved field the form's row names: PartyRepo::stopAutoAddField takes the field as it stands in its own "
+    "transaction (its row in the repository table), and the form's row goes either way";
+
+// Sites whose write does not stand on what was read before the wait, and why.
+const std::map<std::string, std::string> kNoStaleWrite = {
+    {"employees/employee_auto_salary_pass.cpp: postAutoSalaries", "the start-up pass writes the salaries first, in the repository's own transaction; its wait is the push that follows"},
+    {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::addFieldDialog", kNewFieldFromTheAnswer},
+    {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::removeRow", kStopsTheFieldAsItStands},
+    {"expenses/expense_recurring_pass.cpp: postRepeatingExpenses", "the start-up pass writes the repeating expenses first, in the repository's own transaction; its wait is the push that follows"},
+    {"loans/loan_form_screen.cpp: LoanFormScreen::addFieldRow", kNewFieldFromTheAnswer},
+    {"loans/loan_form_screen.cpp: LoanFormScreen::removeRow", kStopsTheFieldAsItStands},
+    {"more/more_screen.cpp: moreContactWhatsApp", "its wait is the configuration's own fetch (server content kept here); nothing is written from a read"},
+    {"more/tap_router.cpp: routeTrayTap", "its waits are the pause for the shop's rows and the page opening; it only navigates"},
+    {"new_khata/khata_extra_fields.cpp: NewKhataScreen::addExtraField", kNewFieldFromTheAnswer},
+    {"new_khata/khata_extra_fields.cpp: NewKhataScreen::removeExtra", kStopsTheFieldAsItStands},
+    {"parties/party_form_save.cpp: PartyFormScreen::askAddField", kNewFieldFromTheAnswer},
+    {"parties/party_form_screen.cpp: PartyFormScreen::removeCustomRow", kStopsTheFieldAsItStands},
+    {"products/product_form_screen.cpp: ProductFormScreen::promptAddField", kNewFieldFromTheAnswer},
+    {"products/product_form_screen.cpp: ProductFormScreen::removeExtra", kStopsTheFieldAsItStands},
+    {"stock/stock_in_item_extras.cpp: StockInItemScreen::promptAddFieldTo", kNewFieldFromTheAnswer},
+    {"stock/stock_in_item_extras.cpp: StockInItemScreen::removeExtraFrom", kStopsTheFieldAsItStands},
+    {"tools/investor_form_screen.cpp: InvestorFormScreen::addFieldRow", kNewFieldFromTheAnswer},
+    {"tools/investor_form_screen.cpp: InvestorFormScreen::removeRow", kStopsTheFieldAsItStands},
+    {"wallets/wallet_form_screen.cpp: WalletFormScreen::addFieldTask", kNewFieldFromTheAnswer},
+    {"wallets/wallet_form_screen.cpp: WalletFormScreen::removeRowTask", kStopsTheFieldAsItStands},
+};
+
+// Sites found waiting and then writing that have no case yet. The list only shrinks: a
+// new wait is never added here, it gets its case or its reason.
+const std::set<std::string> kNoCaseYet = {
+    "common/documents/signature_manager.cpp: manageMySignature",
+    "common/khata/khata_calls.cpp: showNextCallSheet",
+    "common/khata/khata_quick_view.cpp: showKhataQuickView",
+    "common/khata/khata_reminders.cpp: remindKhataOwners",
+    "common/people/customer_visibility.cpp: openCustomerVisibilitySheet",
+    "common/stock/save_to_products.cpp: saveLineToProducts",
+    "common/stock/variation_picker_sheet.cpp: openAddVariations",
+    "comms/broadcast_screen.cpp: CommsScreen::sendTask",
+    "comms/chat_screen.cpp: ChatScreen::offerCreateLogin",
+    "comms/chat_screen.cpp: ChatScreen::reportTask",
+    "comms/chat_screen.cpp: ChatScreen::sendImageTask",
+    "comms/group_detail_screen.cpp: GroupDetailScreen::addTask",
+    "comms/notification_center.cpp: AlertsDeleteAllButton::run",
+    "comms/sections_manager_screen.cpp: SectionsManagerScreen::deleteTask",
+    "comms/sections_manager_screen.cpp: SectionsManagerScreen::membersTask",
+    "comms/sections_manager_screen.cpp: SectionsManagerScreen::nameTask",
+    "comms/tags_manager_screen.cpp: TagsManagerScreen::deleteTask",
+    "comms/tags_manager_screen.cpp: TagsManagerScreen::nameTask",
+    "employees/attendance_screen.cpp: AttendanceScreen::clearEveryone",
+    "employees/attendance_screen.cpp: AttendanceScreen::editTimes",
+    "employees/attendance_screen.cpp: AttendanceScreen::rowMenu",
+    "employees/attendance_screen.cpp: AttendanceScreen::weekOffForAll",
+    "employees/employee_detail_screen.cpp: EmployeeDetailScreen::deleteLine",
+    "employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::pickWeekOffs",
+    "employees/employee_txn_detail_screen.cpp: EmployeeTxnDetailScreen::editCorrection",
+    "employees/employee_txn_detail_screen.cpp: EmployeeTxnDetailScreen::removeTask",
+    "expenses/expense_detail_screen.cpp: ExpenseDetailScreen::deleteTask",
+    "expenses/expense_recurring_screens.cpp: ExpenseRecurringScreen::deleteTask",
+    "history/ready_docs_screen.cpp: readyDocDownloadTask",
+    "history/trash_screen.cpp: TrashScreen::openFilterSheet",
+    "khatas/khata_export_sheet.cpp: showKhataExportSheet",
+    "khatas/khata_groups_screens.cpp: KhataGroupDetailScreen::changeMembers",
+    "khatas/khata_groups_screens.cpp: KhataGroupDetailScreen::openMenu",
+    "khatas/khata_groups_screens.cpp: KhataGroupDetailScreen::remove",
+    "khatas/khata_groups_screens.cpp: KhataGroupDetailScreen::removeKhata",
+    "khatas/khata_groups_screens.cpp: KhataGroupDetailScreen::rename",
+    "khatas/khata_groups_screens.cpp: KhataGroupsScreen::createGroup",
+    "khatas/khatas_screen_select.cpp: KhatasScreen::addSelectedToGroup",
+    "khatas/khatas_screen_select.cpp: KhatasScreen::deleteSelected",
+    "ledger/entry_detail_screen.cpp: EntryDetailScreen::runDelete",
+    "ledger/ledger_details.cpp: LedgerDetailsCard::addGuarantor",
+    "ledger/ledger_details.cpp: LedgerDetailsCard::removeGuarantor",
+    "ledger/ledger_menu.cpp: trashKhata",
+    "loans/loan_guarantors_sheet.cpp: LoanGuarantorsSheet::pickGuarantor",
+    "new_khata/installment_planner_screen.cpp: InstallmentPlannerScreen::cancelPlan",
+    "parties/customer_detail_actions.cpp: CustomerDetailScreen::changePartyImage",
+    "parties/customer_detail_actions.cpp: CustomerDetailScreen::openAlertsSheet",
+    "parties/customer_detail_actions.cpp: CustomerDetailScreen::removePartyImage",
+    "parties/customer_detail_tabs.cpp: editReview",
+    "parties/party_form_save.cpp: PartyFormScreen::runSave",
+    "parties/party_roster.cpp: PartyRosterBody::runDelete",
+    "parties/party_roster.cpp: PartyRosterBody::runGroup",
+    "payments/payment_methods_screen.cpp: PaymentMethodsScreen::askDelete",
+    "portal/product_sheet.cpp: CustomerProductSheet::reportTask",
+    "products/product_folder_menu.cpp: deleteProductFolder",
+    "products/product_folder_menu.cpp: moveProductFolder",
+    "products/product_variations_manager_screen.cpp: ProductVariationTypeFormScreen::render",
+    "products/product_variations_manager_screen.cpp: ProductVariationsManagerScreen::remove",
+    "products/product_variations_manager_screen.cpp: ProductVariationsManagerScreen::rename",
+    "products/products_screen_bulk.cpp: ProductsScreen::bulkDelete",
+    "products/products_screen_bulk.cpp: ProductsScreen::bulkMoveToFolder",
+    "products/products_screen_bulk.cpp: ProductsScreen::openBulkSheet",
+    "settings/recovery_sheet.cpp: RecoverySheet::verifyCode",
+    "settings/settings_screen.cpp: SettingsScreen::pickCurrency",
+    "settings/stamp_maker_screen.cpp: StampMakerScreen::remove",
+    "stock/bare_stock_in_screen.cpp: makeBillTask",
+    "stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode",
+    "stock/stock_in_item_variants.cpp: StockInItemScreen::killVariant",
+    "stock/stock_in_item_variants.cpp: StockInItemScreen::openVarPicker",
+    "suppliers/purchase_edit_door.cpp: confirmDeleteBill",
+    "suppliers/supplier_detail_menu.cpp: supMenuRemind",
+    "suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet",
+    "suppliers/supplier_purchase_save.cpp: SupplierPurchaseScreen::saveTask",
+    "suppliers/supplier_purchase_screen.cpp: SupplierPurchaseScreen::offerSaveToProducts",
+    "team/employee_form_screen.cpp: deleteForever",
+    "tools/investor_detail_screen.cpp: InvestorDetailScreen::openLineMenu",
+    "tools/investor_profit_screen.cpp: InvestorProfitScreen::persistAsking",
+    "tools/investor_txn_detail_screen.cpp: InvestorTxnDetailScreen::removeTask",
+    "tools/zakat_screen.cpp: runZakatDelete",
+    "wallets/wallet_detail_actions.cpp: WalletDetailScreen::deleteTxTask",
+    "wallets/wallet_detail_actions.cpp: WalletDetailScreen::openingSheetTask",
+    "wallets/wallet_form_screen.cpp: WalletFormScreen::saveTask",
+    "wallets/wallet_tx_detail_screen.cpp: WalletTxDetailScreen::removeTask",
+};
+
+std::string testSources() {
+  std::string all;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(kTree / "tests")) {
+    if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+    std::ifstream in(e.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    all += text.str();
+  }
+  return all;
+}
+
+TEST(ScreenWaitsGuard, EveryWaitThatWritesHasACaseOrAReason) {
+  const std::set<std::string> writes = test::repositoryWriteNames(kTree / "src/app/core/repos");
+  ASSERT_TRUE(writes.contains("setMembers") && writes.contains("moveToTrash") && !writes.contains("getWallet"))
+      << "the repositories' headers were read";
+  const std::set<std::string> sites = test::waitThenWriteSites(kTree / "src/app/features", writes);
+  ASSERT_TRUE(sites.contains("loans/loan_detail_screen.cpp: LoanDetailScreen::deletePerson")) << "the screens were read";
+  const std::string tests = testSources();
+  for (const std::string& site : sites)
+    EXPECT_TRUE(kCases.contains(site) || kNoStaleWrite.contains(site) || kNoCaseYet.contains(site))
+        << site << " waits and then writes, with no case in the tables of waits and no reason";
+  for (const auto& [site, name] : kCases) {
+    EXPECT_TRUE(sites.contains(site)) << site << " has a case but is no wait that writes any more";
+    EXPECT_TRUE(tests.find('"' + name + '"') != std::string::npos || tests.find(", " + name + ")") != std::string::npos)
+        << site << ": no case named " << name;
+    EXPECT_FALSE(kNoStaleWrite.contains(site)) << site << " has a case and a reason";
+  }
+  for (const auto& [site, why] : kNoStaleWrite) EXPECT_TRUE(sites.contains(site)) << site << " is named but is no wait that writes any more";
+  for (const std::string& site : kNoCaseYet) {
+    EXPECT_TRUE(sites.contains(site)) << site << " is named but is no wait that writes any more";
+    EXPECT_FALSE(kCases.contains(site) || kNoStaleWrite.contains(site)) << site << " has its case or reason: take it off the list";
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
