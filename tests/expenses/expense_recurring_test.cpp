@@ -209,6 +209,22 @@ TEST_F(ExpenseRecurringTest, ADeleteOfAScheduleThatWentMeanwhileSaysSo) {
   }
 }
 
+// The right to manage repeating expenses taken away while the delete question stands:
+// the answer yes deletes nothing and says so.
+TEST_F(ExpenseRecurringTest, ADeleteAfterTheRightWentDeletesNothing) {
+  const QString id = make("Rent", cat("rent"));
+  auto l = list();
+  ASSERT_TRUE(test::waitFor([&] { return !l->shown().isEmpty(); }));
+  l->deleteTemplate(l->shown()[0]);
+  ASSERT_TRUE(test::waitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  asStaff({{"view_expenses", "true"}, {"view_personal_expenses", "true"}});
+  ASSERT_TRUE(answer(true));
+  auto* host = SnackBarHost::of(l.get());
+  ASSERT_TRUE(test::waitFor([&] { return host && host->current(); }));
+  EXPECT_EQ(host->current()->message(), "You don't have access to this");
+  EXPECT_FALSE(rec().get(id)->deletedAt()) << "nothing deleted";
+}
+
 // Enter in the name goes on to the amount, as Tab would.
 TEST_F(ExpenseRecurringTest, EnterInTheNameGoesOnToTheAmount) {
   auto f = form(std::nullopt);

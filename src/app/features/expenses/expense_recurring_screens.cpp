@@ -322,6 +322,12 @@ QCoro::Task<> ExpenseRecurringScreen::deleteTask(QPointer<ExpenseRecurringScreen
   if (!yes || !self || !self->container_) co_return;
   const auto user = currentUserId();
   if (!user) co_return;
+  // The right is asked again as it stands after the question: one taken away meanwhile
+  // deletes nothing.
+  if (!self->canManage()) {
+    showSnack(self, currentStrings()[Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   const auto trashed = userWriteValue(self, [&] { return self->container_->read(recurringExpenseRepoProvider).trash(id, *user); },
                                       QStringLiteral("repeating expense delete"));
   if (!trashed || !self) co_return;
