@@ -62,9 +62,11 @@ const ShellStyle& shellStyle() {
 bool textFieldHasFocus() {
   QWidget* f = QApplication::focusWidget();
   for (QWidget* w = f; w; w = w->parentWidget()) {
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-        qobject_cast<QAbstractSpinBox*>(w))
-      return !(qobject_cast<QTextEdit*>(w) && qobject_cast<QTextEdit*>(w)->isReadOnly());
+    // Only a text the user can edit keeps the keys: a field that only shows a pick does not.
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* rich = qobject_cast<QTextEdit*>(w)) return !rich->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) return !spin->isReadOnly();
     if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) return true;
   }
   return false;
