@@ -159,6 +159,62 @@ INSTANTIATE_TEST_SUITE_P(TheLengthsOfThePass, UserWriteDuringAPullTest,
                                            HoldCase{"GoingOnPastIt", PassEnds::afterIt}),
                          [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
+// A push under way while a pull holds what it stores, whose answer comes after the pull
+// let its hold go: the backend's copy of the pushed payment (trashed by the other device
+// meanwhile) reaches the screens with the balances rebuilt after it.
+using PushAfterAPullTest = PullHoldTest;
+
+TEST_F(PushAfterAPullTest, TheAnswerAfterThePullsEndIsToldWithTheBalancesItMoves) {
+  // The devices keep the backend's stamps in whole seconds: the trash below must read as
+  // newer than the version device two edits.
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  ASSERT_TRUE(test::eventually([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
+  // Rows for device two's pull to meet, on the other khata.
+  one.db->transaction([&] {
+    OutboxTx tx(*one.db);
+    for (const char* id : {"k2-a", "k2-b"})
+      tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(QString::fromLatin1(id), biz, kOwn, QStringLiteral("gave"), 300, kDay));
+  });
+  ASSERT_TRUE(awaitMoving(one.engine->syncNow(), 500).ok());
+
+  proxy->onNext(test::AnswerProxy::Act::hold, "POST", QStringLiteral("/rest/v1/entries"));
+  EditEntryArgs e;
+  e.actorUserId = owner;
+  e.amountPaisa = 36500;
+  e.date = kDay;
+  e.entryId = QStringLiteral("k1-paid");
+  e.notify = false;
+  ASSERT_EQ(EntryRepo(*two.db).editEntry(e), LedgerResult::Written);
+  ASSERT_TRUE(toldOf(two).agree()) << toldOf(two).text();
+
+  std::vector<Told> told;
+  QObject listening;
+  const auto watched = two.db->watch<Told>([&] { return toldOf(two); });
+  watched->listen(&listening, [&](const Told& t) { told.push_back(t); });
+
+  // The push starts while the pull holds, between two steps of its meeting.
+  std::optional<QCoro::Task<SyncReport>> push;
+  sync::setDerivedRowsStepRecords(1);
+  sync::setDerivedRowsStepObserver([&] {
+    if (!push) push.emplace(two.engine->pushNow());
+    return true;
+  });
+  ASSERT_TRUE(test::await(two.engine->pull(), 60000).ok());
+  sync::setDerivedRowsStepObserver({});
+  ASSERT_TRUE(push.has_value()) << "the pull was never stopped between two steps";
+  ASSERT_TRUE(test::eventually([&] { return proxy->held() == 1; }));
+
+  told.clear();
+  ASSERT_EQ(EntryRepo(*one.db).moveToTrash(QStringLiteral("k1-paid"), owner, false, false), LedgerResult::Written);
+  ASSERT_TRUE(awaitMoving(one.engine->syncNow(), 500).ok());
+  const SyncReport r = awaitMoving(std::move(*push), 500);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_FALSE(told.empty()) << "the answer was never told";
+  for (const Told& t : told) EXPECT_TRUE(t.agree()) << t.text();
+  EXPECT_EQ(told.back().paid, 0) << told.back().text();
+}
+
 // An installment row pulled alone (its plan unchanged), whose paid part was figured on a
 // device without this one's payments: the pull pours the khata's payments over its
 // plan's schedule again, as after a plan pulled.

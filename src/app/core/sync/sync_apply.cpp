@@ -349,6 +349,21 @@ void sync::HeldChanges::release() {
   letKeptGo();
 }
 
+void sync::HeldChanges::releaseOrHandOn() {
+  if (released_) return;
+  if (joined_ == 0) {
+    release();
+    return;
+  }
+  handedOn_ = true;
+  if (waiting_) TimerSource::current().cancel(std::exchange(waiting_, 0));
+  letKeptGo();
+}
+
+void sync::HeldChanges::leave() {
+  if (joined_ > 0 && --joined_ == 0 && handedOn_) release();
+}
+
 std::shared_ptr<sync::HeldChanges> SyncEngine::heldChanges() const {
   auto held = heldChanges_.lock();
   return held && !held->released() ? held : nullptr;

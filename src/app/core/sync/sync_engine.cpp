@@ -395,6 +395,9 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
   // store, the backend's copies and the changes taken back, until the figures they move
   // are rebuilt below, as a pull does.
   const std::shared_ptr<sync::HeldChanges> own = heldChanges() ? nullptr : holdChanges();
+  // Else it joins the hold that stands, which waits for it should its holder end first.
+  const std::shared_ptr<sync::HeldChanges> joined = own ? nullptr : heldChanges();
+  if (joined) joined->join();
   auto flight = joinOrStart(pushFlight_, &SyncEngine::pushOnce, 0);
   auto wait = sync::awaitFlight(flight);
   SyncReport r = co_await wait;
@@ -420,13 +423,16 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
       if (!self || pullFlight_) break;
     }
   }
-  // With a pull under way its pass rebuilds them (and lets the hold go at its end).
-  if (self && own && !pullFlight_ && !recomputePending().isEmpty()) {
+  // With a pull under way its pass rebuilds them (and lets the hold go at its end), unless
+  // it was done with them before the answers came.
+  const bool handedOn = joined && joined->handedOn();
+  if (self && ((own && !pullFlight_) || handedOn) && !recomputePending().isEmpty()) {
     const qsizetype errorsBefore = r.errors.size();
     auto rebuilt = rebuildFigures(&r, {}, nullptr, db_.cursorFor(QStringLiteral("_entries_complete")).has_value());
     const bool alive = co_await rebuilt;
     if (alive && r.errors.size() == errorsBefore) clearRecomputePending();
   }
+  if (joined) joined->leave();
   if (own) own->release();
   co_return r;
 }

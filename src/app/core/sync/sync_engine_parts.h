@@ -71,11 +71,23 @@ class HeldChanges {
  public:
   static constexpr qint64 kUserWriteWaitMs = 500;
   explicit HeldChanges(ChangeBus& bus);
-  ~HeldChanges() { release(); }
+  ~HeldChanges() {
+    joined_ = 0;
+    release();
+  }
   HeldChanges(const HeldChanges&) = delete;
   HeldChanges& operator=(const HeldChanges&) = delete;
   void add(const QSet<QString>& tables);
   void release();
+  // A push that began while the hold stood and has not ended: the answers it stores after
+  // the hold's first holder is done must wait, as that holder's rows did, for the figures
+  // rebuilt after them. join() as it begins, leave() as it ends.
+  void join() { ++joined_; }
+  void leave();
+  // The first holder is done (its rows and figures rebuilt): what the hold keeps goes out;
+  // with a push joined, the hold goes on for it (handedOn()) and ends as it leaves.
+  void releaseOrHandOn();
+  bool handedOn() const { return handedOn_; }
   bool released() const { return released_; }
   // Rebuilds, on this thread, the figures of the tables given (those the hold keeps).
   std::function<void(const QSet<QString>&)> rebuild;
@@ -94,6 +106,8 @@ class HeldChanges {
   bool released_ = false;
   QObject timers_;        // the wait of a write taken ends with the hold
   TimerId waiting_ = 0;  // that wait, while one runs
+  int joined_ = 0;
+  bool handedOn_ = false;
 };
 
 // One long job kept running for the pages of a pull pass: every page given to it runs

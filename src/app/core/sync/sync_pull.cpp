@@ -489,8 +489,8 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
       co_return report;
     }
   }
-  // The figures are rebuilt: the rows and the figures go out together.
-  if (held) held->release();
+  // The figures are rebuilt: the rows and the figures go out together (a push goes on holding).
+  if (held) held->releaseOrHandOn();
   held.reset();
   if (report.errors.size() == errorsBefore) clearRecomputePending();
   report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
@@ -543,7 +543,7 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (held) held->release();
+    if (held) held->releaseOrHandOn();
     held.reset();
     if (failure) report.errors << QStringLiteral("scope re-pull: ") + sync::textOf(failure);
   }
