@@ -1,13 +1,15 @@
 // More screen actions that wait and then write, run through the table of waits: a
-// group's delete, rename and member taken off, customers told of an offer, a loan line's
-// delete and write-off, an investor deleted from his page, a profit calculation's delete
-// and a transfer taken back, each with the world moved while its question stands.
+// group's delete (on its page and in the list), rename and member taken off, customers
+// told of an offer, a loan line's delete and write-off, an investor deleted from his
+// page, a profit calculation's delete and a transfer taken back, each with the world
+// moved while its question stands.
 #include "screen_waits.h"
 
 #include <cstdlib>
 
 #include "features/comms/group_detail_screen.h"
 #include "features/comms/offer_screens.h"
+#include "features/comms/tags_manager_screen.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/loans/loan_adjust_screens.h"
 #include "features/loans/loan_entry_view_screen.h"
@@ -49,6 +51,13 @@ std::vector<WaitingAction> moreWaitingActions() {
       {"group_delete", "/group/tag-1", "tags", "tag-1",
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<GroupDetailScreen>(p)->deleteGroup();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE tags SET name = 'Wholesale buyers', updated_at = 1718460000 WHERE id = ?", "name",
+       "Wholesale buyers"},
+      {"groups_list_delete", "/tags", "tags", "tag-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<TagsManagerScreen>(p)->deleteGroup(u"tag-1"_s);
          ScreenWaits::confirmShows();
        },
        ScreenWaits::yes, {}, "UPDATE tags SET name = 'Wholesale buyers', updated_at = 1718460000 WHERE id = ?", "name",
