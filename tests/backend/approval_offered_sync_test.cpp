@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"CustomerEdit", "approve_customer_edit", "customer_edit", "parties", &editCustomer,
                   [](OfferDevice& d, const QString& id) { return d.text(QStringLiteral("parties"), QStringLiteral("name"), id) == QStringLiteral("Naseem Bibi"); }},
         OfferCase{"CustomerDelete", "approve_customer_delete", "customer_delete", "parties", &trashCustomer,
-                  [](OfferDevice& d, const QString& id) { return trashedIn("parties", d, id); }, true},
+                  [](OfferDevice& d, const QString& id) { return trashedIn("parties", d, id); }},
         OfferCase{"KhataAdd", "approve_khata_add", "khata_add", "khatas", &addKhata,
                   [](OfferDevice& d, const QString& id) { return liveIn("khatas", d, id); }},
         OfferCase{"EntryAdd", "approve_entry_add", "entry_add", "entries", &addEntry,
@@ -361,13 +361,15 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"EntryEdit", "approve_entry_edit", "entry_edit", "entries", &editEntry,
                   [](OfferDevice& d, const QString& id) { return d.text(QStringLiteral("entries"), QStringLiteral("amount_paisa"), id) == QStringLiteral("250000"); }},
         OfferCase{"EntryDelete", "approve_entry_delete", "entry_delete", "entries", &trashEntry,
+                  [](OfferDevice& d, const QString& id) { return trashedIn("entries", d, id); }},
+        OfferCase{"EntryDeleteApproved", "approve_entry_delete", "entry_delete", "entries", &trashEntry,
                   [](OfferDevice& d, const QString& id) { return trashedIn("entries", d, id); }, true},
         OfferCase{"ProductAdd", "approve_product_add", "product_add", "products", &addProduct,
                   [](OfferDevice& d, const QString& id) { return liveIn("products", d, id); }},
         OfferCase{"ProductEdit", "approve_product_edit", "product_edit", "products", &editProduct,
                   [](OfferDevice& d, const QString& id) { return d.text(QStringLiteral("products"), QStringLiteral("name"), id) == QStringLiteral("Fridge XL"); }},
         OfferCase{"ProductDelete", "approve_product_delete", "product_delete", "products", &trashProduct,
-                  [](OfferDevice& d, const QString& id) { return trashedIn("products", d, id); }, true}),
+                  [](OfferDevice& d, const QString& id) { return trashedIn("products", d, id); }}),
     [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
 }  // namespace offered

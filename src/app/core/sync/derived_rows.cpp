@@ -13,6 +13,7 @@
 #include "core/db/query.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/derived_set_ids.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/wallet_legs.h"
 #include "core/repos/wallet_ops.h"
@@ -106,12 +107,19 @@ bool pendingInOutbox(AppDb& db, const QString& table, const QString& id) {
 // ---- trash against an edit ----
 
 template <typename Table>
-bool holdTrash(AppDb& db, const QString& table, const QString& id) {
+bool holdTrash(AppDb& db, const QString& table, const QString& id, const QString& actor) {
   if (pendingInOutbox(db, table, id)) return false;
   const bool live = query::scalar<qint64>(db.connection(),
                                           QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"%1\" WHERE id = ? AND deleted_at IS NULL)").arg(table),
                                           id) == 1;
   if (!live) return false;
+  // The history decides, so only a device that reads all of it may hold: a member
+  // without the right to read it holds his own lines alone, and would take a restore
+  // made elsewhere for an edit and trash the row again. The devices that read it hold
+  // for him, and their trash reaches him as any other change.
+  const QString business = query::scalar<QString>(
+      db.connection(), QStringLiteral("SELECT business_id FROM \"%1\" WHERE id = ?").arg(table), id);
+  if (!memberMayWrite(db, business, actor, QStringLiteral("view_logs"))) return false;
   bool trashLast = false;
   qint64 at = 0;
   QString by;
@@ -796,18 +804,18 @@ bool anyPulled(const AppDb& db) {
 
 bool reconcileEnabled() { return enabledFlag; }
 
-bool holdTrash(AppDb& db, const QString& table, const QString& id) {
-  if (table == QLatin1String("parties")) return sync::holdTrash<db::PartiesTable>(db, table, id);
-  if (table == QLatin1String("khatas")) return sync::holdTrash<db::KhatasTable>(db, table, id);
-  if (table == QLatin1String("entries")) return sync::holdTrash<db::EntriesTable>(db, table, id);
-  if (table == QLatin1String("loan_txns")) return sync::holdTrash<db::LoanTxnsTable>(db, table, id);
-  if (table == QLatin1String("employee_txns")) return sync::holdTrash<db::EmployeeTxnsTable>(db, table, id);
-  if (table == QLatin1String("supplier_purchases")) return sync::holdTrash<db::SupplierPurchasesTable>(db, table, id);
-  if (table == QLatin1String("loan_people")) return sync::holdTrash<db::LoanPeopleTable>(db, table, id);
-  if (table == QLatin1String("products")) return sync::holdTrash<db::ProductsTable>(db, table, id);
-  if (table == QLatin1String("product_variants")) return sync::holdTrash<db::ProductVariantsTable>(db, table, id);
+bool holdTrash(AppDb& db, const QString& table, const QString& id, const QString& actor) {
+  if (table == QLatin1String("parties")) return sync::holdTrash<db::PartiesTable>(db, table, id, actor);
+  if (table == QLatin1String("khatas")) return sync::holdTrash<db::KhatasTable>(db, table, id, actor);
+  if (table == QLatin1String("entries")) return sync::holdTrash<db::EntriesTable>(db, table, id, actor);
+  if (table == QLatin1String("loan_txns")) return sync::holdTrash<db::LoanTxnsTable>(db, table, id, actor);
+  if (table == QLatin1String("employee_txns")) return sync::holdTrash<db::EmployeeTxnsTable>(db, table, id, actor);
+  if (table == QLatin1String("supplier_purchases")) return sync::holdTrash<db::SupplierPurchasesTable>(db, table, id, actor);
+  if (table == QLatin1String("loan_people")) return sync::holdTrash<db::LoanPeopleTable>(db, table, id, actor);
+  if (table == QLatin1String("products")) return sync::holdTrash<db::ProductsTable>(db, table, id, actor);
+  if (table == QLatin1String("product_variants")) return sync::holdTrash<db::ProductVariantsTable>(db, table, id, actor);
   if (table == QLatin1String("investors")) return sync::holdTrashWithoutRestore<db::InvestorsTable>(db, table, id);
-  if (table == QLatin1String("recurring_expenses")) return sync::holdTrash<db::RecurringExpensesTable>(db, table, id);
+  if (table == QLatin1String("recurring_expenses")) return sync::holdTrash<db::RecurringExpensesTable>(db, table, id, actor);
   return false;
 }
 

@@ -229,7 +229,7 @@ void runRecords(AppDb& db, const MeetPhase& p, const QStringList& items, bool fr
     case MeetRule::hold: {
       const QString& table = holdOrder()[p.index];
       for (const QString& id : items) {
-        if (!meet::holdTrash(db, table, id)) continue;
+        if (!meet::holdTrash(db, table, id, actor)) continue;
         wrote << table;
         // A record put back in the trash: its set of rows is looked at.
         for (const DerivedSetKind& kind : derivedSetKinds())

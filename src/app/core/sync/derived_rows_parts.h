@@ -37,8 +37,9 @@ bool reconcileEnabled();
 void forgetStagedNotes(const AppDb& db);
 
 // A record of a table whose trash holds against an edit, put back in the trash when its
-// history's last trash-or-restore line is a trash. Answers whether it wrote.
-bool holdTrash(AppDb& db, const QString& table, const QString& id);
+// history's last trash-or-restore line is a trash, on a device whose user (actor) reads the
+// whole history. Answers whether it wrote.
+bool holdTrash(AppDb& db, const QString& table, const QString& id, const QString& actor);
 // The live rows of kind among ids (or under the parents given) whose parent is in the
 // trash, put there with it. Answers them.
 QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const QStringList& ids, bool underParents);
