@@ -552,6 +552,40 @@ TEST_F(EmployeeDetailTest, ARefusedLeaveSwitchesHisLoginBackOn) {
   }
 }
 
+// The same refusal, and switching his login on again fails as well: the owner is told his
+// login is still off instead of the refusal alone.
+TEST_F(EmployeeDetailTest, ALoginNotSwitchedOnAgainIsSaid) {
+  hire("e1", "Bilal", QString("u7"));
+  db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, is_active, created_at, updated_at) "
+                                      "VALUES ('m7', 'biz', 'u7', 'employee', 1, 1, 1)"));
+  test::FakeBackendClient backend;
+  QList<Payload> calls;
+  backend.setFunction(QStringLiteral("employee-auth"), [&calls](const Payload& body) {
+    calls << body;
+    Payload p;
+    if (body.str("action") == "reactivate") p.set("error", "forbidden");
+    return p;
+  });
+  setBackendClient(&backend);
+  struct Unset {
+    ~Unset() { setBackendClient(nullptr); }
+  } unset;
+  db->connection().run(QStringLiteral("CREATE TRIGGER refuse_leave BEFORE UPDATE ON employees BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  auto page = open("e1");
+  spawn(EmployeeDetailScreen::leftJob(page.get()), page.get(), "t");
+  ASSERT_TRUE(test::waitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+  ASSERT_TRUE(answer(true));
+  const auto shown = [&] {
+    SnackBar* bar = SnackBarHost::of(page->window())->current();
+    return bar ? bar->message() : QString();
+  };
+  ASSERT_TRUE(test::waitFor([&] { return !shown().isEmpty(); }));
+  EXPECT_EQ(shown(), "His login could not be switched on again: he cannot sign in. Turn it on with Reactivate.");
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls[1].str("action"), "reactivate");
+  EXPECT_EQ(text("SELECT status FROM employees WHERE id = 'e1'"), "active");
+}
+
 TEST_F(EmployeeDetailTest, MenuByRightsAndDeleteClosesWithHisRecords) {
   hire("e1", "Bilal");
   add("e1", EmployeeTxnKind::advance, 500);

@@ -236,6 +236,63 @@ TEST_F(EmployeeFormTest, ARefusedDeleteSwitchesHisLoginBackOn) {
   EXPECT_TRUE(until([&] { return !f->state().busy; }));
 }
 
+// His login ended at the backend, the member row here refused, and switching the login on
+// again fails too: the owner is told his login is still off, and the account sheet offers
+// Reactivate, so he can switch it on himself.
+TEST_F(EmployeeFormTest, ALoginThatCannotBeSwitchedOnAgainIsShownOff) {
+  member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
+  reply = [](const Payload& body) {
+    Payload p;
+    if (body.str("action") == "reactivate") p.set("error", "forbidden");
+    return p;
+  };
+  db->connection().run(
+      QStringLiteral("CREATE TRIGGER refuse_delete BEFORE UPDATE ON business_members BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  auto* f = open(QStringLiteral("m1"));
+  f->deleteForever();
+  settle();
+  ASSERT_TRUE(answer(true));
+  ASSERT_TRUE(until([&] { return requests.size() == 2 && !f->state().busy; }));
+  EXPECT_EQ(requests[1].str("action"), "reactivate");
+  EXPECT_EQ(snack(), "His login could not be switched on again: he cannot sign in. Turn it on with Reactivate.");
+  EXPECT_FALSE(f->left());
+  f->openAccountSheet();
+  ASSERT_TRUE(until([&] { return window->findChild<QWidget*>(QStringLiteral("accountSheet")) != nullptr; }));
+  QWidget* sheet = window->findChild<QWidget*>(QStringLiteral("accountSheet"));
+  EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("accountReactivate")));
+  EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("accountDeactivate")));
+}
+
+// A ticked customer trashed by a pull while the backend takes the new rights: the backend
+// already holds them, so the rows here are stored without that customer, the owner is told
+// it was deleted, and the form holds what was stored.
+TEST_F(EmployeeFormTest, ACustomerTrashedWhileSaveWaitsIsLeftOutAndTheRestIsStored) {
+  member(QStringLiteral("m1"), QStringLiteral("u-a"),
+         QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567","view_customers":"assigned"})"));
+  db->connection().run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+                                      "('p1', 'biz', 'customer', 'Asif', 0, 0), ('p2', 'biz', 'customer', 'Nadia', 0, 0)"));
+  db->connection().run(QStringLiteral("INSERT INTO tags (id, business_id, name, created_at, updated_at) VALUES ('t1', 'biz', 'Bazaar', 0, 0)"));
+  auto* f = open(QStringLiteral("m1"));
+  f->setViewMode(QStringLiteral("assigned"));
+  f->editState().assignedIds = {QStringLiteral("p1"), QStringLiteral("p2")};
+  f->editState().tagIds = {QStringLiteral("t1")};
+  reply = [&](const Payload&) {
+    db->connection().run(QStringLiteral(
+        "UPDATE parties SET deleted_at = 1718460000, deleted_by = 'u2', updated_at = 1718460000 WHERE id = 'p2'"));
+    db->announce({QStringLiteral("parties")});
+    return Payload();
+  };
+  f->save();
+  ASSERT_TRUE(until([&] { return !snack().isEmpty() && !f->state().busy; }));
+  EXPECT_EQ(snack(), "This was deleted. You can find it in Trash.");
+  EXPECT_EQ(requests.size(), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM party_assignments WHERE deleted_at IS NULL AND assigned_user_id = 'u-a' "
+                                 "AND party_id = 'p1'")), 1);
+  EXPECT_EQ(liveAssignments(), 1) << "the trashed customer is not assigned";
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM member_tag_assignments WHERE deleted_at IS NULL AND tag_id = 't1'")), 1);
+  EXPECT_EQ(f->state().assignedIds, QStringList{QStringLiteral("p1")});
+}
+
 TEST_F(EmployeeFormTest, LookedUpLoginShowsTheUserNameButNeverAPassword) {
   member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
   reply = [](const Payload&) {

@@ -306,15 +306,22 @@ QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self)
       refused = std::current_exception();
     }
     if (refused || !w->ok()) {
+      bool loginOff = false;
       if (removeLogin && member->isActive()) {
         try {
           auto back = c.read(employeeLoginServiceProvider).reactivate(employee.businessId(), *employee.userId());
           (void)co_await back;
         } catch (const std::exception& e) {
           qWarning("employee left: his login could not be switched on again: %s", e.what());
+          loginOff = true;
         }
       }
       if (!self) co_return;
+      // His login stays off at the backend: that is what the owner must know first.
+      if (loginOff) {
+        showSnack(self, keyedText(s, "empLoginStillOff", ""), SnackOptions{.error = true});
+        co_return;
+      }
       if (refused) std::rethrow_exception(refused);
       showRefusal(self, *w);
       co_return;

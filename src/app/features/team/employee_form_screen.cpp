@@ -205,9 +205,11 @@ struct EmployeeFormSteps {
     // The local rows: the customers and groups he may see and his own khata, all or
     // none. A refused write keeps the form open with every choice, for another "Save".
     std::optional<WriteResult> refused;
+    QStringList goneIds;
     const bool stored = runUserWrite(
         shownOn(),
         [&] {
+          goneIds.clear();
           c.read(dbProvider).asOneAction([&] {
             // The record's own check goes first: a refusal writes nothing at all.
             if (st.employee && st.ownKhata && *st.ownKhata != st.employee->showKhata()) {
@@ -223,14 +225,30 @@ struct EmployeeFormSteps {
             }
             if (!userId.isEmpty()) {
               const bool assigned = st.viewMode == u"assigned";
+              // The backend holds the new rights already: a customer trashed while it
+              // answered is left out here (and said), so the rest is stored, not refused.
+              QStringList kept;
+              for (const QString& id : assigned ? st.assignedIds : QStringList()) {
+                const bool live = query::scalar<qint64>(
+                    c.read(dbProvider).connection(),
+                    QStringLiteral("SELECT EXISTS(SELECT 1 FROM parties WHERE id = ? AND deleted_at IS NULL) OR "
+                                   "EXISTS(SELECT 1 FROM party_assignments WHERE business_id = ? AND party_id = ? AND "
+                                   "assigned_user_id = ? AND deleted_at IS NULL)"),
+                    id, *biz, id, userId) != 0;
+                (live ? kept : goneIds) << id;
+              }
               TeamRepo& team = c.read(teamRepoProvider);
-              team.setAssignments(*actor, *biz, assigned ? st.assignedIds : QStringList(), userId);
+              team.setAssignments(*actor, *biz, kept, userId);
               team.setTagScope(*actor, *biz, assigned ? st.tagIds : QStringList(), userId);
             }
           });
         },
         QStringLiteral("employee scope"));
     if (refused) showRefusal(shownOn(), *refused);
+    if (stored && !refused && !goneIds.isEmpty()) {
+      for (const QString& id : goneIds) st.assignedIds.removeAll(id);
+      if (self) self->state_.assignedIds = st.assignedIds;
+    }
     // A new login's password, shown once its rows are stored.
     if (created && shownOn()) {
       auto sheet = showCredentialSheet(shownOn(), c, created->username, created->password.value_or(QString()));
@@ -242,7 +260,10 @@ struct EmployeeFormSteps {
       co_return;
     }
     requestSync(c, shownOn());
-    showSnack(shownOn(), s[Txt::expDone]);
+    if (goneIds.isEmpty())
+      showSnack(shownOn(), s[Txt::expDone]);
+    else
+      showSnack(shownOn(), s[Txt::deletedFindInTrash], SnackOptions{.error = true});
     if (!self) co_return;
     self->setBusy(false);
     self->leave();
@@ -398,11 +419,21 @@ struct EmployeeFormSteps {
       // Refused here (a full disk, a refusing trigger): his login, ended above, is switched
       // on again if it was on, so he stays as he was on both sides.
       if (endedIn && wasActive) {
+        bool back = true;
         try {
-          auto back = c.read(employeeLoginServiceProvider).reactivate(*endedIn, self->state_.memberUserId());
-          (void)co_await back;
+          auto call = c.read(employeeLoginServiceProvider).reactivate(*endedIn, self->state_.memberUserId());
+          (void)co_await call;
         } catch (const std::exception& e) {
           qWarning("employee delete: his login could not be switched on again: %s", e.what());
+          back = false;
+        }
+        // Still off at the backend: the owner is told, and the form shows him off, so
+        // "Reactivate" is there to switch him on.
+        if (!back && self) {
+          db::BusinessMember::Changes off;
+          off.isActive = false;
+          self->state_.member = self->state_.member->copyWith(off);
+          showSnack(self, teamText(s, QStringLiteral("empLoginStillOff"), QString()), SnackOptions{.error = true});
         }
       }
       if (self) self->setBusy(false);
