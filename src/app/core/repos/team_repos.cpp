@@ -111,6 +111,18 @@ void TeamRepo::setAssignments(const QString& actorUserId, const QString& busines
   });
 }
 
+QStringList TeamRepo::assignableParties(const QString& businessId, const QStringList& partyIds, const QString& memberUserId) const {
+  QStringList kept;
+  for (const QString& id : partyIds)
+    if (query::scalar<qint64>(db_.connection(),
+                              QStringLiteral("SELECT EXISTS(SELECT 1 FROM parties WHERE id = ? AND deleted_at IS NULL) OR "
+                                             "EXISTS(SELECT 1 FROM party_assignments WHERE business_id = ? AND party_id = ? AND "
+                                             "assigned_user_id = ? AND deleted_at IS NULL)"),
+                              id, businessId, id, memberUserId) != 0)
+      kept << id;
+  return kept;
+}
+
 void TeamRepo::deleteEmployee(const QString& actorUserId, const db::BusinessMember& member) {
   const QDateTime at = now();
   db_.transaction([&] {

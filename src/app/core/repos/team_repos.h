@@ -27,6 +27,9 @@ class TeamRepo {
                    const QString& memberUserId);
   void setAssignments(const QString& actorUserId, const QString& businessId, const QStringList& wantedPartyIds,
                       const QString& memberUserId);
+  // Of the customers wanted for the member, those he can be given now: live, or assigned
+  // to him already. Read in the caller's transaction.
+  QStringList assignableParties(const QString& businessId, const QStringList& partyIds, const QString& memberUserId) const;
   // Ends the membership (deleted and inactive); the login itself lives on the backend.
   void deleteEmployee(const QString& actorUserId, const db::BusinessMember& member);
 

@@ -16,11 +16,9 @@
 #include <algorithm>
 
 #include "core/auth/permissions.h"
-#include "core/db/app_db.h"
 #include "core/auth/team_logins.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"
-#include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
@@ -227,17 +225,11 @@ struct EmployeeFormSteps {
               const bool assigned = st.viewMode == u"assigned";
               // The backend holds the new rights already: a customer trashed while it
               // answered is left out here (and said), so the rest is stored, not refused.
-              QStringList kept;
-              for (const QString& id : assigned ? st.assignedIds : QStringList()) {
-                const bool live = query::scalar<qint64>(
-                    c.read(dbProvider).connection(),
-                    QStringLiteral("SELECT EXISTS(SELECT 1 FROM parties WHERE id = ? AND deleted_at IS NULL) OR "
-                                   "EXISTS(SELECT 1 FROM party_assignments WHERE business_id = ? AND party_id = ? AND "
-                                   "assigned_user_id = ? AND deleted_at IS NULL)"),
-                    id, *biz, id, userId) != 0;
-                (live ? kept : goneIds) << id;
-              }
+              const QStringList wanted = assigned ? st.assignedIds : QStringList();
               TeamRepo& team = c.read(teamRepoProvider);
+              const QStringList kept = team.assignableParties(*biz, wanted, userId);
+              for (const QString& id : wanted)
+                if (!kept.contains(id)) goneIds << id;
               team.setAssignments(*actor, *biz, kept, userId);
               team.setTagScope(*actor, *biz, assigned ? st.tagIds : QStringList(), userId);
             }
