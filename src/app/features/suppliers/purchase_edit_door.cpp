@@ -119,7 +119,11 @@ QCoro::Task<bool> confirmDeleteBill(QWidget* context, ProviderContainer* contain
       QStringLiteral("bill trash"));
   if (!trashed || !self || !c) co_return false;
   if (!*trashed) {
-    showSnack(self, now[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+    // A bill that went while the question stood (trashed here, by a pull, or removed for
+    // good) is said to have gone.
+    const auto bill = Phase1Queries(c->read(dbProvider)).getSupplierPurchase(purchaseId);
+    const bool gone = !bill || bill->deletedAt();
+    showSnack(self, gone ? now[Txt::deletedFindInTrash] : now[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
     co_return false;
   }
   showSnack(self, keyedText(now, "pvBillDeleted", "Bill moved to Trash"));
