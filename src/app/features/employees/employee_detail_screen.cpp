@@ -490,9 +490,22 @@ QCoro::Task<> EmployeeDetailScreen::deleteLine(QPointer<EmployeeDetailScreen> se
                               keyedText(s, "empDeleteLineQ", "Delete this line?"), s[Txt::deleteAction], s[Txt::cancel]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
-  if (!runUserWrite(self, [&] { self->container_->read(employeeRepoProvider).deleteTxn(record, emp_ui::actor()); },
+  // Taken as it stands now: a line deleted while the question stood (here, or by a pull)
+  // is not deleted again, and the page says where it went.
+  bool gone = false;
+  if (!runUserWrite(self,
+                    [&] {
+                      EmployeeRepo& repo = self->container_->read(employeeRepoProvider);
+                      const auto fresh = repo.getTxn(record.id());
+                      gone = !fresh || fresh->deletedAt();
+                      if (!gone) repo.deleteTxn(*fresh, emp_ui::actor());
+                    },
                     QStringLiteral("employee line delete")))
     co_return;
+  if (gone) {
+    showSnack(self, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   requestSync(*self->container_, self);
   showSnack(self, s[Txt::apDeleted]);
 }

@@ -388,7 +388,17 @@ QCoro::Task<> EmployeeTxnDetailScreen::removeTask(QPointer<EmployeeTxnDetailScre
   self->renderNow();
   ProviderContainer& c = *self->container_;
   try {
-    c.read(employeeRepoProvider).deleteTxn(record, detailActor());
+    // Taken as it stands now: a line deleted while the question stood (here, or by a
+    // pull) is not deleted again, and the page says where it went.
+    EmployeeRepo& repo = c.read(employeeRepoProvider);
+    const auto fresh = repo.getTxn(record.id());
+    if (!fresh || fresh->deletedAt()) {
+      self->busy_ = false;
+      self->scheduleRender();
+      showSnack(self, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+      co_return;
+    }
+    repo.deleteTxn(*fresh, detailActor());
     requestSync(c, self);
     if (!self) co_return;
     self->busy_ = false;
