@@ -86,7 +86,9 @@ QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer
     co_return;
   }
   if (r != LedgerResult::Written) {
-    showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
+    // The khata went meanwhile (a pull trashed it, say): said of the khata, not of an entry.
+    const bool gone = r == LedgerResult::Missing || r == LedgerResult::AlreadyTrashed;
+    showSnack(self, gone ? s[Txt::deletedFindInTrash] : ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
   requestSync(*container);
