@@ -21,6 +21,11 @@ const std::filesystem::path kTree = std::filesystem::path(__FILE__).parent_path(
 // Each site and the case that moves the world while it waits: a row's name in a table of
 // waits ("reminder_delete"), or a test's own name.
 const std::map<std::string, std::string> kCases = {
+    {"employees/employee_detail_screen.cpp: EmployeeDetailScreen::deleteLine", "employee_list_line_delete"},
+    {"tools/investor_detail_screen.cpp: InvestorDetailScreen::openLineMenu", "investor_list_line_delete"},
+    {"employees/employee_txn_detail_screen.cpp: EmployeeTxnDetailScreen::removeTask", "employee_line_delete"},
+    {"tools/investor_txn_detail_screen.cpp: InvestorTxnDetailScreen::removeTask", "investor_line_delete"},
+    {"tools/zakat_screen.cpp: runZakatDelete", "zakat_delete"},
     {"common/comms/complaint_pieces.cpp: showComplaintStatusSheet", "complaint_status_sheet"},
     {"common/khata/khata_quick_view.cpp: changeDueFlow", "ThePickedDateWritesNothingAndSaysWhyWhenTheWorldMoved"},
     {"common/people/quick_employee_login.cpp: showQuickAddEmployee", "TheQuickLoginsPageClosedWhileTheBackendAnswersStillLinksTheRecord"},
@@ -65,6 +70,11 @@ const std::map<std::string, std::string> kCases = {
     {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::pickOpeningDateTask", "wallet_opening_date"},
     {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::removeOpeningTask", "wallet_opening_remove"},
     {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::trashTask", "wallet_delete_with_code"},
+    {"expenses/expense_detail_screen.cpp: ExpenseDetailScreen::deleteTask", "expense_detail_delete"},
+    {"expenses/expense_recurring_screens.cpp: ExpenseRecurringScreen::deleteTask", "repeating_expense_delete"},
+    {"wallets/wallet_tx_detail_screen.cpp: WalletTxDetailScreen::removeTask", "wallet_entry_delete"},
+    {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::deleteTxTask", "wallet_list_entry_delete"},
+    {"suppliers/purchase_edit_door.cpp: confirmDeleteBill", "supplier_bill_delete"},
 };
 
 const char* const kNewFieldFromTheAnswer =
@@ -121,12 +131,8 @@ const std::set<std::string> kNoCaseYet = {
     "employees/attendance_screen.cpp: AttendanceScreen::editTimes",
     "employees/attendance_screen.cpp: AttendanceScreen::rowMenu",
     "employees/attendance_screen.cpp: AttendanceScreen::weekOffForAll",
-    "employees/employee_detail_screen.cpp: EmployeeDetailScreen::deleteLine",
     "employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::pickWeekOffs",
     "employees/employee_txn_detail_screen.cpp: EmployeeTxnDetailScreen::editCorrection",
-    "employees/employee_txn_detail_screen.cpp: EmployeeTxnDetailScreen::removeTask",
-    "expenses/expense_detail_screen.cpp: ExpenseDetailScreen::deleteTask",
-    "expenses/expense_recurring_screens.cpp: ExpenseRecurringScreen::deleteTask",
     "history/ready_docs_screen.cpp: readyDocDownloadTask",
     "history/trash_screen.cpp: TrashScreen::openFilterSheet",
     "khatas/khata_export_sheet.cpp: showKhataExportSheet",
@@ -165,20 +171,14 @@ const std::set<std::string> kNoCaseYet = {
     "stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode",
     "stock/stock_in_item_variants.cpp: StockInItemScreen::killVariant",
     "stock/stock_in_item_variants.cpp: StockInItemScreen::openVarPicker",
-    "suppliers/purchase_edit_door.cpp: confirmDeleteBill",
     "suppliers/supplier_detail_menu.cpp: supMenuRemind",
     "suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet",
     "suppliers/supplier_purchase_save.cpp: SupplierPurchaseScreen::saveTask",
     "suppliers/supplier_purchase_screen.cpp: SupplierPurchaseScreen::offerSaveToProducts",
     "team/employee_form_screen.cpp: deleteForever",
-    "tools/investor_detail_screen.cpp: InvestorDetailScreen::openLineMenu",
     "tools/investor_profit_screen.cpp: InvestorProfitScreen::persistAsking",
-    "tools/investor_txn_detail_screen.cpp: InvestorTxnDetailScreen::removeTask",
-    "tools/zakat_screen.cpp: runZakatDelete",
-    "wallets/wallet_detail_actions.cpp: WalletDetailScreen::deleteTxTask",
     "wallets/wallet_detail_actions.cpp: WalletDetailScreen::openingSheetTask",
     "wallets/wallet_form_screen.cpp: WalletFormScreen::saveTask",
-    "wallets/wallet_tx_detail_screen.cpp: WalletTxDetailScreen::removeTask",
 };
 
 std::string testSources() {
