@@ -407,7 +407,7 @@ TEST_P(AnsweredRowsAndFiguresTest, TheBackendsCopyStoredByALateAnswerIsToldWithT
   ASSERT_EQ(EntryRepo(*one.db).moveToTrash(kToldPayment, owner, false, false), LedgerResult::Written);
   ASSERT_TRUE(await(one.engine->syncNow(), 60000).ok());
 
-  const SyncReport r = awaitMoving(std::move(run), 500);
+  const SyncReport r = awaitMoving(std::move(run), 50);
   EXPECT_TRUE(r.ok()) << r.toString().toStdString();
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   ASSERT_GT(told.size(), 1u);
