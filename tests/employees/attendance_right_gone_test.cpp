@@ -1,6 +1,6 @@
 // An hourly employee's times written by an operation that waits (a time picker, the
 // hours sheet, a confirm) after the right to mark attendance was taken away meanwhile.
-#include "wallets/wallet_fixture.h"
+#include "employees/hourly_attendance.h"
 
 #include <QPushButton>
 #include <QTimeEdit>
@@ -27,45 +27,14 @@ namespace {
 
 QDateTime rightGoneAt(int d, int h, int m) { return QDateTime(QDate(2025, 5, d), QTime(h, m)); }
 
-class AttendanceRightGone : public test::WalletFixture {
+class AttendanceRightGone : public test::HourlyAttendance {
  public:
   void SetUp() override {
-    WalletFixture::SetUp();
-    time_.emplace(QDateTime(QDate(2025, 5, 10), QTime(18, 0)).toMSecsSinceEpoch());
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{
-        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
-        hasPermProvider.overrideWith([denied = denied_](Ref&, const QString& key) {
-          return std::make_shared<bool>(!denied->contains(key));
-        })});
-    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
-    NewEmployee e;
-    e.name = QStringLiteral("Hamid");
-    e.id = QStringLiteral("h");
-    e.salaryKind = SalaryKind::hourly;
-    e.salaryPaisa = 20000;
-    e.queueApproval = false;
-    repo().createEmployee("u1", "biz", e);
+    setUpAt(QDateTime(QDate(2025, 5, 10), QTime(18, 0)), [denied = denied_](const QString& key) { return !denied->contains(key); });
   }
   void TearDown() override {
     test::hideShownSnacks();
-    page_.reset();
-    settle();
-    WalletFixture::TearDown();
-    time_.reset();
-  }
-  EmployeeRepo& repo() { return container->read(employeeRepoProvider); }
-  AttendanceScreen& open() {
-    page_ = std::make_unique<AttendanceScreen>(*container);
-    page_->resize(390, 844);
-    page_->show();
-    EXPECT_TRUE(test::waitFor([&] { settle(); return page_->shownEmployees().size() == 1 && page_->dayReady(); }, 60000));
-    redraw();
-    return *page_;
-  }
-  void redraw() {
-    EXPECT_TRUE(test::settleBackgroundReads());
-    settle();
-    if (page_) page_->renderNow();
+    HourlyAttendance::TearDown();
   }
   void markDay(int day, const QList<PunchSession>& sessions) {
     const db::Employee e = *repo().getEmployee("h");
@@ -83,30 +52,8 @@ class AttendanceRightGone : public test::WalletFixture {
     container->invalidate(hasPermProvider(QStringLiteral("mark_attendance")));
     settle();
   }
-  template <typename T>
-  static T* shown(const QString& name) {
-    T* found = nullptr;
-    (void)test::waitFor([&] {
-      for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-          if (auto* t = qobject_cast<T*>(w)) found = t;
-      return found != nullptr;
-    }, 60000);
-    return found;
-  }
-  static bool pick(int h, int m) {
-    auto* edit = shown<QTimeEdit>(QStringLiteral("empTimeEdit"));
-    if (!edit) return false;
-    edit->setTime(QTime(h, m));
-    shown<QPushButton>(QStringLiteral("empTimeOk"))->click();
-    settle();
-    return true;
-  }
 
   std::shared_ptr<QSet<QString>> denied_ = std::make_shared<QSet<QString>>();
-  std::optional<ScopedVirtualTime> time_;
-  test::ScopedTimeZone zone_{"Asia/Karachi"};
-  std::unique_ptr<AttendanceScreen> page_;
 };
 
 // Starts the operation, takes the right away while it waits (`gone`), then answers it.

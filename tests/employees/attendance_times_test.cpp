@@ -2,7 +2,7 @@
 // the day's total split at the working day, closing across midnight; on the attendance
 // screen punching in and out, what a write of times leaves in the day's row, removing
 // with undo, the hours sheet, copying yesterday; and how the rows look.
-#include "wallets/wallet_fixture.h"
+#include "employees/hourly_attendance.h"
 
 #include <QLabel>
 #include <QListView>
@@ -70,20 +70,11 @@ class AttendanceTimes : public test::WalletFixture {
  protected:
   void SetUp() override {
     WalletFixture::SetUp();
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{
-        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
-        hasPermProvider.overrideWith([](Ref&, const QString&) { return std::make_shared<bool>(true); })});
-    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+    container = test::attendanceContainer(db.get(), [](const QString&) { return true; });
     // Only the clock: timers stay real.
     clock_.setNow(at(10, 22, 0).toMSecsSinceEpoch());
     Clock::setCurrent(&clock_);
-    NewEmployee e;
-    e.name = QStringLiteral("Hamid");
-    e.id = QStringLiteral("h");
-    e.salaryKind = SalaryKind::hourly;
-    e.salaryPaisa = 20000;
-    e.queueApproval = false;
-    repo().createEmployee("u1", "biz", e);
+    test::addHourlyEmployee(repo());
   }
   void TearDown() override {
     WalletFixture::TearDown();
@@ -124,16 +115,7 @@ class AttendanceTimes : public test::WalletFixture {
     redraw(a);
   }
   template <typename T>
-  static T* shown(const QString& name) {
-    T* found = nullptr;
-    (void)test::waitFor([&] {
-      for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-          if (auto* t = qobject_cast<T*>(w)) found = t;
-      return found != nullptr;
-    });
-    return found;
-  }
+  static T* shown(const QString& name) { return test::shownWidget<T>(name); }
   VirtualTime clock_;
 };
 

@@ -2,7 +2,7 @@
 // hours sheet, a confirm, the snack's "Undo") while the world moves: a punch pulled in
 // from another device reaches the day, or midnight turns today's page to the new day.
 // The write keeps what arrived and lands on the day the operation started on.
-#include "wallets/wallet_fixture.h"
+#include "employees/hourly_attendance.h"
 
 #include <QPushButton>
 #include <QTimeEdit>
@@ -26,43 +26,11 @@ namespace {
 
 QDateTime onMay(int d, int h, int m) { return QDateTime(QDate(2025, 5, d), QTime(h, m)); }
 
-class AttendanceWaits : public test::WalletFixture {
+class AttendanceWaits : public test::HourlyAttendance {
  public:
   void SetUp() override {
-    WalletFixture::SetUp();
     // Two seconds before midnight on the 10th: a snack's "Undo" is still there after it.
-    time_.emplace(QDateTime(QDate(2025, 5, 10), QTime(23, 59, 58)).toMSecsSinceEpoch());
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{
-        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
-        hasPermProvider.overrideWith([](Ref&, const QString&) { return std::make_shared<bool>(true); })});
-    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
-    NewEmployee e;
-    e.name = QStringLiteral("Hamid");
-    e.id = QStringLiteral("h");
-    e.salaryKind = SalaryKind::hourly;
-    e.salaryPaisa = 20000;
-    e.queueApproval = false;
-    repo().createEmployee("u1", "biz", e);
-  }
-  void TearDown() override {
-    page_.reset();
-    settle();
-    WalletFixture::TearDown();
-    time_.reset();
-  }
-  EmployeeRepo& repo() { return container->read(employeeRepoProvider); }
-  AttendanceScreen& open() {
-    page_ = std::make_unique<AttendanceScreen>(*container);
-    page_->resize(390, 844);
-    page_->show();
-    EXPECT_TRUE(test::waitFor([&] { settle(); return page_->shownEmployees().size() == 1 && page_->dayReady(); }, 60000));
-    redraw();
-    return *page_;
-  }
-  void redraw() {
-    EXPECT_TRUE(test::settleBackgroundReads());
-    settle();
-    if (page_) page_->renderNow();
+    setUpAt(QDateTime(QDate(2025, 5, 10), QTime(23, 59, 58)), [](const QString&) { return true; });
   }
   // Stores the day's stretches as a pull from another device would.
   void pulled(int day, const QList<PunchSession>& sessions) {
@@ -80,36 +48,12 @@ class AttendanceWaits : public test::WalletFixture {
     const auto r = repo().dayFor("h", onMay(day, 0, 0));
     return r ? r->minutes() : std::nullopt;
   }
-  template <typename T>
-  static T* shown(const QString& name) {
-    T* found = nullptr;
-    (void)test::waitFor([&] {
-      for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-          if (auto* t = qobject_cast<T*>(w)) found = t;
-      return found != nullptr;
-    }, 60000);
-    return found;
-  }
-  // Answers the open time picker.
-  static bool pick(int h, int m) {
-    auto* edit = shown<QTimeEdit>(QStringLiteral("empTimeEdit"));
-    if (!edit) return false;
-    edit->setTime(QTime(h, m));
-    shown<QPushButton>(QStringLiteral("empTimeOk"))->click();
-    settle();
-    return true;
-  }
   static bool confirmOpen() { return !dialogText(QStringLiteral("confirmTitle")).isEmpty(); }
   static bool confirm() { return answer(true); }
   void midnight() {
     time_->advance(3000);
     redraw();
   }
-
-  std::optional<ScopedVirtualTime> time_;
-  test::ScopedTimeZone zone_{"Asia/Karachi"};
-  std::unique_ptr<AttendanceScreen> page_;
 };
 
 using WaitSessions = QList<PunchSession>;
