@@ -135,7 +135,7 @@ const QSet<QString>& hwSheetSkippedKeys() {
 const QSet<QString>& hwLineSkippedKeys() {
   static const QSet<QString> keys = [] {
     QSet<QString> k = hwSheetSkippedKeys();
-    for (const char* extra : {"is_edited", "notify", "photo_url", "type", "settlement", "renumbered"}) k.insert(QString::fromLatin1(extra));
+    for (const char* extra : {"is_edited", "notify", "photo_url", "type", "settlement", "renumbered", "sold_first_elsewhere"}) k.insert(QString::fromLatin1(extra));
     return k;
   }();
   return keys;
@@ -292,6 +292,11 @@ QString historyChange(const db::EditLog& log, const Strings& s, bool hideAmount,
   }
   // A number given on two devices alike: the line says why it changed.
   if (hwHasValue(after, "renumbered")) parts << s[Txt::numberGivenTwice];
+  // A unit kept by its code that another device's sale took first: the line says this sale
+  // keeps its amount and no longer takes it out of stock.
+  if (hwHasValue(after, "sold_first_elsewhere"))
+    parts << fill(keyedText(s, "unitSoldFirstElsewhere", "{code} was sold on another phone first: this sale keeps its amount and no longer takes it out of stock"),
+                  {{QStringLiteral("{code}"), hwTextForm(hwValueAt(after, "lot_code"))}});
   return parts.join(QStringLiteral("; "));
 }
 

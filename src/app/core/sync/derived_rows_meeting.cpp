@@ -17,6 +17,7 @@
 #include "core/db/queries/phase5_queries.h"
 #include "core/sync/derived_rows.h"
 #include "core/sync/derived_rows_parts.h"
+#include "core/sync/tracked_units_meeting.h"
 
 namespace qirvane::sync {
 
@@ -36,7 +37,7 @@ constexpr int kBatch = 32;
 int stepRecords = 0;
 std::function<bool()> stepObserver;
 
-enum class MeetRule { note, hold, follow, legs, set, stock, clear };
+enum class MeetRule { note, hold, follow, legs, set, units, stock, clear };
 
 struct MeetPhase {
   QString name;
@@ -67,6 +68,9 @@ const QList<MeetPhase>& phases() {
       out.append({QStringLiteral("follow:%1<%2").arg(parentTrashKinds()[i].table, parentTrashKinds()[i].parentTable), MeetRule::follow, i});
     for (int i = 0; i < legSourceKinds().size(); ++i) out.append({QStringLiteral("legs:") + legSourceKinds()[i].table, MeetRule::legs, i});
     for (int i = 0; i < derivedSetKinds().size(); ++i) out.append({QStringLiteral("set:") + derivedSetKinds()[i].table, MeetRule::set, i});
+    // A unit kept by its code that two sales took (tracked_units_meeting.h), before the
+    // stock of the products moved.
+    out.append({QStringLiteral("units"), MeetRule::units, 0});
     out.append({QStringLiteral("stock"), MeetRule::stock, 0});
     out.append({QStringLiteral("clear"), MeetRule::clear, 0});
     return out;
@@ -140,6 +144,7 @@ QString primaryBucket(const MeetPhase& p) {
     case MeetRule::stock:
       return kProducts;
     case MeetRule::note:
+    case MeetRule::units:
     case MeetRule::clear:
       break;
   }
@@ -178,6 +183,11 @@ void beginPhase(AppDb& db, int at) {
                               "WHERE w.deleted_at IS NOT NULL AND t.deleted_at IS NULL AND t.source = '%1' AND t.source_id IS NOT NULL "
                               "AND w.id IN (%2)")
                    .arg(kind.source, bucketIds(idsBucket(QStringLiteral("wallets")))));
+      break;
+    }
+    case MeetRule::units: {
+      const QString noted = unitsTakenOverSelect(db);
+      if (!noted.isEmpty()) addExtra(db, QString(), noted);
       break;
     }
     case MeetRule::set: {
@@ -281,6 +291,12 @@ void runRecords(AppDb& db, const MeetPhase& p, const QStringList& items, bool fr
       for (const QString& id : std::as_const(moved)) addPending(db, kProducts, id);
       break;
     }
+    case MeetRule::units: {
+      QSet<QString> moved;
+      for (const QString& id : items) wrote += settleUnitTakenOver(db, id, actor, moved);
+      for (const QString& id : std::as_const(moved)) addPending(db, kProducts, id);
+      break;
+    }
     case MeetRule::stock: {
       Phase5Queries q(db);
       q.rebuildStockCaches(items);
@@ -315,7 +331,8 @@ bool stepDerivedRows(AppDb& db, const QString& actorUserId, QSet<QString>& wrote
   const bool underWay = pendingTableExists(db) && phaseUnderWay(db).has_value();
   if (!underWay) {
     const meet::Pulled pulled = meet::takePulled(db);
-    if (pulled.empty()) return false;
+    // A unit two sales took waits in the file for a meeting of its own.
+    if (pulled.empty() && !anyUnitTakenOver(db)) return false;
     stageNotes(db, pulled);
   }
   bool more = true;

@@ -3,6 +3,7 @@
 
 #include "core/sync/derived_rows.h"
 #include "core/sync/sync_engine_parts.h"
+#include "core/sync/tracked_units_meeting.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -116,6 +117,10 @@ void writePageRows(sqlite::Connection& c, const sync::SyncTableEntry& tbl, const
   // the user's change.
   const QSet<QString> pending = harddelete::pendingOutboxRowIds(c, tbl.table);
   markRecomputePendingOn(c, tbl.table);
+  // The units kept by their code that this device sold: a version that gives one to
+  // another sale is noted for the meeting (tracked_units_meeting.h).
+  const bool units = tbl.table == QLatin1String("stock_lots");
+  const QHash<QString, QString> soldHere = units ? sync::unitsSoldHere(c, page.ids) : QHash<QString, QString>{};
   for (qsizetype i = 0; i < rows.size(); ++i) {
     beforeRow(i);
     const QString& id = page.ids[i];
@@ -135,6 +140,7 @@ void writePageRows(sqlite::Connection& c, const sync::SyncTableEntry& tbl, const
       out.skipped << std::pair(id, sync::errorTextOf(e));
     }
   }
+  if (!soldHere.isEmpty()) sync::noteUnitsTakenOver(c, soldHere);
 }
 
 // A page's transaction holds the write lock for tens of milliseconds (a thousand rows of

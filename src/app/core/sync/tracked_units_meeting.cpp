@@ -1,0 +1,230 @@
+#include "core/sync/tracked_units_meeting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/repos/repo_base.h"
+#include "core/util/payload.h"
+#include "core/util/time_util.h"
+#include "core/util/uuid.h"
+#include "db/tables/stock_lots.h"
+#include "db/tables/stock_movements.h"
+
+namespace qirvane::sync {
+
+namespace units_meeting {
+namespace {
+
+const QString kTable = QStringLiteral("units_taken_over");
+
+bool tableExists(sqlite::Connection& c) {
+  return query::scalar<qint64>(c, QStringLiteral("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)"), kTable) == 1;
+}
+
+bool pendingInOutbox(AppDb& db, const QString& table, const QString& id) {
+  return query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM outbox WHERE table_name = ? AND row_id = ?)"),
+                               table, id) == 1;
+}
+
+void forget(AppDb& db, const QString& unitId) {
+  db.connection().run(QStringLiteral("DELETE FROM units_taken_over WHERE unit_id = ?"), unitId);
+}
+
+struct Unit {
+  QString businessId, productId, code, status;
+  std::optional<QString> consumedBy;
+  double qtyRemaining = 0;
+};
+
+struct Sale {
+  QString id;
+  std::optional<QString> entryId;
+  qint64 stamp = 0, updated = 0;
+};
+
+// The history line of the sale whose movement gave the unit up: one per unit and movement,
+// alike on every device.
+void sayUnitSoldFirstElsewhere(AppDb& db, const Unit& u, const QString& unitId, const QString& movementId, const QString& entryId,
+                               const QString& actor, qint64 at) {
+  const QString id = derivedId(QStringLiteral("unit-sold-first-elsewhere"), unitId + QLatin1Char(':') + movementId);
+  if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM edit_logs WHERE id = ?)"), id) == 1) return;
+  Payload before, after;
+  before.set(QStringLiteral("lot_code"), u.code);
+  after.set(QStringLiteral("lot_code"), u.code).set(QStringLiteral("sold_first_elsewhere"), true);
+  db.connection().run(QStringLiteral("INSERT INTO edit_logs (id, business_id, table_name, row_id, entry_id, actor_user_id, action, "
+                                     "before_json, after_json, at, client_created_at) VALUES (?, ?, 'entries', ?, ?, ?, 'edit', ?, ?, ?, ?)"),
+                      id, u.businessId, entryId, entryId, actor, before.toString(), after.toString(), at, at);
+  Payload p;
+  p.set(QStringLiteral("id"), id)
+      .set(QStringLiteral("business_id"), u.businessId)
+      .set(QStringLiteral("table_name"), QStringLiteral("entries"))
+      .set(QStringLiteral("row_id"), entryId)
+      .set(QStringLiteral("entry_id"), entryId)
+      .set(QStringLiteral("actor_user_id"), actor)
+      .set(QStringLiteral("action"), QStringLiteral("edit"))
+      .set(QStringLiteral("before"), before)
+      .set(QStringLiteral("after"), after)
+      .set(QStringLiteral("at"), isoUtc(fromUnixSeconds(at)))
+      .set(QStringLiteral("client_created_at"), isoUtc(fromUnixSeconds(at)));
+  OutboxTx(db).queueOutbox(QStringLiteral("edit_logs"), id, p);
+}
+
+// Takes the movement back for the unit: trashed, and when it sold other units as well, a
+// movement of its own (an id derived from it and the unit) goes on taking those out.
+void giveUnitUp(AppDb& db, const QString& unitId, const QString& movementId, const QString& actor, qint64 at) {
+  const auto m = query::queryOne<db::StockMovementsTable>(db.connection(), QStringLiteral("SELECT * FROM stock_movements WHERE id = ?"), movementId);
+  if (!m) return;
+  const QDateTime when = fromUnixSeconds(at);
+  OutboxTx tx(db);
+  db::StockMovementsCompanion gone;
+  gone.id = movementId;
+  gone.deletedAt = std::optional<QDateTime>(when);
+  gone.deletedBy = std::optional<QString>(actor);
+  gone.updatedAt = when;
+  tx.update<db::StockMovementsTable>(gone);
+  const QStringList others = query::queryMapped<QString>(
+      db.connection(),
+      QStringLiteral("SELECT id FROM stock_lots WHERE consumed_by_movement_id = ? AND id != ? AND deleted_at IS NULL AND status = 'sold' ORDER BY id"),
+      [](const sqlite::Statement& s) { return s.text(0); }, movementId, unitId);
+  if (others.isEmpty()) return;
+  const QString id = derivedId(QStringLiteral("unit-sold-first-elsewhere-move"), movementId + QLatin1Char(':') + unitId);
+  db::StockMovementsCompanion rest;
+  rest.createdAt = m->createdAt();
+  rest.createdBy = m->createdBy();
+  rest.updatedAt = when;
+  rest.entryId = m->entryId();
+  rest.note = m->note();
+  rest.variantId = m->variantId();
+  rest.saleItemId = m->saleItemId();
+  rest.counterSaleId = m->counterSaleId();
+  rest.billId = m->billId();
+  rest.locationId = m->locationId();
+  tx.insert<db::StockMovementsTable>(
+      db::StockMovementsCompanion::insert(id, m->businessId(), m->productId(), -double(others.size()), m->reason(), rest));
+  for (const QString& other : others) {
+    db::StockLotsCompanion c;
+    c.id = other;
+    c.consumedByMovementId = std::optional<QString>(id);
+    c.updatedAt = when;
+    tx.update<db::StockLotsTable>(c);
+  }
+}
+
+}  // namespace
+}  // namespace units_meeting
+
+
+QHash<QString, QString> unitsSoldHere(sqlite::Connection& c, const QStringList& ids) {
+  QHash<QString, QString> out;
+  for (qsizetype from = 0; from < ids.size(); from += 400) {
+    const QStringList some = ids.mid(from, 400);
+    auto st = c.prepareUncached(QStringLiteral("SELECT id, consumed_by_movement_id FROM stock_lots WHERE id IN (%1) AND deleted_at IS NULL "
+                                               "AND status = 'sold' AND coalesce(consumed_by_movement_id, '') != ''")
+                                    .arg(query::placeholders(some.size())));
+    st.bindAll(some);
+    while (st.step()) out.insert(st.text(0), st.text(1));
+  }
+  return out;
+}
+
+void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& soldHere) {
+  bool made = false;
+  for (auto it = soldHere.constBegin(); it != soldHere.constEnd(); ++it) {
+    const auto now = query::scalarOpt<QString>(
+        c, QStringLiteral("SELECT coalesce(consumed_by_movement_id, '') FROM stock_lots WHERE id = ? AND deleted_at IS NULL"), it.key());
+    if (!now || *now == it.value()) continue;
+    if (!made) {
+      c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_taken_over (unit_id TEXT NOT NULL, movement_id TEXT NOT NULL, "
+                            "PRIMARY KEY (unit_id, movement_id)) WITHOUT ROWID"));
+      made = true;
+    }
+    c.run(QStringLiteral("INSERT OR IGNORE INTO units_taken_over (unit_id, movement_id) VALUES (?, ?)"), it.key(), it.value());
+  }
+}
+
+bool anyUnitTakenOver(AppDb& db) {
+  return units_meeting::tableExists(db.connection()) &&
+         query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM units_taken_over)")) == 1;
+}
+
+QString unitsTakenOverSelect(AppDb& db) {
+  return units_meeting::tableExists(db.connection()) ? QStringLiteral("SELECT DISTINCT unit_id AS id FROM units_taken_over") : QString();
+}
+
+QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QString& actor, QSet<QString>& productsMoved) {
+  QSet<QString> wrote;
+  if (!units_meeting::tableExists(db.connection())) return wrote;
+  std::optional<units_meeting::Unit> unit;
+  {
+    auto st = db.connection().prepareUncached(
+        QStringLiteral("SELECT business_id, product_id, lot_code, status, consumed_by_movement_id, qty_remaining FROM stock_lots "
+                       "WHERE id = ? AND deleted_at IS NULL"));
+    st.bindAll(unitId);
+    if (st.step()) unit = units_meeting::Unit{st.text(0), st.text(1), st.text(2), st.text(3), st.optText(4), st.dbl(5)};
+  }
+  if (!unit) {
+    units_meeting::forget(db, unitId);
+    return wrote;
+  }
+  // What waits to be pushed is settled once the backend holds it; a staff device waits
+  // for the owner's device.
+  if (units_meeting::pendingInOutbox(db, QStringLiteral("stock_lots"), unitId)) return wrote;
+  const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"), unit->businessId);
+  if (!owner || *owner != actor) return wrote;
+  QStringList movements = query::queryMapped<QString>(
+      db.connection(), QStringLiteral("SELECT movement_id FROM units_taken_over WHERE unit_id = ? ORDER BY movement_id"),
+      [](const sqlite::Statement& s) { return s.text(0); }, unitId);
+  if (unit->consumedBy && !unit->consumedBy->isEmpty() && !movements.contains(*unit->consumedBy)) movements << *unit->consumedBy;
+  // The live sales of the unit's product that took it.
+  QList<units_meeting::Sale> sales;
+  bool unstamped = false;
+  for (const QString& id : std::as_const(movements)) {
+    auto st = db.connection().prepareUncached(
+        QStringLiteral("SELECT entry_id, server_updated_at, updated_at FROM stock_movements WHERE id = ? AND deleted_at IS NULL "
+                       "AND reason = 'sale' AND product_id = ?"));
+    st.bindAll(id, unit->productId);
+    if (!st.step()) continue;
+    if (units_meeting::pendingInOutbox(db, QStringLiteral("stock_movements"), id)) return wrote;
+    if (st.isNull(1)) unstamped = true;
+    sales.append({id, st.optText(0), st.isNull(1) ? 0 : st.i64(1), st.i64(2)});
+  }
+  if (sales.isEmpty()) {
+    units_meeting::forget(db, unitId);
+    return wrote;
+  }
+  if (unstamped) return wrote;  // the backend's order of them is not known here yet
+  std::sort(sales.begin(), sales.end(), [](const units_meeting::Sale& a, const units_meeting::Sale& b) { return a.stamp != b.stamp ? a.stamp < b.stamp : a.id < b.id; });
+  const units_meeting::Sale& kept = sales.first();
+  qint64 at = 0;
+  for (const units_meeting::Sale& s : std::as_const(sales)) at = std::max(at, s.updated);
+  ++at;  // a second after the latest of them
+  for (qsizetype i = 1; i < sales.size(); ++i) {
+    units_meeting::giveUnitUp(db, unitId, sales[i].id, actor, at);
+    wrote << QStringLiteral("stock_movements");
+    if (sales[i].entryId && !sales[i].entryId->isEmpty()) {
+      units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at);
+      wrote << QStringLiteral("edit_logs");
+    }
+  }
+  if (unit->consumedBy != kept.id || unit->status != QLatin1String("sold") || std::abs(unit->qtyRemaining) > 0.0005) {
+    db::StockLotsCompanion c;
+    c.id = unitId;
+    c.status = QStringLiteral("sold");
+    c.qtyRemaining = 0.0;
+    c.consumedByMovementId = std::optional<QString>(kept.id);
+    c.updatedAt = fromUnixSeconds(at);
+    OutboxTx(db).update<db::StockLotsTable>(c);
+    wrote << QStringLiteral("stock_lots");
+  }
+  if (!wrote.isEmpty()) {
+    productsMoved.insert(unit->productId);
+    wrote << QStringLiteral("products");
+  }
+  units_meeting::forget(db, unitId);
+  return wrote;
+}
+
+}  // namespace qirvane::sync

@@ -1,0 +1,53 @@
+#pragma once
+// After a pull: a unit of a product kept by IMEI or serial number, sold on two devices
+// while apart, is held by one sale only.
+//
+// Each device marks the unit sold by its own sale's stock movement; the unit's row then
+// names one of them, as the backend kept it, and the other sale takes a unit out of stock
+// that it no longer holds (the stock goes below the units there are). The row's own copy
+// keeps no trace of the sale it lost, so a pulled page of units notes it as it replaces a
+// version this device had sold (`noteUnitsTakenOver`, in the page's transaction), in
+// `units_taken_over` (unit, movement).
+//
+// The meeting then settles each unit noted: of the live sale movements that took it
+// (those noted and the one its row names), the one that reached the backend first (its
+// stamp, then its id: the same order on every device) keeps it; each other one is taken
+// back (its sale stays with its amount, what the customer owes or paid is real), the unit
+// is sold to the one kept, and the history of each other sale's entry says that the unit
+// was sold on another device first. The writes go through the outbox with stamps taken
+// from the rows (a second after the latest of the movements) and a history id derived
+// from the unit and the movement, so the copies two devices push agree. Only a device of
+// the business's owner writes them (another's would be refused); a staff device waits
+// for the owner's, and a unit whose rows wait in the outbox waits for their push.
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace qirvane {
+
+class AppDb;
+
+namespace sqlite {
+class Connection;
+}
+
+namespace sync {
+
+// The units among ids that this device holds sold, live, by a movement: unit -> movement.
+// Read on the page's connection before the page is written.
+QHash<QString, QString> unitsSoldHere(sqlite::Connection& c, const QStringList& ids);
+// After the page is written: notes each unit of soldHere whose row now names another
+// movement (or none) beside the movement that had sold it here.
+void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& soldHere);
+
+// Whether a unit waits to be settled.
+bool anyUnitTakenOver(AppDb& db);
+// The units noted, as a select of their ids (column id); empty when none was ever noted.
+QString unitsTakenOverSelect(AppDb& db);
+// Settles the unit as above. Answers the tables written; the product goes to
+// productsMoved when a movement was taken back or the unit changed hands.
+QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QString& actorUserId, QSet<QString>& productsMoved);
+
+}  // namespace sync
+}  // namespace qirvane
