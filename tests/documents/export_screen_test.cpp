@@ -33,6 +33,7 @@
 #include "support/test_env.h"
 #include "support/time_zone.h"
 #include "support/event_wait.h"
+#include "support/routed_stack.h"
 
 using namespace qirvane;
 
@@ -171,15 +172,7 @@ class ExportScreenTest : public ::testing::Test {
         .on(QStringLiteral("shareFile"), [this](QVariantMap a) { return answerShare(this, std::move(a)); });
     PluginRegistry::setInstance(&registry);
     f.perms.insert(QStringLiteral("export_data"));
-    window.resize(900, 640);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    stack = new NavStack(&window);
-    l->addWidget(stack);
-    setProviderContainer(&window, f.container.get());
-    AppRouter::instance().setView(stack);
-    stack->replaceAll(new QLabel(QStringLiteral("home")), QStringLiteral("home"));
-    window.show();
+    stack = test::routedStack(window, *f.container, {900, 640});
     test::settle();
   }
   void TearDown() override {

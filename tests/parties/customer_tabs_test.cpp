@@ -45,6 +45,7 @@
 #include "support/test_env.h"
 #include "support/time_zone.h"
 #include "support/event_wait.h"
+#include "support/routed_stack.h"
 
 namespace qirvane {
 namespace {
@@ -145,15 +146,7 @@ namespace {
 class CustomerActionsTest : public CustomerTabsTest {
  protected:
   void SetUp() override {
-    window.resize(420, 860);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    stack = new NavStack(&window);
-    l->addWidget(stack);
-    setProviderContainer(&window, f.container.get());
-    AppRouter::instance().setView(stack);
-    stack->replaceAll(new QLabel("home"), "home");
-    window.show();
+    stack = test::routedStack(window, *f.container, {420, 860});
     settle();
   }
   void TearDown() override { AppRouter::instance().setView(nullptr); }

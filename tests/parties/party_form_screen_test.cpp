@@ -32,6 +32,7 @@
 #include "parties/parties_fixture.h"
 #include "support/memory_language.h"
 #include "support/event_wait.h"
+#include "support/routed_stack.h"
 
 namespace qirvane {
 namespace {
@@ -42,15 +43,7 @@ class PartyFormScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registerPartyScreens(*f.container);
-    window.resize(420, 860);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    stack = new NavStack(&window);
-    l->addWidget(stack);
-    setProviderContainer(&window, f.container.get());
-    AppRouter::instance().setView(stack);
-    stack->replaceAll(new QLabel(QStringLiteral("home")), QStringLiteral("home"));
-    window.show();
+    stack = test::routedStack(window, *f.container, {420, 860});
     settle();
   }
   void TearDown() override { AppRouter::instance().setView(nullptr); }
