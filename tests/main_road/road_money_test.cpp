@@ -324,6 +324,11 @@ void staffMonth(RoadDevice& d) {
       QTest::mouseClick(att->list()->viewport(), Qt::LeftButton, {}, chip->center());
       RoadDevice::settle();
     } else {
+      // The button shows once the staff list has come in, which may be after the day's marks.
+      ASSERT_TRUE(until([&] {
+        auto* all = d.find<QAbstractButton>(QStringLiteral("attAllPresent"));
+        return all && all->isEnabled();
+      })) << day.toString(Qt::ISODate).toStdString();
       d.click(QStringLiteral("attAllPresent"));
     }
     if (::testing::Test::HasFatalFailure()) return;
