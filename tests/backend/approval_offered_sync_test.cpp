@@ -22,7 +22,7 @@
 #include "core/repos/product_repo.h"
 #include "core/repos/supplier_repo.h"
 #include "core/sync/sync_engine.h"
-#include "local_backend_fixture.h"
+#include "staff_devices.h"
 
 namespace qirvane {
 namespace {
@@ -31,10 +31,7 @@ namespace offered {
 using test::await;
 
 // One device with the repositories the actions and their undo go through.
-struct OfferDevice {
-  std::unique_ptr<HttpBackendClient> client;
-  std::unique_ptr<AppDb> db;
-  std::unique_ptr<SyncEngine> engine;
+struct OfferDevice : test::SyncedDevice {
   std::unique_ptr<StockLedgerPort> stock;
   std::unique_ptr<SupplierRepo> suppliers;
   std::unique_ptr<RepoLedgerUndo> ledgerUndo;
@@ -45,13 +42,29 @@ struct OfferDevice {
   std::unique_ptr<EntryRepo> entries;
   std::unique_ptr<ProductRepo> products;
 
-  template <typename... Args>
-  qint64 count(const QString& sql, const Args&... args) {
-    return query::scalar<qint64>(db->connection(), sql, args...);
+  void wire() {
+    stock = std::make_unique<StockLedgerPort>(*db);
+    suppliers = std::make_unique<SupplierRepo>(*db);
+    ledgerUndo = std::make_unique<RepoLedgerUndo>(*db, stock.get(), suppliers.get());
+    stockUndo = std::make_unique<RepoStockUndo>(*db, *suppliers);
+    approvals = std::make_unique<ApprovalRepo>(*db, ApprovalPorts{ledgerUndo.get(), stockUndo.get(), nullptr});
+    const LedgerPorts ports{approvals.get(), stock.get(), nullptr};
+    parties = std::make_unique<PartyRepo>(*db, ports);
+    khatas = std::make_unique<KhataRepo>(*db, ports);
+    entries = std::make_unique<EntryRepo>(*db, ports);
+    products = std::make_unique<ProductRepo>(*db, approvals.get());
   }
-  template <typename... Args>
-  QStringList texts(const QString& sql, const Args&... args) {
-    return query::queryMapped<QString>(db->connection(), sql, [](const sqlite::Statement& s) { return s.text(0); }, args...);
+  void close() {
+    products.reset();
+    entries.reset();
+    khatas.reset();
+    parties.reset();
+    approvals.reset();
+    stockUndo.reset();
+    ledgerUndo.reset();
+    suppliers.reset();
+    stock.reset();
+    SyncedDevice::close();
   }
   // Whether the row of the table is there and not in the trash.
   bool live(const QString& table, const QString& id) {
@@ -82,59 +95,8 @@ struct OfferCase {
 
 const QString kBiz = QStringLiteral("biz-a");
 
-class ApprovalOfferedSyncTest : public test::LocalBackendTest, public ::testing::WithParamInterface<OfferCase> {
+class ApprovalOfferedSyncTest : public test::StaffDevicesTest<OfferDevice>, public ::testing::WithParamInterface<OfferCase> {
  protected:
-  void SetUp() override {
-    LocalBackendTest::SetUp();
-    if (HasFatalFailure()) return;
-    Payload shop = business(kBiz, ownerA);
-    shop.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
-    await(a->upsert(QStringLiteral("businesses"), {shop}));
-    owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
-  }
-  void TearDown() override {
-    for (OfferDevice* d : {&staff, &owner}) {
-      d->products.reset();
-      d->entries.reset();
-      d->khatas.reset();
-      d->parties.reset();
-      d->approvals.reset();
-      d->stockUndo.reset();
-      d->ledgerUndo.reset();
-      d->suppliers.reset();
-      d->stock.reset();
-      d->engine.reset();
-      d->db.reset();
-      d->client.reset();
-    }
-  }
-  OfferDevice device(const QString& name, const QString& login, const QString& password) {
-    OfferDevice d;
-    d.client = client(name + QStringLiteral("-device"));
-    await(d.client->signInWithPassword(login, password));
-    d.db = AppDb::openFile(dir.filePath(name + QStringLiteral(".sqlite")), name);
-    d.engine = std::make_unique<SyncEngine>(*d.db, *d.client);
-    d.engine->attemptLimitMs = 5000;
-    d.stock = std::make_unique<StockLedgerPort>(*d.db);
-    d.suppliers = std::make_unique<SupplierRepo>(*d.db);
-    d.ledgerUndo = std::make_unique<RepoLedgerUndo>(*d.db, d.stock.get(), d.suppliers.get());
-    d.stockUndo = std::make_unique<RepoStockUndo>(*d.db, *d.suppliers);
-    d.approvals = std::make_unique<ApprovalRepo>(*d.db, ApprovalPorts{d.ledgerUndo.get(), d.stockUndo.get(), nullptr});
-    const LedgerPorts ports{d.approvals.get(), d.stock.get(), nullptr};
-    d.parties = std::make_unique<PartyRepo>(*d.db, ports);
-    d.khatas = std::make_unique<KhataRepo>(*d.db, ports);
-    d.entries = std::make_unique<EntryRepo>(*d.db, ports);
-    d.products = std::make_unique<ProductRepo>(*d.db, d.approvals.get());
-    return d;
-  }
-  static SyncReport settle(OfferDevice& d) {
-    SyncReport r;
-    for (int i = 0; i < 4; ++i) {
-      r = await(d.engine->syncNow(), 60000);
-      if (r.ok() && d.count(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0) break;
-    }
-    return r;
-  }
   // The staff member's rights as the employee form sets them: every action on customers,
   // khatas, entries and products, and approval asked for the one key given.
   void setRights(const char* approvalKey) {
@@ -144,21 +106,15 @@ class ApprovalOfferedSyncTest : public test::LocalBackendTest, public ::testing:
                           "edit_entry", "delete_entry", "view_products", "add_product", "edit_product", "delete_product"})
       perms.set(QString::fromLatin1(k), "true");
     if (approvalKey) perms.set(QString::fromLatin1(approvalKey), "true");
-    Payload b;
-    b.set(QStringLiteral("action"), "set_perms").set(QStringLiteral("businessId"), kBiz).set(QStringLiteral("userId"), staffId);
-    b.set(QStringLiteral("permissions"), perms);
-    await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, b));
+    test::setStaffLoginRights(*owner.client, kBiz, staffId, perms);
     const SyncReport r = settle(owner);
     ASSERT_TRUE(r.ok()) << r.toString().toStdString();
   }
   void makeStaff() {
     ASSERT_TRUE(settle(owner).ok());
-    Payload create;
-    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), kBiz).set(QStringLiteral("phone"), "0300 4444444");
-    create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), Payload());
-    const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+    const Payload login = newStaffLogin(QStringLiteral("0300 4444444"), Payload(), QStringLiteral("Asif"));
     staffId = login.str(QStringLiteral("userId"));
-    staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
+    staff = device(QStringLiteral("staff"), login);
   }
   // A customer with a khata holding one entry of Rs 1,000, and a product, made by the owner.
   Shop ownersShop() {
@@ -189,7 +145,6 @@ class ApprovalOfferedSyncTest : public test::LocalBackendTest, public ::testing:
     return s;
   }
 
-  OfferDevice owner, staff;
   QString staffId;
 };
 

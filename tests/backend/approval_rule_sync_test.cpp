@@ -70,10 +70,7 @@ class ApprovalRuleSyncTest : public test::StaffDevicesTest<RuleDevice>, public :
     Payload perms;
     perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
     if (askApproval) perms.set(QStringLiteral("approve_customer_add"), "true");
-    Payload b;
-    b.set(QStringLiteral("action"), "set_perms").set(QStringLiteral("businessId"), biz).set(QStringLiteral("userId"), staffId);
-    b.set(QStringLiteral("permissions"), perms);
-    await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, b));
+    test::setStaffLoginRights(*owner.client, biz, staffId, perms);
     const SyncReport r = settle(owner);
     ASSERT_TRUE(r.ok()) << r.toString().toStdString();
   }
@@ -208,10 +205,7 @@ TEST_F(ApprovalRuleSyncTest, TheBackendFilesTheRequestOnlyWhereTheDeviceWouldHav
     Payload perms;
     perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
     if (!k.approvalKey.is_null()) perms.json()["approve_customer_add"] = k.approvalKey;
-    Payload b;
-    b.set(QStringLiteral("action"), "set_perms").set(QStringLiteral("businessId"), biz).set(QStringLiteral("userId"), staffId);
-    b.set(QStringLiteral("permissions"), perms);
-    await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, b));
+    test::setStaffLoginRights(*owner.client, biz, staffId, perms);
     const QString id = QStringLiteral("rule-party-%1").arg(++n);
     Payload row = party(id, biz, QStringLiteral("Kamran"));
     row.set(QStringLiteral("kind"), QString::fromLatin1(k.kind)).set(QStringLiteral("created_at"), "2026-02-01T10:00:00.000Z");

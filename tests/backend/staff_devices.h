@@ -32,6 +32,14 @@ inline Payload makeStaffLogin(HttpBackendClient& ownerClient, const QString& biz
   return await(ownerClient.invokeFunction(QStringLiteral("employee-auth"), {}, create));
 }
 
+// Sets a staff login's rights in the shop as the owner's client saves them from the employee form.
+inline void setStaffLoginRights(HttpBackendClient& ownerClient, const QString& biz, const QString& userId, const Payload& rights) {
+  Payload set;
+  set.set(QStringLiteral("action"), "set_perms").set(QStringLiteral("businessId"), biz).set(QStringLiteral("userId"), userId);
+  set.set(QStringLiteral("permissions"), rights);
+  await(ownerClient.invokeFunction(QStringLiteral("employee-auth"), {}, set));
+}
+
 class StaffLoginsTest : public LocalBackendTest {
  protected:
   // A login made by the shop (a staff or a customer login), signed in on a client of its
