@@ -17,6 +17,7 @@
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 #include "khatas/board_fixture.h"
+#include "khatas/export_sheet_window.h"
 
 namespace qirvane {
 namespace {
@@ -45,20 +46,9 @@ TEST(KhataExportChoicesRefused, ARefusedWriteSaysSoAndTheSheetShowsWhatIsStored)
     const auto settings = [&f] {
       return query::scalar<QString>(f.db->connection(), QStringLiteral("SELECT settings_json FROM businesses WHERE id = 'biz'"));
     };
-    QWidget window;
-    window.resize(420, 900);
-    auto* l = new QVBoxLayout(&window);
-    auto* board = new KhatasScreen(*f.container, {}, &window);
-    l->addWidget(board);
-    window.show();
-    BoardFixture::settle();
-    const auto open = [&]() -> KhataExportSheet* {
-      spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
-      BoardFixture::settle();
-      for (auto* s : window.findChildren<KhataExportSheet*>())
-        if (s->isVisible()) return s;
-      return nullptr;
-    };
+    test::ExportSheetWindow shown(f, {420, 900});
+    KhatasScreen* board = shown.board;
+    const auto open = [&shown] { return shown.openedSheet(); };
     KhataExportSheet* sheet = open();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(board->exportSetup().format, QStringLiteral("excel"));

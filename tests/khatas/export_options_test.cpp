@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "board_fixture.h"
+#include "export_sheet_window.h"
 #include "controls/controls_test_util.h"
 #include "core/l10n/language_notifier.h"
 #include "core/text/auto_text.h"
@@ -44,6 +45,7 @@ namespace qirvane {
 namespace {
 
 using test::BoardFixture;
+using test::ExportSheetWindow;
 
 // The sheet redraws by replacing its rows: the replaced ones go first.
 QAbstractButton* option(QWidget& sheet, const char* name) {
@@ -154,20 +156,10 @@ TEST(KhataExportOptions, TheChoicesLiveInTheBusinessSettings) {
     return query::scalar<qint64>(f.db->connection(),
                                  QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'"));
   };
-  QWidget window;
-  window.resize(420, 900);
-  auto* l = new QVBoxLayout(&window);
-  auto* board = new KhatasScreen(*f.container, {}, &window);
-  l->addWidget(board);
-  window.show();
-  BoardFixture::settle();
-  const auto open = [&]() -> KhataExportSheet* {
-    spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
-    BoardFixture::settle();
-    for (auto* s : window.findChildren<KhataExportSheet*>())
-      if (s->isVisible()) return s;
-    return nullptr;
-  };
+  ExportSheetWindow shown(f, {420, 900});
+  QWidget& window = shown.window;
+  KhatasScreen* board = shown.board;
+  const auto open = [&shown] { return shown.openedSheet(); };
   const auto close = [](KhataExportSheet* s) {
     NavStack::of(s)->pop();
     BoardFixture::settle();
@@ -225,41 +217,6 @@ TEST(KhataExportOptions, TheChoicesLiveInTheBusinessSettings) {
   EXPECT_EQ(settings(), owners);
   EXPECT_EQ(writes(), 1);
 }
-
-// The board in a window of its own with its export sheet open, as a user has it.
-struct ExportSheetWindow {
-  explicit ExportSheetWindow(BoardFixture& f) {
-    window.resize(420, 1000);
-    auto* l = new QVBoxLayout(&window);
-    board = new KhatasScreen(*f.container, {}, &window);
-    l->addWidget(board);
-    window.show();
-    BoardFixture::settle();
-  }
-  void openSheet() {
-    spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
-    BoardFixture::settle();
-  }
-  QWidget* visible(const QString& name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (auto* w : window.findChildren<QWidget*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  }
-  bool tap(const QString& name) {
-    QWidget* w = visible(name);
-    if (!w) return false;
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    BoardFixture::settle();
-    return true;
-  }
-  void closeSheet() {
-    if (auto* sheet = qobject_cast<KhataExportSheet*>(visible("khataExportSheet"))) NavStack::of(sheet)->pop();
-    BoardFixture::settle();
-  }
-  QWidget window;
-  KhatasScreen* board = nullptr;
-};
 
 // What the sheet says before anything is made: how many khatas in which form, that an
 // empty board has nothing to export (and Export says so instead of building), that a
