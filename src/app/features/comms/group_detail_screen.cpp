@@ -488,10 +488,26 @@ QCoro::Task<> GroupDetailScreen::addTask(QPointer<GroupDetailScreen> self) {
   if (!self || !self->container_ || !picked) co_return;
   const std::optional<QString> user = currentUserId();
   if (!user) co_return;
-  if (!runUserWrite(self, [&] { self->container_->read(tagRepoProvider).setMembers(*self->biz_, self->id_, *user, *picked); },
-                    QStringLiteral("add group members")))
+  AppDb& db = self->container_->read(dbProvider);
+  TagRepo& tags = self->container_->read(tagRepoProvider);
+  const QString biz = *self->biz_;
+  const QString group = self->id_;
+  // The picker's ticks and unticks, applied to the members as they stand when it
+  // answers: a member another device added or took off meanwhile stays as it went.
+  if (!runUserWrite(self, [&] {
+        db.asOneAction([&] {
+          QStringList wanted = query::queryMapped<QString>(
+              db.connection(), QStringLiteral("SELECT party_id FROM party_tags WHERE tag_id = ? AND deleted_at IS NULL"),
+              [](const sqlite::Statement& st) { return st.text(0); }, group);
+          for (const QString& id : *picked)
+            if (!ids.contains(id) && !wanted.contains(id)) wanted << id;
+          for (const QString& id : ids)
+            if (!picked->contains(id)) wanted.removeAll(id);
+          tags.setMembers(biz, group, *user, wanted);
+        });
+      }, QStringLiteral("add group members")))
     co_return;
-  requestSync(*self->container_, self);
+  if (self) requestSync(*self->container_, self);
 }
 
 QCoro::Task<> GroupDetailScreen::removeTask(QPointer<GroupDetailScreen> self, db::Party member) {

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/route_table.h"
@@ -18,6 +19,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -216,9 +218,23 @@ QCoro::Task<> SectionsManagerScreen::membersTask(QPointer<SectionsManagerScreen>
   const std::optional<QStringList> picked = co_await picking;
   if (!self || !self->container_ || !picked) co_return;
   PartyRepo& parties = self->container_->read(partyRepoProvider);
-  // Each move is its own write; a failing one stops the rest and no sync starts.
-  for (const SectionMove& move : sectionMoves(section.id(), current, *picked))
-    parties.setSection(move.partyId, *user, move.sectionId);
+  AppDb& db = self->container_->read(dbProvider);
+  // The picker's changes, written all or none onto the section as it stands: one deleted
+  // while the picker stood takes nobody in and lets nobody out, and a customer another
+  // device moved to another section meanwhile is not taken out of that one.
+  const bool written = runUserWrite(self, [&] {
+    db.asOneAction([&] {
+      OutboxTx(db).requireLive<db::SectionsTable>(section.id());
+      for (const SectionMove& move : sectionMoves(section.id(), current, *picked)) {
+        if (!move.sectionId) {
+          const auto party = Phase1Queries(db).getParty(move.partyId);
+          if (!party || party->sectionId() != section.id()) continue;
+        }
+        parties.setSection(move.partyId, *user, move.sectionId);
+      }
+    });
+  }, QStringLiteral("section members"));
+  if (!written || !self) co_return;
   requestSync(*self->container_, self);
 }
 

@@ -217,10 +217,19 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
   connect(ahead_, &QTimer::timeout, this, [this] { drawAhead(); });
 
   container.listen(employeesProvider, this, [this](AsyncCell<QList<Employee>>& cell) {
+    // A list built anew (a right or the shop's members read again) keeps the people shown
+    // until its first read comes in; those of another shop go at once.
+    if (!cell.value().hasValue()) {
+      const std::optional<QString> biz = container_ ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
+      if (!employees_.isEmpty() && employees_.first().businessId() != biz) {
+        employees_.clear();
+        scheduleRender();
+      }
+      return;
+    }
     QList<Employee> live;
-    if (cell.value().hasValue())
-      for (const Employee& e : cell.value().value())
-        if (e.status() != u"left") live << e;
+    for (const Employee& e : cell.value().value())
+      if (e.status() != u"left") live << e;
     employees_ = live;
     scheduleRender();
   }, true);
@@ -433,13 +442,13 @@ bool AttendanceScreen::guard(const std::function<void()>& action) {
   return ok;
 }
 
-bool AttendanceScreen::mark(const QString& employeeId, const QString& status) {
+bool AttendanceScreen::mark(const QString& employeeId, const QString& status, std::optional<QDate> on) {
   std::optional<Employee> who;
   for (const Employee& e : employees_)
     if (e.id() == employeeId) who = e;
-  if (!who) return false;
-  const std::optional<EmployeeAttendance> row = storedRowOf(employeeId);
-  const QDateTime day(day_, QTime(0, 0));
+  if (!who || !container_) return false;
+  const QDateTime day(on.value_or(day_), QTime(0, 0));
+  const std::optional<EmployeeAttendance> row = container_->read(employeeRepoProvider).dayFor(employeeId, day);
   const Employee e = *who;
   const QString by = actor();
   EmployeeRepo& repo = container_->read(employeeRepoProvider);
@@ -449,12 +458,12 @@ bool AttendanceScreen::mark(const QString& employeeId, const QString& status) {
   });
 }
 
-bool AttendanceScreen::clearMark(const QString& employeeId) {
+bool AttendanceScreen::clearMark(const QString& employeeId, std::optional<QDate> on) {
   std::optional<Employee> who;
   for (const Employee& e : employees_)
     if (e.id() == employeeId) who = e;
   if (!who) return false;
-  const QDateTime day(day_, QTime(0, 0));
+  const QDateTime day(on.value_or(day_), QTime(0, 0));
   const Employee e = *who;
   const QString by = actor();
   EmployeeRepo& repo = container_->read(employeeRepoProvider);
@@ -497,6 +506,9 @@ QCoro::Task<> AttendanceScreen::clearEveryone() {
   QPointer<AttendanceScreen> self(this);
   if (!container_) co_return;
   const Strings& s = *container_->read(stringsProvider);
+  // The day the question counts is the one cleared, even when today's page moved on at
+  // midnight while it stood.
+  const QDateTime day(day_, QTime(0, 0));
   QList<Employee> targets;
   for (const Employee& e : shownEmployees())
     if (storedRowOf(e.id())) targets << e;
@@ -507,7 +519,6 @@ QCoro::Task<> AttendanceScreen::clearEveryone() {
                               keyedText(s, "empClearDay", "Clear the whole day"), s[Txt::deleteAction]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
-  const QDateTime day(self->day_, QTime(0, 0));
   const QString by = self->actor();
   EmployeeRepo& repo = self->container_->read(employeeRepoProvider);
   self->guard([&] {
@@ -529,15 +540,29 @@ QCoro::Task<> AttendanceScreen::weekOffForAll() {
   if (!days || !self || !self->container_) co_return;
   const QString by = self->actor();
   EmployeeRepo& repo = self->container_->read(employeeRepoProvider);
+  AppDb& db = self->container_->read(dbProvider);
   const QList<int> chosen = *days;
+  int set = 0;
   const bool ok = self->guard([&] {
-    for (const Employee& e : shown) {
-      const WriteResult w = repo.setWeekOffs(by, chosen, e);
-      if (!w.ok()) throw std::runtime_error(w.refusal().toStdString());
-    }
+    set = 0;
+    // One action over the employees as they stand: one trashed while the sheet stood (on
+    // another page, by a pull) is off the register and gets no setting; the rest do.
+    db.asOneAction([&] {
+      for (const Employee& e : shown) {
+        const std::optional<Employee> now = repo.getEmployee(e.id());
+        if (!now || now->deletedAt()) continue;
+        const WriteResult w = repo.setWeekOffs(by, chosen, *now);
+        if (!w.ok()) throw std::runtime_error(w.refusal().toStdString());
+        ++set;
+      }
+    });
   });
-  if (ok && self)
-    showSnack(self, keyedText(s, "empWeekOffSetN", "Weekly off set for {n}").replace(QStringLiteral("{n}"), QString::number(shown.size())));
+  if (!ok || !self) co_return;
+  if (set == 0) {
+    showSnack(self, s[Txt::deletedFindInTrash], SnackOptions{.error = true});
+    co_return;
+  }
+  showSnack(self, keyedText(s, "empWeekOffSetN", "Weekly off set for {n}").replace(QStringLiteral("{n}"), QString::number(set)));
 }
 
 QCoro::Task<> AttendanceScreen::bulkMenu() {
@@ -579,10 +604,14 @@ QCoro::Task<> AttendanceScreen::rowMenu(QString employeeId) {
   if (!container_ || !canMark()) co_return;
   const Strings& s = *container_->read(stringsProvider);
   const QString noCut = keyedText(s, "empNoCutNote", "No salary is cut");
-  const auto markLater = [self, employeeId](const QString& status) {
-    return [self, employeeId, status] {
+  // The menu acts on the day it was opened on, even when today's page moved on at
+  // midnight while it stood.
+  const QDate day = day_;
+  const auto markLater = [self, employeeId, day](const QString& status) {
+    return [self, employeeId, status, day] {
       if (self)
-        QMetaObject::invokeMethod(self, [self, employeeId, status] { if (self) self->mark(employeeId, status); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(self, [self, employeeId, status, day] { if (self) self->mark(employeeId, status, day); },
+                                  Qt::QueuedConnection);
     };
   };
   const auto who = employeeOf(employeeId);
@@ -610,9 +639,9 @@ QCoro::Task<> AttendanceScreen::rowMenu(QString employeeId) {
   }
   if (const auto row = storedRowOf(employeeId))
     rows.append({QStringLiteral("outlined/backspace"), hourly ? keyedText(s, "empResetTimes", "Reset the time") : keyedText(s, "empClearMark", "Clear the mark"), std::nullopt,
-                 [self, employeeId] {
+                 [self, employeeId, day] {
                    if (self)
-                     QMetaObject::invokeMethod(self, [self, employeeId] { if (self) self->clearMark(employeeId); },
+                     QMetaObject::invokeMethod(self, [self, employeeId, day] { if (self) self->clearMark(employeeId, day); },
                                                Qt::QueuedConnection);
                  },
                  {}, true, QStringLiteral("attRowClear")});
@@ -792,7 +821,12 @@ QCoro::Task<> AttendanceScreen::editTimes(QString employeeId) {
   const auto sessions = co_await asking;
   if (!sessions || !self) co_return;
   self->writeSessions(employeeId, day, [&](const QList<PunchSession>& now) {
-    return std::optional(keepingArrived(*sessions, shown, now));
+    // A time the sheet showed and gave back untouched that went meanwhile (removed on
+    // another device, or the day cleared) stays gone: the sheet never brings it back.
+    QList<PunchSession> given;
+    for (const PunchSession& p : *sessions)
+      if (!shown.contains(p) || now.contains(p)) given.append(p);
+    return std::optional(keepingArrived(given, shown, now));
   });
 }
 

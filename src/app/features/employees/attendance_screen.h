@@ -81,10 +81,10 @@ class AttendanceScreen : public Screen {
   // Acts on a part of a card as a tap on it does.
   void tapPart(const QString& employeeId, const AttHit& hit);
 
-  // Marks one employee (the status already there clears the day).
-  bool mark(const QString& employeeId, const QString& status);
-  // Removes one employee's mark of the shown day, whatever it is.
-  bool clearMark(const QString& employeeId);
+  // Marks one employee on the shown day, or on `on` (the status already there clears the day).
+  bool mark(const QString& employeeId, const QString& status, std::optional<QDate> on = std::nullopt);
+  // Removes one employee's mark of the shown day (or of `on`), whatever it is.
+  bool clearMark(const QString& employeeId, std::optional<QDate> on = std::nullopt);
   void markEveryone(const QString& status);
   QCoro::Task<> clearEveryone();
   QCoro::Task<> weekOffForAll();

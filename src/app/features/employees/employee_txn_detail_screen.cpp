@@ -334,27 +334,34 @@ QCoro::Task<bool> EmployeeTxnDetailScreen::editCorrection(QPointer<EmployeeTxnDe
   const Employee employee = self->employee_;
   const qint64 without = employeeBalanceWithout(c.read(employeeRepoProvider).liveTxnsOf(employee.id()), record.id());
   // The write runs from the sheet's Save: a failed one keeps the sheet with what was typed.
-  enum class Outcome { none, written, refused };
+  enum class Outcome { none, written, gone, refused };
   auto outcome = std::make_shared<Outcome>(Outcome::none);
   QPointer<ProviderContainer> container(&c);
-  CorrectionCommit commit = [container, without, employee, record, outcome](QWidget* sheet, const CorrectionResult& r) {
+  CorrectionCommit commit = [container, employee, record, outcome](QWidget* sheet, const CorrectionResult& r) {
     if (!container) return true;
-    if (r.targetPaisa == without) {
-      // The balance asked for is the one without this line: the line goes, and the
-      // balance then stands at what was typed.
-      if (!runUserWrite(sheet, [&] { container->read(employeeRepoProvider).deleteTxn(record, detailActor()); },
-                        QStringLiteral("employee correction")))
-        return false;
-      *outcome = Outcome::written;
-      return true;
-    }
-    const auto id = userWriteValue(sheet, [&] {
-      return container->read(employeeRepoProvider).editTxn(detailActor(), r.targetPaisa - without, employee, r.note, r.when,
-                                                           record);
+    EmployeeRepo& repo = container->read(employeeRepoProvider);
+    AppDb& db = container->read(dbProvider);
+    const auto done = userWriteValue(sheet, [&] {
+      return db.asOneAction([&] {
+        // The line and the others as they stand at the save: one gone meanwhile is not
+        // written again, and another line added or changed elsewhere while the sheet
+        // stood counts, so the balance stands at what was typed.
+        const auto fresh = repo.getTxn(record.id());
+        if (!fresh || fresh->deletedAt()) return Outcome::gone;
+        const qint64 others = employeeBalanceWithout(repo.liveTxnsOf(employee.id()), record.id());
+        if (r.targetPaisa == others) {
+          // The balance asked for is the one without this line: the line goes, and the
+          // balance then stands at what was typed.
+          repo.deleteTxn(*fresh, detailActor());
+          return Outcome::written;
+        }
+        // A refusal answers no id without a throw: it has said nothing yet.
+        return repo.editTxn(detailActor(), r.targetPaisa - others, employee, r.note, r.when, *fresh) ? Outcome::written
+                                                                                                        : Outcome::refused;
+      });
     }, QStringLiteral("employee correction"));
-    if (!id) return false;
-    // A refusal answers no id without a throw: it has said nothing yet.
-    *outcome = *id ? Outcome::written : Outcome::refused;
+    if (!done) return false;
+    *outcome = *done;
     return true;
   };
   auto asking = showCorrectBalanceSheet(self, self->currency(), without + record.amountPaisa(), s, staffSides(s),
@@ -363,6 +370,7 @@ QCoro::Task<bool> EmployeeTxnDetailScreen::editCorrection(QPointer<EmployeeTxnDe
   if (!self || !self->container_) co_return false;
   switch (*outcome) {
     case Outcome::none: co_return false;
+    case Outcome::gone: showSnack(self, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}}); co_return false;
     case Outcome::refused: showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}}); co_return false;
     case Outcome::written: break;
   }
