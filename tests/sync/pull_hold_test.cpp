@@ -13,7 +13,9 @@
 #include "core/repos/entry_repo.h"
 #include "core/repos/installment_repo.h"
 #include "core/sync/derived_rows.h"
+#include "core/sync/realtime_service.h"
 #include "core/sync/sync_engine_parts.h"
+#include "core/util/time_util.h"
 #include "db/tables/entries.h"
 #include "db/tables/installments.h"
 #include "db/tables/khatas.h"
@@ -215,12 +217,14 @@ TEST_F(PushAfterAPullTest, TheAnswerAfterThePullsEndIsToldWithTheBalancesItMoves
   EXPECT_EQ(told.back().paid, 0) << told.back().text();
 }
 
-// An installment row pulled alone (its plan unchanged), whose paid part was figured on a
-// device without this one's payments: the pull pours the khata's payments over its
-// plan's schedule again, as after a plan pulled.
-using PlanFiguresAfterAPullTest = PullHoldTest;
+// An installment row that arrives alone (its plan unchanged), whose paid part was figured
+// on a device without this one's payments, with a pull or live over the channel: this
+// device pours the khata's payments over its plan's schedule again, as after a plan pulled.
+enum class InstallmentArrives { withAPull, live };
 
-TEST_F(PlanFiguresAfterAPullTest, AnInstallmentPulledAloneIsPaidFromTheKhatasPayments) {
+class PlanFiguresAfterAPullTest : public PullHoldTest, public ::testing::WithParamInterface<InstallmentArrives> {};
+
+TEST_P(PlanFiguresAfterAPullTest, AnInstallmentArrivingAloneIsPaidFromTheKhatasPayments) {
   PlanArgs a;
   a.actorUserId = owner;
   a.businessId = biz;
@@ -238,20 +242,41 @@ TEST_F(PlanFiguresAfterAPullTest, AnInstallmentPulledAloneIsPaidFromTheKhatasPay
   ASSERT_EQ(paidOf(two, 2), 15000);
 
   // The first installment as a device that never held the khata's payments sends it.
+  const QString first = query::scalar<QString>(one.db->connection(), QStringLiteral("SELECT id FROM installments WHERE plan_id = ? AND seq = 1"), *plan);
   db::InstallmentsCompanion i;
-  i.id = query::scalar<QString>(one.db->connection(), QStringLiteral("SELECT id FROM installments WHERE plan_id = ? AND seq = 1"), *plan);
+  i.id = first;
   i.paidPaisa = 0;
   i.status = QStringLiteral("pending");
   i.updatedAt = now();
   one.db->transaction([&] { OutboxTx(*one.db).update<db::InstallmentsTable>(i); });
   ASSERT_TRUE(awaitMoving(one.engine->syncNow(), 500).ok());
 
-  ASSERT_TRUE(awaitMoving(two.engine->pull(), 500).ok());
+  if (GetParam() == InstallmentArrives::withAPull) {
+    ASSERT_TRUE(awaitMoving(two.engine->pull(), 500).ok());
+  } else {
+    TableQuery q;
+    q.table = QStringLiteral("installments");
+    q.filters << RowFilter::eq(QStringLiteral("id"), first);
+    Payload row = test::await(one.client->select(q)).first();
+    // A frame of a later change than the version this device holds (stamps are kept in
+    // whole seconds).
+    const QDateTime stamp = *parseIsoLenient(row.str(QStringLiteral("server_updated_at")));
+    row.set(QStringLiteral("server_updated_at"), isoUtc(stamp.addSecs(1)));
+    RealtimeService rt(*two.client, *two.engine);
+    test::await(rt.onChange(q.table, QStringLiteral("UPDATE"), row));
+    rt.unsubscribe();
+  }
   EXPECT_EQ(paidOf(two, 1), 20000);
   EXPECT_EQ(query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT status FROM installments WHERE plan_id = ? AND seq = 1"), *plan),
             QStringLiteral("paid"));
   EXPECT_EQ(paidOf(two, 2), 15000);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothArrivals, PlanFiguresAfterAPullTest,
+                         ::testing::Values(InstallmentArrives::withAPull, InstallmentArrives::live),
+                         [](const ::testing::TestParamInfo<InstallmentArrives>& i) {
+                           return i.param == InstallmentArrives::live ? "Live" : "WithAPull";
+                         });
 
 }  // namespace pull_hold
 }  // namespace qirvane

@@ -5,6 +5,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/supplier_queries.h"
@@ -89,7 +90,8 @@ class LiveBalances {
 // the one it left), a wallet's own balance; a supplier purchase's or payment's supplier
 // account (and the one it left), an account's own owed; a stock movement's, variant's or
 // lot's product (and the one it left), a product's own, with its variants' stock, its lots
-// and its costs, as a pulled product's are.
+// and its costs, as a pulled product's are; an installment plan's or installment's khata,
+// whose payments are poured over its plan's schedule again.
 class LiveFigures {
  public:
   LiveFigures(AppDb& db, const QString& table, const QString& id) : db_(db), table_(table), id_(id) { before_ = owners(); }
@@ -98,7 +100,12 @@ class LiveFigures {
     for (const QString& b : before_)
       if (!ids.contains(b)) ids << b;
     if (ids.isEmpty()) return;
-    if (table_ == QLatin1String("wallet_transactions") || table_ == QLatin1String("wallets")) {
+    if (table_ == QLatin1String("installment_plans") || table_ == QLatin1String("installments")) {
+      // As after a pull, only once every entry has come down at least once: a plan paid
+      // from part of the khata's payments would be pushed wrong.
+      if (!db_.cursorFor(QStringLiteral("_entries_complete"))) return;
+      for (const QString& k : ids) Phase3Queries(db_).reconcileInstallmentsForKhata(k);
+    } else if (table_ == QLatin1String("wallet_transactions") || table_ == QLatin1String("wallets")) {
       for (const QString& w : ids) Phase1Queries(db_).rebuildWalletCache(w);
     } else if (table_.startsWith(QLatin1String("supplier_"))) {
       SupplierQueries(db_).recomputeSupplierBalancesOf(ids);
@@ -125,6 +132,9 @@ class LiveFigures {
       sql = QStringLiteral("SELECT a.id FROM %1 t JOIN supplier_accounts a ON a.party_id = t.supplier_party_id AND a.business_id = "
                            "t.business_id WHERE t.id = ?1")
                 .arg(table_);
+    else if (table_ == QLatin1String("installment_plans")) sql = QStringLiteral("SELECT khata_id FROM installment_plans WHERE id = ?1");
+    else if (table_ == QLatin1String("installments"))
+      sql = QStringLiteral("SELECT p.khata_id FROM installments i JOIN installment_plans p ON p.id = i.plan_id WHERE i.id = ?1");
     else if (table_ == QLatin1String("products")) sql = QStringLiteral("SELECT id FROM products WHERE id = ?1");
     else if (table_ == QLatin1String("stock_movements") || table_ == QLatin1String("product_variants") || table_ == QLatin1String("stock_lots"))
       sql = QStringLiteral("SELECT product_id FROM %1 WHERE id = ?1").arg(table_);
