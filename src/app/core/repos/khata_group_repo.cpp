@@ -123,6 +123,10 @@ void KhataGroupRepo::removeKhatas(const QString& groupId, const QStringList& kha
   if (khataIds.isEmpty()) return;
   const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
+    // A user's change (the one that offers an approval) to a group deleted meanwhile, here
+    // or by a pull, is refused: its members stay as the delete left them. The undo of an
+    // approval takes out what it added whatever became of the group since.
+    if (queueApproval) OutboxTx(db_).requireLive<KhataGroupsTable>(groupId);
     const QList<KhataGroupMember> members = query::queryList<KhataGroupMembersTable>(
         db_.connection(),
         QStringLiteral("SELECT * FROM khata_group_members WHERE group_id = ? AND deleted_at IS NULL AND khata_id IN (") +

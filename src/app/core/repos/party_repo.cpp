@@ -264,6 +264,9 @@ void PartyRepo::removeFieldValue(const CustomFieldValue& value, const QString& a
 void PartyRepo::setKhataGuarantors(const QString& actor, const QString& businessId, const QStringList& wanted,
                                    const QString& khataId) {
   db_.transaction([&] {
+    // The khata gone meanwhile (trashed here or by a pull, or removed for good): its
+    // guarantors stay as they were, nothing is written under it.
+    OutboxTx(db_).requireLive<KhatasTable>(khataId);
     Phase1Queries q(db_);
     const QList<KhataGuarantor> links = q.guarantorLinksOfKhata(khataId);
     const auto khata = q.getKhata(khataId);

@@ -24,6 +24,7 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -119,6 +120,7 @@ QCoro::Task<> KhatasScreen::addSelectedToGroup() {
   if (!self || !answer || !self->container_) co_return;
   QString groupId = *answer;
   ProviderContainer* c = self->container_;
+  QStringList ids;
   try {
     if (groupId == u"__new__") {
       auto asked = askKhataGroupName(self);
@@ -126,11 +128,25 @@ QCoro::Task<> KhatasScreen::addSelectedToGroup() {
       if (!self || !name || name->trimmed().isEmpty() || !self->container_) co_return;
       groupId = c->read(khataGroupRepoProvider).create(biz, actor, name->trimmed());
     }
-    const QStringList ids(self->selected_.begin(), self->selected_.end());
+    ids = QStringList(self->selected_.begin(), self->selected_.end());
     c->read(khataGroupRepoProvider).addKhatas(biz, groupId, actor, ids);
   } catch (const std::exception& e) {
-    // The selection stays for another try, and the user is told the write failed.
-    if (self) showFailure(self, e, QStringLiteral("add to khata group"));
+    // The selection stays for another try, and the user is told the write failed (a
+    // khata or the group gone meanwhile: said so). The khatas that went leave the
+    // selection: the board no longer shows them, so they could not be unticked.
+    if (!self) co_return;
+    showFailure(self, e, QStringLiteral("add to khata group"));
+    if (self->selecting_ && !ids.isEmpty()) {
+      if (AppDb* live = self->db()) {
+        const QStringList kept = query::queryMapped<QString>(
+            live->connection(),
+            QStringLiteral("SELECT id FROM khatas WHERE deleted_at IS NULL AND id IN (") + query::placeholders(ids.size()) +
+                QLatin1Char(')'),
+            [](const sqlite::Statement& st) { return st.text(0); }, ids);
+        self->selected_ = QSet<QString>(kept.begin(), kept.end());
+        self->scheduleRender();
+      }
+    }
     co_return;
   }
   requestSync(*c, self);
@@ -151,21 +167,25 @@ QCoro::Task<> KhatasScreen::deleteSelected() {
   const QString actor = currentActorId();
   // The moves run behind one progress dialog that cannot be dismissed; each failure
   // is counted and the rest go on.
+  // A khata already in the trash (another device trashed it while the question stood)
+  // is not moved again: it counts as gone, neither moved here nor failed.
   auto failed = std::make_shared<int>(0);
+  auto gone = std::make_shared<int>(0);
   KhataRepo* repo = &c->read(khataRepoProvider);
-  std::function<QCoro::Task<>()> work = [repo, ids, actor, failed]() -> QCoro::Task<> {
-    return [](KhataRepo* r, QStringList list, QString who, std::shared_ptr<int> out) -> QCoro::Task<> {
+  std::function<QCoro::Task<>()> work = [repo, ids, actor, failed, gone]() -> QCoro::Task<> {
+    return [](KhataRepo* r, QStringList list, QString who, std::shared_ptr<int> out, std::shared_ptr<int> went) -> QCoro::Task<> {
       for (const QString& id : list) {
         try {
           const LedgerResult res = r->moveToTrash(id, who, true);
-          if (res != LedgerResult::Written && res != LedgerResult::AlreadyTrashed) ++*out;
+          if (res == LedgerResult::AlreadyTrashed) ++*went;
+          else if (res != LedgerResult::Written) ++*out;
         } catch (const std::exception& e) {
           logLine("khatas", QString::fromUtf8(e.what()));
           ++*out;
         }
       }
       co_return;
-    }(repo, ids, actor, failed);
+    }(repo, ids, actor, failed, gone);
   };
   auto running = runWithProgressVoid(self, work, s[Txt::deleteAction], false, QStringList{});
   co_await running;
@@ -175,6 +195,8 @@ QCoro::Task<> KhatasScreen::deleteSelected() {
   if (*failed > 0)
     showSnack(self, fill(s[Txt::deletedOkOfN], {{QStringLiteral("{ok}"), QString::number(n - *failed)},
                                                {QStringLiteral("{n}"), QString::number(n)}}));
+  else if (*gone == n)
+    showSnack(self, s[Txt::deletedFindInTrash]);  // nothing left to move: every one went meanwhile
   else
     showSnack(self, s[Txt::done]);
 }

@@ -417,7 +417,12 @@ QCoro::Task<> LedgerDetailsCard::addGuarantor() {
   auto pick = showRichPartyPickerSingle(this, *container_, khata_->businessId(), QStringLiteral("guarantor"), excluded);
   const auto chosen = co_await pick;
   if (!chosen || !self || !container_ || !khata_) co_return;
-  ids << chosen->id();
+  // The links as they stand now, not as they stood when the picker opened: a guarantor
+  // another device added meanwhile is kept.
+  ids.clear();
+  for (const auto& link : Phase1Queries(container_->read(dbProvider)).guarantorLinksOfKhata(khataId_))
+    ids << link.guarantorPartyId();
+  if (!ids.contains(chosen->id())) ids << chosen->id();
   writeGuarantors(ids);
 }
 

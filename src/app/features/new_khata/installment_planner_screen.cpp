@@ -299,7 +299,9 @@ QCoro::Task<> InstallmentPlannerScreen::cancelPlan() {
   if (!removed || !self) co_return;
   const LedgerResult r = *removed;
   if (r != LedgerResult::Written) {  // the plan stays, and the screen says why
-    showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
+    // The plan went meanwhile (cancelled or replaced on another device): said of it, not of an entry.
+    const bool gone = r == LedgerResult::Missing || r == LedgerResult::AlreadyTrashed;
+    showSnack(self, gone ? s[Txt::deletedFindInTrash] : ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
   if (NavStack* st = NavStack::of(self)) st->pop();

@@ -93,22 +93,26 @@ QString partyKindCount(const Strings& s, const QString& kind, qint64 n) {
 BulkTrashResult trashParties(PartyRepo& repo, const QStringList& ids, const QString& actor) {
   BulkTrashResult r;
   for (const QString& id : ids) {
-    bool ok = false;
+    LedgerResult res = LedgerResult::Missing;
     try {
-      ok = repo.moveToTrash(id, actor, /*gateApproval=*/true) == LedgerResult::Written;
+      res = repo.moveToTrash(id, actor, /*gateApproval=*/true);
     } catch (const std::exception&) {
-      ok = false;
+      res = LedgerResult::Missing;
     }
-    if (ok) ++r.ok;
+    if (res == LedgerResult::Written) ++r.ok;
+    else if (res == LedgerResult::AlreadyTrashed) ++r.gone;
     else ++r.failed;
   }
   return r;
 }
 
 QString bulkTrashMessage(const Strings& s, const BulkTrashResult& r) {
+  // Every party asked for was in the trash already: nothing was moved here, and the
+  // user is told where they went rather than that it was done.
+  if (r.failed == 0 && r.ok == 0 && r.gone > 0) return s[Txt::deletedFindInTrash];
   if (r.failed == 0) return s[Txt::done];
-  return fill(s[Txt::deletedOkOfN], {{QStringLiteral("{ok}"), QString::number(r.ok)},
-                                     {QStringLiteral("{n}"), QString::number(r.ok + r.failed)}});
+  return fill(s[Txt::deletedOkOfN], {{QStringLiteral("{ok}"), QString::number(r.ok + r.gone)},
+                                     {QStringLiteral("{n}"), QString::number(r.ok + r.gone + r.failed)}});
 }
 
 namespace {

@@ -97,10 +97,12 @@ QString partyKindPlural(const Strings& s, const QString& kind);
 QString partyKindWord(const Strings& s, const QString& kind, qint64 n);
 QString partyKindCount(const Strings& s, const QString& kind, qint64 n);
 
-// What one bulk trash did: the parties that failed stay live.
+// What one bulk trash did: the parties that failed stay live; those already in the
+// trash (another device trashed them while the question stood) were not moved again.
 struct BulkTrashResult {
   int ok = 0;
   int failed = 0;
+  int gone = 0;
 };
 // Moves each party to the trash as its own action; a failure is counted and the rest go on.
 BulkTrashResult trashParties(PartyRepo& repo, const QStringList& ids, const QString& actor);
