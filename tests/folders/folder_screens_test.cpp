@@ -306,8 +306,9 @@ TEST_F(FolderScreens, TheFolderMenuDeletesTheSubtreeAfterAsking) {
   EXPECT_EQ(count(live), 1) << "a and b go to the trash, d stays";
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = 'p1' AND folder_id IS NULL AND deleted_at IS NULL"), 1);
   EXPECT_EQ(snack(&board), "Folder moved to Trash. Its products are back on the main page.");
+  // Asked again of the folder already in the trash: it says where the folder went.
   answer(true);
-  EXPECT_EQ(snack(&board), "That did not work. Please try again.");
+  EXPECT_EQ(snack(&board), "This was deleted. You can find it in Trash.");
   EXPECT_EQ(count(live), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "stock_fixture.h"
 
 #include "core/repos/folder_repo.h"
+#include "core/repos/repo_base.h"
 
 namespace qirvane {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(FolderEdgesTest, PositionsLookAndWhereProductsMayGo) {
   rows::insert<db::ProductsTable>(db->connection(), db::ProductsCompanion::insert("Q", "biz2", "Other shop's", o));
   EXPECT_EQ(folders->assignProducts({"P", "Q"}, a, "u"), 1) << "only the folder's own business";
   EXPECT_EQ(text("SELECT folder_id FROM products WHERE id = 'Q'"), "<none>");
-  EXPECT_EQ(folders->assignProducts({"BOX"}, gone, "u"), 0) << "a trashed folder takes nothing";
+  EXPECT_THROW(folders->assignProducts({"BOX"}, gone, "u"), RowGone) << "a trashed folder takes nothing";
   EXPECT_EQ(text("SELECT folder_id FROM products WHERE id = 'BOX'"), "<none>");
 }
 

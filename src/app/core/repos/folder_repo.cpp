@@ -143,12 +143,18 @@ bool FolderRepo::setLook(const QString& folderId, bool clearColor, const std::op
 bool FolderRepo::reparent(const QString& folderId, const std::optional<QString>& newParentId, const QString& actorUserId) {
   if (newParentId == folderId) return false;
   return db_.asOneAction([&] {
+    // The folder, or the folder it goes into, trashed or removed meanwhile: nothing moves.
     const auto f = get(folderId);
-    if (!f || f->deletedAt()) return false;
+    if (!f || f->deletedAt()) throw RowGone(QStringLiteral("product_folders"), folderId);
     if (f->parentId() == newParentId) return true;
     const auto live = liveFolders(f->businessId());
     const FolderParentIndex index = folderParentIndex(live);
-    if (newParentId && (!index.contains(*newParentId) || folderWouldCycle(folderId, *newParentId, index))) return false;
+    if (newParentId && !index.contains(*newParentId)) {
+      const auto parent = get(*newParentId);
+      if (!parent || parent->deletedAt()) throw RowGone(QStringLiteral("product_folders"), *newParentId);
+      return false;
+    }
+    if (newParentId && folderWouldCycle(folderId, *newParentId, index)) return false;
     db::ProductFoldersCompanion c;
     c.id = folderId;
     c.parentId = newParentId;
@@ -231,27 +237,33 @@ int FolderRepo::assignProducts(const QStringList& productIds, const std::optiona
   if (ids.isEmpty()) return 0;
   return db_.asOneAction([&] {
     std::optional<ProductFolder> folder;
+    // The folder chosen, trashed or removed meanwhile, takes nothing in.
     if (folderId) {
       folder = get(*folderId);
-      if (!folder || folder->deletedAt()) return 0;
+      if (!folder || folder->deletedAt()) throw RowGone(QStringLiteral("product_folders"), *folderId);
     }
     const std::optional<QString> name = folder ? std::optional<QString>(folder->name()) : std::nullopt;
     const QDateTime at = money::nowSeconds();
     QList<db::Product> products;
+    bool anyLive = false;
     for (qsizetype from = 0; from < ids.size(); from += kSlice) {
       const QStringList slice = ids.mid(from, kSlice);
       for (const auto& p : query::queryList<db::ProductsTable>(
                db_.connection(),
                QStringLiteral("SELECT * FROM products WHERE deleted_at IS NULL AND id IN (") +
                    query::placeholders(slice.size()) + QLatin1Char(')'),
-               slice))
+               slice)) {
+        anyLive = true;
         // Products already filed there are not moved again, nor counted; one that carries a
         // category text other than the folder's name (a legacy text left without a folder, a
         // stale name) is written so that it reads the folder's name, or none.
         if ((!folder || p.businessId() == folder->businessId()) &&
             (p.folderId() != folderId || (p.category() && p.category() != name)))
           products.append(p);
+      }
     }
+    // Every product named went meanwhile: nothing is filed, and that is no move of none.
+    if (!anyLive) throw RowGone(QStringLiteral("products"), ids.first());
     if (products.isEmpty()) return 0;
     const int count = writeBelt(name, folderId, at, products);
     if (count > 0)

@@ -35,8 +35,13 @@ class FolderRepo {
   bool rename(const QString& folderId, const QString& actorUserId, const QString& name);
   bool setLook(const QString& folderId, bool clearColor, const std::optional<QString>& color,
                const std::optional<QString>& icon);
+  // False for a move that would close a loop; the folder or its new parent gone (in the
+  // trash, or removed for good) throws RowGone and nothing moves.
   bool reparent(const QString& folderId, const std::optional<QString>& newParentId, const QString& actorUserId);
+  // False when the folder is gone already.
   bool trash(const QString& folderId, const QString& actorUserId);
+  // Files the live products named (those already there are not counted) and answers how
+  // many moved; the folder gone, or every product gone, throws RowGone with nothing written.
   int assignProducts(const QStringList& productIds, const std::optional<QString>& folderId, const QString& actorUserId);
   // The folder that now holds the category's unfiled products; none when the text is
   // blank, folders were never pulled, or no live unfiled product carries it any more.

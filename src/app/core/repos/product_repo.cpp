@@ -349,10 +349,22 @@ void ProductRepo::moveToTrash(const QString& productId, const QString& actorUser
   setDeleted(productId, actorUserId, true, bulkId, gateApproval);
 }
 
-void ProductRepo::bulkMoveToTrash(const QStringList& productIds, const QString& actorUserId) {
+int ProductRepo::bulkMoveToTrash(const QStringList& productIds, const QString& actorUserId) {
   const QStringList ids = productIds;
   const std::optional<QString> bulk = ids.size() >= 2 ? std::optional<QString>(uuidV7()) : std::nullopt;
-  for (const auto& id : ids) setDeleted(id, actorUserId, true, bulk, true);
+  // One action: the products still live go together; one trashed or removed meanwhile is
+  // where it was asked to go already and is left as it went.
+  return db_.asOneAction([&] {
+    int trashed = 0;
+    OutboxTx tx(db_);
+    for (const auto& id : ids) {
+      if (!tx.isLive<ProductsTable>(id)) continue;
+      setDeleted(id, actorUserId, true, bulk, true);
+      ++trashed;
+    }
+    if (trashed == 0 && !ids.isEmpty()) throw RowGone(QStringLiteral("products"), ids.first());
+    return trashed;
+  });
 }
 
 void ProductRepo::restoreFromTrash(const QString& productId, const QString& actorUserId) {

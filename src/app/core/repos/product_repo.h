@@ -103,7 +103,9 @@ class ProductRepo {
   void bulkSetShowcase(const QStringList& productIds, bool visible);
   void moveToTrash(const QString& productId, const QString& actorUserId, const std::optional<QString>& bulkId = {},
                    bool gateApproval = false);
-  void bulkMoveToTrash(const QStringList& productIds, const QString& actorUserId);
+  // Trashes the products still live, in one action, and answers how many; every one gone
+  // meanwhile (in the trash, or removed for good) throws RowGone with nothing written.
+  int bulkMoveToTrash(const QStringList& productIds, const QString& actorUserId);
   void restoreFromTrash(const QString& productId, const QString& actorUserId);
 
   // The category and folder a product carries: a live folder of the business gives

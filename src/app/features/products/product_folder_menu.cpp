@@ -108,13 +108,13 @@ QCoro::Task<> deleteProductFolder(QPointer<QWidget> board, QPointer<ProviderCont
   if (!yes || !board || !container) co_return;
   const auto user = currentUserId();
   if (!user) co_return;
-  bool ok = false;
-  try {
-    ok = container->read(folderRepoProvider).trash(folder.id(), *user);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "folder delete failed:" << e.what();
-  }
-  if (!ok) co_return menuFailed(board, "folderFailed", "That did not work. Please try again.");
+  // Taken as it stands at the yes: a folder trashed meanwhile (here or by a pull) or removed
+  // for good is not trashed again, and the board says where it went.
+  const std::optional<bool> trashed = userWriteValue(board, [&] { return container->read(folderRepoProvider).trash(folder.id(), *user); },
+                                                     QStringLiteral("folder delete"),
+                                                     menuText("folderFailed", "That did not work. Please try again."));
+  if (!trashed) co_return;
+  if (!*trashed) co_return showSnack(board, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
   showSnack(board, menuText("folderTrashed", "Folder moved to Trash. Its products are back on the main page."));
   requestSync(*container, board);
 }
@@ -123,7 +123,8 @@ bool applyFolderMove(QWidget* board, ProviderContainer& container, const QString
                      const std::optional<QString>& parentId) {
   const auto user = currentUserId();
   if (!user) return false;
-  // A write that fails is not a refusal: it gets the error snack, not the refusal's words.
+  // A write that fails is not a refusal: it gets the error snack, not the refusal's words;
+  // the folder or its new parent gone meanwhile gets the words for a row that went.
   const std::optional<bool> moved =
       userWriteValue(board, [&] { return container.read(folderRepoProvider).reparent(folderId, parentId, *user); }, QStringLiteral("folder move"));
   if (!moved) return false;

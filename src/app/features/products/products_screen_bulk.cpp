@@ -59,6 +59,7 @@
 #include "features/common/khata/khata_filter_chips.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
@@ -317,22 +318,27 @@ QCoro::Task<> ProductsScreen::bulkDelete() {
   d = db();
   if (!d) co_return;
   const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
-  if (!products.isEmpty() && container_ &&
-      !runUserWrite(this, [&] { container_->read(productRepoProvider).bulkMoveToTrash(products, actor); },
-                    QStringLiteral("products move to trash")))
-    co_return;
-  int failed = 0;
+  // The products and folders go in one action, taken as they stand at the yes: one trashed
+  // meanwhile (here or by a pull) is in the trash already and is left as it went; when every
+  // one went, nothing is written and the board says where they are.
   FolderRepo repo(*d);
   const bool written = runUserWrite(this, [&] {
-    for (const QString& id : folders)
-      if (!repo.trash(id, actor)) ++failed;
-  }, QStringLiteral("folders move to trash"));
-  if (!written) {
-    if (container_) requestSync(*container_, this);
-    co_return;
-  }
+    d->asOneAction([&] {
+      bool any = false;
+      if (!products.isEmpty() && container_) {
+        try {
+          any = container_->read(productRepoProvider).bulkMoveToTrash(products, actor) > 0;
+        } catch (const RowGone&) {
+          if (folders.isEmpty()) throw;
+        }
+      }
+      for (const QString& id : folders)
+        if (repo.trash(id, actor)) any = true;
+      if (!any) throw RowGone(QStringLiteral("product_folders"), folders.isEmpty() ? products.first() : folders.first());
+    });
+  }, QStringLiteral("products move to trash"));
+  if (!written) co_return;
   if (container_) requestSync(*container_, this);
-  if (failed > 0) showSnack(this, boardText("folderFailed", "That did not work. Please try again."), SnackOptions{.error = true});
   clearSelection();
 }
 

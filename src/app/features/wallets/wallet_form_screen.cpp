@@ -689,18 +689,24 @@ QCoro::Task<> WalletFormScreen::saveTask(QPointer<WalletFormScreen> self) {
       if (in.rows[qsizetype(i)].type == u"photo") in.rows[qsizetype(i)].value = self->resolvedPhoto(self->rows_[i]);
     QString savedId;
     if (self->drawerInput_ && !self->id_) {
-      const auto existing = repo.getWallet(drawerWalletIdFor(*biz));
-      const QString warnKey = existing ? QStringLiteral("walDrawerTwin") : QStringLiteral("walDrawerWarn");
-      const QString body = textOr(s.extraTexts(), warnKey, QString());
-      const QString yes = existing ? s[Txt::ok]
-                                   : textOr(s.extraTexts(), QStringLiteral("walDrawerWarnYes"), s[Txt::save]);
-      auto asking = confirmDialog(self, body, s[Txt::cashInDrawer], yes, QStringLiteral("Cancel"));
-      const bool ok = co_await asking;
-      if (!self) co_return;
-      if (!ok || !self->container_) {
-        self->saving_ = false;
-        self->scheduleRender();
-        co_return;
+      // The question says whether the typed start is used: a drawer made elsewhere (a pull)
+      // or removed for good while it stood asks again, with the words that hold now.
+      for (bool existing = repo.getWallet(drawerWalletIdFor(*biz)).has_value();;) {
+        const QString warnKey = existing ? QStringLiteral("walDrawerTwin") : QStringLiteral("walDrawerWarn");
+        const QString body = textOr(s.extraTexts(), warnKey, QString());
+        const QString yes = existing ? s[Txt::ok]
+                                     : textOr(s.extraTexts(), QStringLiteral("walDrawerWarnYes"), s[Txt::save]);
+        auto asking = confirmDialog(self, body, s[Txt::cashInDrawer], yes, QStringLiteral("Cancel"));
+        const bool ok = co_await asking;
+        if (!self) co_return;
+        if (!ok || !self->container_) {
+          self->saving_ = false;
+          self->scheduleRender();
+          co_return;
+        }
+        const bool now = self->container_->read(walletRepoProvider).getWallet(drawerWalletIdFor(*biz)).has_value();
+        if (now == existing) break;
+        existing = now;
       }
       savedId = self->container_->read(walletRepoProvider)
                     .ensureDrawerWallet(*biz, *user, paymentHeals(*self->container_), in.openingAsOf,
