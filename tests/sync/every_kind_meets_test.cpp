@@ -36,6 +36,7 @@ const std::map<std::string, std::string> kMeetingCases = {
     {"loan_people", "a loan line written there for a person deleted here"},
     {"investors", "an investor's line written there for an investor deleted here"},
     {"installments", "an installment moved there, its plan cancelled here"},
+    {"installment_plans", "a khata's plan replaced on both"},
     {"recurring_expenses", "a repeating expense trashed here, changed there"},
 };
 
@@ -69,7 +70,6 @@ const std::map<std::string, Plain> kPlain = {
     {"expense_categories", Plain::noMoney},
     {"guarantees", Plain::noMoney},
     {"history_purges", Plain::history},
-    {"installment_plans", Plain::noLedger},
     {"khata_group_members", Plain::noMoney},
     {"khata_groups", Plain::noMoney},
     {"khata_guarantors", Plain::noMoney},

@@ -107,6 +107,7 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
   using TwoDevicesTest::one;
   using TwoDevicesTest::owner;
   using TwoDevicesTest::two;
+  using TwoDevicesTest::store;
 
   QString rice;
   int khatas = 0;
@@ -565,5 +566,7 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
 
 // The rows of the table that stand in a file of their own.
 std::vector<MeetCase> moreMeetCases();
+// Those of a khata's installment plan (installment_plans_meet_cases.cpp).
+std::vector<MeetCase> installmentPlanMeetCases();
 
 }  // namespace qirvane::meet_test

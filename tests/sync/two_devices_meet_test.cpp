@@ -330,6 +330,7 @@ std::vector<meet_test::MeetCase> meet_test::TwoDevicesMeetTest::cases() {
        kNoDayLiveUnderTheEmployee},
   };
   for (MeetCase& c : moreMeetCases()) all.push_back(std::move(c));
+  for (MeetCase& c : installmentPlanMeetCases()) all.push_back(std::move(c));
   return all;
 }
 

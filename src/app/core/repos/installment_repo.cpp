@@ -19,11 +19,19 @@ const QString kPlanTable = QStringLiteral("installment_plans");
 
 InstallmentRepo::InstallmentRepo(AppDb& db, LedgerPorts ports) : db_(db), ports_(ports) {}
 
-QString InstallmentRepo::writePlan(const PlanArgs& a) {
-  const QString id = uuidV7();
+QString installmentMarkupEntryId(const QString& planId) { return derivedId(QStringLiteral("installment-markup"), planId); }
+
+QString installmentReplacedLineId(const QString& oldPlanId, const QString& newPlanId) {
+  return derivedId(QStringLiteral("installment-plan-replaced"), oldPlanId + QLatin1Char(':') + newPlanId);
+}
+
+QString InstallmentRepo::writePlan(const PlanArgs& a, const std::optional<QString>& planId) {
+  const QString id = planId.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();
   if (a.markupPaisa > 0) {
     AddEntryArgs e;
+    // Named after its plan, so that whoever reads the plan finds the markup it charged.
+    e.id = installmentMarkupEntryId(id);
     e.actorUserId = a.actorUserId;
     e.amountPaisa = a.markupPaisa;
     e.businessId = a.businessId;
@@ -65,7 +73,7 @@ PlanResult InstallmentRepo::createPlan(const LedgerPermissions& perms, const Pla
   return db_.transaction([&]() -> PlanResult { return {writePlan(a), LedgerResult::Written}; });
 }
 
-void InstallmentRepo::cancel(const QString& actor, const InstallmentPlan& plan) {
+void InstallmentRepo::cancel(const QString& actor, const InstallmentPlan& plan, const std::optional<QString>& lineId) {
   const QList<Installment> items = Phase3Queries(db_).installmentsOfPlan(plan.id());
   const QDateTime at = money::nowSeconds();
   OutboxTx tx(db_);
@@ -86,7 +94,7 @@ void InstallmentRepo::cancel(const QString& actor, const InstallmentPlan& plan) 
   }
   Payload after;
   after.set("status", "cancelled");
-  tx.writeEditLog({QStringLiteral("delete"), actor, plan.businessId(), plan.id(), kPlanTable, std::nullopt, after});
+  tx.writeEditLog({QStringLiteral("delete"), actor, plan.businessId(), plan.id(), kPlanTable, std::nullopt, after, std::nullopt, lineId});
 }
 
 LedgerResult InstallmentRepo::cancelPlan(const LedgerPermissions& perms, const QString& actor, const QString& planId) {
@@ -139,12 +147,15 @@ PlanResult InstallmentRepo::replacePlan(const LedgerPermissions& perms, const In
   if (!perms.has(perm::manageInstallments)) return {std::nullopt, LedgerResult::NoPermission};
   return db_.transaction([&]() -> PlanResult {
     reverseMarkup(next.actorUserId, old.businessId(), old.khataId(), next.deviceId);
+    // The old plan's cancel line names the plan that replaced it, so that two devices that
+    // ended one plan apart can tell a replacement from a cancel.
+    const QString id = uuidV7();
     if (const auto stored = Phase3Queries(db_).getInstallmentPlan(old.id()); stored && !stored->deletedAt())
-      cancel(next.actorUserId, *stored);
+      cancel(next.actorUserId, *stored, installmentReplacedLineId(old.id(), id));
     PlanArgs a = next;
     a.businessId = old.businessId();
     a.khataId = old.khataId();
-    return {writePlan(a), LedgerResult::Written};
+    return {writePlan(a, id), LedgerResult::Written};
   });
 }
 

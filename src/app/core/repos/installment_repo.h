@@ -57,6 +57,11 @@ struct InstallmentPayment {
   bool gateApproval = false;
 };
 
+// The id of the "Installment profit" entry a plan charged with it.
+QString installmentMarkupEntryId(const QString& planId);
+// The id of the cancel line of a plan replaced by another (replacePlan).
+QString installmentReplacedLineId(const QString& oldPlanId, const QString& newPlanId);
+
 class InstallmentRepo {
  public:
   explicit InstallmentRepo(AppDb& db, LedgerPorts ports = {});
@@ -73,8 +78,8 @@ class InstallmentRepo {
   AddEntryResult payInstallment(const LedgerPermissions& perms, const InstallmentPayment& p);
 
  private:
-  QString writePlan(const PlanArgs& a);
-  void cancel(const QString& actorUserId, const db::InstallmentPlan& plan);
+  QString writePlan(const PlanArgs& a, const std::optional<QString>& planId = std::nullopt);
+  void cancel(const QString& actorUserId, const db::InstallmentPlan& plan, const std::optional<QString>& lineId = std::nullopt);
 
   AppDb& db_;
   LedgerPorts ports_;

@@ -767,6 +767,9 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
       const auto rowId = row.optStr(QStringLiteral("row_id"));
       if ((action == QLatin1String("delete") || action == QLatin1String("restore")) && trashHoldingTables().contains(of) && rowId)
         p.ids[of].insert(*rowId);
+      // A plan's cancel line: the khata's plans meet again.
+      else if (action == QLatin1String("delete") && of == QLatin1String("installment_plans") && rowId)
+        p.ids[of].insert(*rowId);
     } else if (table == kMoves) {
       for (int k = 0; k < derivedSetKinds().size(); ++k) {
         const auto link = row.optStr(derivedSetKinds()[k].moveLink);

@@ -18,6 +18,7 @@
 #include "core/sync/derived_rows.h"
 #include "core/sync/derived_rows_parts.h"
 #include "core/sync/tracked_units_meeting.h"
+#include "core/sync/installment_plans_meeting.h"
 
 namespace qirvane::sync {
 
@@ -37,7 +38,7 @@ constexpr int kBatch = 32;
 int stepRecords = 0;
 std::function<bool()> stepObserver;
 
-enum class MeetRule { note, hold, follow, legs, set, units, stock, clear };
+enum class MeetRule { note, hold, plans, follow, legs, set, units, stock, clear };
 
 struct MeetPhase {
   QString name;
@@ -64,6 +65,8 @@ const QList<MeetPhase>& phases() {
     QList<MeetPhase> out;
     out.append({QStringLiteral("note"), MeetRule::note, 0});
     for (int i = 0; i < holdOrder().size(); ++i) out.append({QStringLiteral("hold:") + holdOrder()[i], MeetRule::hold, i});
+    // A khata's plans (installment_plans_meeting.h), after its trash is held.
+    out.append({QStringLiteral("plans"), MeetRule::plans, 0});
     for (int i = 0; i < parentTrashKinds().size(); ++i)
       out.append({QStringLiteral("follow:%1<%2").arg(parentTrashKinds()[i].table, parentTrashKinds()[i].parentTable), MeetRule::follow, i});
     for (int i = 0; i < legSourceKinds().size(); ++i) out.append({QStringLiteral("legs:") + legSourceKinds()[i].table, MeetRule::legs, i});
@@ -135,6 +138,8 @@ QString primaryBucket(const MeetPhase& p) {
   switch (p.rule) {
     case MeetRule::hold:
       return idsBucket(holdOrder()[p.index]);
+    case MeetRule::plans:
+      return idsBucket(QStringLiteral("installment_plans"));
     case MeetRule::follow:
       return idsBucket(parentTrashKinds()[p.index].table);
     case MeetRule::legs:
@@ -185,6 +190,16 @@ void beginPhase(AppDb& db, int at) {
                    .arg(kind.source, bucketIds(idsBucket(QStringLiteral("wallets")))));
       break;
     }
+    case MeetRule::plans:
+      // The plans of the installments pulled, and of the khatas whose markup entries were.
+      addExtra(db, primary,
+               QStringLiteral("SELECT DISTINCT plan_id AS id FROM installments WHERE id IN (%1)").arg(bucketIds(idsBucket(QStringLiteral("installments")))));
+      addExtra(db, primary,
+               QStringLiteral("SELECT min(p.id) AS id FROM installment_plans p JOIN entries e ON e.khata_id = p.khata_id WHERE e.id IN (%1) AND "
+                              "((e.type = 'gave' AND e.note = 'Installment profit') OR (e.type = 'received' AND e.settlement = 'markup')) "
+                              "GROUP BY p.khata_id")
+                   .arg(bucketIds(idsBucket(QStringLiteral("entries")))));
+      break;
     case MeetRule::units: {
       const QString noted = unitsTakenOverSelect(db);
       if (!noted.isEmpty()) addExtra(db, QString(), noted);
@@ -247,6 +262,9 @@ void runRecords(AppDb& db, const MeetPhase& p, const QStringList& items, bool fr
       }
       break;
     }
+    case MeetRule::plans:
+      for (const QString& t : meetInstallmentPlans(db, items, actor)) wrote << t;
+      break;
     case MeetRule::follow: {
       const ParentTrashKind& kind = parentTrashKinds()[p.index];
       QStringList rows, parents;
