@@ -741,17 +741,36 @@ TEST_F(SigninFlows, SignupPageNamesTheLocalBackendCommand) {
   c.read(languageProvider).setValue(AppLanguage::en);
 }
 
-// Back from the sign-up page is the sign-in page it came from, with the e-mail typed there.
+// "Back to sign in" on a page opened from the sign-in page (sign-up, the QR code) is the
+// sign-in page it came from, with the e-mail typed there.
 TEST_F(SigninFlows, BackFromTheSignUpPageKeepsTheTypedEmail) {
+  struct Case {
+    const char* name;
+    const char* opener;
+    std::function<bool()> ready;
+    const char* back;
+  };
+  ScopedVirtualTime time;
   startAtLogin();
-  type("loginIdentifier", QStringLiteral("typed@shop.test"));
-  press("loginSignup");
-  until([&] { return shown<SignupScreen>() != nullptr; });
-  press("gateSecondary");
-  until([&] { return shown<SignupScreen>() == nullptr && shown<LoginScreen>() != nullptr; });
-  auto* typed = shown<LoginScreen>()->findChild<QLineEdit*>(QStringLiteral("loginIdentifier"));
-  ASSERT_NE(typed, nullptr);
-  EXPECT_EQ(typed->text(), QStringLiteral("typed@shop.test"));
+  const Case cases[] = {
+      {"sign-up", "loginSignup", [&] { return shown<SignupScreen>() != nullptr; }, "gateSecondary"},
+      {"QR code", "loginQr",
+       [&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; },
+       "qrBackToSignIn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(shown<LoginScreen>(), nullptr);
+    type("loginIdentifier", QStringLiteral("typed@shop.test"));
+    press(c.opener);
+    ASSERT_TRUE(until(c.ready));
+    press(c.back);
+    ASSERT_TRUE(until([&] { return shown<LoginScreen>() != nullptr; }));
+    auto* typed = shown<LoginScreen>()->findChild<QLineEdit*>(QStringLiteral("loginIdentifier"));
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->text(), QStringLiteral("typed@shop.test"));
+    EXPECT_EQ(AppRouter::instance().locations(), QStringList{QStringLiteral("/login")});
+  }
 }
 
 TEST_F(SigninFlows, Pictures) {

@@ -139,7 +139,7 @@ DesktopQrLoginScreen::DesktopQrLoginScreen(ProviderContainer& container, QWidget
   retry_ = addButton(QStringLiteral("qrRetry"), QStringLiteral("filled"));
   connect(retry_, &QPushButton::clicked, this, &DesktopQrLoginScreen::start);
   back_ = addButton(QStringLiteral("qrBackToSignIn"), QStringLiteral("text"));
-  connect(back_, &QPushButton::clicked, this, [] { SigninPage::go(QStringLiteral("/login")); });
+  connect(back_, &QPushButton::clicked, this, [] { SigninPage::backToSignIn(); });
   column()->addSpacing(24);
   column()->addWidget(spinner_);
   column()->addWidget(signingIn_);

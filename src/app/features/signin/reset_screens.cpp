@@ -365,13 +365,7 @@ void SignupScreen::render() {
   c.qrCaption = t[Txt::scanToGetMobileApp];
   c.openLabel = t[Txt::getMobileApp];
   c.secondaryLabel = t[Txt::backToSignIn];
-  // The sign-in page this one was opened from keeps what was typed there.
-  c.onSecondary = [] {
-    AppRouter& router = AppRouter::instance();
-    const QStringList below = router.locations();
-    if (below.size() >= 2 && below[below.size() - 2].section(QLatin1Char('?'), 0, 0) == QLatin1String("/login") && router.pop()) return;
-    router.go(QStringLiteral("/login"));
-  };
+  c.onSecondary = [] { SigninPage::backToSignIn(); };
   // The local backend has no sign-up: say how its first owner account is made.
   auto* local = new QLabel(textOr(t.extraTexts(), QStringLiteral("signupLocalBackend"), QString()));
   local->setObjectName(QStringLiteral("signupLocalBackend"));

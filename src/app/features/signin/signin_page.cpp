@@ -200,6 +200,13 @@ void SigninPage::snack(const QString& text, bool error) {
 
 void SigninPage::go(const QString& location) { AppRouter::instance().go(location); }
 
+void SigninPage::backToSignIn() {
+  AppRouter& router = AppRouter::instance();
+  const QStringList below = router.locations();
+  if (below.size() >= 2 && below[below.size() - 2].section(QLatin1Char('?'), 0, 0) == QLatin1String("/login") && router.pop()) return;
+  router.go(QStringLiteral("/login"));
+}
+
 bool SigninPage::event(QEvent* e) {
   // A page is polished just before it is first laid out and shown. Rendering then puts
   // the texts in before that first layout; otherwise the buttons and headings would be

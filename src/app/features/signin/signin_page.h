@@ -52,6 +52,9 @@ class SigninPage : public Screen {
   SigninPage(ProviderContainer& container, int maxWidth, bool appBar, QWidget* parent);
   // Replaces the stack with the location (public: the pages' coroutines call it).
   static void go(const QString& location);
+  // "Back to sign in": the sign-in page this one was opened from, with what was typed
+  // there; a fresh one when it was not opened from there.
+  static void backToSignIn();
 
  protected:
   const Strings& s() const;
