@@ -18,7 +18,7 @@
 #include "features/common/khata/ledger_texts.h"
 #include "features/ledger/entry_screen.h"
 #include "core/l10n/language_notifier.h"
-#include "route_fixture.h"
+#include "staff_rights_fixture.h"
 #include "support/refused_writes.h"
 
 namespace qirvane {
@@ -27,24 +27,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::settle;
 
-class EntryPrivateNoteRightTest : public test::RouteFixture {
- protected:
-  qint64 count(const QString& sql) { return query::scalar<qint64>(db->connection(), sql); }
-
-  void grant(const QStringList& keys, bool ended = false) {
-    QJsonObject perms{{u"view_customers"_s, u"all"_s}};
-    for (const QString& k : keys) perms.insert(k, u"true"_s);
-    const QString json = QString::fromUtf8(QJsonDocument(perms).toJson(QJsonDocument::Compact));
-    if (count(u"SELECT COUNT(*) FROM business_members WHERE id = 'bm-staff'"_s) == 0)
-      db->connection().run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, "
-                           "created_at, updated_at) VALUES ('bm-staff', ?, 'staff-1', 'employee', ?, 1, 0, 0)"_s,
-                           biz.businessId, json);
-    db->connection().run(u"UPDATE business_members SET permissions_json = ?, is_active = ?, deleted_at = ?, "
-                         "updated_at = updated_at + 1 WHERE id = 'bm-staff'"_s,
-                         json, qint64(ended ? 0 : 1), ended ? QVariant(qint64(1700000000)) : QVariant());
-    db->announce({u"business_members"_s});
-  }
-};
+class EntryPrivateNoteRightTest : public test::StaffRightsFixture {};
 
 TEST_F(EntryPrivateNoteRightTest, APrivateNoteTypedBeforeItsRightWentIsRefusedWithItsEntry) {
   auto& walletsOn = AppConfigRepo::notifiers().khataWalletsEnabled;
@@ -60,23 +43,9 @@ TEST_F(EntryPrivateNoteRightTest, APrivateNoteTypedBeforeItsRightWentIsRefusedWi
       SCOPED_TRACE(std::string(edit ? "edit" : "new") + (kept ? " kept" : " right taken"));
       db->connection().run(u"DELETE FROM business_members WHERE id = 'bm-staff'"_s);
       grant(kAllPermKeys());
-      boot(QSize(1280, 800), u"staff-1"_s, appmode::kEmployee, u"/"_s);
-      AppRouter::instance().pushLocation(u"/ledger/khata-000000"_s);
-      ASSERT_TRUE(settle());
-      EntryScreenArgs args;
-      args.businessId = biz.businessId;
-      args.khataId = u"khata-000000"_s;
-      args.type = u"received"_s;
-      if (edit) {
-        args.entry = query::queryOne<db::EntriesTable>(
-            db->connection(), u"SELECT * FROM entries WHERE khata_id = 'khata-000000' AND deleted_at IS NULL "
-                              "AND settlement IS NULL ORDER BY id LIMIT 1"_s);
-        ASSERT_TRUE(args.entry);
-        args.type = args.entry->type();
-      }
-      (void)pushEntryScreen(AppRouter::instance().view()->top(), *container, args);
-      ASSERT_TRUE(settle());
-      QPointer<QWidget> page = AppRouter::instance().view()->top();
+      boot(QSize(1280, 800), test::kStaffMember, appmode::kEmployee, u"/"_s);
+      QPointer<QWidget> page = openEntryForm(u"received"_s, edit);
+      ASSERT_TRUE(page) << "the entry form opens";
       auto* amount = page->findChild<QLineEdit*>(u"entryAmount"_s);
       auto* privateNote = page->findChild<QPlainTextEdit*>(u"entryPrivateNote"_s);
       ASSERT_TRUE(amount && privateNote);

@@ -27,7 +27,7 @@
 #include "features/wallets/wallet_transfer_screen.h"
 #include "features/common/khata/ledger_texts.h"
 #include "features/ledger/entry_screen.h"
-#include "route_fixture.h"
+#include "staff_rights_fixture.h"
 #include "support/refused_writes.h"
 
 namespace qirvane {
@@ -36,7 +36,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::settle;
 
-const QString kClerk = u"staff-1"_s;
+const QString& kClerk = test::kStaffMember;
 
 enum class RightChange { kept, rightTaken, membershipEnded };
 
@@ -87,47 +87,15 @@ void typeInto(QWidget* page, const QString& name, const QString& text) {
   QTest::keyClicks(e, text);
 }
 
-class SaveAfterRightTest : public test::RouteFixture {
+class SaveAfterRightTest : public test::StaffRightsFixture {
  protected:
-  qint64 count(const QString& sql) { return query::scalar<qint64>(db->connection(), sql); }
-
-  void grant(const QStringList& keys, bool ended = false) {
-    QJsonObject perms{{u"view_customers"_s, u"all"_s}};
-    for (const QString& k : keys) perms.insert(k, u"true"_s);
-    const QString json = QString::fromUtf8(QJsonDocument(perms).toJson(QJsonDocument::Compact));
-    if (count(u"SELECT COUNT(*) FROM business_members WHERE id = 'bm-staff'"_s) == 0)
-      db->connection().run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, "
-                           "created_at, updated_at) VALUES ('bm-staff', ?, ?, 'employee', ?, 1, 0, 0)"_s,
-                           biz.businessId, kClerk, json);
-    db->connection().run(u"UPDATE business_members SET permissions_json = ?, is_active = ?, deleted_at = ?, "
-                         "updated_at = updated_at + 1 WHERE id = 'bm-staff'"_s,
-                         json, qint64(ended ? 0 : 1), ended ? QVariant(qint64(1700000000)) : QVariant());
-    db->announce({u"business_members"_s});
-  }
-
   // Opens the form as the staff member and answers its page.
   QWidget* open(const QString& form) {
-    NavStack* stack = AppRouter::instance().view();
-    if (form.startsWith(u"entry"_s)) {
-      AppRouter::instance().pushLocation(u"/ledger/khata-000000"_s);
-      if (!settle()) return nullptr;
-      EntryScreenArgs args;
-      args.businessId = biz.businessId;
-      args.khataId = u"khata-000000"_s;
-      args.type = form == u"entryReceived"_s ? u"received"_s : u"gave"_s;
-      if (form == u"entryEdit"_s) {
-        args.entry = query::queryOne<db::EntriesTable>(
-            db->connection(), u"SELECT * FROM entries WHERE khata_id = 'khata-000000' AND deleted_at IS NULL "
-                              "AND settlement IS NULL ORDER BY id LIMIT 1"_s);
-        if (!args.entry) return nullptr;
-        args.type = args.entry->type();
-      }
-      (void)pushEntryScreen(stack->top(), *container, args);
-    } else {
-      AppRouter::instance().pushLocation(form);
-    }
+    if (form.startsWith(u"entry"_s))
+      return openEntryForm(form == u"entryReceived"_s ? u"received"_s : u"gave"_s, form == u"entryEdit"_s);
+    AppRouter::instance().pushLocation(form);
     if (!settle()) return nullptr;
-    return stack->top();
+    return AppRouter::instance().view()->top();
   }
 
   static QLineEdit* fieldOf(QWidget* page, const QString& name) {
