@@ -11,6 +11,7 @@
 #include "features/products/product_folder_menu.h"
 #include "features/products/products_screen.h"
 #include "features/stock/bare_stock_in_screen.h"
+#include "features/suppliers/supplier_purchase_screen.h"
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_form_screen.h"
 
@@ -224,6 +225,30 @@ TEST_F(GoodsScreenWaits, ADrawerMadeElsewhereWhileItsQuestionStandsIsAskedAbout)
   yes(*this);
   EXPECT_EQ(count(u"SELECT opening_paisa FROM wallets WHERE id = ?"_s, drawer), 10000) << "the drawer that arrived keeps its start";
   EXPECT_EQ(shownScreen<WalletFormScreen>(), nullptr) << "the form closes on the second yes";
+}
+
+// A bill's payment made with it is taken off in the bill's edit; while "Remove this
+// payment?" asks, a pull trashes that payment. The yes saves the bill without it (the
+// payment is where it was asked to go), never refusing every later Save.
+TEST_F(GoodsScreenWaits, ABillsPaymentGoneWhileItsRemovalIsAskedLeavesTheBillSaved) {
+  run(u"INSERT INTO supplier_payments (id, business_id, supplier_party_id, purchase_id, payment_date, amount_paisa, wallet_id, "
+      "created_at, updated_at) VALUES ('spay-born', '%1', '%2', 'pur-1', 1718000000, 100000, 'wallet-cash', 0, 0)"_s.arg(
+          biz.businessId, supplierId));
+  boot({1280, 800}, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  const QString location = u"/supplier/%1/purchase/pur-1"_s.arg(supplierId);
+  AppRouter::instance().pushLocation(location);
+  ASSERT_TRUE(settle());
+  auto* form = page<SupplierPurchaseScreen>(AppRouter::instance().view()->top());
+  form->setPaidNow(false);
+  form->save();
+  confirmShows();
+  trash(u"supplier_payments"_s, u"spay-born"_s);
+  yes(*this);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(test::shownSnack(/*errorsOnly=*/true), QString());
+  EXPECT_NE(AppRouter::instance().currentLocation(), location) << "the bill is saved and its page closes";
+  EXPECT_EQ(value(u"SELECT COALESCE(deleted_by, '') FROM supplier_payments WHERE id = ?"_s, u"spay-born"_s), u"other-device"_s)
+      << "the payment's trash stands as it went";
 }
 
 }  // namespace

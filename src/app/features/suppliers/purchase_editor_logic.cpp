@@ -160,6 +160,13 @@ QList<CapturedUnit> purchaseEditorUnitsFromLots(const QList<db::StockLot>& lots,
   return units;
 }
 
+namespace {
+bool paymentLive(AppDb& db, const QString& paymentId) {
+  const auto p = Phase1Queries(db).getSupplierPayment(paymentId);
+  return p && !p->deletedAt();
+}
+}  // namespace
+
 PurchaseWriteResult writePurchasePlan(AppDb& db, SupplierRepo& repo, const PurchaseWritePlan& plan) {
   PurchaseWriteResult r;
   if (!plan.billId) {
@@ -191,7 +198,11 @@ PurchaseWriteResult writePurchasePlan(AppDb& db, SupplierRepo& repo, const Purch
       if (!repo.editPurchase(plan.edit)) throw PurchaseStepRefused{};
       if (plan.addPayment && !repo.addPayment(*plan.addPayment)) throw PurchaseStepRefused{};
       if (plan.editPayment && !repo.editPayment(*plan.editPayment)) throw PurchaseStepRefused{};
-      if (plan.trashPaymentId && !repo.trashPayment(*plan.trashPaymentId, actor, true, plan.trashSummary)) throw PurchaseStepRefused{};
+      // The payment asked to go that went meanwhile (trashed by a pull, or removed for good)
+      // is where it was asked to go: the rest of the edit is saved without it.
+      if (plan.trashPaymentId && paymentLive(db, *plan.trashPaymentId) &&
+          !repo.trashPayment(*plan.trashPaymentId, actor, true, plan.trashSummary))
+        throw PurchaseStepRefused{};
     });
   } catch (const PurchaseStepRefused&) {
     r.refusal = purchaseRefusalOf(db, plan);
