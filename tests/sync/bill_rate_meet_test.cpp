@@ -125,6 +125,22 @@ class BillRateMeetTest : public TwoDevicesMeetTest {
     return number(d, QStringLiteral("SELECT coalesce(SUM(amount_paisa), 0) FROM cost_corrections WHERE product_id = ? AND deleted_at IS NULL"),
                   dal);
   }
+  // The live corrections of the Dal, by id, and their amounts.
+  QString correctionsOf(Device& d) {
+    return query::queryMapped<QString>(
+               d.db->connection(),
+               QStringLiteral("SELECT id || '=' || amount_paisa FROM cost_corrections WHERE product_id = ? AND deleted_at IS NULL ORDER BY id"),
+               [](const sqlite::Statement& st) { return st.text(0); }, dal)
+        .join(QLatin1Char(','));
+  }
+  QString correctionsAtTheBackend() {
+    return query::queryMapped<QString>(
+               store->db(),
+               QStringLiteral("SELECT row_id || '=' || json_extract(body, '$.amount_paisa') FROM rest_cost_corrections WHERE "
+                              "json_extract(body, '$.product_id') = ? AND json_extract(body, '$.deleted_at') IS NULL ORDER BY row_id"),
+               [](const sqlite::Statement& st) { return st.text(0); }, dal)
+        .join(QLatin1Char(','));
+  }
   QString costOf(Device& d) {
     return query::scalar<QString>(d.db->connection(),
                                   QStringLiteral("SELECT coalesce(avg_cost_paisa, 'none') || ' ' || on_hand_value_paisa || ' ' || CAST(pool_qty AS INTEGER) "
@@ -154,6 +170,8 @@ TEST_P(BillRateMeetTest, TheCorrectionsAreThoseOfTheBillThatStands) {
       EXPECT_EQ(costOf(*d), QStringLiteral("%1 %2 %3").arg(standing).arg((kBought - kSold) * standing).arg(kBought - kSold));
     }
     EXPECT_EQ(costOf(one), costOf(two));
+    EXPECT_EQ(correctionsOf(one), correctionsOf(two));
+    EXPECT_EQ(correctionsOf(one), correctionsAtTheBackend());
   }
 }
 

@@ -419,8 +419,9 @@ void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& l
   }
   if (replaced) m.createdAt = replaced->at;
   // The id follows from the line, the movement it replaces and what it moves (a row
-  // holding it already: the next of the sequence).
-  for (int n = 0;; ++n) {
+  // holding it already: the next of the sequence). A product kept by its units keeps
+  // ids of its own: each write of the line takes its units in again.
+  for (int n = 0; !intake.product.trackUnits(); ++n) {
     m.id = billMoveId(item.id(), replaced ? replaced->id : QString(), m.qty, m.unitCostPaisa, m.costValuePaisa, n);
     if (query::scalar<qint64>(db_.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ?)"), *m.id) == 0) break;
   }
