@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <QDate>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QPushButton>
 
@@ -45,6 +46,7 @@
 #include "features/common/kit/pull_refresh.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "support/background_reads.h"
+#include "support/clock_from.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"
@@ -216,6 +218,9 @@ TEST(HomeBlocks, SplitAtTheCallingList) {
   EXPECT_TRUE(s.hasMainContent);
 }
 
+// The home's "today": the last day of a month, so that the month and the day end together.
+const QDate kHomeToday(2026, 3, 31);
+
 class HomeScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -228,10 +233,9 @@ class HomeScreenTest : public ::testing::Test {
     run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'Bilal', 0, 0)");
     run("INSERT INTO khatas (id, business_id, party_id, khata_no, entries_local_complete, opened_at, created_at, updated_at) "
         "VALUES ('k1', 'biz', 'p1', 1, 1, 0, 0, 0)");
-    const QDate today = QDate::currentDate();
-    entry("e1", "gave", 500000, today);
-    entry("e2", "received", 120000, today);
-    entry("e3", "gave", 300000, today.addMonths(-14));
+    entry("e1", "gave", 500000, kHomeToday);
+    entry("e2", "received", 120000, kHomeToday);
+    entry("e3", "gave", 300000, kHomeToday.addMonths(-14));
     container->read(appModeProvider).set(appmode::kShopkeeper);
     container->read(activeBusinessIdProvider).setBusiness(u"biz"_s);
   }
@@ -260,6 +264,8 @@ class HomeScreenTest : public ::testing::Test {
   }
   QList<HomeGroupCard*> cards(QWidget* w) { return w->findChildren<HomeGroupCard*>(); }
 
+  // Noon of that day in the shop's zone, whatever the machine's zone is before SetUp sets it.
+  test::ClockFrom clock{QDateTime(kHomeToday, QTime(12, 0), QTimeZone(QByteArrayLiteral("Asia/Karachi")))};
   std::unique_ptr<AppDb> db;
   std::unique_ptr<ProviderContainer> container;
 };
