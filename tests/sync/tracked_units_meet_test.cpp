@@ -1,8 +1,9 @@
-// One phone known by its IMEI, the only one in stock, sold on two devices while apart.
-// After both sync, in either order: one sale holds it (the one whose line reached the
-// backend first), the other stays with its money and no longer takes it out of stock,
-// the stock is the units held (0), its history says the phone was sold on another
-// device first, and both devices and the backend hold the same rows.
+// A phone known by its IMEI, in stock once, sold on two devices while apart. After both
+// sync, in either order: one sale holds it (the one whose line reached the backend
+// first), the other stays with its money and no longer takes it out of stock (a line that
+// sold a second phone with it goes on taking that one out), the stock is the phones held
+// (0), the other sale's history says the phone was sold on another phone first, and both
+// devices and the backend hold the same rows.
 #include "core/l10n/strings.h"
 #include "core/logs/history_wording.h"
 #include "db/tables/edit_logs.h"
@@ -20,11 +21,13 @@ enum class Then { nothing, deletesItsSale };
 struct TrackedCase {
   const char* what;
   Then then;
+  int onTwoLine;  // the phones device two's line sells: the one device one sells, and a second
 };
 
 const TrackedCase kTrackedCases[] = {
-    {"both devices sell the phone", Then::nothing},
-    {"device two sells the phone and deletes that sale", Then::deletesItsSale},
+    {"both devices sell the phone", Then::nothing, 1},
+    {"device two sells the phone and deletes that sale", Then::deletesItsSale, 1},
+    {"device two sells it with a second phone on one line", Then::nothing, 2},
 };
 
 class TrackedUnitsMeetTest : public TwoDevicesMeetTest {
@@ -41,24 +44,27 @@ class TrackedUnitsMeetTest : public TwoDevicesMeetTest {
     converge();
   }
 
-  // A phone of its own for each case: one unit in stock, bought for Rs 25,000.
-  void newPhone(const QString& code) {
+  // A phone of its own for each case, each of the codes in stock once, bought for Rs 25,000.
+  void newPhone(const QStringList& codes) {
     NewProduct p;
     p.actorUserId = owner;
     p.businessId = biz;
     p.name = QStringLiteral("Phone");
     p.pricePaisa = 3000000;
     p.trackUnits = true;
-    p.openingStock = 1;
+    p.openingStock = double(codes.size());
     p.openingUnitCostPaisa = 2500000;
-    p.openingUnits = {LotUnit{code}};
+    for (const QString& code : codes) p.openingUnits << LotUnit{code};
     phone = ProductRepo(*one.db).createProduct(p);
     converge();
-    unit = query::scalar<QString>(one.db->connection(), QStringLiteral("SELECT id FROM stock_lots WHERE product_id = ?"), phone);
+    units = query::queryMapped<QString>(
+        one.db->connection(), QStringLiteral("SELECT id FROM stock_lots WHERE product_id = ? ORDER BY lot_code"),
+        [](const sqlite::Statement& st) { return st.text(0); }, phone);
+    unit = units.value(0);
   }
 
-  // A sale of the phone on the khata given; answers the entry.
-  QString sell(Device& d, const QString& khata, qint64 paisa) {
+  // A sale on the khata given of the phones given (the first alone by default); answers the entry.
+  QString sell(Device& d, const QString& khata, qint64 paisa, int phones = 1) {
     AddEntryArgs a;
     a.actorUserId = owner;
     a.amountPaisa = paisa;
@@ -70,9 +76,9 @@ class TrackedUnitsMeetTest : public TwoDevicesMeetTest {
     ProductSaleLine line;
     line.productId = phone;
     line.name = QStringLiteral("Phone");
-    line.qty = 1;
-    line.unitPricePaisa = paisa;
-    line.lotIds = {unit};
+    line.qty = phones;
+    line.unitPricePaisa = paisa / phones;
+    line.lotIds = units.mid(0, phones);
     a.productLines = {line};
     StockLedgerPort stock(*d.db);
     const auto r = EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}).addEntry(a);
@@ -92,18 +98,20 @@ class TrackedUnitsMeetTest : public TwoDevicesMeetTest {
     return out;
   }
 
-  QString phone, unit;
+  QString phone, unit;  // the phone both devices sell
+  QStringList units;
 };
 
 TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
   for (const TrackedCase& c : kTrackedCases) {
     SCOPED_TRACE(c.what);
-    newPhone(kImei + QString::number(&c - kTrackedCases));
+    const QString code = kImei + QString::number(&c - kTrackedCases);
+    newPhone(c.onTwoLine == 2 ? QStringList{code, code + QStringLiteral("-b")} : QStringList{code});
     const QString onOne = sell(one, QStringLiteral("k1"), 3000000);
     QString onTwo;
     {
       LaterClock later(3000);
-      onTwo = sell(two, QStringLiteral("k2"), 3100000);
+      onTwo = sell(two, QStringLiteral("k2"), 3100000 * c.onTwoLine, c.onTwoLine);
       if (c.then == Then::deletesItsSale) trashSale(two, onTwo);
     }
     Device& first = GetParam() == Order::oneFirst ? one : two;
@@ -137,7 +145,8 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
       EXPECT_NEAR(real(*d, QStringLiteral("SELECT stock_cached FROM products WHERE id = ?"), phone), 0.0, 0.0005);
       EXPECT_NEAR(real(*d, QStringLiteral("SELECT coalesce(SUM(qty), 0) FROM stock_movements WHERE product_id = ? AND deleted_at IS NULL"), phone),
                   0.0, 0.0005);
-      EXPECT_EQ(text(*d, QStringLiteral("SELECT status FROM stock_lots WHERE id = ?"), unit), QStringLiteral("sold"));
+      EXPECT_EQ(number(*d, QStringLiteral("SELECT COUNT(*) FROM stock_lots WHERE product_id = ? AND (status != 'sold' OR deleted_at IS NOT NULL)"), phone),
+                0);
       EXPECT_EQ(text(*d, QStringLiteral("SELECT m.entry_id FROM stock_lots l JOIN stock_movements m ON m.id = l.consumed_by_movement_id "
                                         "WHERE l.id = ? AND m.deleted_at IS NULL"),
                      unit)
@@ -146,10 +155,17 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
       // The other sale's money stands as it was written: its entry and its line (an entry
       // in the trash keeps its lines).
       EXPECT_EQ(live(*d, QStringLiteral("entries"), other), otherLive);
-      const qint64 otherPaisa = oneKeeps ? 3100000 : 3000000;
+      const qint64 otherPaisa = oneKeeps ? 3100000 * c.onTwoLine : 3000000;
       EXPECT_EQ(number(*d, QStringLiteral("SELECT amount_paisa FROM entries WHERE id = ?"), other), otherPaisa);
       EXPECT_EQ(number(*d, QStringLiteral("SELECT amount_paisa FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL"), other), otherPaisa);
-      EXPECT_EQ(number(*d, QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE entry_id = ? AND deleted_at IS NULL"), other), 0);
+      // Its line takes out of stock only the phones it still holds, each sold to it.
+      const int stillHeld = oneKeeps ? c.onTwoLine - 1 : 0;
+      EXPECT_NEAR(real(*d, QStringLiteral("SELECT coalesce(SUM(qty), 0) FROM stock_movements WHERE entry_id = ? AND deleted_at IS NULL"), other),
+                  -stillHeld, 0.0005);
+      EXPECT_EQ(number(*d, QStringLiteral("SELECT COUNT(*) FROM stock_lots l JOIN stock_movements m ON m.id = l.consumed_by_movement_id "
+                                          "AND m.deleted_at IS NULL WHERE m.entry_id = ? AND l.status = 'sold'"),
+                       other),
+                stillHeld);
       // Its history says why, once, on every device; the sale that kept the phone has no such line.
       const QList<db::EditLog> said = soldFirstLines(*d, other);
       ASSERT_EQ(said.size(), otherLive ? 1 : 0);
@@ -161,13 +177,15 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
       EXPECT_TRUE(soldFirstLines(*d, kept).isEmpty());
       kept_figures::expectEveryFigureRecomputed(d->db->connection(), "after the meeting");
     }
-    // The backend holds the phone as the devices do.
-    const QString there = query::scalar<QString>(
-        store->db(), QStringLiteral("SELECT json_extract(body, '$.status') || ' ' || json_extract(body, '$.consumed_by_movement_id') "
-                                    "FROM rest_stock_lots WHERE row_id = ?"),
-        unit);
-    EXPECT_EQ(there.toStdString(),
-              text(one, QStringLiteral("SELECT status || ' ' || consumed_by_movement_id FROM stock_lots WHERE id = ?"), unit).toStdString());
+    // The backend holds the phones as the devices do.
+    for (const QString& u : std::as_const(units)) {
+      const QString there = query::scalar<QString>(
+          store->db(), QStringLiteral("SELECT json_extract(body, '$.status') || ' ' || json_extract(body, '$.consumed_by_movement_id') "
+                                      "FROM rest_stock_lots WHERE row_id = ?"),
+          u);
+      EXPECT_EQ(there.toStdString(),
+                text(one, QStringLiteral("SELECT status || ' ' || consumed_by_movement_id FROM stock_lots WHERE id = ?"), u).toStdString());
+    }
   }
 }
 

@@ -124,7 +124,7 @@ QHash<QString, QString> unitsSoldHere(sqlite::Connection& c, const QStringList& 
     auto st = c.prepareUncached(QStringLiteral("SELECT id, consumed_by_movement_id FROM stock_lots WHERE id IN (%1) AND deleted_at IS NULL "
                                                "AND status = 'sold' AND coalesce(consumed_by_movement_id, '') != ''")
                                     .arg(query::placeholders(some.size())));
-    st.bindAll(some);
+    query::bindList(st, 1, some);
     while (st.step()) out.insert(st.text(0), st.text(1));
   }
   return out;
