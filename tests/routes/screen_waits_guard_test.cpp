@@ -75,6 +75,7 @@ const std::map<std::string, std::string> kCases = {
     {"wallets/wallet_tx_detail_screen.cpp: WalletTxDetailScreen::removeTask", "wallet_entry_delete"},
     {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::deleteTxTask", "wallet_list_entry_delete"},
     {"suppliers/purchase_edit_door.cpp: confirmDeleteBill", "supplier_bill_delete"},
+    {"team/employee_form_screen.cpp: deleteForever", "DeleteForeverEndsAsTheWorldStandsWhenTheBackendAnswers"},
     {"employees/attendance_screen.cpp: AttendanceScreen::clearEveryone", "attendance_clear_day"},
     {"employees/attendance_screen.cpp: AttendanceScreen::weekOffForAll", "attendance_week_off_all"},
     {"employees/attendance_screen.cpp: AttendanceScreen::rowMenu", "attendance_row_menu"},
@@ -113,6 +114,7 @@ const char* const kStopsTheFieldAsItStands =
 
 // Sites whose write does not stand on what was read before the wait, and why.
 const std::map<std::string, std::string> kNoStaleWrite = {
+    {"common/khata/khata_quick_view.cpp: showKhataQuickView", "its wait is the quick view itself; what it writes after is the note that the sheet closed, kept for a restart to resume, from nothing it read"},
     {"employees/employee_auto_salary_pass.cpp: postAutoSalaries", "the start-up pass writes the salaries first, in the repository's own transaction; its wait is the push that follows"},
     {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::addFieldDialog", kNewFieldFromTheAnswer},
     {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::removeRow", kStopsTheFieldAsItStands},
@@ -141,7 +143,6 @@ const std::map<std::string, std::string> kNoStaleWrite = {
 const std::set<std::string> kNoCaseYet = {
     "common/documents/signature_manager.cpp: manageMySignature",
     "common/khata/khata_calls.cpp: showNextCallSheet",
-    "common/khata/khata_quick_view.cpp: showKhataQuickView",
     "common/khata/khata_reminders.cpp: remindKhataOwners",
     "common/people/customer_visibility.cpp: openCustomerVisibilitySheet",
     "common/stock/save_to_products.cpp: saveLineToProducts",
@@ -177,7 +178,6 @@ const std::set<std::string> kNoCaseYet = {
     "suppliers/supplier_detail_menu.cpp: supMenuRemind",
     "suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet",
     "suppliers/supplier_purchase_screen.cpp: SupplierPurchaseScreen::offerSaveToProducts",
-    "team/employee_form_screen.cpp: deleteForever",
     "tools/investor_profit_screen.cpp: InvestorProfitScreen::persistAsking",
 };
 

@@ -390,51 +390,52 @@ struct EmployeeFormSteps {
     const Strings& s = formStrings(c);
     auto ask = confirmDialog(self, s[Txt::deleteEmployeeBody], s[Txt::deleteEmployee], s[Txt::deleteEmployee], s[Txt::cancel]);
     const bool yes = co_await ask;
-    if (!yes || !self) co_return;
-    // His login ends at the backend first: when it cannot be ended now (no connection, a
-    // refusal) nothing is written and he is not said to be removed.
-    const bool wasActive = self->state_.member && self->state_.member->isActive();
-    std::optional<QString> endedIn;  // the business whose login was ended here
-    if (const std::optional<QString> biz = activeBusiness(c); biz && !self->state_.memberUserId().isEmpty()) {
+    if (!yes || !self || !self->state_.member) co_return;
+    // From here the delete is the program's: it ends alike with the panel open or closed.
+    const QPointer<ProviderContainer> cp = self->container_;
+    const db::BusinessMember member = *self->state_.member;
+    const QString memberUserId = self->state_.memberUserId();
+    const bool wasActive = member.isActive();
+    const QPointer<QWidget> window(self->window());
+    const auto shownOn = [&]() -> QWidget* { return self ? static_cast<QWidget*>(self.data()) : window.data(); };
+    std::optional<QString> endedIn;  // where his login ended: it ends first, or nothing is written or said
+    if (const std::optional<QString> biz = activeBusiness(c); biz && !memberUserId.isEmpty()) {
       EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
-      std::function<QCoro::Task<Payload>()> call = [&svc, b = *biz, uid = self->state_.memberUserId()] { return svc.deactivate(b, uid); };
+      std::function<QCoro::Task<Payload>()> call = [&svc, b = *biz, uid = memberUserId] { return svc.deactivate(b, uid); };
       auto ending = guarded<Payload>(self, s[Txt::deleteEmployee], call);
       const std::optional<Payload> ended = co_await ending;
-      if (!self || !ended) co_return;
+      if (!cp || !ended) co_return;
       endedIn = *biz;
     }
-    self->setBusy(true);
-    const bool deleted =
-        runUserWrite(self, [&] { c.read(teamRepoProvider).deleteEmployee(currentActorId(), *self->state_.member); },
-                     QStringLiteral("delete employee"));
+    if (self) self->setBusy(true);
+    const bool deleted = runUserWrite(shownOn(), [&] { c.read(teamRepoProvider).deleteEmployee(currentActorId(), member); },
+                                      QStringLiteral("delete employee"));
+    const bool gone = !deleted && !query::scalar<qint64>(c.read(dbProvider).connection(),
+        QStringLiteral("SELECT COUNT(*) FROM business_members WHERE id = ? AND deleted_at IS NULL"), member.id());
     if (!deleted) {
-      // Refused here (a full disk, a refusing trigger): his login, ended above, is switched
-      // on again if it was on, so he stays as he was on both sides.
-      if (endedIn && wasActive) {
-        bool back = true;
+      // Refused here (a full disk, a trigger): his login is switched on again if it was on;
+      // a record another device deleted meanwhile stays gone, and so does his login.
+      bool back = true;
+      if (endedIn && wasActive && !gone) {
         try {
-          auto call = c.read(employeeLoginServiceProvider).reactivate(*endedIn, self->state_.memberUserId());
+          auto call = c.read(employeeLoginServiceProvider).reactivate(*endedIn, memberUserId);
           (void)co_await call;
         } catch (const std::exception& e) {
           qWarning("employee delete: his login could not be switched on again: %s", e.what());
           back = false;
         }
-        // Still off at the backend: the owner is told, and the form shows him off, so
-        // "Reactivate" is there to switch him on.
-        if (!back && self) {
-          db::BusinessMember::Changes off;
-          off.isActive = false;
-          self->state_.member = self->state_.member->copyWith(off);
-          showSnack(self, teamText(s, QStringLiteral("empLoginStillOff"), QString()), SnackOptions{.error = true});
-        }
       }
+      // Still off at the backend: the owner is told, and the form shows him off ("Reactivate").
+      if (!back && self) self->state_.member = self->state_.member->copyWith(db::BusinessMember::Changes{.isActive = false});
+      if (!back && cp) showSnack(shownOn(), teamText(s, QStringLiteral("empLoginStillOff"), QString()), SnackOptions{.error = true});
       if (self) self->setBusy(false);
       co_return;
     }
-    requestSync(c, self);
-    showSnack(self, s[Txt::expDone]);
-    self->setBusy(false);
-    self->leave();
+    if (!cp) co_return;
+    requestSync(c, shownOn());
+    showSnack(shownOn(), s[Txt::expDone]);
+    if (self) self->setBusy(false);
+    if (self) self->leave();
   }
 
   static QCoro::Task<> togglePerm(Self self, QString key) {
