@@ -22,7 +22,7 @@
 #include "core/repos/product_repo.h"
 #include "core/repos/supplier_repo.h"
 #include "core/sync/sync_engine.h"
-#include "staff_devices.h"
+#include "approval_devices.h"
 
 namespace qirvane {
 namespace {
@@ -31,40 +31,22 @@ namespace offered {
 using test::await;
 
 // One device with the repositories the actions and their undo go through.
-struct OfferDevice : test::SyncedDevice {
-  std::unique_ptr<StockLedgerPort> stock;
-  std::unique_ptr<SupplierRepo> suppliers;
-  std::unique_ptr<RepoLedgerUndo> ledgerUndo;
-  std::unique_ptr<RepoStockUndo> stockUndo;
-  std::unique_ptr<ApprovalRepo> approvals;
-  std::unique_ptr<PartyRepo> parties;
+struct OfferDevice : test::ApprovalDevice {
   std::unique_ptr<KhataRepo> khatas;
   std::unique_ptr<EntryRepo> entries;
   std::unique_ptr<ProductRepo> products;
 
   void wire() {
-    stock = std::make_unique<StockLedgerPort>(*db);
-    suppliers = std::make_unique<SupplierRepo>(*db);
-    ledgerUndo = std::make_unique<RepoLedgerUndo>(*db, stock.get(), suppliers.get());
-    stockUndo = std::make_unique<RepoStockUndo>(*db, *suppliers);
-    approvals = std::make_unique<ApprovalRepo>(*db, ApprovalPorts{ledgerUndo.get(), stockUndo.get(), nullptr});
-    const LedgerPorts ports{approvals.get(), stock.get(), nullptr};
-    parties = std::make_unique<PartyRepo>(*db, ports);
-    khatas = std::make_unique<KhataRepo>(*db, ports);
-    entries = std::make_unique<EntryRepo>(*db, ports);
+    ApprovalDevice::wire();
+    khatas = std::make_unique<KhataRepo>(*db, ledgerPorts());
+    entries = std::make_unique<EntryRepo>(*db, ledgerPorts());
     products = std::make_unique<ProductRepo>(*db, approvals.get());
   }
   void close() {
     products.reset();
     entries.reset();
     khatas.reset();
-    parties.reset();
-    approvals.reset();
-    stockUndo.reset();
-    ledgerUndo.reset();
-    suppliers.reset();
-    stock.reset();
-    SyncedDevice::close();
+    ApprovalDevice::close();
   }
   // Whether the row of the table is there and not in the trash.
   bool live(const QString& table, const QString& id) {

@@ -17,7 +17,7 @@
 #include "core/repos/party_repo.h"
 #include "core/repos/supplier_repo.h"
 #include "core/sync/sync_engine.h"
-#include "staff_devices.h"
+#include "approval_devices.h"
 
 namespace qirvane {
 namespace {
@@ -26,32 +26,7 @@ using Json = Payload::Json;
 using test::await;
 
 // One device with the repositories a customer's addition and its approval go through.
-struct RuleDevice : test::SyncedDevice {
-  std::unique_ptr<StockLedgerPort> stock;
-  std::unique_ptr<SupplierRepo> suppliers;
-  std::unique_ptr<RepoLedgerUndo> ledgerUndo;
-  std::unique_ptr<RepoStockUndo> stockUndo;
-  std::unique_ptr<ApprovalRepo> approvals;
-  std::unique_ptr<PartyRepo> parties;
-
-  void wire() {
-    stock = std::make_unique<StockLedgerPort>(*db);
-    suppliers = std::make_unique<SupplierRepo>(*db);
-    ledgerUndo = std::make_unique<RepoLedgerUndo>(*db, stock.get(), suppliers.get());
-    stockUndo = std::make_unique<RepoStockUndo>(*db, *suppliers);
-    approvals = std::make_unique<ApprovalRepo>(*db, ApprovalPorts{ledgerUndo.get(), stockUndo.get(), nullptr});
-    parties = std::make_unique<PartyRepo>(*db, LedgerPorts{approvals.get(), stock.get(), nullptr});
-  }
-  void close() {
-    parties.reset();
-    approvals.reset();
-    stockUndo.reset();
-    ledgerUndo.reset();
-    suppliers.reset();
-    stock.reset();
-    SyncedDevice::close();
-  }
-};
+using RuleDevice = test::ApprovalDevice;
 
 enum class RulePull { afterTheWholePush, betweenTheCustomerAndTheRest };
 enum class RuleDecision { approve, reject };
