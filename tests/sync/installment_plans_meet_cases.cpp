@@ -3,6 +3,8 @@
 // it: each khata keeps one plan on both devices and the backend (none when a cancel
 // holds), the installments of that plan alone live, its standing markup the markup of
 // that plan, its balance its lines, and each plan's making and cancelling in the history.
+// And rows written on one device under several parents the other trashed: they all go
+// with their parents, though one meeting takes them together.
 #include "core/db/queries/installment_queries.h"
 #include "core/repos/installment_repo.h"
 
@@ -65,6 +67,17 @@ void removePlan(Device& d, T& t, const QString& khata) {
   ASSERT_TRUE(plan);
   EXPECT_EQ(InstallmentRepo(*d.db).removePlan(OwnerPermissions{}, t.owner, *plan), LedgerResult::Written);
 }
+
+// The live employees named Naveed (those of the case that made them).
+QStringList liveNaveeds(Device& d) {
+  return query::queryMapped<QString>(
+      d.db->connection(), QStringLiteral("SELECT id FROM employees WHERE name = 'Naveed' AND deleted_at IS NULL ORDER BY id"),
+      [](const sqlite::Statement& st) { return st.text(0); });
+}
+// No pay line of the case is live under an employee in the trash, on any device.
+const char* const kNoPayLineUnderATrashedEmployee =
+    "SELECT COUNT(*) = 0 FROM employee_txns t JOIN employees e ON e.id = t.employee_id WHERE e.deleted_at IS NOT NULL AND "
+    "t.deleted_at IS NULL";
 
 // The khata's standing markup, and its balance against its lines.
 #define PLAN_MARKUP_OF_THE_KHATA                                                                                          \
@@ -170,6 +183,19 @@ std::vector<MeetCase> installmentPlanMeetCases() {
        [](T& t, const QString& k) { removePlan(t.two, t, k); }, true, -1, kNoPlanKept, checkBackendAndHistory},
       {"a khata's plan cancelled here, replaced there", khatas, addKhataWithPlan, [](T& t, const QString& k) { removePlan(t.one, t, k); },
        [](T& t, const QString& k) { replacePlan(t.two, t, k, 500); }, true, -1, kNoPlanKept, checkBackendAndHistory},
+      {"pay lines written there for two employees deleted here", QStringLiteral("employees"),
+       [](T& t) {
+         const QString first = t.addEmployee(t.one);
+         t.addEmployee(t.one);
+         return first;
+       },
+       [](T& t, const QString&) {
+         for (const QString& e : liveNaveeds(t.one)) t.trashEmployee(t.one, e);
+       },
+       [](T& t, const QString&) {
+         for (const QString& e : liveNaveeds(t.two)) t.addPayLineFor(t.two, e);
+       },
+       false, -1, kNoPayLineUnderATrashedEmployee},
   };
 }
 

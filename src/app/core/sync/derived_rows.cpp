@@ -232,7 +232,8 @@ QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const Q
                                                      "WHERE c.deleted_at IS NULL AND p.deleted_at IS NOT NULL AND %4 IN (%5) ORDER BY c.id")
                                           .arg(kind.table, kind.parentTable, kind.parentColumn,
                                                underParents ? QStringLiteral("p.id") : QStringLiteral("c.id"), query::placeholders(some.size())));
-    st->bindAll(some);
+    // One value per placeholder (a list binds as one text).
+    for (int i = 0; i < some.size(); ++i) st->bind(i + 1, some[i]);
     while (st->step()) rows.append({st->text(0), st->optText(1), st->i64(2)});
     st->reset();
   }
@@ -604,7 +605,8 @@ QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString&
         QStringLiteral("SELECT m.id, m.\"%1\", m.product_id, m.qty, coalesce(m.server_updated_at, 0), m.cost_value_paisa FROM stock_movements m "
                        "WHERE m.deleted_at IS NULL AND m.\"%1\" IN (%2) ORDER BY m.id")
             .arg(kind.moveLink, query::placeholders(some.size())));
-    st->bindAll(some);
+    // One value per placeholder (a list binds as one text).
+    for (int i = 0; i < some.size(); ++i) st->bind(i + 1, some[i]);
     while (st->step()) moves.append({st->text(0), st->text(1), st->text(2), st->dbl(3), st->i64(4), st->optI64(5)});
     st->reset();
   }
