@@ -4,6 +4,7 @@
 // while the question or the picker stands.
 #include "screen_waits.h"
 
+#include "core/db/queries/phase5_queries.h"
 #include "core/repos/folder_repo.h"
 #include "core/repos/wallet_ids.h"
 #include "core/text/auto_text.h"
@@ -11,6 +12,7 @@
 #include "features/products/product_folder_menu.h"
 #include "features/products/products_screen.h"
 #include "features/stock/bare_stock_in_screen.h"
+#include "features/stock/stock_in_item_screen.h"
 #include "features/suppliers/supplier_purchase_screen.h"
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_form_screen.h"
@@ -25,6 +27,9 @@ class GoodsScreenWaits : public ScreenWaits {
     // A second folder, beside the first.
     run(u"INSERT INTO product_folders (id, business_id, name, created_at, updated_at) VALUES ('folder-2', '%1', 'Irons', 0, 0)"_s.arg(
         biz.businessId));
+    // A kind of the first product, with nothing in stock.
+    run(u"INSERT INTO product_variants (id, business_id, product_id, name, created_at, updated_at) "
+        "VALUES ('var-blue', '%1', 'product-000000', 'Blue', 0, 0)"_s.arg(biz.businessId));
   }
 };
 
@@ -73,6 +78,23 @@ void moveSecondFolder(ScreenWaits& t, QWidget* p) {
 
 QString parentOf(ScreenWaits& t, const QString& folder) {
   return t.value(u"SELECT COALESCE(parent_id, '') FROM product_folders WHERE id = ?"_s, folder);
+}
+
+// The stock-in item page of the first product, over the board.
+StockInItemScreen* itemPage(ScreenWaits& t, QWidget* p) {
+  AppDb& d = t.app().read(dbProvider);
+  auto line = std::make_shared<StockInLine>(*Phase5Queries(d).getProduct(u"product-000000"_s));
+  line->setBase(1);
+  StockInItemArgs a;
+  a.businessId = t.biz.businessId;
+  a.lines = {line};
+  a.seeded = true;
+  spawn([](QWidget* at, ProviderContainer* c, StockInItemArgs args) -> QCoro::Task<> { co_await openStockInItem(at, *c, args); }(
+            p, &t.app(), a),
+        p);
+  StockInItemScreen* item = nullptr;
+  EXPECT_TRUE(ScreenWaits::waitShown([&] { return (item = ScreenWaits::shownScreen<StockInItemScreen>()) != nullptr; }));
+  return item;
 }
 
 std::vector<WaitingAction> goodsWaitingActions() {
@@ -132,6 +154,43 @@ std::vector<WaitingAction> goodsWaitingActions() {
        [](ScreenWaits& t, const QString&) {
          EXPECT_EQ(parentOf(t, u"folder-2"_s), QString()) << "nothing moved into a folder that went";
          EXPECT_EQ(t.value(u"SELECT COALESCE(deleted_by, '') FROM product_folders WHERE id = ?"_s, u"folder-2"_s), QString());
+       }},
+      // Shown in the showcase from the board's sheet of actions, the sheet open while the
+      // world moves.
+      {"products_bulk_showcase", "/products", "products", "product-000000",
+       [](ScreenWaits& t, QWidget* p) {
+         t.app().read(dbProvider).connection().exec(u"UPDATE products SET is_visible_in_showcase = 0 WHERE id = 'product-000000'"_s);
+         auto* board = selecting(p, {u"product-000000"_s});
+         spawn([](QPointer<ProductsScreen> b) -> QCoro::Task<> {
+           if (b) co_await b->openBulkSheet();
+         }(board), board);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<ActionSheetRow>(u"bulkShow"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* row = findShown<ActionSheetRow>(u"bulkShow"_s)) row->choose();
+         settle();
+       },
+       {}, "UPDATE products SET name = 'Ceiling fan 56 inch', updated_at = 1718460000 WHERE id = ?", "name", "Ceiling fan 56 inch",
+       {}, {},
+       [](ScreenWaits& t, const QString&) {
+         EXPECT_EQ(t.count(u"SELECT COALESCE(is_visible_in_showcase, 0) FROM products WHERE id = ?"_s, u"product-000000"_s), 0)
+             << "a product that went is not shown";
+       }},
+      // A kind of the product deleted from its stock-in page: one gone meanwhile is said to
+      // be in the trash, never shown as kept by its stock.
+      {"stock_in_variant_delete", "/products", "product_variants", "var-blue",
+       [](ScreenWaits& t, QWidget* p) {
+         StockInItemScreen* item = itemPage(t, p);
+         ASSERT_TRUE(item);
+         const auto blue = ProductVariantQueries(t.app().read(dbProvider)).getVariant(u"var-blue"_s);
+         ASSERT_TRUE(blue);
+         spawn(item->killVariant(*blue), item);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE product_variants SET name = 'Sky blue', updated_at = 1718460000 WHERE id = ?", "name", "Sky blue",
+       {}, {},
+       [](ScreenWaits&, const QString&) {
+         EXPECT_EQ(findShown<QWidget>(u"variantTrashBlockedSheet"_s), nullptr) << "no stock keeps a kind that went";
        }},
       // Goods put on the shelf with no bill, made a bill: the bill takes the stock-in as it
       // stands at the yes.

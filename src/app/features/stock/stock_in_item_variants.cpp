@@ -783,6 +783,13 @@ QCoro::Task<> StockInItemScreen::killVariant(db::ProductVariant variant) {
     requestSync(*container_, this);
     co_return;
   }
+  // Refused because it went while the question stood (trashed by a pull, or removed for
+  // good): said as such, not as stock that keeps it.
+  const auto now = ProductVariantQueries(container_->read(dbProvider)).getVariant(variant.id());
+  if (!now || now->deletedAt()) {
+    showSnack(this, s[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   co_await showVariantTrashBlockedSheet(this, variant);
 }
 
