@@ -11,10 +11,12 @@
 #include "core/providers/clock_step.h"
 #include "features/comms/group_detail_screen.h"
 #include "features/comms/sections_manager_screen.h"
+#include "features/comms/tags_manager_screen.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_punches.h"
 #include "features/employees/employee_txn_detail_screen.h"
+#include "features/tools/investor_profit_screen.h"
 
 namespace qirvane {
 namespace {
@@ -60,8 +62,25 @@ class StaffScreenWaits : public ScreenWaits {
         "VALUES ('etx-0', '%1', 'emp-1', 'fine', 20000, 1718000000, 0, 0)"_s.arg(biz.businessId));
     run(u"INSERT INTO employee_txns (id, business_id, employee_id, kind, amount_paisa, tx_date, created_at, updated_at) "
         "VALUES ('etx-fix', '%1', 'emp-1', 'adjust', 50000, 1718000000, 0, 0)"_s.arg(biz.businessId));
+    // The investor's money in the shop, for a share of the profit.
+    run(u"INSERT INTO investor_txns (id, business_id, investor_id, kind, amount_paisa, tx_date, created_at, updated_at) "
+        "VALUES ('itx-cap', '%1', 'inv-1', 'invest_in', 500000, 1718000000, 0, 0)"_s.arg(biz.businessId));
   }
 };
+
+// Answers the name prompt with a new name, when it is still there.
+void renamed(ScreenWaits&) {
+  if (auto* field = findShown<QLineEdit>(u"nameField"_s)) {
+    field->setText(u"Old town"_s);
+    findShown<QPushButton>(u"nameSave"_s)->click();
+  }
+  settle();
+}
+
+// A name asked for a row that went is not asked again.
+void notAskedAgain(ScreenWaits&, const QString&) {
+  EXPECT_FALSE(findShown<QLineEdit>(u"nameField"_s)) << "the name is asked again for a row that went";
+}
 
 AttendanceScreen* register_(QWidget* p) {
   auto* screen = ScreenWaits::page<AttendanceScreen>(p);
@@ -249,6 +268,45 @@ std::vector<WaitingAction> staffWaitingActions() {
          const qint64 balance = employeeBalanceWithout(t.app().read(employeeRepoProvider).liveTxnsOf(u"emp-1"_s), QString());
          EXPECT_EQ(std::llabs(balance), 80000) << "the balance stands at what was typed: " << balance;
        }},
+      {"section_rename", "/sections", "sections", "sec-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<SectionsManagerScreen>(p)->renameSection(u"sec-1"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; }));
+       },
+       renamed, {}, "UPDATE sections SET name = 'Main market', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.value(u"SELECT name FROM sections WHERE id = ?"_s, u"sec-1"_s), u"Old town"_s) << "the name typed after it stands";
+       },
+       notAskedAgain},
+      {"groups_list_rename", "/tags", "tags", "tag-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<TagsManagerScreen>(p)->renameGroup(u"tag-1"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; }));
+       },
+       renamed, {}, "UPDATE tags SET color = '#2e7d32', updated_at = 1718460000 WHERE id = ?", "color", "#2e7d32", {}, {},
+       notAskedAgain},
+      // The profit calculation saved under the name asked for: an investor trashed or a
+      // stake changed while the name was asked leaves the shown result stale, and nothing
+      // is saved from it.
+      {"profit_split_save", "/tools/investor-profit", "investors", "inv-1",
+       [](ScreenWaits&, QWidget* p) {
+         auto* screen = ScreenWaits::page<InvestorProfitScreen>(p);
+         ASSERT_TRUE(ScreenWaits::waitShown([screen] { return !screen->shownInvestors().isEmpty(); }));
+         screen->toggle(u"inv-1"_s);
+         screen->profitField()->setText(u"10000"_s);
+         ASSERT_EQ(screen->calculate(), QString());
+         spawn(screen->saveFlow(), screen, u"save split"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"splitNameField"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* field = findShown<QLineEdit>(u"splitNameField"_s)) {
+           field->setText(u"June"_s);
+           clickShown(u"splitNameSave"_s);
+         }
+         settle();
+       },
+       {u"Calculation saved"_s}, "UPDATE investors SET phone = '03001112223', updated_at = 1718460000 WHERE id = ?", "phone",
+       "03001112223"},
   };
 }
 

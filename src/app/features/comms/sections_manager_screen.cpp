@@ -184,11 +184,18 @@ QCoro::Task<> SectionsManagerScreen::nameTask(QPointer<SectionsManagerScreen> se
     if (!user) co_return;
     SectionRepo& repo = self->container_->read(sectionRepoProvider);
     const QString biz = *self->biz_;
+    bool gone = false;  // the section was deleted meanwhile: said once, never asked again
     if (runUserWrite(self, [&] {
-          if (section) repo.rename(*section, name->trimmed());
-          else repo.create(biz, *user, name->trimmed());
+          try {
+            if (section) repo.rename(*section, name->trimmed());
+            else repo.create(biz, *user, name->trimmed());
+          } catch (const RowGone&) {
+            gone = true;
+            throw;
+          }
         }, section ? QStringLiteral("rename section") : QStringLiteral("add section")))
       break;
+    if (gone || !self) co_return;
     typed = *name;
   }
   requestSync(*self->container_, self);

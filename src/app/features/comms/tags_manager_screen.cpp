@@ -19,6 +19,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -272,11 +273,18 @@ QCoro::Task<> TagsManagerScreen::nameTask(QPointer<TagsManagerScreen> self, std:
     if (!user) co_return;
     TagRepo& repo = self->container_->read(tagRepoProvider);
     const QString biz = *self->biz_;
+    bool gone = false;  // the group was deleted meanwhile: said once, never asked again
     if (runUserWrite(self, [&] {
-          if (tag) repo.rename(*tag, name->trimmed());
-          else repo.create(biz, *user, name->trimmed());
+          try {
+            if (tag) repo.rename(*tag, name->trimmed());
+            else repo.create(biz, *user, name->trimmed());
+          } catch (const RowGone&) {
+            gone = true;
+            throw;
+          }
         }, tag ? QStringLiteral("rename group") : QStringLiteral("add group")))
       break;
+    if (gone || !self) co_return;
     typed = *name;
   }
   requestSync(*self->container_, self);
