@@ -5,9 +5,15 @@
 
 #include <QFileInfo>
 #include <QListView>
+#include <QScopeGuard>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "core/format/date_format.h"
 #include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/more/pending_uploads_logic.h"
 #include "features/more/pending_uploads_screen.h"
 #include "support/event_wait.h"
@@ -155,6 +161,63 @@ TEST_F(HubPendingTest, ScreenListsActionsAndRefusalsAndActsOnThem) {
   screen.clearRefused();
   ASSERT_TRUE(test::waitFor([&] { return screen.items().first().key() == "header"; }));
   EXPECT_FALSE(screen.open(QStringLiteral("seq:404")));
+}
+
+// A waiting action's row opens where it points by a click and, with the keys on the
+// list, by Enter, keypad Enter and Space on its current row.
+TEST_F(HubPendingTest, AnActionRowOpensByAClickAndByTheKeys) {
+  installKeyboardRules();
+  outbox("khatas", "k1", "{}", std::nullopt);
+  struct Way {
+    const char* name;
+    std::optional<std::pair<Qt::Key, Qt::KeyboardModifiers>> key;  // none: a click
+  };
+  const Way ways[] = {{"click", std::nullopt},
+                      {"Enter", std::pair{Qt::Key_Return, Qt::KeyboardModifiers()}},
+                      {"keypad Enter", std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}},
+                      {"Space", std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}}};
+  QStringList byClick;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    QWidget window;
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* stack = new NavStack(&window);
+    l->addWidget(stack);
+    auto* screen = new PendingUploadsScreen(*container, stack);
+    stack->pushPage(screen, QStringLiteral("/more/pending-uploads"));
+    AppRouter::instance().setView(stack);
+    const auto unset = qScopeGuard([] { AppRouter::instance().setView(nullptr); });
+    QStringList opened;
+    QObject::connect(&AppRouter::instance(), &AppRouter::locationChanged, &window,
+                     [&opened](const QString& at) { opened << at; });
+    window.resize(390, 844);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int row = -1;
+    ASSERT_TRUE(test::waitFor([&] {
+      for (int i = 0; i < screen->items().size(); ++i)
+        if (screen->items()[i].kind == PendingItem::Kind::action) row = i;
+      return row >= 0;
+    }));
+    settle();
+    auto* list = screen->findChild<QListView*>(QStringLiteral("pendingUploadsList"));
+    ASSERT_NE(list, nullptr);
+    const QModelIndex index = list->model()->index(row, 0);
+    if (!way.key) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+      settle();
+      byClick = opened;
+      ASSERT_FALSE(byClick.isEmpty()) << "a click on the row opened nothing";
+      continue;
+    }
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(index);
+    QTest::keyClick(list, way.key->first, way.key->second);
+    settle();
+    EXPECT_EQ(opened, byClick);
+  }
 }
 
 TEST_F(HubPendingTest, Looks) {

@@ -16,6 +16,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/suppliers/purchase_edit_door.h"
@@ -236,6 +237,13 @@ PendingUploadsScreen::PendingUploadsScreen(ProviderContainer& container, QWidget
   list_->setItemDelegate(new PendingRowDelegate(model_, list_));
   list_->setResizeMode(QListView::Adjust);
   list_->viewport()->installEventFilter(this);
+  // A click is taken where the pointer let go (a row's buttons); a row opened by the keys
+  // opens the action it stands for.
+  connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (!rowOpenedByKeys() || !index.isValid() || index.row() >= model_->rows().size()) return;
+    const PendingItem& item = model_->rowAt(index.row());
+    if (item.kind == PendingItem::Kind::action) open(item.card->action.key);
+  });
   empty_ = new QWidget(this);
   auto* el = new QVBoxLayout(empty_);
   el->addStretch(1);
