@@ -30,13 +30,7 @@ using test::settle;
 class EntryPrivateNoteRightTest : public test::StaffRightsFixture {};
 
 TEST_F(EntryPrivateNoteRightTest, APrivateNoteTypedBeforeItsRightWentIsRefusedWithItsEntry) {
-  auto& walletsOn = AppConfigRepo::notifiers().khataWalletsEnabled;
-  const bool walletsWere = walletsOn.value();
-  walletsOn.set(false);
-  struct Restore {
-    std::function<void()> f;
-    ~Restore() { f(); }
-  } restore{[&] { walletsOn.set(walletsWere); }};
+  const test::KhataWalletsOff walletsOff;
 
   for (const bool edit : {false, true}) {
     for (const bool kept : {false, true}) {

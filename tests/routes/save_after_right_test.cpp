@@ -163,13 +163,7 @@ class SaveAfterRightTest : public test::StaffRightsFixture {
 
 TEST_F(SaveAfterRightTest, AFormSavedAfterItsRightWentWritesNothingAndKeepsWhatWasTyped) {
   // Payment accounts off: the entry alone is written.
-  auto& walletsOn = AppConfigRepo::notifiers().khataWalletsEnabled;
-  const bool walletsWere = walletsOn.value();
-  walletsOn.set(false);
-  struct Restore {
-    std::function<void()> f;
-    ~Restore() { f(); }
-  } restore{[&] { walletsOn.set(walletsWere); }};
+  const test::KhataWalletsOff walletsOff;
   const QList<RightFormCase> forms = {
       {"entryReceived", u"add_entry"_s, u"entries"_s, u"entryAmount"_s, u"entrySave"_s, true},
       {"entryGave", u"add_entry"_s, u"entries"_s, u"entryAmount"_s, u"entrySave"_s, true},

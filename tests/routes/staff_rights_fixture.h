@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "core/db/query.h"
+#include "core/repos/app_config_repo.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "db/tables/entries.h"
@@ -18,6 +19,20 @@
 namespace qirvane::test {
 
 inline const QString kStaffMember = QStringLiteral("staff-1");
+
+// Payment accounts off for its life (an entry form writes the entry alone), then as they were.
+class KhataWalletsOff {
+ public:
+  KhataWalletsOff() : were_(AppConfigRepo::notifiers().khataWalletsEnabled.value()) {
+    AppConfigRepo::notifiers().khataWalletsEnabled.set(false);
+  }
+  ~KhataWalletsOff() { AppConfigRepo::notifiers().khataWalletsEnabled.set(were_); }
+  KhataWalletsOff(const KhataWalletsOff&) = delete;
+  KhataWalletsOff& operator=(const KhataWalletsOff&) = delete;
+
+ private:
+  bool were_;
+};
 
 class StaffRightsFixture : public RouteFixture {
  protected:
