@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -169,11 +170,8 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     units_meeting::forget(db, unitId);
     return wrote;
   }
-  // What waits to be pushed is settled once the backend holds it; a staff device waits
-  // for the owner's device.
+  // What waits to be pushed is settled once the backend holds it.
   if (units_meeting::pendingInOutbox(db, QStringLiteral("stock_lots"), unitId)) return wrote;
-  const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"), unit->businessId);
-  if (!owner || *owner != actor) return wrote;
   QStringList movements = query::queryMapped<QString>(
       db.connection(), QStringLiteral("SELECT movement_id FROM units_taken_over WHERE unit_id = ? ORDER BY movement_id"),
       [](const sqlite::Statement& s) { return s.text(0); }, unitId);
@@ -198,6 +196,15 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   if (unstamped) return wrote;  // the backend's order of them is not known here yet
   std::sort(sales.begin(), sales.end(), [](const units_meeting::Sale& a, const units_meeting::Sale& b) { return a.stamp != b.stamp ? a.stamp < b.stamp : a.id < b.id; });
   const units_meeting::Sale& kept = sales.first();
+  const bool handOver = unit->consumedBy != kept.id || unit->status != QLatin1String("sold") || std::abs(unit->qtyRemaining) > 0.0005;
+  if (sales.size() == 1 && !handOver) {
+    // Settled already (here, or by the device that pulled it first).
+    units_meeting::forget(db, unitId);
+    return wrote;
+  }
+  // A staff device waits for the owner's device.
+  const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"), unit->businessId);
+  if (!owner || *owner != actor) return wrote;
   qint64 at = 0;
   for (const units_meeting::Sale& s : std::as_const(sales)) at = std::max(at, s.updated);
   ++at;  // a second after the latest of them
@@ -209,7 +216,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
       wrote << QStringLiteral("edit_logs");
     }
   }
-  if (unit->consumedBy != kept.id || unit->status != QLatin1String("sold") || std::abs(unit->qtyRemaining) > 0.0005) {
+  if (handOver) {
     db::StockLotsCompanion c;
     c.id = unitId;
     c.status = QStringLiteral("sold");
