@@ -6,10 +6,12 @@
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/folder_repo.h"
+#include "core/repos/option_library_repo.h"
 #include "core/repos/wallet_ids.h"
 #include "core/text/auto_text.h"
 #include "features/common/stock/product_folder_picker.h"
 #include "features/products/product_folder_menu.h"
+#include "features/products/product_variations_manager_screen.h"
 #include "features/products/products_screen.h"
 #include "features/stock/bare_stock_in_screen.h"
 #include "features/stock/stock_in_item_screen.h"
@@ -27,6 +29,9 @@ class GoodsScreenWaits : public ScreenWaits {
     // A second folder, beside the first.
     run(u"INSERT INTO product_folders (id, business_id, name, created_at, updated_at) VALUES ('folder-2', '%1', 'Irons', 0, 0)"_s.arg(
         biz.businessId));
+    // A kind of variation of the shop's own.
+    run(u"INSERT INTO variation_types (id, business_id, name, hidden, position, created_at, updated_at) "
+        "VALUES ('vt-size', '%1', 'Size', 0, 1, 0, 0)"_s.arg(biz.businessId));
     // A kind of the first product, with nothing in stock.
     run(u"INSERT INTO product_variants (id, business_id, product_id, name, created_at, updated_at) "
         "VALUES ('var-blue', '%1', 'product-000000', 'Blue', 0, 0)"_s.arg(biz.businessId));
@@ -95,6 +100,17 @@ StockInItemScreen* itemPage(ScreenWaits& t, QWidget* p) {
   StockInItemScreen* item = nullptr;
   EXPECT_TRUE(ScreenWaits::waitShown([&] { return (item = ScreenWaits::shownScreen<StockInItemScreen>()) != nullptr; }));
   return item;
+}
+
+db::VariationType sizeKind(ScreenWaits& t) { return *OptionLibraryRepo(t.app().read(dbProvider)).getType(u"vt-size"_s); }
+
+// Answers the name prompt with a new name, when it is still there.
+void newKindName(ScreenWaits&) {
+  if (auto* field = findShown<QLineEdit>(u"nameField"_s)) {
+    field->setText(u"Shoe size"_s);
+    findShown<QPushButton>(u"nameSave"_s)->click();
+  }
+  settle();
 }
 
 std::vector<WaitingAction> goodsWaitingActions() {
@@ -192,6 +208,25 @@ std::vector<WaitingAction> goodsWaitingActions() {
        [](ScreenWaits&, const QString&) {
          EXPECT_EQ(findShown<QWidget>(u"variantTrashBlockedSheet"_s), nullptr) << "no stock keeps a kind that went";
        }},
+      {"variation_kind_delete", "/products/variations", "variation_types", "vt-size",
+       [](ScreenWaits& t, QWidget* p) {
+         auto* manager = ScreenWaits::page<ProductVariationsManagerScreen>(p);
+         spawn(manager->remove(sizeKind(t)), manager);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE variation_types SET hidden = 1, updated_at = 1718460000 WHERE id = ?", "hidden", "1"},
+      {"variation_kind_rename", "/products/variations", "variation_types", "vt-size",
+       [](ScreenWaits& t, QWidget* p) {
+         auto* manager = ScreenWaits::page<ProductVariationsManagerScreen>(p);
+         spawn(manager->rename(sizeKind(t)), manager);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; }));
+       },
+       newKindName, {}, "UPDATE variation_types SET hidden = 1, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.value(u"SELECT name || '/' || hidden FROM variation_types WHERE id = ?"_s, u"vt-size"_s), u"Shoe size/1"_s)
+             << "renamed, the change that arrived kept";
+       },
+       [](ScreenWaits&, const QString& said) { EXPECT_EQ(said, kRowGoneWords) << "the rename says where the kind went"; }},
       // Goods put on the shelf with no bill, made a bill: the bill takes the stock-in as it
       // stands at the yes.
       {"stock_in_make_bill", "/products/stock-in/movement/move-bare", "stock_movements", "move-bare",

@@ -75,6 +75,7 @@ const std::map<std::string, std::string> kCases = {
     {"wallets/wallet_tx_detail_screen.cpp: WalletTxDetailScreen::removeTask", "wallet_entry_delete"},
     {"wallets/wallet_detail_actions.cpp: WalletDetailScreen::deleteTxTask", "wallet_list_entry_delete"},
     {"suppliers/purchase_edit_door.cpp: confirmDeleteBill", "supplier_bill_delete"},
+    {"comms/chat_screen.cpp: ChatScreen::reportTask", "chat_report"},
     {"comms/sections_manager_screen.cpp: SectionsManagerScreen::nameTask", "section_rename"},
     {"comms/tags_manager_screen.cpp: TagsManagerScreen::nameTask", "groups_list_rename"},
     {"tools/investor_profit_screen.cpp: InvestorProfitScreen::persistAsking", "profit_split_save"},
@@ -97,6 +98,8 @@ const std::map<std::string, std::string> kCases = {
     {"suppliers/supplier_purchase_save.cpp: SupplierPurchaseScreen::saveTask", "ABillsPaymentGoneWhileItsRemovalIsAskedLeavesTheBillSaved"},
     {"products/products_screen_bulk.cpp: ProductsScreen::openBulkSheet", "products_bulk_showcase"},
     {"stock/stock_in_item_variants.cpp: StockInItemScreen::killVariant", "stock_in_variant_delete"},
+    {"products/product_variations_manager_screen.cpp: ProductVariationsManagerScreen::remove", "variation_kind_delete"},
+    {"products/product_variations_manager_screen.cpp: ProductVariationsManagerScreen::rename", "variation_kind_rename"},
     {"khatas/khatas_screen_select.cpp: KhatasScreen::deleteSelected", "board_delete_selected"},
     {"khatas/khatas_screen_select.cpp: KhatasScreen::addSelectedToGroup", "board_add_to_group_khata_gone"},
     {"khatas/khata_groups_screens.cpp: KhataGroupDetailScreen::changeMembers", "group_remove_khatas"},
@@ -113,6 +116,7 @@ const std::map<std::string, std::string> kCases = {
     {"parties/customer_detail_actions.cpp: CustomerDetailScreen::removePartyImage", "customer_photo_remove"},
     {"parties/customer_detail_actions.cpp: CustomerDetailScreen::openAlertsSheet", "customer_alerts_switch"},
     {"parties/customer_detail_tabs.cpp: editReview", "customer_review_edit"},
+    {"loans/loan_guarantors_sheet.cpp: LoanGuarantorsSheet::pickGuarantor", "loan_guarantor_add"},
 };
 
 const char* const kNewFieldFromTheAnswer =
@@ -123,6 +127,8 @@ const char* const kStopsTheFieldAsItStands =
 
 // Sites whose write does not stand on what was read before the wait, and why.
 const std::map<std::string, std::string> kNoStaleWrite = {
+    {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::pickWeekOffs", "the sheet's answer only sets the form's own field (the form's setWeekOffs, not the repository's); the form's Save writes it"},
+    {"comms/notification_center.cpp: AlertsDeleteAllButton::run", "its question reads nothing: NotificationRepo::deleteAll takes the user's alerts as they stand at the yes"},
     {"common/khata/khata_quick_view.cpp: showKhataQuickView", "its wait is the quick view itself; what it writes after is the note that the sheet closed, kept for a restart to resume, from nothing it read"},
     {"employees/employee_auto_salary_pass.cpp: postAutoSalaries", "the start-up pass writes the salaries first, in the repository's own transaction; its wait is the push that follows"},
     {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::addFieldDialog", kNewFieldFromTheAnswer},
@@ -130,6 +136,7 @@ const std::map<std::string, std::string> kNoStaleWrite = {
     {"expenses/expense_recurring_pass.cpp: postRepeatingExpenses", "the start-up pass writes the repeating expenses first, in the repository's own transaction; its wait is the push that follows"},
     {"khatas/khata_groups_screens.cpp: KhataGroupsScreen::createGroup", "its question asks for the new group's name; the group is written from that answer alone"},
     {"parties/customer_detail_actions.cpp: CustomerDetailScreen::changePartyImage", "its wait is the image picker; the picked image is written onto the customer as he stands, in the repository's own transaction, and a customer gone meanwhile is refused"},
+    {"portal/product_sheet.cpp: CustomerProductSheet::reportTask", "its question asks for the report's reason; the report is written from that answer alone, and the repository refuses a product the shop took away meanwhile"},
     {"loans/loan_form_screen.cpp: LoanFormScreen::addFieldRow", kNewFieldFromTheAnswer},
     {"loans/loan_form_screen.cpp: LoanFormScreen::removeRow", kStopsTheFieldAsItStands},
     {"more/more_screen.cpp: moreContactWhatsApp", "its wait is the configuration's own fetch (server content kept here); nothing is written from a read"},
@@ -159,18 +166,11 @@ const std::set<std::string> kNoCaseYet = {
     "common/stock/variation_picker_sheet.cpp: openAddVariations",
     "comms/broadcast_screen.cpp: CommsScreen::sendTask",
     "comms/chat_screen.cpp: ChatScreen::offerCreateLogin",
-    "comms/chat_screen.cpp: ChatScreen::reportTask",
     "comms/chat_screen.cpp: ChatScreen::sendImageTask",
-    "comms/notification_center.cpp: AlertsDeleteAllButton::run",
-    "employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::pickWeekOffs",
     "history/ready_docs_screen.cpp: readyDocDownloadTask",
     "history/trash_screen.cpp: TrashScreen::openFilterSheet",
     "khatas/khata_export_sheet.cpp: showKhataExportSheet",
-    "loans/loan_guarantors_sheet.cpp: LoanGuarantorsSheet::pickGuarantor",
-    "portal/product_sheet.cpp: CustomerProductSheet::reportTask",
     "products/product_variations_manager_screen.cpp: ProductVariationTypeFormScreen::render",
-    "products/product_variations_manager_screen.cpp: ProductVariationsManagerScreen::remove",
-    "products/product_variations_manager_screen.cpp: ProductVariationsManagerScreen::rename",
     "settings/recovery_sheet.cpp: RecoverySheet::verifyCode",
     "settings/settings_screen.cpp: SettingsScreen::pickCurrency",
     "settings/stamp_maker_screen.cpp: StampMakerScreen::remove",

@@ -285,7 +285,8 @@ QCoro::Task<> ProductVariationsManagerScreen::remove(db::VariationType type) {
   if (*trashed)
     requestSync(*self->container_, self);
   else
-    showSnack(self, varText("formSaveFailed", "Could not save. Please try again."), SnackOptions{std::nullopt, true, {}});
+    // Refused only for a kind that went while the question stood (a pull, another page).
+    showSnack(self, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
 }
 
 void ProductVariationsManagerScreen::openForm(std::optional<QString> typeId) {
@@ -304,10 +305,19 @@ QCoro::Task<> ProductVariationsManagerScreen::rename(db::VariationType type) {
   const std::optional<QString> name = co_await asking;
   const auto user = currentUserId();
   if (!name || !self || !self->container_ || !user) co_return;
-  if (!runUserWrite(self, [&] { OptionLibraryRepo(self->container_->read(dbProvider)).renameType(type.id(), *user, *name); },
-                    QStringLiteral("variation kind rename"), varText("formSaveFailed", "Could not save. Please try again.")))
+  OptionLibraryRepo repo(self->container_->read(dbProvider));
+  const std::optional<bool> renamed = userWriteValue(self, [&] { return repo.renameType(type.id(), *user, *name); },
+                                                     QStringLiteral("variation kind rename"),
+                                                     varText("formSaveFailed", "Could not save. Please try again."));
+  if (!renamed) co_return;
+  if (*renamed) {
+    requestSync(*self->container_, self);
     co_return;
-  requestSync(*self->container_, self);
+  }
+  // The kind went while the name was asked (a pull, another page): nothing renamed, and said.
+  const auto now = repo.getType(type.id());
+  if (!now || now->deletedAt())
+    showSnack(self, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
 }
 
 void ProductVariationsManagerScreen::openMenu(const db::VariationType& type) {
