@@ -7,13 +7,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QStringListModel>
+#include <QTest>
 
 #include "core/prefs/user_prefs.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/text/auto_field.h"
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_plain_form.h"
+#include "features/expenses/expense_card_list.h"
 #include "features/expenses/expense_template_screens.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/wallet_controls.h"
 #include "support/event_wait.h"
@@ -283,6 +287,48 @@ TEST_F(ExpenseTemplateScreensTest, ADeleteAfterTheRightWentDeletesNothing) {
   ASSERT_TRUE(host && host->current());
   EXPECT_EQ(host->current()->message(), "You don't have access to this");
   EXPECT_TRUE(host->current()->isError());
+}
+
+// The prefilled and repeating lists: a row opens by a click on it and, with the keys on
+// the list, by Enter, keypad Enter and Space on its current row; its action icon only by
+// a click on the icon.
+TEST(ExpenseCardList, ARowOpensByAClickAndByTheKeys) {
+  installKeyboardRules();
+  struct Way {
+    const char* name;
+    Qt::Key key;  // Qt::Key_unknown: a click
+    Qt::KeyboardModifiers mods;
+  };
+  const Way ways[] = {{"click", Qt::Key_unknown, {}},
+                      {"Enter", Qt::Key_Return, {}},
+                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                      {"Space", Qt::Key_Space, {}}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    QWidget window;
+    QList<int> taps, actions;
+    QListView* list = newExpenseCardList(
+        &window, [](int row) { return ExpenseCardLook{{}, {}, QStringLiteral("Rent %1").arg(row), {}, {}, {}, {}, QStringLiteral("round/pause")}; },
+        [&taps](int row) { taps << row; }, [&actions](int row) { actions << row; });
+    QStringListModel model({QStringLiteral("a"), QStringLiteral("b")});
+    list->setModel(&model);
+    list->setGeometry(0, 0, 600, 400);
+    window.resize(600, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QModelIndex second = model.index(1, 0);
+    if (way.key == Qt::Key_unknown) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).topLeft() + QPoint(40, 20));
+    } else {
+      list->setFocus(Qt::TabFocusReason);
+      list->setCurrentIndex(second);
+      QTest::keyClick(list, way.key, way.mods);
+    }
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();  // the tap runs after the release
+    EXPECT_EQ(taps, QList<int>{1});
+    EXPECT_TRUE(actions.isEmpty());
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/scroll_foot.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/money/wallet_controls.h"
@@ -146,6 +147,10 @@ QListView* newExpenseCardList(QWidget* parent, std::function<ExpenseCardLook(int
   view->setAutoFillBackground(false);
   view->viewport()->setAutoFillBackground(false);
   view->setItemDelegate(new ExpenseCardDelegate(std::move(look), view));
+  // A row opened by the keys (no pointer let go on it) is a tap on the row.
+  QObject::connect(view, &QAbstractItemView::clicked, view, [onTap](const QModelIndex& index) {
+    if (rowOpenedByKeys() && index.isValid() && onTap) onTap(index.row());
+  });
   view->viewport()->installEventFilter(new CardClicks(view, std::move(onTap), std::move(onAction)));
   return view;
 }
