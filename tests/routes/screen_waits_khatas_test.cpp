@@ -5,11 +5,20 @@
 // row trashed as a pull writes it, another device's change, the page closed).
 #include "screen_waits.h"
 
+#include <QCheckBox>
+#include <QToolButton>
+
+#include "core/engage/alert_gate.h"
+
 #include "features/khatas/khata_groups_screens.h"
 #include "features/ledger/ledger_details.h"
 #include "features/ledger/ledger_screen.h"
+#include "features/common/people/any_person_picker.h"
+#include "features/loans/loan_guarantors_sheet.h"
 #include "features/khatas/khatas_screen.h"
 #include "features/new_khata/installment_planner_screen.h"
+#include "features/parties/customer_detail_screen.h"
+#include "features/parties/party_form_screen.h"
 #include "features/parties/party_roster.h"
 
 namespace qirvane {
@@ -273,6 +282,100 @@ std::vector<WaitingAction> khataWaitingActions() {
          EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM installments WHERE plan_id = ? AND deleted_at IS NULL"_s, u"plan-1"_s), 2)
              << "the installments stand as the pull left them";
        }},
+      // The customer's photo taken off, another device putting a new one meanwhile: the
+      // question was about the photo shown, so the new one stays.
+      {"customer_photo_remove", "/customer/{customer}", "parties", "{customer}",
+       [](ScreenWaits& t, QWidget* p) {
+         t.pulled(u"parties"_s, u"UPDATE parties SET photo_url = 'photos/old.jpg' WHERE id = ?"_s, t.customerParty);
+         spawn(ScreenWaits::page<CustomerDetailScreen>(p)->removePartyImage(u"photo"_s), p);
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {}, "UPDATE parties SET photo_url = 'photos/new.jpg', updated_at = 1718460000 WHERE id = ?", "photo_url",
+       "photos/new.jpg", {}, {},
+       [](ScreenWaits& t, const QString&) {
+         EXPECT_EQ(t.value(u"SELECT COALESCE(photo_url, '') FROM parties WHERE id = ?"_s, t.customerParty), u"photos/old.jpg"_s)
+             << "the customer that went keeps his photo";
+       }},
+      // The customer's alerts sheet: a switch turned while another device's choice for
+      // another alert of his arrives, or while he goes.
+      {"customer_alerts_switch", "/customer/{customer}", "parties", "{customer}",
+       [](ScreenWaits&, QWidget* p) {
+         spawn(ScreenWaits::page<CustomerDetailScreen>(p)->openAlertsSheet(), p);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QCheckBox>(u"custAlert_messages"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* sw = findShown<QCheckBox>(u"custAlert_messages"_s)) sw->setChecked(!sw->isChecked());
+         settle();
+       },
+       {}, "UPDATE parties SET alert_prefs = '{\"reminders\":false}', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         const QMap<QString, bool> stored =
+             decodePartyAlertPrefs(t.value(u"SELECT COALESCE(alert_prefs, '') FROM parties WHERE id = ?"_s, t.customerParty));
+         EXPECT_EQ(stored.value(u"reminders"_s, true), false) << "the choice that arrived is kept";
+         EXPECT_EQ(stored.value(u"messages"_s, true), false) << "the switch turned is written";
+       },
+       [](ScreenWaits& t, const QString&) {
+         EXPECT_EQ(t.value(u"SELECT COALESCE(alert_prefs, '') FROM parties WHERE id = ?"_s, t.customerParty), QString())
+             << "nothing written onto the customer that went";
+       }},
+      // The customer's review written in its dialog while another device gives him other
+      // stars, or while he goes: the review is written, the stars stand as they are stored.
+      {"customer_review_edit", "/customer/{customer}", "parties", "{customer}",
+       [](ScreenWaits& t, QWidget* p) {
+         t.pulled(u"parties"_s, u"UPDATE parties SET rating = 4 WHERE id = ?"_s, t.customerParty);
+         auto* page = ScreenWaits::page<CustomerDetailScreen>(p);
+         page->setTab(2);
+         settle();
+         auto* review = page->findChild<QToolButton*>(u"custReview"_s);
+         ASSERT_TRUE(review);
+         review->click();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"custReviewDialog"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (QDialog* d = ScreenWaits::shownDialog(u"custReviewDialog"_s)) {
+           d->findChild<QTextEdit*>(u"custReviewField"_s)->setPlainText(u"Pays on the 5th"_s);
+           d->findChild<QPushButton*>(u"custReviewSave"_s)->click();
+         }
+         settle();
+       },
+       {}, "UPDATE parties SET rating = 2, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.count(u"SELECT COALESCE(rating, 0) FROM parties WHERE id = ?"_s, t.customerParty), 2) << "the stars that arrived stay";
+         EXPECT_EQ(t.value(u"SELECT COALESCE(rating_note, '') FROM parties WHERE id = ?"_s, t.customerParty), u"Pays on the 5th"_s);
+       },
+       [](ScreenWaits& t, const QString&) {
+         EXPECT_EQ(t.value(u"SELECT COALESCE(rating_note, '') FROM parties WHERE id = ?"_s, t.customerParty), QString())
+             << "nothing written onto the customer that went";
+       }},
+      // A loan person's guarantor picked while he goes or another device changes him.
+      {"loan_guarantor_add", "/loan/loan-1", "loan_people", "loan-1",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<LoanDetailScreen>(p)->openGuarantors();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QPushButton>(u"loanAddGuarantor"_s) != nullptr; }));
+         findShown<QPushButton>(u"loanAddGuarantor"_s)->click();
+         ASSERT_TRUE(ScreenWaits::waitShown([] {
+           auto* picker = ScreenWaits::shownScreen<AnyPersonPicker>();
+           return picker && !picker->rows().isEmpty();
+         }));
+       },
+       [](ScreenWaits&) {
+         if (auto* picker = ScreenWaits::shownScreen<AnyPersonPicker>()) {
+           const QList<AnyPersonRow> rows = picker->rows();
+           const auto g = std::find_if(rows.begin(), rows.end(), [](const AnyPersonRow& r) { return r.pick.id == u"guar-1"; });
+           picker->choose(g == rows.end() ? 0 : int(g - rows.begin()));
+         }
+         settle();
+       },
+       {}, "UPDATE loan_people SET phone = '03004445556', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.value(u"SELECT COALESCE(phone, '') FROM loan_people WHERE id = ?"_s, u"loan-1"_s), u"03004445556"_s);
+         EXPECT_TRUE(t.value(u"SELECT COALESCE(guarantors_json, '') FROM loan_people WHERE id = ?"_s, u"loan-1"_s).contains(u"guar-1"_s))
+             << "the guarantor picked is written";
+       },
+       [](ScreenWaits& t, const QString&) {
+         EXPECT_FALSE(t.value(u"SELECT COALESCE(guarantors_json, '') FROM loan_people WHERE id = ?"_s, u"loan-1"_s).contains(u"guar-1"_s))
+             << "nothing written onto the person that went";
+       }},
       // The roster's bulk trash, of one ticked guarantor.
       {"roster_delete_selected", "/guarantors", "parties", "guar-1",
        [](ScreenWaits&, QWidget* p) {
@@ -313,6 +416,86 @@ std::vector<WaitingAction> khataWaitingActions() {
 TEST_P(KhataScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWhatStands(); }
 
 INSTANTIATE_TEST_SUITE_P(Actions, KhataScreenWaits, ::testing::ValuesIn(waitCasesOf(khataWaitingActions())), waitCaseName);
+
+// A new customer's number matches one in the trash, and "Restore" is asked while the
+// world moves: another device restores that customer (and changes him), he is removed
+// for good, or the form goes. What the user asked for that already holds is taken as
+// done; a customer gone for good is said to have gone, and nothing is made or restored.
+enum class DuplicateMoved { restoredElsewhere, removedForGood, closed };
+
+class PartyFormDuplicateWaits : public test::RouteFixture, public ::testing::WithParamInterface<DuplicateMoved> {
+ public:
+  void TearDown() override {
+    test::hideShownSnacks();
+    RouteFixture::TearDown();
+  }
+  qint64 count(const QString& sql) { return query::scalar<qint64>(db->connection(), sql); }
+};
+
+TEST_P(PartyFormDuplicateWaits, RestoreTakesTheCustomerAsHeStandsWhenTheAnswerComes) {
+  run(u"INSERT INTO parties (id, business_id, kind, name, deleted_at, deleted_by, created_at, updated_at) "
+      "VALUES ('cust-old', '%1', 'customer', 'Tariq', 1718000000, 'owner', 0, 1718000000)"_s.arg(biz.businessId));
+  run(u"INSERT INTO party_phones (id, business_id, party_id, phone, position, created_at, updated_at) "
+      "VALUES ('ph-old', '%1', 'cust-old', '03007654321', 0, 0, 0)"_s.arg(biz.businessId));
+  boot({1280, 800}, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  AppRouter::instance().pushLocation(u"/party/new?kind=customer"_s);
+  ASSERT_TRUE(settle());
+  auto* form = ScreenWaits::page<PartyFormScreen>(AppRouter::instance().view()->top());
+  form->findChild<AutoFormField*>(u"partyField_name"_s)->setText(u"Tariq"_s);
+  form->findChild<AutoFormField*>(u"partyField_phone0"_s)->setText(u"0300 7654321"_s);
+  form->findChild<QPushButton*>(u"partyFormSave"_s)->click();
+  ASSERT_TRUE(test::runUntil([] { return ScreenWaits::shownDialog(u"partyDuplicateDialog"_s) != nullptr; }));
+  ASSERT_EQ(ScreenWaits::shownDialog(u"partyDuplicateDialog"_s)->findChild<QPushButton*>(u"dupFilled"_s)->text(), u"Restore"_s);
+  const qint64 parties = count(u"SELECT COUNT(*) FROM parties"_s);
+  const qint64 outbox = count(u"SELECT COUNT(*) FROM outbox"_s);
+  switch (GetParam()) {
+    case DuplicateMoved::restoredElsewhere:
+      db->connection().run(u"UPDATE parties SET deleted_at = NULL, deleted_by = NULL, address = 'Block 4', updated_at = 1718460000 "
+                           "WHERE id = 'cust-old'"_s);
+      db->announce({u"parties"_s});
+      break;
+    case DuplicateMoved::removedForGood:
+      db->connection().run(u"DELETE FROM party_phones WHERE party_id = 'cust-old'"_s);
+      db->connection().run(u"DELETE FROM parties WHERE id = 'cust-old'"_s);
+      db->announce({u"parties"_s, u"party_phones"_s});
+      break;
+    case DuplicateMoved::closed:
+      AppRouter::instance().pop();
+      break;
+  }
+  settle();
+  if (QDialog* d = ScreenWaits::shownDialog(u"partyDuplicateDialog"_s)) d->findChild<QPushButton*>(u"dupFilled"_s)->click();
+  ASSERT_TRUE(settle());
+  const QString said = test::shownSnack(/*errorsOnly=*/false);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM parties"_s), GetParam() == DuplicateMoved::removedForGood ? parties - 1 : parties)
+      << "no customer made";
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM outbox"_s), outbox) << "nothing written";
+  switch (GetParam()) {
+    case DuplicateMoved::restoredElsewhere:
+      EXPECT_EQ(query::scalar<QString>(db->connection(), u"SELECT COALESCE(address, '') FROM parties WHERE id = 'cust-old'"_s), u"Block 4"_s);
+      EXPECT_TRUE(said.isEmpty()) << "said: " << said.toStdString();
+      EXPECT_EQ(AppRouter::instance().currentLocation(), u"/customer/cust-old"_s) << "the customer, back already, is opened";
+      break;
+    case DuplicateMoved::removedForGood:
+      EXPECT_EQ(said, kRowGoneWords);
+      EXPECT_EQ(AppRouter::instance().currentLocation(), u"/party/new?kind=customer"_s) << "the form stays";
+      break;
+    case DuplicateMoved::closed:
+      EXPECT_TRUE(said.isEmpty()) << "said: " << said.toStdString();
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, PartyFormDuplicateWaits,
+                         ::testing::Values(DuplicateMoved::restoredElsewhere, DuplicateMoved::removedForGood, DuplicateMoved::closed),
+                         [](const ::testing::TestParamInfo<DuplicateMoved>& info) {
+                           switch (info.param) {
+                             case DuplicateMoved::restoredElsewhere: return std::string("restored_elsewhere");
+                             case DuplicateMoved::removedForGood: return std::string("removed_for_good");
+                             case DuplicateMoved::closed: return std::string("closed");
+                           }
+                           return std::string();
+                         });
 
 }  // namespace
 }  // namespace qirvane

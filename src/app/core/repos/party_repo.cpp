@@ -347,10 +347,16 @@ void PartyRepo::setAlertPrefs(const QString& partyId, const QList<std::pair<QStr
 }
 
 void PartyRepo::setPartyImage(const QString& actor, const std::optional<QString>& url, const QString& partyId,
-                              const QString& slot) {
+                              const QString& slot, const std::optional<std::optional<QString>>& asShown) {
   db_.transaction([&] {
     const auto party = Phase1Queries(db_).getParty(partyId);
     if (!party) throw RowGone(QStringLiteral("parties"), partyId);
+    if (asShown) {
+      const std::optional<QString> stored = slot == QLatin1String("photo")        ? party->photoUrl()
+                                            : slot == QLatin1String("cnic_front") ? party->cnicPhotoUrl()
+                                                                                  : party->cnicPhotoBackUrl();
+      if (stored != *asShown) throw ChangedMeanwhile(QStringLiteral("parties"), partyId);
+    }
     const Payload undo = approvalSnapshot(kPartyTable, party->toWire());
     PartiesCompanion c;
     c.id = partyId;

@@ -75,9 +75,11 @@ class PartyRepo {
                           const QString& khataId);
   void setRating(const QString& partyId, const std::optional<qint64>& rating, const std::optional<QString>& ratingNote);
   void setAlertPrefs(const QString& partyId, const QList<std::pair<QString, bool>>& prefs);
-  // slot: "photo", "cnic_front" or "cnic_back"; a none url removes the image.
+  // slot: "photo", "cnic_front" or "cnic_back"; a none url removes the image. asShown:
+  // the image the user saw when asked (none: no image); another one stored meanwhile
+  // refuses with ChangedMeanwhile and nothing is written.
   void setPartyImage(const QString& actorUserId, const std::optional<QString>& imageUrl, const QString& partyId,
-                     const QString& slot);
+                     const QString& slot, const std::optional<std::optional<QString>>& asShown = std::nullopt);
   void setSection(const QString& partyId, const QString& actorUserId, const std::optional<QString>& sectionId);
 
  private:

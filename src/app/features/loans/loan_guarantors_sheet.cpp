@@ -19,6 +19,7 @@
 #include "core/util/payload.h"
 #include "features/common/people/any_person_picker.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/loan_kit.h"
 #include "features/common/money/loan_providers.h"
 #include "features/common/money/money_screen_kit.h"
@@ -35,16 +36,15 @@ void guarantorInk(QLabel* l, const QColor& c, qreal px, int weight = 400) {
 }
 }  // namespace
 
-bool writeLoanGuarantors(ProviderContainer& container, const db::LoanPerson& person, const QList<LoanGuarantor>& guarantors) {
+bool writeLoanGuarantors(ProviderContainer& container, const db::LoanPerson& person, const QList<LoanGuarantor>& guarantors,
+                         QWidget* context) {
   db::LoanPeopleCompanion c;
   c.guarantorsJson = encodeLoanGuarantors(guarantors);
   Payload log;
   log.set("guarantors", qint64(guarantors.size()));
-  try {
-    container.read(loanRepoProvider).updatePerson(loanActor(), c, log, person);
-  } catch (const std::exception&) {
+  if (!runUserWrite(context, [&] { container.read(loanRepoProvider).updatePerson(loanActor(), c, log, person); },
+                    QStringLiteral("loan guarantors")))
     return false;
-  }
   requestSync(container, nullptr);
   return true;
 }
@@ -101,8 +101,7 @@ void LoanGuarantorsSheet::remove(const QString& id) {
   QList<LoanGuarantor> next;
   for (const LoanGuarantor& g : guarantors())
     if (g.id != id) next << g;
-  if (!writeLoanGuarantors(*container_, person_, next))
-    showSnack(this, currentStrings()[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+  writeLoanGuarantors(*container_, person_, next, this);
 }
 
 void LoanGuarantorsSheet::add(const LoanGuarantor& g) {
@@ -110,8 +109,7 @@ void LoanGuarantorsSheet::add(const LoanGuarantor& g) {
   fresh();
   QList<LoanGuarantor> next = guarantors();
   next << g;
-  if (!writeLoanGuarantors(*container_, person_, next))
-    showSnack(this, currentStrings()[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+  writeLoanGuarantors(*container_, person_, next, this);
 }
 
 void LoanGuarantorsSheet::pickGuarantor() {

@@ -21,8 +21,10 @@ namespace qirvane {
 class ProviderContainer;
 
 // Writes the list as the person's guarantors (the edit log keeps their number); false
-// when the write was refused.
-bool writeLoanGuarantors(ProviderContainer& container, const db::LoanPerson& person, const QList<LoanGuarantor>& guarantors);
+// when the write was refused, which `context` then shows (a person gone meanwhile in the
+// words for a row that went).
+bool writeLoanGuarantors(ProviderContainer& container, const db::LoanPerson& person, const QList<LoanGuarantor>& guarantors,
+                         QWidget* context);
 
 class LoanGuarantorsSheet : public QWidget {
   Q_OBJECT

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include "core/db/queries/phase1_queries.h"
 #include "core/text/auto_text.h"
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
@@ -158,6 +159,10 @@ QCoro::Task<> CustomerDetailScreen::openAlertsSheet() {
       sw->setChecked(effectiveAlert(rules, *own, p.id(), kind));
       QObject::connect(sw, &QCheckBox::toggled, w, [self, own, rules, p, kind, sw](bool on) {
         if (!self || !self->container_) return;
+        // The customer's own choices as stored now: another device's choice for another
+        // alert, arrived while the sheet is open, is kept.
+        if (const auto stored = Phase1Queries(self->container_->read(dbProvider)).getParty(p.id()))
+          *own = decodePartyAlertPrefs(stored->alertPrefs());
         const QMap<QString, bool> chosen = withAlertChoice(*own, rules, p.id(), kind, on);
         QList<std::pair<QString, bool>> prefs;
         for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it) prefs.append({it.key(), it.value()});
@@ -524,12 +529,30 @@ QCoro::Task<> CustomerDetailScreen::removePartyImage(QString slot) {
   if (!party_ || !user) co_return;
   const QString partyId = party_->id();
   const Strings& s = currentStrings();
-  auto asking = confirmDialog(this, s[Txt::removeThisPhoto], s[Txt::deleteAction], s[Txt::deleteAction], s[Txt::cancel]);
-  const bool yes = co_await asking;
-  if (!yes || !self || !self->container_) co_return;
-  PartyRepo& parties = self->container_->read(partyRepoProvider);
-  if (!runUserWrite(self, [&] { parties.setPartyImage(*user, std::nullopt, partyId, slot); }, QStringLiteral("party image")))
-    co_return;
+  // The question is about the image shown; another device's new image stored while it
+  // stood is not taken off unseen: the question is asked again over the image as it now
+  // stands (none left: nothing to ask).
+  const auto imageOf = [&slot](const db::Party& p) -> std::optional<QString> {
+    return slot == u"photo" ? p.photoUrl() : slot == u"cnic_front" ? p.cnicPhotoUrl() : p.cnicPhotoBackUrl();
+  };
+  std::optional<db::Party> asked = party_;
+  for (;;) {
+    const std::optional<QString> shown = asked ? imageOf(*asked) : std::nullopt;
+    if (!shown || shown->isEmpty()) co_return;
+    auto asking = confirmDialog(self, s[Txt::removeThisPhoto], s[Txt::deleteAction], s[Txt::deleteAction], s[Txt::cancel]);
+    const bool yes = co_await asking;
+    if (!yes || !self || !self->container_) co_return;
+    PartyRepo& parties = self->container_->read(partyRepoProvider);
+    try {
+      parties.setPartyImage(*user, std::nullopt, partyId, slot, shown);
+      break;
+    } catch (const ChangedMeanwhile&) {
+      asked = Phase1Queries(self->container_->read(dbProvider)).getParty(partyId);
+    } catch (const std::exception& e) {
+      showFailure(self, e, QStringLiteral("party image"));
+      co_return;
+    }
+  }
   requestSync(*self->container_, self);
 }
 

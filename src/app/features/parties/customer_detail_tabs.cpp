@@ -80,8 +80,7 @@ namespace qirvane {
 
 namespace {
 // The review in its own dialog: trimmed, an empty text removes it; the stars stay.
-QCoro::Task<> editReview(QPointer<QWidget> context, QPointer<ProviderContainer> c, QString partyId,
-                         std::optional<qint64> stars, QString current) {
+QCoro::Task<> editReview(QPointer<QWidget> context, QPointer<ProviderContainer> c, QString partyId, QString current) {
   const Strings& s = currentStrings();
   ReasonDialogText text;
   text.start = current;
@@ -96,6 +95,10 @@ QCoro::Task<> editReview(QPointer<QWidget> context, QPointer<ProviderContainer> 
   if (!typed || !context || !c) co_return;
   std::optional<QString> kept;
   if (!typed->isEmpty()) kept = *typed;
+  // The dialog edits the review only: the stars go with it as they are stored now, not as
+  // they stood when it opened (another device's stars, arrived meanwhile, stay).
+  const auto stored = Phase1Queries(c->read(dbProvider)).getParty(partyId);
+  const std::optional<qint64> stars = stored ? stored->rating() : std::nullopt;
   PartyRepo& parties = c->read(partyRepoProvider);
   if (!runUserWrite(context, [&] { parties.setRating(partyId, stars, kept); }, QStringLiteral("customer review"))) co_return;
   requestSync(*c, context);
@@ -599,9 +602,8 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     if (canRate) {
       review->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 16, sky().muted)));
       const QString id = p.id();
-      const std::optional<qint64> stars = p.rating();
-      connect(review, &QToolButton::clicked, this, [this, id, stars, note] {
-        spawn(editReview(this, container_, id, stars, note), this, QStringLiteral("edit review"));
+      connect(review, &QToolButton::clicked, this, [this, id, note] {
+        spawn(editReview(this, container_, id, note), this, QStringLiteral("edit review"));
       });
     }
     rl->addWidget(review, 0, Qt::AlignLeft | Qt::AlignAbsolute);

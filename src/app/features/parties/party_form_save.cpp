@@ -138,7 +138,9 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
         const std::optional<LedgerResult> back = userWriteValue(
             self, [&] { return parties.restoreFromTrash(match->party.id(), actor); }, QStringLiteral("party restore"));
         if (!back) co_return;
-        if (*back != LedgerResult::Written) {  // the form stays, and says why
+        // Restored on another device while the question stood: what was asked for holds,
+        // so the customer opens as after a restore here.
+        if (*back != LedgerResult::Written && *back != LedgerResult::NotTrashed) {  // the form stays, and says why
           showSnack(self, partyRefusalText(currentStrings(), *back), SnackOptions{std::nullopt, true, {}});
           co_return;
         }
