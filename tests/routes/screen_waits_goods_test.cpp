@@ -4,6 +4,7 @@
 // while the question or the picker stands.
 #include "screen_waits.h"
 
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/folder_repo.h"
 #include "core/repos/option_library_repo.h"
@@ -15,6 +16,7 @@
 #include "features/products/products_screen.h"
 #include "features/stock/bare_stock_in_screen.h"
 #include "features/stock/stock_in_item_screen.h"
+#include "features/suppliers/supplier_detail_menu.h"
 #include "features/suppliers/supplier_purchase_screen.h"
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_form_screen.h"
@@ -227,6 +229,22 @@ std::vector<WaitingAction> goodsWaitingActions() {
              << "renamed, the change that arrived kept";
        },
        [](ScreenWaits&, const QString& said) { EXPECT_EQ(said, kRowGoneWords) << "the rename says where the kind went"; }},
+      // A reminder to pay the supplier, for a day picked from his menu.
+      {"supplier_remind", "/supplier/{supplier}", "parties", "{supplier}",
+       [](ScreenWaits& t, QWidget* p) {
+         const auto party = Phase1Queries(t.app().read(dbProvider)).getParty(t.placed(u"{supplier}"_s));
+         ASSERT_TRUE(party);
+         for (const SheetAction& a : supplierMenuActions(p, &t.app(), *party, false, true))
+           if (a.key == u"supMenuRemind") a.onSelect();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"datePickDialog"_s) != nullptr; }));
+       },
+       ScreenWaits::pickDayBefore, {u"Reminder set"_s}, "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?",
+       nullptr, nullptr, u"This belongs to a deleted supplier \u2014 restore the supplier first"_s,
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.value(u"SELECT COALESCE(group_concat(note), '') FROM reminders WHERE kind = 'self' AND id <> ?"_s, u"rem-own"_s),
+                   u"Pay Asif Traders"_s)
+             << "the reminder names the supplier as he is now";
+       }},
       // Goods put on the shelf with no bill, made a bill: the bill takes the stock-in as it
       // stands at the yes.
       {"stock_in_make_bill", "/products/stock-in/movement/move-bare", "stock_movements", "move-bare",

@@ -100,6 +100,7 @@ const std::map<std::string, std::string> kCases = {
     {"stock/stock_in_item_variants.cpp: StockInItemScreen::killVariant", "stock_in_variant_delete"},
     {"products/product_variations_manager_screen.cpp: ProductVariationsManagerScreen::remove", "variation_kind_delete"},
     {"products/product_variations_manager_screen.cpp: ProductVariationsManagerScreen::rename", "variation_kind_rename"},
+    {"suppliers/supplier_detail_menu.cpp: supMenuRemind", "supplier_remind"},
     {"khatas/khatas_screen_select.cpp: KhatasScreen::deleteSelected", "board_delete_selected"},
     {"khatas/khatas_screen_select.cpp: KhatasScreen::addSelectedToGroup", "board_add_to_group_khata_gone"},
     {"khatas/khata_groups_screens.cpp: KhataGroupDetailScreen::changeMembers", "group_remove_khatas"},
@@ -127,6 +128,8 @@ const char* const kStopsTheFieldAsItStands =
 
 // Sites whose write does not stand on what was read before the wait, and why.
 const std::map<std::string, std::string> kNoStaleWrite = {
+    {"history/ready_docs_screen.cpp: readyDocDownloadTask", "its wait is the document's making; the use is recorded after it by ApprovalRepo::consumeDocGen, which reads the request as it stands in its own transaction"},
+    {"history/trash_screen.cpp: TrashScreen::openFilterSheet", "its sheet's answer only sets the page's own filter (setFilter); nothing is written from it"},
     {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::pickWeekOffs", "the sheet's answer only sets the form's own field (the form's setWeekOffs, not the repository's); the form's Save writes it"},
     {"comms/notification_center.cpp: AlertsDeleteAllButton::run", "its question reads nothing: NotificationRepo::deleteAll takes the user's alerts as they stand at the yes"},
     {"common/khata/khata_quick_view.cpp: showKhataQuickView", "its wait is the quick view itself; what it writes after is the note that the sheet closed, kept for a restart to resume, from nothing it read"},
@@ -167,8 +170,6 @@ const std::set<std::string> kNoCaseYet = {
     "comms/broadcast_screen.cpp: CommsScreen::sendTask",
     "comms/chat_screen.cpp: ChatScreen::offerCreateLogin",
     "comms/chat_screen.cpp: ChatScreen::sendImageTask",
-    "history/ready_docs_screen.cpp: readyDocDownloadTask",
-    "history/trash_screen.cpp: TrashScreen::openFilterSheet",
     "khatas/khata_export_sheet.cpp: showKhataExportSheet",
     "products/product_variations_manager_screen.cpp: ProductVariationTypeFormScreen::render",
     "settings/recovery_sheet.cpp: RecoverySheet::verifyCode",
@@ -176,7 +177,6 @@ const std::set<std::string> kNoCaseYet = {
     "settings/stamp_maker_screen.cpp: StampMakerScreen::remove",
     "stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode",
     "stock/stock_in_item_variants.cpp: StockInItemScreen::openVarPicker",
-    "suppliers/supplier_detail_menu.cpp: supMenuRemind",
     "suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet",
     "suppliers/supplier_purchase_screen.cpp: SupplierPurchaseScreen::offerSaveToProducts",
 };

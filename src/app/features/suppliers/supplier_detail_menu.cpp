@@ -55,7 +55,11 @@ QCoro::Task<> setSupplierReminder(QPointer<QWidget> page, QPointer<ProviderConta
   const auto biz = container->read(activeBusinessIdProvider).value();
   if (!actor || !biz) co_return;
   const Strings& s = currentStrings();
-  const QString label = fill(s[Txt::payName], {{QStringLiteral("{name}"), party.name()}});
+  // Named as the supplier stands now: a name another device gave him while the day was
+  // picked is the one the reminder carries.
+  const auto stored = Phase1Queries(container->read(dbProvider)).getParty(party.id());
+  const QString name = stored && !stored->deletedAt() ? stored->name() : party.name();
+  const QString label = fill(s[Txt::payName], {{QStringLiteral("{name}"), name}});
   const std::optional<bool> set = userWriteValue(page, [&] {
     return container->read(supplierRepoProvider).addSelfReminder(*actor, *biz, label, party.id(), QDateTime(day, QTime(9, 0)));
   }, QStringLiteral("supplier reminder"));
