@@ -9,6 +9,7 @@
 
 #include "core/db/tables/people_capital_rules.h"
 #include "core/providers/clock_step.h"
+#include "features/comms/chat_screen.h"
 #include "features/comms/group_detail_screen.h"
 #include "features/comms/sections_manager_screen.h"
 #include "features/comms/tags_manager_screen.h"
@@ -307,6 +308,15 @@ std::vector<WaitingAction> staffWaitingActions() {
        },
        {u"Calculation saved"_s}, "UPDATE investors SET phone = '03001112223', updated_at = 1718460000 WHERE id = ?", "phone",
        "03001112223"},
+      // The chat reported to the team: a customer another device deleted while the
+      // reason was asked takes no report.
+      {"chat_report", "/chat?biz={biz}&party={customer}", "parties", "{customer}",
+       [](ScreenWaits&, QWidget* p) {
+         ScreenWaits::page<ChatScreen>(p)->reportChat();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QPushButton>(u"chatReportSend"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) { clickShown(u"chatReportSend"_s); }, {u"Reported. Our team will review it."_s},
+       "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?", "name", "Asif Traders"},
   };
 }
 

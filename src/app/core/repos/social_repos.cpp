@@ -154,6 +154,9 @@ void ChatRepo::report(const QString& businessId, const QString& partyId, const Q
                       const QString& reporterUserId) {
   const QDateTime at = now();
   db_.transaction([&] {
+    // A customer trashed while the reason was asked (here, or by a pull of another
+    // device's delete) or removed for good takes no report: refused as gone.
+    OutboxTx(db_).requireLive<db::PartiesTable>(partyId);
     db::ConversationReportsCompanion c;
     c.createdAt = at;
     c.updatedAt = at;

@@ -734,8 +734,10 @@ QCoro::Task<> ChatScreen::reportTask(QPointer<ChatScreen> self) {
   if (result != QDialog::Accepted || !self || !self->container_) co_return;
   const std::optional<QString> me = currentUserId();
   if (!me) co_return;
-  self->container_->read(chatRepoProvider)
-      .report(self->businessId_, self->partyId_, text.isEmpty() ? QStringLiteral("reported") : text, *me);
+  const QString why = text.isEmpty() ? QStringLiteral("reported") : text;
+  if (!runUserWrite(self, [&] { self->container_->read(chatRepoProvider).report(self->businessId_, self->partyId_, why, *me); },
+                    QStringLiteral("report chat")))
+    co_return;
   requestSync(*self->container_);
   showSnack(self, s[Txt::reportedTeamReview]);
 }
