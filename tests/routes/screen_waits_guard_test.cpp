@@ -128,6 +128,7 @@ const char* const kStopsTheFieldAsItStands =
 
 // Sites whose write does not stand on what was read before the wait, and why.
 const std::map<std::string, std::string> kNoStaleWrite = {
+    {"suppliers/supplier_purchase_screen.cpp: SupplierPurchaseScreen::offerSaveToProducts", "its sheet asks for a sale rate; the new product is written from that answer and the line as typed on this page, and nothing is written once the page went"},
     {"history/ready_docs_screen.cpp: readyDocDownloadTask", "its wait is the document's making; the use is recorded after it by ApprovalRepo::consumeDocGen, which reads the request as it stands in its own transaction"},
     {"history/trash_screen.cpp: TrashScreen::openFilterSheet", "its sheet's answer only sets the page's own filter (setFilter); nothing is written from it"},
     {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::pickWeekOffs", "the sheet's answer only sets the form's own field (the form's setWeekOffs, not the repository's); the form's Save writes it"},
@@ -178,7 +179,6 @@ const std::set<std::string> kNoCaseYet = {
     "stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode",
     "stock/stock_in_item_variants.cpp: StockInItemScreen::openVarPicker",
     "suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet",
-    "suppliers/supplier_purchase_screen.cpp: SupplierPurchaseScreen::offerSaveToProducts",
 };
 
 std::string testSources() {
