@@ -183,6 +183,9 @@ std::vector<MeetCase> installmentPlanMeetCases() {
        [](T& t, const QString& k) { removePlan(t.two, t, k); }, true, -1, kNoPlanKept, checkBackendAndHistory},
       {"a khata's plan cancelled here, replaced there", khatas, addKhataWithPlan, [](T& t, const QString& k) { removePlan(t.one, t, k); },
        [](T& t, const QString& k) { replacePlan(t.two, t, k, 500); }, true, -1, kNoPlanKept, checkBackendAndHistory},
+      // Both cancel it: its markup is booked back once.
+      {"a khata's plan cancelled on both", khatas, addKhataWithPlan, [](T& t, const QString& k) { removePlan(t.one, t, k); },
+       [](T& t, const QString& k) { removePlan(t.two, t, k); }, true, -1, kNoPlanKept, checkBackendAndHistory},
       {"pay lines written there for two employees deleted here", QStringLiteral("employees"),
        [](T& t) {
          const QString first = t.addEmployee(t.one);

@@ -109,7 +109,7 @@ LedgerResult InstallmentRepo::cancelPlan(const LedgerPermissions& perms, const Q
 }
 
 qint64 InstallmentRepo::reverseMarkup(const QString& actor, const QString& businessId, const QString& khataId,
-                                      const std::optional<QString>& deviceId) {
+                                      const std::optional<QString>& deviceId, const std::optional<QString>& endedPlanId) {
   const qint64 booked = query::scalar<qint64>(
       db_.connection(),
       QStringLiteral("SELECT COALESCE(SUM(CASE WHEN type = 'gave' AND note = 'Installment profit' THEN amount_paisa "
@@ -118,6 +118,7 @@ qint64 InstallmentRepo::reverseMarkup(const QString& actor, const QString& busin
       khataId);
   if (booked < 1) return 0;
   AddEntryArgs e;
+  if (endedPlanId) e.id = derivedId(QStringLiteral("installment-markup-back"), *endedPlanId);
   e.actorUserId = actor;
   e.amountPaisa = booked;
   e.businessId = businessId;
@@ -137,7 +138,7 @@ LedgerResult InstallmentRepo::removePlan(const LedgerPermissions& perms, const Q
     const auto stored = Phase3Queries(db_).getInstallmentPlan(plan.id());
     if (!stored) return LedgerResult::Missing;
     if (stored->deletedAt()) return LedgerResult::AlreadyTrashed;
-    reverseMarkup(actor, plan.businessId(), plan.khataId());
+    reverseMarkup(actor, plan.businessId(), plan.khataId(), std::nullopt, stored->id());
     cancel(actor, *stored);
     return LedgerResult::Written;
   });
@@ -146,7 +147,7 @@ LedgerResult InstallmentRepo::removePlan(const LedgerPermissions& perms, const Q
 PlanResult InstallmentRepo::replacePlan(const LedgerPermissions& perms, const InstallmentPlan& old, const PlanArgs& next) {
   if (!perms.has(perm::manageInstallments)) return {std::nullopt, LedgerResult::NoPermission};
   return db_.transaction([&]() -> PlanResult {
-    reverseMarkup(next.actorUserId, old.businessId(), old.khataId(), next.deviceId);
+    reverseMarkup(next.actorUserId, old.businessId(), old.khataId(), next.deviceId, old.id());
     // The old plan's cancel line names the plan that replaced it, so that two devices that
     // ended one plan apart can tell a replacement from a cancel.
     const QString id = uuidV7();

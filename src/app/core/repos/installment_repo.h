@@ -70,9 +70,11 @@ class InstallmentRepo {
   LedgerResult cancelPlan(const LedgerPermissions& perms, const QString& actorUserId, const QString& planId);
   LedgerResult removePlan(const LedgerPermissions& perms, const QString& actorUserId, const db::InstallmentPlan& plan);
   PlanResult replacePlan(const LedgerPermissions& perms, const db::InstallmentPlan& old, const PlanArgs& next);
-  // Inside the caller's transaction: the standing markup booked back; 0 when none.
+  // Inside the caller's transaction: the standing markup booked back; 0 when none. Booked
+  // back as a plan ends, its entry is named after that plan, so that two devices ending
+  // one plan apart book it back once.
   qint64 reverseMarkup(const QString& actorUserId, const QString& businessId, const QString& khataId,
-                       const std::optional<QString>& deviceId = std::nullopt);
+                       const std::optional<QString>& deviceId = std::nullopt, const std::optional<QString>& endedPlanId = std::nullopt);
   LedgerResult editInstallment(const LedgerPermissions& perms, const QString& actorUserId, const QDateTime& dueDate,
                                const QString& installmentId);
   AddEntryResult payInstallment(const LedgerPermissions& perms, const InstallmentPayment& p);
