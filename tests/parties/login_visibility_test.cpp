@@ -15,6 +15,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
+#include "core/engage/alert_gate.h"
+#include "core/repos/party_repo.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/customer_login.h"
 #include "features/common/people/customer_visibility.h"
@@ -235,6 +237,29 @@ TEST(CustomerVisibility, TheSheetMarksTheCustomersOwnChoicesInTheAccentColour) {
   EXPECT_FALSE(item->isChecked());
   EXPECT_FALSE(item->text().contains('\n'));
   EXPECT_TRUE(dynamic_cast<ProductSwitch*>(item)) << "the choices are switches";
+}
+
+// An alert switched while the sheet stands is written onto the choices as stored then:
+// another kind another device switched meanwhile keeps its choice.
+TEST(CustomerVisibility, AnAlertSwitchKeepsAnotherKindChangedMeanwhile) {
+  LoginPage page;
+  test::PartiesFixture& f = page.f;
+  const QString id = f.party("Ali", "customer", {"03001234567"});
+  const db::Party party = *Phase1Queries(*f.db).getParty(id);
+  auto sheet = test::startVoid(openCustomerVisibilitySheet(page.stack->top(), *f.container, party));
+  settle();
+  // Another device turned reminders off for him; its row arrives with a pull.
+  f.container->read(partyRepoProvider).setAlertPrefs(id, {{QStringLiteral("reminders"), false}});
+  QCheckBox* payments = nullptr;
+  for (QCheckBox* b : page.window.findChildren<QCheckBox*>("custVisAlert_payments"))
+    if (b->isVisible()) payments = b;
+  ASSERT_TRUE(payments);
+  ASSERT_TRUE(payments->isChecked());
+  payments->click();
+  settle();
+  const QMap<QString, bool> stored = decodePartyAlertPrefs(Phase1Queries(*f.db).getParty(id)->alertPrefs());
+  EXPECT_EQ(stored.value(QStringLiteral("payments"), true), false);
+  EXPECT_EQ(stored.value(QStringLiteral("reminders"), true), false) << "the other device's choice was written over";
 }
 
 TEST(CustomerVisibility, OverrideThenGroupsThenAllCustomers) {

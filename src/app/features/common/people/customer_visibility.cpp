@@ -169,11 +169,20 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
     QPointer<QWidget> wp(w);
     QObject::connect(sw, &QCheckBox::toggled, w, [st, kind, wp, l, sw](bool on) {
       if (!st->container) return;
-      const auto chosen = withAlertChoice(st->own, st->rules, st->party.id(), kind, on);
-      QList<std::pair<QString, bool>> prefs;
-      for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it) prefs.append({it.key(), it.value()});
       PartyRepo& parties = st->container->read(partyRepoProvider);
-      if (!runUserWrite(sw, [&] { parties.setAlertPrefs(st->party.id(), prefs); }, QStringLiteral("customer alerts"))) {
+      AppDb& db = st->container->read(dbProvider);
+      QMap<QString, bool> chosen;
+      if (!runUserWrite(sw, [&] {
+            db.asOneAction([&] {
+              // This switch on the choices as they stand, not as the sheet read them: another
+              // device may have changed another kind meanwhile.
+              const std::optional<db::Party> stored = Phase1Queries(db).getParty(st->party.id());
+              chosen = withAlertChoice(stored ? decodePartyAlertPrefs(stored->alertPrefs()) : st->own, st->rules, st->party.id(), kind, on);
+              QList<std::pair<QString, bool>> prefs;
+              for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it) prefs.append({it.key(), it.value()});
+              parties.setAlertPrefs(st->party.id(), prefs);
+            });
+          }, QStringLiteral("customer alerts"))) {
         // The switch shows what is stored.
         const QSignalBlocker quiet(sw);
         sw->setChecked(!on);
