@@ -3,9 +3,14 @@
 // right, and how the screens look.
 #include "history/history_fixture.h"
 
+#include <functional>
+
+#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "core/auth/permission_providers.h"
 #include "core/format/money_format.h"
@@ -15,6 +20,7 @@
 #include "features/history/khata_history_screen.h"
 #include "features/history/logs_filter_sheet.h"
 #include "features/history/logs_screen.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/snack_bar.h"
 #include "support/time_zone.h"
 
@@ -483,6 +489,67 @@ TEST_F(LogsScreenTest, KhataHistoryFiltersInLocalDays) {
   sheet.clear();
   EXPECT_FALSE(sheet.draft().any());
   EXPECT_TRUE(screen.filters().any());
+}
+
+// The business history and the khata history: a row shows its detail by a click on it
+// and, with the keys on the list, by Enter, keypad Enter and Space on its current row.
+TEST_F(LogsScreenTest, ARowShowsItsDetailByAClickAndByTheKeys) {
+  installKeyboardRules();
+  log(u"khatas"_s, u"edit"_s, u"{\"name\":\"Asif\"}"_s, u"{\"name\":\"Asif Traders\"}"_s, at(10, 9), u"u1"_s, u"k1"_s);
+  log(u"khatas"_s, u"create"_s, std::nullopt, u"{\"name\":\"Asif\"}"_s, at(9, 9), u"u1"_s, u"k1"_s);
+  auto shownDetail = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* l = qobject_cast<QLabel*>(w); l && l->objectName() == u"historyDetailTitle"_s && l->isVisible()) return l->text();
+    return QString();
+  };
+  struct List {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+    QString listName;
+  };
+  const List lists[] = {
+      {"business history", [this](QWidget* parent) { return new LogsScreen(*container, LogsScreenArgs{}, parent); }, u"logsList"_s},
+      {"khata history", [this](QWidget* parent) { return new KhataHistoryScreen(*container, u"k1"_s, parent); }, u"khataHistoryList"_s}};
+  struct Way {
+    const char* name;
+    Qt::Key key;  // Qt::Key_unknown: a click
+    Qt::KeyboardModifiers mods;
+  };
+  const Way ways[] = {{"click", Qt::Key_unknown, {}},
+                      {"Enter", Qt::Key_Return, {}},
+                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                      {"Space", Qt::Key_Space, {}}};
+  for (const List& which : lists) {
+    QString byClick;
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(which.name) + ", " + way.name);
+      ASSERT_TRUE(test::waitFor([&] { return shownDetail().isEmpty(); }, 5000));
+      QWidget window;
+      auto* l = new QVBoxLayout(&window);
+      l->setContentsMargins(0, 0, 0, 0);
+      l->addWidget(which.make(&window));
+      window.resize(390, 844);
+      window.show();
+      window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      auto* list = window.findChild<QListView*>(which.listName);
+      ASSERT_NE(list, nullptr);
+      ASSERT_TRUE(test::waitFor([&] { return list->model()->rowCount() == 2; }, 5000));
+      settle();
+      const QModelIndex second = list->model()->index(1, 0);
+      if (way.key == Qt::Key_unknown) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).topLeft() + QPoint(60, 20));
+        ASSERT_TRUE(test::waitFor([&] { return !shownDetail().isEmpty(); }, 5000)) << "a click on the row showed nothing";
+        byClick = shownDetail();
+        continue;
+      }
+      list->setFocus(Qt::TabFocusReason);
+      list->setCurrentIndex(second);
+      QTest::keyClick(list, way.key, way.mods);
+      EXPECT_TRUE(test::waitFor([&] { return !shownDetail().isEmpty(); }, 5000)) << "the keys showed nothing";
+      EXPECT_EQ(shownDetail(), byClick);
+    }
+  }
 }
 
 TEST_F(LogsScreenTest, Looks) {

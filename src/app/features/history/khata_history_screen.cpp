@@ -28,6 +28,7 @@
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/history/history_export.h"
 #include "features/history/logs_filter_sheet.h"
@@ -113,6 +114,13 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
   list_->setItemDelegate(new HistoryRowDelegate(&container, &ctx_, model_, list_));
   ctx_.footer = HistoryRowContext::Footer::gap;  // 24 under the last row; no paging here
   list_->viewport()->installEventFilter(this);
+  // A click is taken where the pointer let go (a row's marks); a row opened by the keys
+  // shows its detail.
+  connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (!rowOpenedByKeys() || !container_ || !index.isValid() || index.row() >= model_->rowCount()) return;
+    const db::EditLog log = model_->rowAt(index.row());
+    showHistoryDetail(this, *container_, log, ctx_.names.value(log.actorUserId()));
+  });
 
   auto* column = new QWidget(this);
   column->setMaximumWidth(1100);

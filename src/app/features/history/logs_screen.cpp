@@ -30,6 +30,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
@@ -218,6 +219,14 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
   list_->setModel(model_);
   list_->setItemDelegate(new HistoryRowDelegate(&container, &ctx_, model_, list_));
   list_->viewport()->installEventFilter(this);
+  // A click is taken where the pointer let go (a row's marks); a row opened by the keys
+  // is ticked while choosing and otherwise shows its detail.
+  connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (!rowOpenedByKeys() || !container_ || !index.isValid() || index.row() >= model_->rowCount()) return;
+    const db::EditLog log = model_->rowAt(index.row());
+    if (ctx_.selecting) toggle(log.id());
+    else showHistoryDetail(this, *container_, log, ctx_.names.value(log.actorUserId()));
+  });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeGrow(); });
   connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeGrow(); });
 
