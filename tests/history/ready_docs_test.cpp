@@ -4,11 +4,15 @@
 #include "history/history_fixture.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
 #include "core/hooks/ready_doc_makers.h"
 #include "core/l10n/strings.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/history/ready_docs_logic.h"
 #include "features/history/ready_docs_screen.h"
@@ -87,6 +91,56 @@ TEST_F(ReadyDocsTest, ListsHintsAndTheEmptyNotice) {
   answer(true);
   EXPECT_EQ(consumed(exportId), 0);
   test::savePng(screen.get(), u"ready_docs_en_light_390"_s);
+}
+
+// A ready document opens by a click on its row and, with the keys on the list, by Enter,
+// keypad Enter and Space on its current row.
+TEST_F(ReadyDocsTest, AReadyRowOpensByAClickAndByTheKeys) {
+  installKeyboardRules();
+  request(u"export"_s, u"x"_s, u"approved"_s, 2);
+  struct Way {
+    const char* name;
+    Qt::Key key;  // Qt::Key_unknown: a click
+    Qt::KeyboardModifiers mods;
+  };
+  const Way ways[] = {{"click", Qt::Key_unknown, {}},
+                      {"Enter", Qt::Key_Return, {}},
+                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                      {"Space", Qt::Key_Space, {}}};
+  QString byClick;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    QWidget window;
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new ReadyDocumentsScreen(*container, &window);
+    l->addWidget(screen);
+    window.resize(390, 844);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && screen->items().size() == 2; }, 5000));
+    waitReads();
+    QListView* list = screen->list();
+    const QModelIndex ready = list->model()->index(1, 0);  // under the "Ready to download" header
+    if (way.key == Qt::Key_unknown) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(ready).center());
+    } else {
+      list->setFocus(Qt::TabFocusReason);
+      list->setCurrentIndex(ready);
+      QTest::keyClick(list, way.key, way.mods);
+    }
+    const bool asked = test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 5000);
+    if (way.key == Qt::Key_unknown) {
+      ASSERT_TRUE(asked) << "a click on the row opened nothing";
+      byClick = dialogText(u"confirmMessage"_s);
+    } else {
+      EXPECT_TRUE(asked) << "the keys opened nothing";
+      EXPECT_EQ(dialogText(u"confirmMessage"_s), byClick);
+    }
+    if (asked) answer(true);
+    settle();
+  }
 }
 
 TEST_F(ReadyDocsTest, ARequestIsUsedOnlyWhenADocumentWasMade) {

@@ -5,9 +5,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/providers/clock_step.h"
 #include "core/l10n/strings.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/trash/trash_feed.h"
 #include "features/common/trash/trash_restore.h"
@@ -345,6 +347,49 @@ TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << width;
     EXPECT_EQ(line->text() == screen->stripText(), line->fontMetrics().horizontalAdvance(screen->stripText()) <= line->width())
         << width;
+  }
+}
+
+// With a row picked, a tap on another row picks it too: by a click on the row and, with
+// the keys on the list, by Enter, keypad Enter and Space on its current row.
+TEST_F(TrashScreenTest, ARowIsTappedByAClickAndByTheKeys) {
+  installKeyboardRules();
+  struct Way {
+    const char* name;
+    Qt::Key key;  // Qt::Key_unknown: a click
+    Qt::KeyboardModifiers mods;
+  };
+  const Way ways[] = {{"click", Qt::Key_unknown, {}},
+                      {"Enter", Qt::Key_Return, {}},
+                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                      {"Space", Qt::Key_Space, {}}};
+  seedEveryKind();
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    QWidget window;
+    TrashScreen* screen = showTrash(window);
+    ASSERT_TRUE(test::waitFor([&] { return screen->loaded() && !screen->rows().isEmpty(); }));
+    TrashFilter entries;
+    entries.kind = TrashKind::entries;
+    screen->setFilter(entries);
+    ASSERT_TRUE(test::waitFor([&] { return screen->loaded(); }));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    waitReads();
+    ASSERT_GE(screen->rows().size(), 2);
+    const QString first = screen->rows()[0].id, second = screen->rows()[1].id;
+    screen->longPress(first);
+    QListView* list = screen->list();
+    const QModelIndex index = list->model()->index(1, 0);
+    if (way.key == Qt::Key_unknown) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).topLeft() + QPoint(60, 20));
+    } else {
+      list->setFocus(Qt::TabFocusReason);
+      list->setCurrentIndex(index);
+      QTest::keyClick(list, way.key, way.mods);
+    }
+    settle();
+    EXPECT_EQ(screen->selection(), (QSet<QString>{first, second}));
   }
 }
 

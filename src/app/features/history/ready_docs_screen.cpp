@@ -29,6 +29,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
@@ -182,6 +183,13 @@ ReadyDocumentsScreen::ReadyDocumentsScreen(ProviderContainer& container, QWidget
   list_->setModel(model_);
   list_->setItemDelegate(new ReadyDocDelegate(model_, list_));
   list_->viewport()->installEventFilter(this);
+  // A click is taken where the pointer let go; a ready document's row opened by the keys
+  // opens it as a click does.
+  connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (!rowOpenedByKeys() || !index.isValid() || index.row() >= model_->rowCount()) return;
+    const ReadyDocItem item = model_->rowAt(index.row());
+    if (item.type == ReadyDocItem::Type::ready) open(item.key);
+  });
 
   auto* column = new QWidget(this);
   column->setMaximumWidth(900);

@@ -35,6 +35,7 @@
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/confirm_danger.h"
 #include "features/common/kit/snack_bar.h"
@@ -271,6 +272,11 @@ TrashScreen::TrashScreen(ProviderContainer& container, QWidget* parent) : Screen
   delegate_ = new TrashRowDelegate(model_, [this](const QString& id) { return selection_.contains(id); }, list_);
   list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
+  // A click is taken where the pointer let go (a row's Restore); a row opened by the keys
+  // is a tap on the row.
+  connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (rowOpenedByKeys() && !busy_ && index.isValid() && index.row() < model_->rowCount()) tap(model_->rowAt(index.row()).id);
+  });
   strip_->installEventFilter(this);
   col->addWidget(list_, 1);
 
