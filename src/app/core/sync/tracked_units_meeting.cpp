@@ -8,6 +8,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/repos/repo_base.h"
+#include "core/sync/unique_numbers.h"
 #include "core/util/payload.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
@@ -55,22 +56,7 @@ void sayUnitSoldFirstElsewhere(AppDb& db, const Unit& u, const QString& unitId, 
   Payload before, after;
   before.set(QStringLiteral("lot_code"), u.code);
   after.set(QStringLiteral("lot_code"), u.code).set(QStringLiteral("sold_first_elsewhere"), true);
-  db.connection().run(QStringLiteral("INSERT INTO edit_logs (id, business_id, table_name, row_id, entry_id, actor_user_id, action, "
-                                     "before_json, after_json, at, client_created_at) VALUES (?, ?, 'entries', ?, ?, ?, 'edit', ?, ?, ?, ?)"),
-                      id, u.businessId, entryId, entryId, actor, before.toString(), after.toString(), at, at);
-  Payload p;
-  p.set(QStringLiteral("id"), id)
-      .set(QStringLiteral("business_id"), u.businessId)
-      .set(QStringLiteral("table_name"), QStringLiteral("entries"))
-      .set(QStringLiteral("row_id"), entryId)
-      .set(QStringLiteral("entry_id"), entryId)
-      .set(QStringLiteral("actor_user_id"), actor)
-      .set(QStringLiteral("action"), QStringLiteral("edit"))
-      .set(QStringLiteral("before"), before)
-      .set(QStringLiteral("after"), after)
-      .set(QStringLiteral("at"), isoUtc(fromUnixSeconds(at)))
-      .set(QStringLiteral("client_created_at"), isoUtc(fromUnixSeconds(at)));
-  OutboxTx(db).queueOutbox(QStringLiteral("edit_logs"), id, p);
+  writeMeetingLine(db, {id, u.businessId, QStringLiteral("entries"), entryId, entryId, actor, before, after, at});
 }
 
 // Takes the movement back for the unit: trashed, and when it sold other units as well, a

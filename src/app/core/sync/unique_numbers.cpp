@@ -70,24 +70,29 @@ void renumber(AppDb& db, const NumberKind& k, const Later& r, qint64 to, const Q
   after.set(k.number, to).set(QStringLiteral("renumbered"), true);
   const QString id = derivedId(QStringLiteral("renumbered"), k.table + QLatin1Char(':') + r.id + QLatin1Char(':') +
                                                                  QString::number(r.number) + QLatin1Char(':') + QString::number(to));
-  db.connection().run(QStringLiteral("INSERT OR REPLACE INTO edit_logs (id, business_id, table_name, row_id, actor_user_id, action, "
-                                     "before_json, after_json, at, client_created_at) VALUES (?, ?, ?, ?, ?, 'edit', ?, ?, ?, ?)"),
-                      id, r.businessId, k.table, r.id, actor, before.toString(), after.toString(), at, at);
-  Payload p;
-  p.set(QStringLiteral("id"), id)
-      .set(QStringLiteral("business_id"), r.businessId)
-      .set(QStringLiteral("table_name"), k.table)
-      .set(QStringLiteral("row_id"), r.id)
-      .set(QStringLiteral("actor_user_id"), actor)
-      .set(QStringLiteral("action"), QStringLiteral("edit"))
-      .set(QStringLiteral("before"), before)
-      .set(QStringLiteral("after"), after)
-      .set(QStringLiteral("at"), isoUtc(fromUnixSeconds(at)))
-      .set(QStringLiteral("client_created_at"), isoUtc(fromUnixSeconds(at)));
-  OutboxTx(db).queueOutbox(QStringLiteral("edit_logs"), id, p);
+  writeMeetingLine(db, {id, r.businessId, k.table, r.id, std::nullopt, actor, before, after, at});
 }
 
 }  // namespace
+
+void writeMeetingLine(AppDb& db, const MeetingLine& l) {
+  db.connection().run(QStringLiteral("INSERT OR REPLACE INTO edit_logs (id, business_id, table_name, row_id, entry_id, actor_user_id, action, "
+                                     "before_json, after_json, at, client_created_at) VALUES (?, ?, ?, ?, ?, ?, 'edit', ?, ?, ?, ?)"),
+                      l.id, l.businessId, l.table, l.rowId, l.entryId, l.actor, l.before.toString(), l.after.toString(), l.at, l.at);
+  Payload p;
+  p.set(QStringLiteral("id"), l.id)
+      .set(QStringLiteral("business_id"), l.businessId)
+      .set(QStringLiteral("table_name"), l.table)
+      .set(QStringLiteral("row_id"), l.rowId)
+      .set(QStringLiteral("actor_user_id"), l.actor)
+      .set(QStringLiteral("action"), QStringLiteral("edit"))
+      .set(QStringLiteral("before"), l.before)
+      .set(QStringLiteral("after"), l.after)
+      .set(QStringLiteral("at"), isoUtc(fromUnixSeconds(l.at)))
+      .set(QStringLiteral("client_created_at"), isoUtc(fromUnixSeconds(l.at)));
+  if (l.entryId) p.set(QStringLiteral("entry_id"), *l.entryId);
+  OutboxTx(db).queueOutbox(QStringLiteral("edit_logs"), l.id, p);
+}
 
 QList<SharedNumber> sharedNumbers(sqlite::Connection& c, const QString& ownerUserId) {
   QList<SharedNumber> out;

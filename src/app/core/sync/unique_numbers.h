@@ -20,6 +20,8 @@
 
 #include <optional>
 
+#include "core/util/payload.h"
+
 namespace qirvane {
 
 class AppDb;
@@ -44,6 +46,18 @@ QList<SharedNumber> sharedNumbers(sqlite::Connection& c, const QString& ownerUse
 QStringList renumberSharedNumber(AppDb& db, const QString& actorUserId, const SharedNumber& shared);
 // Every shared number at once, on the UI connection.
 QStringList renumberSharedNumbers(AppDb& db, const QString& actorUserId);
+
+// The history line a meeting step writes for a row it changed: its id derived by the step
+// from the rows and its time the rows' own, so that every device writes the one line alike.
+struct MeetingLine {
+  QString id, businessId, table, rowId;
+  std::optional<QString> entryId;
+  QString actor;
+  Payload before, after;
+  qint64 at = 0;  // seconds since the epoch
+};
+// Stored (in place of one of that id) and queued for the push, in the caller's transaction.
+void writeMeetingLine(AppDb& db, const MeetingLine& line);
 
 }  // namespace sync
 }  // namespace qirvane
