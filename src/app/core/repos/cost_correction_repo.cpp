@@ -20,23 +20,10 @@ QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QS
     body();
     return {};
   }
-  // A pool this device never folded (its rows all came with pulls) is folded from its
-  // movements first, so that the edit books what the device that wrote them would; once
-  // the edit is written those products are folded again whole, since the fold after a
-  // write starts from the state before it, which counted the lines the edit replaced.
-  QSet<QString> unfolded;
-  for (const auto& [pool, change] : changes)
-    if (!readProductCost(db_.connection(), businessId, pool.productId, pool.variantId)) unfolded.insert(pool.productId);
-  recomputeProductCostsAfterWrite(db_.connection(), unfolded);
   QList<std::optional<db::ProductCost>> before;
   for (const auto& [pool, change] : changes)
     before.append(readProductCost(db_.connection(), businessId, pool.productId, pool.variantId));
   body();
-  if (!unfolded.isEmpty()) {
-    CostRecompute whole;
-    whole.full = true;
-    recomputeProductCosts(db_.connection(), unfolded, whole);
-  }
   QStringList ids;
   for (qsizetype i = 0; i < changes.size(); ++i) {
     const auto& [pool, change] = changes[i];
