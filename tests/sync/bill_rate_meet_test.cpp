@@ -39,7 +39,9 @@ const RateCase kRateCases[] = {
     {"the rate changed here, the bill written again unchanged there", {}, {{1, 600}}, {{2, 500}}},
     {"the rate changed here twice, once there", {}, {{1, 600}, {1, 650}}, {{2, 700}}},
     {"the rate changed on the device that only pulled the bill", {}, {}, {{2, 700}}},
+    {"the rate changed on the device that only pulled the bill, its costs not folded", {}, {}, {{2, 700}}, true},
     {"the rate changed, then again on the device that only pulled it", {{1, 600}}, {}, {{2, 700}}},
+    {"the rate changed, then again on the device that only pulled it, its costs not folded", {{1, 600}}, {}, {{2, 700}}, true},
     {"the rate changed, then the bill written again there, changed here", {{1, 600}}, {{1, 650}}, {{2, 600}}},
 };
 

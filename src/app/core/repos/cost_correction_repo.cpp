@@ -20,6 +20,9 @@ QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QS
     body();
     return {};
   }
+  QSet<QString> products;
+  for (const auto& [pool, change] : changes) products.insert(pool.productId);
+  recomputeProductCostsAfterWrite(db_.connection(), products);
   QList<std::optional<db::ProductCost>> before;
   for (const auto& [pool, change] : changes)
     before.append(readProductCost(db_.connection(), businessId, pool.productId, pool.variantId));
