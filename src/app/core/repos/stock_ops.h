@@ -39,9 +39,6 @@ struct MovementArgs {
   // replace a trashed one keeps the time of the one it replaces, so the cost history
   // keeps its order.
   std::optional<QDateTime> createdAt;
-  // The movement's id. None: a new one of its own (a bill's line derives its movement's
-  // from the line and the movement it replaces, bill_stock_ids.h).
-  std::optional<QString> id;
 };
 
 // The movements of a scope: one of the six link columns equal to one of the values,

@@ -14,7 +14,6 @@
 #include "core/format/amount_limit.h"
 #include "core/format/money_format.h"
 #include "core/repos/approval_seam.h"
-#include "core/repos/bill_stock_ids.h"
 #include "core/repos/derived_set_ids.h"
 #include "core/repos/member_rights.h"
 #include "core/repos/money_db.h"
@@ -379,7 +378,7 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
     const PurchaseItem item = tx.upsert<PurchaseItemsTable>(
         db::PurchaseItemsCompanion::insert(itemId, businessId, billId, billDay, name, key, o));
     if (intake) {
-      std::optional<KeptMove> keep;
+      std::optional<QDateTime> keep;
       if (keptTimes) {
         auto it = keptTimes->find(key);
         if (it != keptTimes->end() && !it->isEmpty()) keep = it->takeFirst();
@@ -401,7 +400,7 @@ std::optional<SupplierRepo::LineIntake> SupplierRepo::lineIntake(const PurchaseL
 }
 
 void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& line, const LineIntake& intake,
-                                 const QString& actorUserId, const QString& kind, const std::optional<KeptMove>& replaced,
+                                 const QString& actorUserId, const QString& kind, const std::optional<QDateTime>& createdAt,
                                  QSet<QString>& costsOwed) {
   const BaseIntake& base = intake.base;
   const bool costed = item.amountPaisa() >= 1 || line.ratePaisa > 0;
@@ -417,14 +416,7 @@ void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& l
     m.unitCostPaisa = base.unitCostPaisa;
     m.costValuePaisa = item.amountPaisa();
   }
-  if (replaced) m.createdAt = replaced->at;
-  // The id follows from the line, the movement it replaces and what it moves (a row
-  // holding it already: the next of the sequence). A product kept by its units keeps
-  // ids of its own: each write of the line takes its units in again.
-  for (int n = 0; !intake.product.trackUnits(); ++n) {
-    m.id = billMoveId(item.id(), replaced ? replaced->id : QString(), m.qty, m.unitCostPaisa, m.costValuePaisa, n);
-    if (query::scalar<qint64>(db_.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ?)"), *m.id) == 0) break;
-  }
+  m.createdAt = createdAt;
   const auto movementId = stock_.addMovementInTx(m, &costsOwed);
   if (kind != kReturnKind && intake.product.trackUnits() && !line.units.isEmpty() && movementId)
     lots_.intake({actorUserId, item.businessId(), base.unitCostPaisa, *movementId, *line.productId,
@@ -680,18 +672,18 @@ bool SupplierRepo::editPurchase(const PurchaseEdit& e) {
       // they replace, so an edit that changes nothing leaves every cost as it was.
       KeptTimes kept;
       for (const auto& item : itemsOf(bill->id())) {
-        const auto times = query::queryMapped<KeptMove>(
+        const auto times = query::queryMapped<QDateTime>(
             db_.connection(),
-            QStringLiteral("SELECT created_at, id FROM stock_movements WHERE purchase_item_id = ? AND deleted_at IS NULL "
+            QStringLiteral("SELECT created_at FROM stock_movements WHERE purchase_item_id = ? AND deleted_at IS NULL "
                            "ORDER BY created_at, id"),
-            [](const sqlite::Statement& s) { return KeptMove{fromUnixSeconds(s.i64(0)), s.text(1)}; }, item.id());
+            [](const sqlite::Statement& s) { return fromUnixSeconds(s.i64(0)); }, item.id());
         if (!times.isEmpty()) kept[item.itemKey()].append(times.first());
       }
       corrections_.captureMany(e.actorUserId, bill->businessId(), changes, [&] {
         reverseLineStock(bill->id(), e.actorUserId, false);
         writeItems(e.actorUserId, bill->businessId(), bill->kind(), *e.items, post, day, bill->id(),
                    bill->supplierPartyId(), true, &kept);
-      }, bill->id());
+      });
     }
     touchAccount(bill->businessId(), bill->supplierPartyId(), e.actorUserId);
     if (e.queueApproval) {
