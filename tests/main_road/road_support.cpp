@@ -277,6 +277,13 @@ void addCustomer(RoadDevice& d, const QString& name, const QString& phone, bool 
   }
   d.click(QStringLiteral("confirmNo"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
+  // The list reads its rows off the UI thread: the picture waits for the new row to show.
+  ASSERT_TRUE(until([&] {
+    for (QListView* list : d.window().findChildren<QListView*>())
+      if (list->isVisibleTo(&d.window()) && list->model() && list->model()->rowCount() > 0) return true;
+    return false;
+  })) << "the customer list shows " << name.toStdString();
+  RoadDevice::idle();
   d.shot(QStringLiteral("08_customer_added"));
 }
 
