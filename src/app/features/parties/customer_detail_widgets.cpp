@@ -40,13 +40,32 @@ QLabel* label(QWidget* parent, const QString& text, int px, bool bold, QColor co
   return l;
 }
 
+namespace {
+// Rounded like the page's other cards (the balance card, the hero's highlight), filled
+// with the palette's window colour so that a card may be tinted (the hidden notice).
+class CardFrame : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(sky().line, 1));
+    p.setBrush(palette().color(QPalette::Window));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+  }
+
+ private:
+  static constexpr qreal kRadius = 18;
+};
+}  // namespace
+
 QWidget* card(QWidget* parent) {
-  auto* w = new QFrame(parent);
-  w->setAutoFillBackground(true);
+  auto* w = new CardFrame(parent);
   QPalette p = w->palette();
   p.setColor(QPalette::Window, sky().card);
   w->setPalette(p);
-  w->setFrameShape(QFrame::StyledPanel);
   return w;
 }
 

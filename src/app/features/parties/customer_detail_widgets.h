@@ -24,7 +24,7 @@ namespace qirvane::cust_ui {
 QString noEntriesText(const Strings& s);
 // A word-wrapped label; px 0 keeps the font size, an invalid colour the palette's.
 QLabel* label(QWidget* parent, const QString& text, int px = 0, bool bold = false, QColor color = {});
-// A filled card frame in the theme's card colour.
+// A rounded card in the theme's card colour, with a 1 px border in the line colour.
 QWidget* card(QWidget* parent);
 // A quick action of the customer's card: a 46 × 46 tile of radius 14 in the soft accent
 // with its 22 icon (the accent unless another colour is given), the one-line label under
