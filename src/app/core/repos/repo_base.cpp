@@ -128,6 +128,118 @@ void OutboxTx::requireUnchanged(const schema::TableDef& table, const schema::Col
   }
 }
 
+namespace {
+
+bool isStamp(const QString& column) {
+  return column == QLatin1String("updated_at") || column == QLatin1String("server_updated_at") ||
+         column == QLatin1String("created_at") || column == QLatin1String("created_by");
+}
+
+schema::Value valueIn(const schema::ColumnMap& m, const QString& column) {
+  const schema::Value* v = schema::findColumn(m, QLatin1StringView(column.toLatin1()));
+  return v ? *v : schema::Value{};
+}
+
+// The JSON a text holds, when it holds any.
+std::optional<Payload::Json> jsonOf(const schema::Value& v) {
+  if (!std::holds_alternative<QString>(v)) return std::nullopt;
+  const std::optional<Payload> p = Payload::tryParse(std::get<QString>(v).toUtf8());
+  if (!p) return std::nullopt;
+  return p->json();
+}
+
+// One key of a JSON object: absent or its value.
+std::optional<Payload::Json> keyOf(const Payload::Json& object, const std::string& key) {
+  const auto it = object.find(key);
+  if (it == object.end()) return std::nullopt;
+  return *it;
+}
+
+enum class Merge { same, write, conflict };
+
+// What the user's change of one field does to what stands now: nothing when he left it
+// as loaded or it stands as he wants it already, his value when only he changed it, and
+// a conflict when both changed it to different values.
+template <typename V>
+Merge mergeOf(const V& read, const V& wanted, const V& now) {
+  if (wanted == read || now == wanted) return Merge::same;
+  return now == read ? Merge::write : Merge::conflict;
+}
+
+}  // namespace
+
+schema::ColumnMap OutboxTx::editedColumns(const schema::TableDef& table, const schema::ColumnMap& asRead,
+                                          const schema::ColumnMap& wanted) const {
+  requireTransaction(table.sqlName);
+  const QString name = QString::fromLatin1(table.sqlName);
+  const schema::Value key = valueIn(asRead, QStringLiteral("id"));
+  const QString id = std::holds_alternative<QString>(key) ? std::get<QString>(key) : QString();
+  auto st = rows::selectByKey(db_.connection(), table, asRead);
+  if (!st->step()) throw RowGone(name, id);
+  const schema::ColumnMap now = table.ops->rowColumns(*st, false);
+  st->reset();
+  if (table.column("deleted_at") && !schema::isNull(valueIn(now, QStringLiteral("deleted_at")))) throw RowGone(name, id);
+  schema::ColumnMap keys;
+  schema::ColumnMap stamps;
+  schema::ColumnMap changes;
+  for (const auto& [column, value] : wanted) {
+    const schema::ColumnDef* def = table.column(column.toStdString());
+    if ((def && def->primaryKey) || column == QLatin1String("rowid")) {
+      keys.emplace_back(column, value);
+      continue;
+    }
+    if (isStamp(column)) {
+      if (column == QLatin1String("updated_at")) stamps.emplace_back(column, value);
+      continue;
+    }
+    const schema::Value read = valueIn(asRead, column);
+    const schema::Value current = valueIn(now, column);
+    if (column.endsWith(QLatin1String("_json"))) {
+      const auto r = jsonOf(read), w = jsonOf(value), c = jsonOf(current);
+      if (r && w && c) {
+        if (r->is_object() && w->is_object() && c->is_object()) {
+          // Key by key: the user's changes laid onto what stands now.
+          Payload::Json merged = *c;
+          std::vector<std::string> names;
+          for (auto it = r->begin(); it != r->end(); ++it) names.push_back(it.key());
+          for (auto it = w->begin(); it != w->end(); ++it)
+            if (!r->contains(it.key())) names.push_back(it.key());
+          for (const std::string& k : names) {
+            const auto wk = keyOf(*w, k);
+            switch (mergeOf(keyOf(*r, k), wk, keyOf(*c, k))) {
+              case Merge::same: break;
+              case Merge::conflict: throw ChangedMeanwhile(name, id);
+              case Merge::write:
+                if (wk) merged[k] = *wk;
+                else merged.erase(k);
+                break;
+            }
+          }
+          if (merged != *c) changes.emplace_back(column, QString::fromUtf8(Payload::dumpUtf8(merged)));
+          continue;
+        }
+        switch (mergeOf(*r, *w, *c)) {
+          case Merge::same: continue;
+          case Merge::conflict: throw ChangedMeanwhile(name, id);
+          case Merge::write: changes.emplace_back(column, value); continue;
+        }
+      }
+    }
+    switch (mergeOf(read, value, current)) {
+      case Merge::same: break;
+      case Merge::conflict: throw ChangedMeanwhile(name, id);
+      case Merge::write: changes.emplace_back(column, value); break;
+    }
+  }
+  if (changes.empty()) return {};
+  schema::ColumnMap out = std::move(keys);
+  if (!schema::findColumn(out, QLatin1StringView("id")) && !std::holds_alternative<std::monostate>(key) && table.column("id"))
+    out.emplace_back(QStringLiteral("id"), key);
+  for (auto& c : stamps) out.push_back(std::move(c));
+  for (auto& c : changes) out.push_back(std::move(c));
+  return out;
+}
+
 void OutboxTx::requireBasis(const schema::TableDef& table, const schema::ColumnMap& columns, Write kind) const {
   const QString name = QString::fromLatin1(table.sqlName);
   // An edit that sets the deletion mark is a delete, one that clears it a restore, and a

@@ -160,6 +160,29 @@ class OutboxTx {
   }
   void requireUnchanged(const schema::TableDef& table, const schema::ColumnMap& asRead) const;
 
+  // ---- an edit saved from a form filled from the row ----
+  // `asRead` is the row as the form loaded it, `wanted` every field of the form as it
+  // stands at Save. Only what the user changed against `asRead` is written: a field left
+  // as loaded keeps what stands now (another device's change pulled meanwhile stays), and
+  // a JSON object column ("..._json") goes key by key the same way (a JSON column counts
+  // as unchanged when it holds the same JSON). A field the user changed that was changed
+  // elsewhere too since the load, to another value, refuses with ChangedMeanwhile; the row
+  // gone, with RowGone; either way nothing is written. A form the user changed nothing in
+  // writes nothing, and the answer is none. The row is still queued whole. A stamp the
+  // companion carries (updated_at) goes with the write and is never compared.
+  template <typename Table>
+  std::optional<typename Table::Row> updateEdited(const typename Table::Row& asRead, const typename Table::Companion& wanted,
+                                                  const std::optional<ChangeLog>& log = std::nullopt) {
+    schema::ColumnMap columns = editedColumns(Table::definition(), asRead.toColumns(false), wanted.toColumns());
+    if (columns.empty()) return std::nullopt;
+    return write<Table>(std::move(columns), {}, Write::Update, log);
+  }
+  // The columns such an edit writes: the row's key, each field the user changed (a JSON
+  // object merged onto what stands now) and the stamps given; empty when the user changed
+  // nothing that is not already so. Refuses as updateEdited does.
+  schema::ColumnMap editedColumns(const schema::TableDef& table, const schema::ColumnMap& asRead,
+                                  const schema::ColumnMap& wanted) const;
+
   // With Checks::basis, every row write checks, before it writes, what the row is based
   // on: an edit, a delete and a restore that the row is still there (an edit and a delete
   // also that it is not in the trash), and an insert, an upsert and an edit that every

@@ -178,20 +178,22 @@ void BusinessRepo::updateBusiness(const QString& businessId, const BusinessProfi
 }
 
 BusinessRepo::ProfileWrite BusinessRepo::updateBusinessAs(const QString& actorUserId, const QString& businessId,
-                                                          const BusinessProfile& p) {
+                                                          const BusinessProfile& p, const std::optional<db::Business>& asLoaded) {
   return db_.transaction([&] {
     const auto row = query::queryOne<db::BusinessesTable>(db_.connection(),
                                                           QStringLiteral("SELECT * FROM businesses WHERE id = ?"), businessId);
     if (!row || row->deletedAt()) return ProfileWrite::Missing;
     if (!memberMayWrite(db_, businessId, actorUserId, QStringLiteral("edit_business"))) return ProfileWrite::NoPermission;
-    writeProfile(*row, p);
+    writeProfile(*row, p, asLoaded);
     return ProfileWrite::Written;
   });
 }
 
-void BusinessRepo::writeProfile(const db::Business& row, const BusinessProfile& p) {
+void BusinessRepo::writeProfile(const db::Business& row, const BusinessProfile& p, const std::optional<db::Business>& asLoaded) {
   const QString businessId = row.id();
-  Payload settings = decodeMap(row.settingsJson());
+  // From a form: its settings as loaded, the WhatsApp number set in them; the write takes
+  // only that change onto what stands now.
+  Payload settings = decodeMap(asLoaded ? asLoaded->settingsJson() : row.settingsJson());
   const QString whatsapp = p.whatsapp.value_or(QString()).trimmed();
   if (whatsapp.isEmpty())
     settings.remove("whatsapp");
@@ -212,7 +214,8 @@ void BusinessRepo::writeProfile(const db::Business& row, const BusinessProfile& 
   c.signatureUrl = p.signatureUrl;
   c.settingsJson = settings.toString();
   if (p.customFields) c.customFieldsJson = p.customFields->toString();
-  OutboxTx(db_).update<db::BusinessesTable>(c);
+  if (asLoaded) (void)OutboxTx(db_).updateEdited<db::BusinessesTable>(*asLoaded, c);
+  else OutboxTx(db_).update<db::BusinessesTable>(c);
 }
 
 void BusinessRepo::setBusinessSettings(const QString& businessId, const Payload& settings) {

@@ -64,15 +64,19 @@ class BusinessRepo {
   // The same writes made by a user through the business's profile: refused, with
   // nothing written, when the row is gone or trashed, or when the actor is a member
   // whose row does not grant "edit_business" as it stands in the write's transaction.
+  // asLoaded: the row the form was filled from. Given, only what the user changed against
+  // it is written (OutboxTx::updateEdited): another device's change pulled while the form
+  // stood stays, and a field changed both there and here throws ChangedMeanwhile.
   enum class [[nodiscard]] ProfileWrite { Written, Missing, NoPermission };
-  ProfileWrite updateBusinessAs(const QString& actorUserId, const QString& businessId, const BusinessProfile& profile);
+  ProfileWrite updateBusinessAs(const QString& actorUserId, const QString& businessId, const BusinessProfile& profile,
+                                const std::optional<db::Business>& asLoaded = std::nullopt);
   ProfileWrite setBusinessSettingsAs(const QString& actorUserId, const QString& businessId, const Payload& settings);
   static std::optional<QString> whatsappOf(const db::Business& business);
 
  private:
   static Payload decodeMap(const QString& json);
   // Inside the caller's transaction.
-  void writeProfile(const db::Business& row, const BusinessProfile& profile);
+  void writeProfile(const db::Business& row, const BusinessProfile& profile, const std::optional<db::Business>& asLoaded = std::nullopt);
   AppDb& db_;
 };
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
@@ -25,6 +26,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/team_repos.h"
 #include "core/sync/sync_providers.h"
 #include "core/text/auto_text.h"
@@ -192,28 +194,46 @@ void BusinessProfileScreen::tryLoad() {
     if (b.id() != *activeId_) continue;
     storedName_ = b.name();
     if (loaded_) break;  // later rows never refill what was typed
-    businessId_ = b.id();
-    currency_ = b.currency();
-    logo_ = b.logoUrl();
-    signature_ = b.signatureUrl();
-    BusinessValues v;
-    v.name = b.name();
-    v.type = b.type();
-    v.email = b.email();
-    v.whatsapp = BusinessRepo::whatsappOf(b);
-    v.address = b.address();
-    v.taxNumber = b.taxNumber();
-    v.phones = bizform::phonesOf(b.phonesJson());
-    v.currency = b.currency();
-    form_->fill(v);
-    for (const auto& [label, stored] : storedFields(b.customFieldsJson()))
-      rows_.append(Row{bizform::decodeField(label, stored), nullptr, nullptr});
-    loaded_ = true;
-    showLogo();
-    rebuildExtraRows();
-    pages_->setCurrentIndex(1);
+    fill(b);
     break;
   }
+  scheduleRender();
+}
+
+void BusinessProfileScreen::fill(const db::Business& b) {
+  storedName_ = b.name();
+  asLoaded_ = b;
+  businessId_ = b.id();
+  currency_ = b.currency();
+  logo_ = b.logoUrl();
+  signature_ = b.signatureUrl();
+  BusinessValues v;
+  v.name = b.name();
+  v.type = b.type();
+  v.email = b.email();
+  v.whatsapp = BusinessRepo::whatsappOf(b);
+  v.address = b.address();
+  v.taxNumber = b.taxNumber();
+  v.phones = bizform::phonesOf(b.phonesJson());
+  v.currency = b.currency();
+  form_->fill(v);
+  for (Row& r : rows_) delete r.widget;
+  rows_.clear();
+  logoBytes_.reset();
+  for (const auto& [label, stored] : storedFields(b.customFieldsJson()))
+    rows_.append(Row{bizform::decodeField(label, stored), nullptr, nullptr});
+  loaded_ = true;
+  showLogo();
+  rebuildExtraRows();
+  pages_->setCurrentIndex(1);
+}
+
+void BusinessProfileScreen::reread() {
+  if (!container_ || businessId_.isEmpty()) return;
+  const auto row = query::queryOne<db::BusinessesTable>(container_->read(dbProvider).connection(),
+                                                        QStringLiteral("SELECT * FROM businesses WHERE id = ?"), businessId_);
+  if (!row || row->deletedAt()) return;
+  fill(*row);
   scheduleRender();
 }
 
@@ -240,6 +260,12 @@ void BusinessProfileScreen::removeExtraField(int index) {
   if (index < 0 || index >= rows_.size()) return;
   for (Row& r : rows_)
     if (r.edit) r.field.value = r.edit->text();
+  // The removed row leaves the page at once; its own button may be the one clicked.
+  if (QWidget* gone = rows_[index].widget) {
+    gone->hide();
+    gone->setParent(nullptr);
+    gone->deleteLater();
+  }
   rows_.removeAt(index);
   rebuildExtraRows();
 }
@@ -424,9 +450,17 @@ bool BusinessProfileScreen::save() {
   p.customFields = custom;
   // The right and the row are read by the write itself: a right taken away or the
   // business gone while the page was open writes nothing and keeps the edits.
+  // Only what was changed here is written; a field changed here and on another device
+  // meanwhile is not saved, and the page shows the row as it now stands.
   auto result = BusinessRepo::ProfileWrite::Written;
-  if (!runUserWrite(this, [&] { result = BusinessRepo(container_->read(dbProvider)).updateBusinessAs(currentActorId(), businessId_, p); },
-                    QStringLiteral("business profile")))
+  if (!runUserWrite(this, [&] {
+        try {
+          result = BusinessRepo(container_->read(dbProvider)).updateBusinessAs(currentActorId(), businessId_, p, asLoaded_);
+        } catch (const ChangedMeanwhile&) {
+          reread();
+          throw;
+        }
+      }, QStringLiteral("business profile")))
     return false;
   if (result != BusinessRepo::ProfileWrite::Written) {
     const AppStrings& s = container_->read(stringsProvider);

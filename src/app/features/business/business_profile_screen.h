@@ -1,8 +1,11 @@
 #pragma once
 // "/business-profile": edits the active business (its logo, name, type, WhatsApp,
 // phones, e-mail, address, tax number and extra fields, photos among them), shares its details as text, and
-// writes everything back in one update when "Save" is pressed. The form is filled
-// once, from the first row it sees; later changes of the row keep what was typed.
+// writes what the user changed in one update when "Save" is pressed. The form is filled
+// once, from the first row it sees; later changes of the row keep what was typed, and
+// the save writes only the fields changed against the row as loaded: a field another
+// device changed meanwhile that the user did not touch keeps the other device's value. A
+// field changed in both places is not saved: the page says so and reads the row afresh.
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
+#include "db/tables/businesses.h"
 #include "features/common/account/business_form.h"
 
 class QHBoxLayout;
@@ -65,6 +69,11 @@ class BusinessProfileScreen : public Screen {
     std::optional<QByteArray> bytes;  // a photo picked in this visit
   };
   void tryLoad();
+  // Fills the form from the row, which the save then writes against.
+  void fill(const db::Business& b);
+  // After a save refused because the row changed meanwhile: the form shows the row as it
+  // stands now.
+  void reread();
   void rebuildExtraRows();
   void askForField();
   void share();
@@ -77,6 +86,7 @@ class BusinessProfileScreen : public Screen {
   std::optional<QString> activeId_;
   bool loaded_ = false;
   QString businessId_;
+  std::optional<db::Business> asLoaded_;  // the row the form was filled from
   QString storedName_;
   QString currency_;
   std::optional<QString> logo_, signature_;

@@ -39,6 +39,13 @@ void showFailure(QWidget* context, const std::exception& e, const QString& what,
     showErrorSnack(context, currentStrings()[Txt::deletedFindInTrash]);
     return;
   }
+  // A field the form changed was changed elsewhere too since it was loaded: nothing was
+  // written, and the form (which reads the row again) shows it as it stands.
+  if (own && own->code() == QLatin1String(kChangedMeanwhileCode)) {
+    showErrorSnack(context, keyedText(currentStrings(), "changedMeanwhileNotSaved",
+                                      "Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again."));
+    return;
+  }
   // The member's right went (taken away, or his membership ended) and nothing was written.
   if (own && own->code() == QLatin1String(kNoAccessCode)) {
     showErrorSnack(context, currentStrings()[Txt::noAccessToThis]);
