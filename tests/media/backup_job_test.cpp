@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include "core/backup/media_job.h"
 #include "support/await.h"
+#include "support/clock_from.h"
+#include "support/time_zone.h"
 
 namespace qirvane::test {
 namespace {
@@ -163,6 +166,29 @@ TEST_F(BackupJobTest, CheckpointAgeAndOwner) {
   EXPECT_EQ(backup::remainingKeys({"a", "b", "c"}, {"b"}), (QStringList{"a", "c"}));
   EXPECT_EQ(backup::accountTag(QStringLiteral("ab/../c d")), "abcd");
   EXPECT_EQ(backup::accountTag(std::nullopt), "anon");
+}
+
+// The files are named by the shop's day and a paused backup ages by the program's clock:
+// late at night in Karachi is already the next day, and three days on the pause is over.
+TEST_F(BackupJobTest, NamesAndPausesFollowTheProgramsClock) {
+  ScopedTimeZone karachi("Asia/Karachi");
+  ClockFrom clock(QDateTime(QDate(2031, 5, 5), QTime(20, 30), QTimeZone::utc()));
+  keys = photoKeys(20);
+  await(jobs->startLocalBackup());
+  await(jobs->startBackup());
+  EXPECT_EQ(shared, (QStringList{"qirvane-backup-2031-05-06.json", "qirvane-complete-backup-2031-05-06.zip"}));
+
+  int answered = 0;
+  jobs->hooks().download = [&](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+    if (answered++ < 3) co_return QByteArray("img:") + key.toUtf8();
+    co_return std::nullopt;
+  };
+  await(jobs->startBackup());
+  ASSERT_TRUE(jobs->state() && jobs->state()->paused);
+  jobs->hooks().download = [](QString key) -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("img:") + key.toUtf8(); };
+  clock.set(QDateTime(QDate(2031, 5, 8), QTime(21, 0), QTimeZone::utc()));
+  EXPECT_FALSE(await(jobs->resumeBackup())) << "a checkpoint over three days old is not resumed";
+  EXPECT_FALSE(QDir(jobs->stagingDir()).exists());
 }
 
 TEST_F(BackupJobTest, PhotoRestoreTakesOnlyTheBackupsOwnBusinesses) {

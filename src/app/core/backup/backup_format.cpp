@@ -11,6 +11,8 @@
 #include <zip.h>
 
 #include "core/util/payload.h"
+#include "core/util/calendar.h"
+#include "core/util/clock.h"
 
 namespace qirvane::backup {
 
@@ -59,10 +61,10 @@ QString copyToTemp(const QString& path, const QString& fileName) {
   return QFile::copy(path, to) ? to : QString();
 }
 
-QString dateStamp() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+QString dateStamp() { return calendar::shopDay(Clock::current().now()).toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString restoreArchiveName() {
-  return QStringLiteral("qirvane-restore-%1.zip").arg(QDateTime::currentMSecsSinceEpoch() * 1000);
+  return QStringLiteral("qirvane-restore-%1.zip").arg(Clock::current().nowMs() * 1000);
 }
 }  // namespace io
 

@@ -18,6 +18,7 @@
 #include "core/util/payload.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "core/util/clock.h"
 
 namespace qirvane::backup {
 namespace {
@@ -57,7 +58,7 @@ Json collectBackupOn(sqlite::Connection& conn, const std::optional<QString>& use
   doc["app"] = "qirvane";
   doc["format"] = "server";
   doc["version"] = 2;
-  doc["exported_at"] = toStd(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+  doc["exported_at"] = toStd(Clock::current().now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
   doc["user_id"] = userId ? Json(toStd(*userId)) : Json(nullptr);
   const QString user = userId.value_or(QString());
   const QStringList own = user.isEmpty() ? QStringList() : ownBusinessIds(conn, user);
@@ -257,7 +258,7 @@ Json withLocalDefaults(const schema::TableDef& def, Json row) {
 // The whole replacement, in one transaction on the job's connection.
 void restoreBody(sqlite::Connection& c, const ParsedBackup& parsed, const QString& userId, RestoreCounts& counts) {
   const QStringList B = parsed.summary.businessIds;
-  const QString now = isoUtc(QDateTime::currentDateTimeUtc());
+  const QString now = isoUtc(Clock::current().now().toUTC());
   const QString opGroup = uuidV4();
   struct Deletion {
     QString table, id;

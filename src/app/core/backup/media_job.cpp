@@ -15,6 +15,7 @@
 
 #include "core/backup/backup_service.h"
 #include "core/util/payload.h"
+#include "core/util/clock.h"
 
 namespace qirvane::backup {
 
@@ -175,7 +176,7 @@ QCoro::Task<> MediaJobController::startBackup() {
     const QString staging = stagingDir();
     io::deleteTreeQuiet(staging);
     QDir().mkpath(staging);
-    BackupCheckpoint cp{*user, QDateTime::currentDateTime(), keys,
+    BackupCheckpoint cp{*user, Clock::current().now(), keys,
                         QStringLiteral("qirvane-complete-backup-") + io::dateStamp() + QStringLiteral(".zip")};
     if (!io::writeBytesAtomic(QDir(staging).filePath(QStringLiteral("data.json")), encodeBackup(doc, false)) ||
         !io::writeBytesAtomic(QDir(staging).filePath(QStringLiteral("state.json")), cp.toJson()))
@@ -449,7 +450,7 @@ QCoro::Task<bool> MediaJobController::resumeBackup() {
   const std::optional<BackupCheckpoint> cp = BackupCheckpoint::tryParse(f.readAll());
   f.close();
   const std::optional<QString> user = hooks_.userId ? hooks_.userId() : std::nullopt;
-  if (!cp || !cp->usableBy(user, QDateTime::currentDateTime())) {
+  if (!cp || !cp->usableBy(user, Clock::current().now())) {
     io::deleteTreeQuiet(staging);
     co_return false;
   }
@@ -506,7 +507,7 @@ QCoro::Task<> MediaJobController::saveReady() {
 QCoro::Task<> MediaJobController::startupSweep() {
   QPointer<MediaJobController> self(this);
   try {
-    const QDateTime weekAgo = QDateTime::currentDateTime().addDays(-7);
+    const QDateTime weekAgo = Clock::current().now().addDays(-7);
     QDir ready(readyDir());
     for (const QFileInfo& fi : ready.entryInfoList(QDir::Files))
       if (fi.lastModified() < weekAgo) QFile::remove(fi.absoluteFilePath());

@@ -18,6 +18,7 @@
 #include "core/format/khata_phone.h"
 #include "core/pdf/pdf_doc_config.h"
 #include "core/util/time_util.h"
+#include "core/util/clock.h"
 #include "features/khatas/khata_export_plan.h"
 
 namespace qirvane {
@@ -74,7 +75,7 @@ bool kbKhataNoLess(const db::Khata& a, const db::Khata& b) {
 }
 
 QList<KbExportColumn> kbColumns(const Strings& s, const KbColumnInputs& in, const QList<KbCustomCol>& custom) {
-  const QDateTime now = in.now.isValid() ? in.now : QDateTime::currentDateTime();
+  const QDateTime now = in.now.isValid() ? in.now : Clock::current().now();
   auto phoneN = [](const KhataBoardItem& i, int n) {
     const QStringList p = kbPhonesOf(i);
     return n < p.size() ? p[n] : QString();
@@ -312,7 +313,7 @@ std::optional<KbExportBuild> kbBuildExport(const Strings& s, QList<KhataBoardIte
   if (o.totalsRow) addTotals(s[Txt::expTotal] + QStringLiteral(" (") + QString::number(items.size()) + u')', items);
 
   QStringList summary;
-  const QDateTime now = inputs.now.isValid() ? inputs.now : QDateTime::currentDateTime();
+  const QDateTime now = inputs.now.isValid() ? inputs.now : Clock::current().now();
   if (o.filterSummary) summary << kbFilterSummary(s, st, now);
   if (o.khataCount)
     summary << s[Txt::expTotal] + QStringLiteral(": ") +

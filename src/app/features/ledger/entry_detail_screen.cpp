@@ -40,6 +40,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/payload.h"
+#include "core/util/clock.h"
 #include "core/sync/request_sync.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/tap_action.h"
@@ -315,7 +316,7 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
   if (!allowed || !self || !self->container_) co_return;
   const pdf::PresentContext ctx = ledgerPresentContext(self);
   const pdf::DocEnv env = ledgerDocEnv(db, entry.businessId(), self->currency());
-  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata->id(), QDateTime::currentDateTime());
+  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata->id(), Clock::current().now());
   // The customer's card reads the phone, address and CNIC the document settings ask for.
   const pdf::DocParty docParty =
       pdf::loadDocParty(db.connection(), party->id()).value_or(pdf::DocParty{party->id(), party->name(), {}, {}, {}});

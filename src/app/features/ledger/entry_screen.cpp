@@ -46,6 +46,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/util/calendar.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/money_direction.h"
 #include "features/common/kit/note_suggest_box.h"
@@ -174,7 +175,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   datePicker_->setCalendarPopup(true);
   datePicker_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   datePicker_->setMinimumDate(QDate(2000, 1, 1));
-  datePicker_->setMaximumDate(QDate(QDate::currentDate().year() + 5, 1, 1));
+  datePicker_->setMaximumDate(QDate(calendar::shopDay(Clock::current().now()).year() + 5, 1, 1));
   datePicker_->setDate(state_.date.date());
   datePicker_->setMinimumWidth(150);
   connect(datePicker_, &QDateEdit::dateChanged, this, [this](const QDate& d) {

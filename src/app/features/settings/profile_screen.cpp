@@ -29,6 +29,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/calendar.h"
+#include "core/util/clock.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
@@ -43,7 +45,7 @@ namespace {
 const char* const kGenders[] = {"Male", "Female", "Other"};
 
 QCoro::Task<> pickDobFor(QPointer<PersonalProfileScreen> screen, QDate initial) {
-  auto picking = pickDate(screen, initial, QDate(1900, 1, 1), QDate::currentDate());
+  auto picking = pickDate(screen, initial, QDate(1900, 1, 1), calendar::shopDay(Clock::current().now()));
   const auto date = co_await picking;
   if (date && screen) screen->setDateOfBirth(*date);
 }

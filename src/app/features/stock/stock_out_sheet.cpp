@@ -26,6 +26,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/rounding.h"
+#include "core/util/clock.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/control_support.h"
@@ -498,7 +499,7 @@ QCoro::Task<> StockOutSheet::saveTask(QPointer<StockOutSheet> self) {
   const QString note = me.note_->edit()->text().trimmed();
   if (!note.isEmpty()) w.note = note;
   w.writeExpense = stockPerm(c, "manage_expenses");
-  w.now = QDateTime::currentDateTime();
+  w.now = Clock::current().now();
   bool ok = true;
   try {
     saveStockLoss(c, w);

@@ -14,6 +14,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/calendar.h"
+#include "core/util/clock.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
@@ -55,7 +57,7 @@ QCoro::Task<> PendingFilterPage::chooseDates() {
   FilterDateSheetArgs args;
   args.mode = QStringLiteral("past");
   args.firstDate = QDate(2015, 1, 1);
-  args.lastDate = QDate(QDate::currentDate().year() + 5, 1, 1);
+  args.lastDate = QDate(calendar::shopDay(Clock::current().now()).year() + 5, 1, 1);
   args.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
   args.hint = keyedText(s, "pendFilterDateSub", "The bill's date.");
   if (filter_.from) args.initialFrom = filter_.from->toLocalTime().date();

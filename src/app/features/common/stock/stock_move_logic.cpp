@@ -22,6 +22,7 @@
 #include "core/repos/supplier_repo.h"
 #include "core/repos/wallet_legs.h"
 #include "core/util/rounding.h"
+#include "core/util/clock.h"
 #include "db/tables/product_costs.h"
 
 namespace qirvane {
@@ -93,7 +94,7 @@ StockInOutcome persistStockIn(ProviderContainer& c, const StockInWrite& w) {
   p.businessId = w.businessId;
   p.lines = {line};
   if (!note.isEmpty()) p.note = note;
-  p.date = QDateTime::currentDateTime();
+  p.date = Clock::current().now();
   p.supplierPartyId = w.supplierPartyId;
   p.summary = stockInApprovalSummary(total, p.lines);
 
