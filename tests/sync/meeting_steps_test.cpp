@@ -113,6 +113,35 @@ TEST_P(MeetingStepsTest, AMeetingCutOffAfterItsFirstStepEndsOnTheNextStartWithTh
   }
 }
 
+// The program ends after the pull stored its pages and before its meeting began (killed,
+// crashed): what the pull had noted was in memory only. On the next start the pages'
+// marks in the file bring those records to the meeting after its first pull.
+TEST_P(MeetingStepsTest, AProgramEndedBeforeItsMeetingBeganMeetsWhatItsPullStoredOnTheNextStart) {
+  const Records r = changedApart();
+  Device& d = second();
+  // The pull stores its pages and its notes go with the program, before any step.
+  sync::setDerivedReconcileEnabled(false);
+  await(d.engine->syncNow(), 60000);
+  const QString name = &d == &one ? QStringLiteral("one") : QStringLiteral("two");
+  d.engine.reset();
+  d.db.reset();
+  sync::setDerivedReconcileEnabled(true);
+  d = device(name);
+  EXPECT_FALSE(sync::derivedRowsMeetingUnderWay(*d.db));
+  // Its first pull after the start brings nothing new and meets what the last one stored.
+  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
+  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
+  expectLegsFollowTheirRecords(d);
+  kept_figures::expectEveryFigureRecomputed(d.db->connection(), "after the meeting on the next start");
+  EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM derived_rows_unmet")), 0) << "the pages met are no longer marked";
+  expectSettledBooks();
+  for (Device* dev : {&one, &two}) {
+    SCOPED_TRACE(dev == &one ? "device one" : "device two");
+    EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.editedTrashed));
+    EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.trashedEdited));
+  }
+}
+
 TEST_P(MeetingStepsTest, AUsersEditBetweenTwoStepsStandsOverTheVersionPulled) {
   const Records r = changedApart();
   Device& d = second();

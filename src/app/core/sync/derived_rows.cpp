@@ -831,6 +831,8 @@ QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const Q
 QStringList followPayLines(AppDb& db, const QStringList& lines) { return sync::followPayLines(db, lines); }
 
 bool reconcileLegs(AppDb& db, const LegSourceKind& kind, const QString& id, const QString& actor) {
+bool noteWorthy(const QString& table) { return watchedTables().contains(table); }
+
   return sync::reconcileLegs(db, kind, id, actor);
 }
 

@@ -30,6 +30,9 @@
 namespace qirvane {
 
 class AppDb;
+namespace sqlite {
+class Connection;
+}
 
 namespace sync {
 
@@ -91,6 +94,13 @@ quint64 pulledPagesNoted(const AppDb& db);
 // the event loop turning between them. Its first step writes what the pulls noted into
 // the file (`derived_rows_pending`), each step after it reconciles the records of one
 // step of the rule above (the trash held, the rows that follow a trashed parent, the legs,
+// A pulled page of a watched table marks its table as not met yet, in the page's own
+// transaction, so that a program ended before its meeting began finds it on its next
+// start (unmet_pages.cpp).
+void markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QList<Payload>& rows);
+// Notes again the rows of the tables marked so (an engine starting on the file): the
+// meeting after the next pull meets them.
+void noteUnmetPagesAgain(AppDb& db);
 // the sets, the stock of the products moved) that a few milliseconds allow, and takes
 // them off the list in the same transaction; each record is read inside the step that
 // writes it, so a user's write between two steps is seen by the next. A meeting cut off

@@ -335,8 +335,10 @@ int placeOf(const QString& name) {
 
 void dropAll(AppDb& db) {
   stagedNotes().remove(&db);
-  if (!pendingTableExists(db)) return;
-  db.transaction([&] { db.connection().exec(QStringLiteral("DELETE FROM derived_rows_pending")); });
+  db.transaction([&] {
+    meet::clearAllUnmetMarks(db);
+    if (pendingTableExists(db)) db.connection().exec(QStringLiteral("DELETE FROM derived_rows_pending"));
+  });
 }
 
 }  // namespace
@@ -348,9 +350,14 @@ bool stepDerivedRows(AppDb& db, const QString& actorUserId, QSet<QString>& wrote
   }
   const bool underWay = pendingTableExists(db) && phaseUnderWay(db).has_value();
   if (!underWay) {
+    // The pages' marks first: a page stored after them keeps its mark.
+    meet::takeUnmetMarks(db);
     const meet::Pulled pulled = meet::takePulled(db);
     // A unit two sales took waits in the file for a meeting of its own.
-    if (pulled.empty() && !anyUnitTakenOver(db)) return false;
+    if (pulled.empty() && !anyUnitTakenOver(db)) {
+      db.transaction([&] { meet::clearTakenUnmetMarks(db); });
+      return false;
+    }
     stageNotes(db, pulled);
   }
   bool more = true;
@@ -379,6 +386,8 @@ bool stepDerivedRows(AppDb& db, const QString& actorUserId, QSet<QString>& wrote
           rows.remove(0, n);
           if (!rows.isEmpty()) break;
           stagedNotes().remove(&db);
+          // What was noted is in the file now: the pages it came from are no longer unmet.
+          meet::clearTakenUnmetMarks(db);
           beginPhase(db, ++place);
           continue;
         }

@@ -35,6 +35,13 @@ bool anyPulled(const AppDb& db);
 bool reconcileEnabled();
 // Drops the notes a meeting was still writing into the file (derived_rows_meeting.cpp).
 void forgetStagedNotes(const AppDb& db);
+// Whether the pulled rows of a table are noted for the meeting.
+bool noteWorthy(const QString& table);
+// The marks of the pages whose notes a meeting takes now (before it takes them), taken off
+// once those notes are in the file, or all of them (unmet_pages.cpp).
+void takeUnmetMarks(AppDb& db);
+void clearTakenUnmetMarks(AppDb& db);
+void clearAllUnmetMarks(AppDb& db);
 
 // A record of a table whose trash holds against an edit, put back in the trash when its
 // history's last trash-or-restore line is a trash, on a device whose user (actor) reads the

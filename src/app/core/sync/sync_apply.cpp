@@ -199,6 +199,7 @@ sync::StoredPage sync::storePulledPage(sqlite::Connection& c, const SyncTableEnt
           writePageRows(c, tbl, rows, page, userId, out, [&](qsizetype i) {
             if (holdsWriterBack(i)) throw GiveWay{};
           });
+          markPulledPageUnmet(c, tbl.table, rows);
           bodyTook = std::chrono::nanoseconds(held.nsecsElapsed());
         });
         perRowCommit = std::chrono::nanoseconds((std::chrono::nanoseconds(held.nsecsElapsed()) - bodyTook) / n);

@@ -261,6 +261,12 @@ QString lastSyncedText(const QDateTime& t) {
 
 SyncEngine::SyncEngine(AppDb& db, BackendClient& client, QObject* parent) : QObject(parent), db_(db), client_(client) {
   sync::forgetPulledRows(db_);
+  // Pages an earlier program stored and never met (it ended before its meeting began).
+  try {
+    sync::noteUnmetPagesAgain(db_);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("derived rows: the pages left unmet were not read again: %1").arg(QString::fromUtf8(e.what())));
+  }
 }
 SyncEngine::~SyncEngine() {
   // A pass that ended with the engine leaves its kept sums half built: filled by a job,
