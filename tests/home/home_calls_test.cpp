@@ -24,6 +24,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "l10n/text_fields.h"
 #include "support/background_reads.h"
+#include "support/clock_from.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -134,7 +135,7 @@ class HomeCallsSectionTest : public ::testing::Test {
         std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
     container->read(appModeProvider).set(appmode::kShopkeeper);
     run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz', 'o', 'Shop', 'PKR', 0, 0)");
-    const qint64 due = toUnixSeconds(localMidnight(QDate::currentDate()).addSecs(3600 * 9));
+    const qint64 due = toUnixSeconds(localMidnight(dueDay).addSecs(3600 * 9));
     for (int i = 0; i < 20; ++i) {
       const QString p = u"p%1"_s.arg(i, 2, 10, QChar(u'0'));
       run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES (?, 'biz', 'customer', ?, 0, 0)", p,
@@ -152,6 +153,9 @@ class HomeCallsSectionTest : public ::testing::Test {
   void run(const char* sql, const A&... args) {
     db->connection().run(QString::fromUtf8(sql), args...);
   }
+  // New Year's Day, the day the calls are due on.
+  const QDate dueDay{2026, 1, 1};
+  test::ClockFrom clock{QDateTime(dueDay, QTime(11, 0))};
   std::unique_ptr<AppDb> db;
   std::unique_ptr<ProviderContainer> container;
 };

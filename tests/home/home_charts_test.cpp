@@ -20,6 +20,7 @@
 #include "core/util/time_util.h"
 #include "features/common/home/home_charts.h"
 #include "support/background_reads.h"
+#include "support/clock_from.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -152,7 +153,9 @@ TEST(HomeCharts, CardsFollowTheActiveBusiness) {
     run(u"INSERT INTO khatas (id, business_id, party_id, khata_no, entries_local_complete, opened_at, created_at, updated_at, balance_paisa, status) "
         "VALUES ('k%1', 'biz', 'p%1', %1, 1, 0, 0, 0, %2, 'active')"_s.arg(i).arg(i % 3 == 0 ? 0 : 150000));
   }
-  const QDate today = QDate::currentDate();
+  // The last day of a month, so the thirty days run back into the month before.
+  const QDate today(2026, 3, 31);
+  test::ClockFrom clock(QDateTime(today, QTime(15, 0)));
   for (int d = 0; d < 30; d += 3) {
     const qint64 at = toUnixSeconds(localMidnight(today.addDays(-d)).addSecs(3600 * 12));
     run(u"INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) VALUES ('g%1', 'biz', 'k1', 'gave', %2, %3, 0, 0)"_s

@@ -44,6 +44,7 @@
 #include "features/home/home_style_sheets.h"
 #include "features/home/home_thumbs.h"
 #include "features/common/account/reveal_gate.h"
+#include "support/clock_from.h"
 #include "support/live_animations.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -455,6 +456,8 @@ TEST_F(HomeExtrasTest, EditedDoorsRockAndGrowAtTheirOwnPace) {
 }
 
 TEST_F(HomeExtrasTest, TheRoundLearnDoorCarriesADotWhileAVideoIsUnseen) {
+  // New Year's Day: the video came out an hour ago, still in the old year.
+  test::ClockFrom clock(QDateTime(QDate(2026, 1, 1), QTime(0, 30)));
   auto cell = std::make_shared<AsyncCell<LearnDataPtr>>();
   ProviderContainer c(std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
                                             learnDataProvider.overrideWithValue(cell)});
@@ -490,7 +493,7 @@ TEST_F(HomeExtrasTest, TheRoundLearnDoorCarriesADotWhileAVideoIsUnseen) {
   LearnVideo v;
   v.id = u"v1"_s;
   v.sectionKey = u"course"_s;
-  v.publishedAt = QDateTime::currentDateTime().addSecs(-3600);
+  v.publishedAt = Clock::current().now().addSecs(-3600);
   d.videos << v;
   cell->setData(std::make_shared<const LearnData>(d));
   homeExtrasSettle();
@@ -728,8 +731,10 @@ TEST_F(HomeExtrasTest, HooksBoundAtStart) {
 }
 
 TEST_F(HomeExtrasTest, Pictures) {
+  // The last day of a month: the salary due this morning is this month's.
+  test::ClockFrom clock(QDateTime(QDate(2026, 3, 31), QTime(15, 0)));
   employee("e1");
-  payRecord("t1", "e1", "salary_due", 600000, QDateTime(QDate::currentDate(), QTime(9, 0)));
+  payRecord("t1", "e1", "salary_due", 600000, QDateTime(QDate(2026, 3, 31), QTime(9, 0)));
   HomeLayout l = homePreset(u"owner"_s, {});
   l.blocks.insert(1, HomeBlock::widgetBlock(u"staff"_s));
   container->read(userPrefsProvider).set(homeLayoutKey(u"biz"_s), l.toJsonString());
