@@ -809,6 +809,8 @@ bool anyPulled(const AppDb& db) {
 
 bool reconcileEnabled() { return enabledFlag; }
 
+bool noteWorthy(const QString& table) { return watchedTables().contains(table); }
+
 bool holdTrash(AppDb& db, const QString& table, const QString& id, const QString& actor) {
   if (table == QLatin1String("parties")) return sync::holdTrash<db::PartiesTable>(db, table, id, actor);
   if (table == QLatin1String("khatas")) return sync::holdTrash<db::KhatasTable>(db, table, id, actor);
@@ -831,8 +833,6 @@ QStringList followTrashedParents(AppDb& db, const ParentTrashKind& kind, const Q
 QStringList followPayLines(AppDb& db, const QStringList& lines) { return sync::followPayLines(db, lines); }
 
 bool reconcileLegs(AppDb& db, const LegSourceKind& kind, const QString& id, const QString& actor) {
-bool noteWorthy(const QString& table) { return watchedTables().contains(table); }
-
   return sync::reconcileLegs(db, kind, id, actor);
 }
 

@@ -89,11 +89,6 @@ void forgetPulledRows(const AppDb& db);
 // How many pages were noted on the database so far: a step that stored none of its own
 // leaves it as it was.
 quint64 pulledPagesNoted(const AppDb& db);
-
-// The meeting runs in short steps, each its own transaction on the UI connection, with
-// the event loop turning between them. Its first step writes what the pulls noted into
-// the file (`derived_rows_pending`), each step after it reconciles the records of one
-// step of the rule above (the trash held, the rows that follow a trashed parent, the legs,
 // A pulled page of a watched table marks its table as not met yet, in the page's own
 // transaction, so that a program ended before its meeting began finds it on its next
 // start (unmet_pages.cpp).
@@ -101,6 +96,11 @@ void markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QLis
 // Notes again the rows of the tables marked so (an engine starting on the file): the
 // meeting after the next pull meets them.
 void noteUnmetPagesAgain(AppDb& db);
+
+// The meeting runs in short steps, each its own transaction on the UI connection, with
+// the event loop turning between them. Its first step writes what the pulls noted into
+// the file (`derived_rows_pending`), each step after it reconciles the records of one
+// step of the rule above (the trash held, the rows that follow a trashed parent, the legs,
 // the sets, the stock of the products moved) that a few milliseconds allow, and takes
 // them off the list in the same transaction; each record is read inside the step that
 // writes it, so a user's write between two steps is seen by the next. A meeting cut off
