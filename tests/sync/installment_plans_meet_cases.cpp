@@ -61,6 +61,34 @@ void replacePlan(Device& d, T& t, const QString& khata, qint64 markup) {
   EXPECT_EQ(InstallmentRepo(*d.db).replacePlan(OwnerPermissions{}, *plan, a).result, LedgerResult::Written);
 }
 
+// The khata's sale set to principal and its plan replaced with it, as the planner saves
+// a new total: the plan's total is the sale's amount and its markup.
+void replacePlanAndSale(Device& d, T& t, const QString& khata, qint64 principal, qint64 markup) {
+  const auto plan = planOf(d, khata);
+  ASSERT_TRUE(plan);
+  EditEntryArgs e;
+  e.actorUserId = t.owner;
+  e.amountPaisa = principal;
+  e.date = kMeetDay;
+  e.entryId = query::scalar<QString>(d.db->connection(),
+                                     QStringLiteral("SELECT id FROM entries WHERE khata_id = ? AND type = 'gave' AND note IS NOT 'Installment profit' "
+                                                    "ORDER BY created_at, id LIMIT 1"),
+                                     khata);
+  e.notify = false;
+  ASSERT_EQ(EntryRepo(*d.db).editEntry(e), LedgerResult::Written);
+  PlanArgs a;
+  a.actorUserId = t.owner;
+  a.markupPaisa = markup;
+  a.totalPaisa = principal + markup;
+  const qint64 each = (principal + markup) / 3;
+  a.rows = {{1, kMeetDay.addMonths(1), each, 0}, {2, kMeetDay.addMonths(2), each, 0}, {3, kMeetDay.addMonths(3), principal + markup - 2 * each, 0}};
+  EXPECT_EQ(InstallmentRepo(*d.db).replacePlan(OwnerPermissions{}, *plan, a).result, LedgerResult::Written);
+}
+
+void trashPlanKhata(Device& d, T& t, const QString& khata) {
+  EXPECT_EQ(KhataRepo(*d.db).moveToTrash(khata, t.owner), LedgerResult::Written);
+}
+
 // The khata's plan cancelled from the planner: its markup booked back.
 void removePlan(Device& d, T& t, const QString& khata) {
   const auto plan = planOf(d, khata);
@@ -99,6 +127,15 @@ const char* const kOnePlanKept =
     "(SELECT COUNT(*) FROM installments i JOIN installment_plans p ON p.id = i.plan_id WHERE p.khata_id = ?1 AND i.deleted_at IS NULL) = 3 AND "
     PLAN_INSTALLMENTS_FOLLOW_THEIR_PLANS " AND " PLAN_MARKUP_OF_THE_KHATA
     " = (SELECT total_paisa - 10000 FROM installment_plans WHERE khata_id = ?1 AND deleted_at IS NULL) AND " PLAN_BALANCE_IS_ITS_LINES;
+// One live plan of three installments, written with the sale that stands: its total is
+// that sale's amount and the markup standing.
+const char* const kOnePlanOfTheSaleKept =
+    "SELECT (SELECT COUNT(*) FROM installment_plans WHERE khata_id = ?1 AND deleted_at IS NULL AND status = 'active') = 1 AND "
+    "(SELECT COUNT(*) FROM installments i JOIN installment_plans p ON p.id = i.plan_id WHERE p.khata_id = ?1 AND i.deleted_at IS NULL) = 3 AND "
+    PLAN_INSTALLMENTS_FOLLOW_THEIR_PLANS " AND " PLAN_MARKUP_OF_THE_KHATA
+    " = (SELECT total_paisa FROM installment_plans WHERE khata_id = ?1 AND deleted_at IS NULL) - (SELECT amount_paisa FROM entries WHERE "
+    "khata_id = ?1 AND type = 'gave' AND note IS NOT 'Installment profit' AND deleted_at IS NULL ORDER BY created_at, id LIMIT 1) AND "
+    PLAN_BALANCE_IS_ITS_LINES;
 // No live plan, no live installment, no markup standing.
 const char* const kNoPlanKept =
     "SELECT (SELECT COUNT(*) FROM installment_plans WHERE khata_id = ?1 AND deleted_at IS NULL) = 0 AND "
@@ -183,6 +220,25 @@ std::vector<MeetCase> installmentPlanMeetCases() {
        [](T& t, const QString& k) { removePlan(t.two, t, k); }, true, -1, kNoPlanKept, checkBackendAndHistory},
       {"a khata's plan cancelled here, replaced there", khatas, addKhataWithPlan, [](T& t, const QString& k) { removePlan(t.one, t, k); },
        [](T& t, const QString& k) { replacePlan(t.two, t, k, 500); }, true, -1, kNoPlanKept, checkBackendAndHistory},
+      // Two replacements the backend stamps within one second: the plan kept is the one
+      // written with the sale that stands, whichever device synced first.
+      {"a khata's plan replaced on both with a new total", khatas, addKhataWithPlan,
+       [](T& t, const QString& k) { replacePlanAndSale(t.one, t, k, 12000, 500); },
+       [](T& t, const QString& k) { replacePlanAndSale(t.two, t, k, 15000, 300); }, true, -1, kOnePlanOfTheSaleKept, checkBackendAndHistory},
+      // A khata in the trash keeps its rows live, to come back with it: with one plan.
+      {"a khata's plan replaced on both, the khata then trashed here", khatas, addKhataWithPlan,
+       [](T& t, const QString& k) {
+         replacePlan(t.one, t, k, 500);
+         trashPlanKhata(t.one, t, k);
+       },
+       [](T& t, const QString& k) { replacePlan(t.two, t, k, 300); }, false, -1, kOnePlanKept, checkBackendAndHistory},
+      {"a khata's plan replaced on both, the khata then trashed there", khatas, addKhataWithPlan,
+       [](T& t, const QString& k) { replacePlan(t.one, t, k, 500); },
+       [](T& t, const QString& k) {
+         replacePlan(t.two, t, k, 300);
+         trashPlanKhata(t.two, t, k);
+       },
+       false, -1, kOnePlanKept, checkBackendAndHistory},
       // Both cancel it: its markup is booked back once.
       {"a khata's plan cancelled on both", khatas, addKhataWithPlan, [](T& t, const QString& k) { removePlan(t.one, t, k); },
        [](T& t, const QString& k) { removePlan(t.two, t, k); }, true, -1, kNoPlanKept, checkBackendAndHistory},

@@ -9,6 +9,7 @@
 #include "core/db/app_db.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
 #include "core/db/query.h"
 #include "core/repos/installment_repo.h"
 #include "core/repos/member_rights.h"
@@ -61,14 +62,15 @@ void writeLine(AppDb& db, const QString& id, const QString& business, const QStr
       .set(QStringLiteral("after"), after)
       .set(QStringLiteral("at"), isoUtc(fromUnixSeconds(at)))
       .set(QStringLiteral("client_created_at"), isoUtc(fromUnixSeconds(at)));
-  OutboxTx(db).queueOutbox(kMeetEditLogs, id, p);
+  OutboxTx(db, OutboxTx::Checks::program).queueOutbox(kMeetEditLogs, id, p);
 }
 
 // Cancels the plan as a cancel does: "cancelled", it and its live installments in the
 // trash under one stamp, and its cancel line.
 void cancelPlan(AppDb& db, const QString& business, const QString& planId, const QString& by, qint64 at) {
   const QDateTime when = fromUnixSeconds(at);
-  OutboxTx tx(db);
+  // The meeting's own step: it writes under a khata in the trash too.
+  OutboxTx tx(db, OutboxTx::Checks::program);
   db::InstallmentPlansCompanion c;
   c.id = planId;
   c.status = QStringLiteral("cancelled");
@@ -159,7 +161,7 @@ bool settleMarkup(AppDb& db, const QString& business, const QString& khata, qint
       e.note = std::optional<QString>(QStringLiteral("Installment profit"));
       after.set("note", "Installment profit");
     }
-    OutboxTx(db).insert<db::EntriesTable>(e);
+    OutboxTx(db, OutboxTx::Checks::program).insert<db::EntriesTable>(e);
     writeLine(db, madeLogIdFor(kMeetEntries, id), business, kMeetEntries, id, by, QStringLiteral("create"), after, at);
     return true;
   }
@@ -193,18 +195,15 @@ bool pendingUnder(AppDb& db, const QString& khata) {
 // Meets the plans of one khata. Answers the tables written.
 QStringList meetKhata(AppDb& db, const QString& khata, const QString& actor) {
   std::optional<QString> business;
-  bool khataLive = false;
   {
-    auto st = db.connection().prepare(QStringLiteral("SELECT business_id, deleted_at IS NULL FROM khatas WHERE id = ?"));
+    auto st = db.connection().prepare(QStringLiteral("SELECT business_id FROM khatas WHERE id = ?"));
     st->bindAll(khata);
-    if (st->step()) {
-      business = st->text(0);
-      khataLive = st->i64(1) != 0;
-    }
+    if (st->step()) business = st->text(0);
     st->reset();
   }
-  // A khata in the trash keeps its plans as they went with it.
-  if (!business || !khataLive) return {};
+  // A khata in the trash keeps its rows live, to come back with them: its plans meet as
+  // those of a live khata, so that it comes back with one.
+  if (!business) return {};
   if (!memberMayWrite(db, *business, actor, QStringLiteral("manage_installments"))) return {};
   if (pendingUnder(db, khata)) return {};  // met once its own changes are sent
   const QList<PlanRow> plans = query::queryMapped<PlanRow>(
@@ -273,8 +272,21 @@ QStringList meetKhata(AppDb& db, const QString& khata, const QString& actor) {
     if (left.size() > 1)
       for (const int i : left)
         if (!plans[i].stamp) return {};
+    // Two the backend took within one second (as the devices keep its stamps): the one
+    // written with the khata's sale as it stands (its total that sale's amount and its
+    // markup), which every device holds alike once both are pulled; then the id.
+    const QHash<int, bool> withTheSale = [&] {
+      QHash<int, bool> out;
+      const auto sale = RedesignHomeQueries(db).principalGaveEntry(khata);
+      for (const int i : left) {
+        const auto total = query::scalarOpt<qint64>(db.connection(), QStringLiteral("SELECT total_paisa FROM installment_plans WHERE id = ?"), plans[i].id);
+        out.insert(i, sale && total && *total - markupOf(db, khata, plans[i]) == sale->amountPaisa());
+      }
+      return out;
+    }();
     kept = *std::max_element(left.begin(), left.end(), [&](int a, int b) {
       if (*plans[a].stamp != *plans[b].stamp) return *plans[a].stamp < *plans[b].stamp;
+      if (withTheSale.value(a) != withTheSale.value(b)) return withTheSale.value(b);
       return plans[a].id < plans[b].id;
     });
     for (const int i : left)

@@ -12,8 +12,12 @@
 //   - A cancel holds, as a trash holds against an edit: every plan that replaced the
 //     cancelled one while apart (and each plan that replaced one of those) is cancelled
 //     too. The history decides, so only a device whose user reads all of it applies this.
-//   - Of the live plans left, the one the backend took last wins (its stamp, then its id);
-//     every other is cancelled.
+//   - Of the live plans left, the one the backend took last wins (its stamp); of two it
+//     took within one second, the one written with the khata's sale as it stands (the
+//     plan's total that sale's amount and its markup), then the id; every other is
+//     cancelled.
+// A khata in the trash is met as a live one: its rows stay live in the trash, to come
+// back with it, and it comes back with one plan.
 //
 // A plan cancelled by the meeting goes as a cancel takes it: "cancelled", in the trash
 // with its live installments under one stamp, and a cancel line in the history. The

@@ -668,8 +668,9 @@ int sync::flagNewDuplicates(AppDb& db, const QList<db::Entry>& found) {
       const bool pending = query::scalar<qint64>(
           db.connection(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM outbox WHERE table_name = 'entries' AND row_id = ?)"), e.id());
       if (pending) {
-        // A change of this device waits to go up as the whole row: the flag goes with it.
-        OutboxTx(db).update<db::EntriesTable>(c);
+        // A change of this device waits to go up as the whole row: the flag goes with it,
+        // as the program's own step (the entry may be one of a khata in the trash).
+        OutboxTx(db, OutboxTx::Checks::program).update<db::EntriesTable>(c);
         return;
       }
       // The flag goes up as the flag alone: the backend keeps the rest of its row, so a
