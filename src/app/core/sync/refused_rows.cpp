@@ -105,6 +105,7 @@ QCoro::Task<> SyncEngine::takeBackRefused(QString table, QStringList ids) {
           sync::markRecomputePending(db_.connection(), t);
         });
         recomputePending_.reset();
+        noteStoredDuringRebuilds(t);
       }
       log(QStringLiteral("took back %1 refused %2 row(s): %3 to the backend's version, %4 removed")
               .arg(wanted.size())

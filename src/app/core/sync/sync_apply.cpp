@@ -469,6 +469,7 @@ QCoro::Task<> SyncEngine::storePage(std::shared_ptr<sync::PageJob> on, const Syn
   }
   if (!self) co_return;
   recomputePending_.reset();  // the page's mark is read again from the file
+  noteStoredDuringRebuilds(tbl->table);
   if (failure) std::rethrow_exception(failure);
   for (const auto& [id, error] : stored->skipped) log(QStringLiteral("%1 %2: skipped bad row %3: %4").arg(label, tbl->table, id, error));
   if (seen.isEmpty()) co_return;

@@ -162,6 +162,8 @@ class SyncEngine : public QObject {
   // Rows a step of the supplier, installment and stock rebuilds after a pull takes
   // (0: their own sizes; tests take fewer, to see writes land between two steps).
   int rebuildStepRows = 0;
+  // Awaited between two steps of those rebuilds when set (tests hold the pull there).
+  std::function<QCoro::Task<>()> betweenRebuildSteps;
 
   SyncStatusNotifier& status() { return status_; }
   SyncProgressNotifier& progress() { return progress_; }
@@ -254,7 +256,15 @@ class SyncEngine : public QObject {
   // rebuilt (recomputePending()); each step joins the hold under way. `capture`: the
   // products a pull's pages moved (none: the stock of every product). Answers false when
   // the engine went meanwhile.
+  // Rows stored while they run (a push's answers, the rows a refusal takes back) move
+  // figures already rebuilt: theirs are rebuilt again before it answers.
   QCoro::Task<bool> rebuildFigures(SyncReport* report, QSet<QString> stored, const sync::StockPullCapture* capture, bool marker);
+  // One round of those rebuilds: `changed` the tables to rebuild from, `carried` those of
+  // them whose stored rows are not known (the stock of every product is rebuilt then).
+  QCoro::Task<bool> rebuildFiguresOf(SyncReport* report, QSet<QString> changed, QSet<QString> carried,
+                                     const sync::StockPullCapture* capture, bool marker);
+  // A page stored (or rows taken back) outside a pass's pages: noted for the rebuilds running.
+  void noteStoredDuringRebuilds(const QString& table);
   // The hold the rows stored now join (sync::HeldChanges): the one under way, else a new
   // one. The holders (a pass until its rebuilds end, a run across its push and pull) keep
   // it; none when nothing holds.
@@ -301,6 +311,8 @@ class SyncEngine : public QObject {
 
   QSet<QString> corePulled_;
   std::optional<QSet<QString>> recomputePending_;  // read from the settings after each page
+  int rebuildsRunning_ = 0;                        // rebuildFigures under way
+  QSet<QString> storedDuringRebuilds_;             // tables stored while they run
   std::weak_ptr<sync::PageJob> pages_;             // see pageJob()
   std::weak_ptr<sync::HeldChanges> heldChanges_;   // see holdChanges()
   bool entriesResetAllowed_ = true;

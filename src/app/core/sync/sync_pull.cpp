@@ -6,6 +6,7 @@
 #include "core/sync/sync_engine_parts.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QElapsedTimer>
 #include <vector>
@@ -641,11 +642,46 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   co_return out;
 }
 
+void SyncEngine::noteStoredDuringRebuilds(const QString& table) {
+  if (rebuildsRunning_ > 0) storedDuringRebuilds_.insert(table);
+}
+
 QCoro::Task<bool> SyncEngine::rebuildFigures(SyncReport* report, QSet<QString> stored, const StockPullCapture* capture, bool marker) {
   QPointer<SyncEngine> self(this);
   // Tables stored by an earlier run that ended before its rebuild count as changed.
-  const QSet<QString> carried = recomputePending() - stored;
-  const QSet<QString> changed = stored + carried;
+  QSet<QString> carried = recomputePending() - stored;
+  QSet<QString> changed = stored + carried;
+  // What is stored between the steps (the pass's hold keeps it back meanwhile) was not
+  // there for the rebuilds before it: a round after takes those tables again, until one
+  // passes with nothing stored. A few rounds at most: rows still arriving then are said, and
+  // stay marked for the next rebuild.
+  constexpr int kRounds = 8;
+  if (rebuildsRunning_ == 0) storedDuringRebuilds_.clear();
+  for (int round = 0;; ++round) {
+    bool alive = false;
+    {
+      ++rebuildsRunning_;
+      const auto running = qScopeGuard([&] {
+        if (self) --rebuildsRunning_;
+      });
+      auto once = rebuildFiguresOf(report, changed, carried, capture, marker);
+      alive = co_await once;
+    }
+    if (!self || !alive) co_return false;
+    if (storedDuringRebuilds_.isEmpty()) co_return true;
+    if (round + 1 == kRounds) {
+      report->errors << QStringLiteral("recompute: rows kept arriving while the figures were rebuilt");
+      co_return true;
+    }
+    changed = std::exchange(storedDuringRebuilds_, {});
+    carried = changed;  // their rows are not known: the stock of every product, should stock have come
+    capture = nullptr;
+  }
+}
+
+QCoro::Task<bool> SyncEngine::rebuildFiguresOf(SyncReport* report, QSet<QString> changed, QSet<QString> carried,
+                                               const StockPullCapture* capture, bool marker) {
+  QPointer<SyncEngine> self(this);
   // Each step on this connection joins the hold under way, while it runs.
   const auto diverted = [this](const std::function<void()>& step) {
     const auto held = heldChanges();
@@ -723,6 +759,11 @@ QCoro::Task<bool> SyncEngine::inSteps(SyncReport* report, QString label, std::fu
       auto turn = sync::yieldTurn();
       co_await turn;
       if (!self) co_return false;
+      if (betweenRebuildSteps) {
+        auto held = betweenRebuildSteps();
+        co_await held;
+        if (!self) co_return false;
+      }
     }
     const QStringList some = keys.mid(at, perStep);
     try {
