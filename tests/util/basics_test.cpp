@@ -69,6 +69,29 @@ TEST(Uuid, TimeOrderedIdsCarryTheTimeAndIncreaseWithinOneMillisecond) {
   EXPECT_LT(prev, uuidV7At(ms - 5000));
 }
 
+// A tagged id keeps its tag in its last bits and its place in time: plain and tagged ids
+// made one after the other increase, within one millisecond too.
+TEST(Uuid, TaggedIdsKeepTheirTagAndIncreaseWithPlainOnes) {
+  const struct {
+    const char* name;
+    quint32 tag;
+  } cases[] = {{"zero", 0}, {"all bits", 0xFFFFFFFFu}, {"some", 0x1234ABCDu}};
+  QString prev = uuidV7();
+  for (int round = 0; round < 200; ++round) {
+    for (const auto& c : cases) {
+      const QString tagged = uuidV7Tagged(c.tag);
+      EXPECT_EQ(versionOf(tagged), 7) << c.name;
+      EXPECT_TRUE(QStringLiteral("89ab").contains(tagged.at(19))) << c.name;
+      EXPECT_EQ(uuidV7TagOf(tagged), c.tag) << c.name;
+      EXPECT_LT(prev, tagged) << c.name;
+      const QString plain = uuidV7();
+      EXPECT_LT(tagged, plain) << c.name;
+      prev = plain;
+    }
+  }
+  EXPECT_EQ(uuidV7TagOf(QStringLiteral("not an id")), std::nullopt);
+}
+
 TEST(TimeUtil, IsoAndDateForms) {
   const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9, 10), QTimeZone::utc());
   EXPECT_EQ(isoUtc(t), QStringLiteral("2024-03-05T07:08:09.010Z"));

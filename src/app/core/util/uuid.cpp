@@ -5,6 +5,7 @@
 #include <QUuid>
 #include <QDateTime>
 #include <array>
+#include <optional>
 
 namespace qirvane {
 
@@ -46,10 +47,24 @@ V7State& v7State() {
 }
 }  // namespace
 
-QString uuidV7At(qint64 unixMs) {
+namespace {
+// The next id's state under the lock: unixMs when later than the last one, else the last
+// millisecond with the random part stepped. With a tag, the random part moves on to the
+// start of its next 2^32 block and the tag fills the low 32 bits, the block kept whole
+// for it, so the ids of the process still increase whichever kind comes next.
+QString nextV7(qint64 unixMs, const std::optional<quint32>& tag) {
   auto& st = v7State();
   QMutexLocker lock(&st.mutex);
   auto* rng = QRandomGenerator::system();
+  // Past the random part's top: the bits above it step and the random part starts over.
+  auto carry = [&] {
+    st.randB = 0;
+    st.randA = quint16((st.randA + 1) & 0x0FFF);
+    if (st.randA == 0) {  // exhausted this millisecond: borrow the next one
+      ++st.lastMs;
+      unixMs = st.lastMs;
+    }
+  };
   if (unixMs > st.lastMs) {
     st.lastMs = unixMs;
     st.randA = quint16(rng->generate() & 0x0FFF);
@@ -60,23 +75,39 @@ QString uuidV7At(qint64 unixMs) {
     // so ids made in one process stay strictly increasing.
     unixMs = st.lastMs;
     ++st.randB;
-    if (st.randB > 0x3FFFFFFFFFFFFFFFull) {
-      st.randB = 0;
-      st.randA = quint16((st.randA + 1) & 0x0FFF);
-      if (st.randA == 0) {  // exhausted this millisecond: borrow the next one
-        ++st.lastMs;
-        unixMs = st.lastMs;
-      }
+    if (st.randB > 0x3FFFFFFFFFFFFFFFull) carry();
+  }
+  quint64 randB = st.randB;
+  if (tag) {
+    quint64 block = (st.randB | 0xFFFFFFFFull) + 1;
+    if (block > 0x3FFFFFFFFFFFFFFFull) {
+      carry();
+      block = 0;
     }
+    randB = block | *tag;
+    st.randB = block | 0xFFFFFFFFull;
   }
   std::array<quint8, 16> b{};
   const quint64 ms = quint64(unixMs) & 0xFFFFFFFFFFFFull;
   for (int i = 0; i < 6; ++i) b[i] = quint8(ms >> (8 * (5 - i)));
   b[6] = quint8(0x70 | ((st.randA >> 8) & 0x0F));
   b[7] = quint8(st.randA & 0xFF);
-  b[8] = quint8(0x80 | ((st.randB >> 56) & 0x3F));
-  for (int i = 9; i < 16; ++i) b[i] = quint8(st.randB >> (8 * (15 - i)));
+  b[8] = quint8(0x80 | ((randB >> 56) & 0x3F));
+  for (int i = 9; i < 16; ++i) b[i] = quint8(randB >> (8 * (15 - i)));
   return formatBytes(b);
+}
+}  // namespace
+
+QString uuidV7At(qint64 unixMs) { return nextV7(unixMs, std::nullopt); }
+
+QString uuidV7Tagged(quint32 tag) { return nextV7(QDateTime::currentMSecsSinceEpoch(), tag); }
+
+std::optional<quint32> uuidV7TagOf(const QString& id) {
+  if (id.size() != 36) return std::nullopt;
+  bool ok = false;
+  const quint32 tag = id.right(8).toUInt(&ok, 16);
+  if (!ok) return std::nullopt;
+  return tag;
 }
 
 QString uuidV7() { return uuidV7At(QDateTime::currentMSecsSinceEpoch()); }

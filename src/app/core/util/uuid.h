@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <optional>
+
 namespace qirvane {
 
 // Random UUID (version 4), lower case, with hyphens.
@@ -18,5 +20,11 @@ QString derivedId(const QString& kind, const QString& key);
 // one millisecond in one process the ids still increase (the random part is stepped).
 QString uuidV7();
 QString uuidV7At(qint64 unixMs);
+// A time-ordered UUID (version 7) of now whose last 32 bits are tag, and the tag of an id
+// (its last 32 bits; none for a text of another shape). The ids of the process still
+// increase, with uuidV7's: a row sorted by id keeps the order it was written in, and its
+// tag can tell what it was written from.
+QString uuidV7Tagged(quint32 tag);
+std::optional<quint32> uuidV7TagOf(const QString& id);
 
 }  // namespace qirvane
