@@ -168,6 +168,41 @@ TEST_F(SupplierBillTest, EditRepostsMovementsInTheirOldPlace) {
   }
 }
 
+// Movements written in one second fold in the order they were written, a bill's line
+// among them: its average is the same folded at once after each write and from scratch.
+TEST_F(SupplierBillTest, OneSecondsBillAndSaleFoldInTheOrderWritten) {
+  addProduct("Q");
+  addProduct("R");
+  const QStringList products{"P", "Q", "R"};
+  const struct {
+    const char* name;
+    bool billFirst;
+    qint64 avg;  // 10 at Rs 100 on hand; 20 bought at Rs 130, 5 sold
+  } cases[] = {
+      {"bought, then sold", true, 120},
+      {"sold, then bought", false, 124},
+  };
+  for (const auto& c : cases) {
+    for (const char* t : {"stock_movements", "purchase_items", "supplier_purchases", "cost_corrections", "product_costs"})
+      db->connection().exec(QString("DELETE FROM ") + t);
+    step(60);
+    for (const QString& p : products) move(p, 10, "restock", 100, 1000);
+    step(60);
+    auto sell = [&] {
+      for (const QString& p : products) move(p, -5, "sale");
+    };
+    if (!c.billFirst) sell();
+    add({line("P", 20, 130), line("Q", 20, 130), line("R", 20, 130)});
+    if (c.billFirst) sell();
+    for (const QString& p : products) EXPECT_EQ(pool(p).avgCostPaisa(), c.avg) << c.name << " " << p.toStdString();
+    db->transaction([&] { rebuildAllProductCosts(db->connection(), "biz"); });
+    for (const QString& p : products) {
+      EXPECT_EQ(pool(p).avgCostPaisa(), c.avg) << c.name << " " << p.toStdString() << ", folded from scratch";
+      EXPECT_EQ(pool(p).onHandValuePaisa(), 25 * c.avg) << c.name << " " << p.toStdString();
+    }
+  }
+}
+
 TEST_F(SupplierBillTest, CostCorrectionCases) {
   const struct {
     const char* name;

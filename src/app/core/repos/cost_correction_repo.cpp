@@ -1,6 +1,10 @@
 #include "core/repos/cost_correction_repo.h"
 
+#include <QSet>
+
 #include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/repos/bill_stock_ids.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/stock/cost_engine.h"
@@ -10,11 +14,17 @@
 namespace qirvane {
 
 QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QString& businessId,
-                                            const CostChanges& changes, const std::function<void()>& body) {
+                                            const CostChanges& changes, const std::function<void()>& body,
+                                            const QString& billId) {
   if (changes.isEmpty()) {
     body();
     return {};
   }
+  // Each pool is folded from its movements as they stand (a device that only pulled them
+  // may hold no cost of them yet), so the edit books what the device that wrote them would.
+  QSet<QString> products;
+  for (const auto& [pool, change] : changes) products.insert(pool.productId);
+  recomputeProductCostsAfterWrite(db_.connection(), products);
   QList<std::optional<db::ProductCost>> before;
   for (const auto& [pool, change] : changes)
     before.append(readProductCost(db_.connection(), businessId, pool.productId, pool.variantId));
@@ -27,8 +37,18 @@ QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QS
     const qint64 stockChange = after->onHandValuePaisa() - before[i]->onHandValuePaisa();
     const qint64 lineChange = change.newValuePaisa - change.oldValuePaisa;
     if (stockChange == lineChange) continue;
+    std::optional<QString> own;
+    if (!billId.isEmpty()) {
+      // The version's movement of the pool: the first of the bill's live ones.
+      const auto movement = query::scalarOpt<QString>(
+          db_.connection(),
+          QStringLiteral("SELECT min(m.id) FROM stock_movements m JOIN purchase_items i ON i.id = m.purchase_item_id WHERE i.purchase_id = ? "
+                         "AND m.product_id = ? AND m.variant_id IS ? AND m.deleted_at IS NULL"),
+          billId, pool.productId, pool.variantId);
+      if (movement && !movement->isEmpty()) own = rateFixId(billId, pool.productId, pool.variantId, *movement);
+    }
     if (const auto id = post({actorUserId, stockChange - lineChange, businessId, change.newUnitCostPaisa,
-                              change.oldUnitCostPaisa, pool.productId, change.sourceRowId, pool.variantId}))
+                              change.oldUnitCostPaisa, pool.productId, change.sourceRowId, pool.variantId, own}))
       ids.append(*id);
   }
   return ids;
@@ -36,7 +56,10 @@ QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QS
 
 std::optional<QString> CostCorrectionRepo::post(const CorrectionArgs& a) {
   if (a.amountPaisa == 0 || a.businessId.trimmed().isEmpty()) return std::nullopt;
-  const QString id = uuidV7();
+  // The version's correction is booked once.
+  if (a.id && query::scalar<qint64>(db_.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM cost_corrections WHERE id = ?)"), *a.id) == 1)
+    return std::nullopt;
+  const QString id = a.id.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();
   db::CostCorrectionsCompanion o;
   o.createdAt = at;

@@ -38,6 +38,7 @@ struct CorrectionArgs {
   QString productId;
   std::optional<QString> sourceRowId;
   std::optional<QString> variantId;
+  std::optional<QString> id;  // none: a new one of its own
 };
 
 class CostCorrectionRepo {
@@ -45,9 +46,12 @@ class CostCorrectionRepo {
   explicit CostCorrectionRepo(AppDb& db) : db_(db) {}
 
   // Reads each pool's cost, runs body (the bill rewrite), reads them again and posts a
-  // correction where the value on hand moved differently from the bill's lines.
+  // correction where the value on hand moved differently from the bill's lines. Each
+  // pool is folded from its movements as they stand before it is read (a device that
+  // only pulled them may hold no cost of them yet). With billId, a correction takes the
+  // id of the version of the bill it is booked for (bill_stock_ids.h).
   QStringList captureMany(const QString& actorUserId, const QString& businessId, const CostChanges& changes,
-                          const std::function<void()>& body);
+                          const std::function<void()>& body, const QString& billId = {});
   // The new correction's id; none for a zero amount or a blank business.
   std::optional<QString> post(const CorrectionArgs& a);
 

@@ -43,7 +43,7 @@ bool StockOps::isLinkColumn(const QString& column) { return kLinkColumns.contain
 
 std::optional<QString> StockOps::addMovementInTx(const MovementArgs& a, QSet<QString>* costsOwed) {
   if (a.qty == 0 && a.reason != kOpsRevalue) return std::nullopt;
-  const QString id = uuidV7();
+  const QString id = a.id.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();
   const QDateTime createdAt = a.createdAt.value_or(at);
   db::StockMovementsCompanion others;

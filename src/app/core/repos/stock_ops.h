@@ -39,6 +39,9 @@ struct MovementArgs {
   // replace a trashed one keeps the time of the one it replaces, so the cost history
   // keeps its order.
   std::optional<QDateTime> createdAt;
+  // The movement's id. None: a new one of its own (a bill's line tags its movement's
+  // with the line and the movement it replaces, bill_stock_ids.h). Either way time-ordered.
+  std::optional<QString> id;
 };
 
 // The movements of a scope: one of the six link columns equal to one of the values,

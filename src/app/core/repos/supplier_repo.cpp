@@ -14,6 +14,7 @@
 #include "core/format/amount_limit.h"
 #include "core/format/money_format.h"
 #include "core/repos/approval_seam.h"
+#include "core/repos/bill_stock_ids.h"
 #include "core/repos/derived_set_ids.h"
 #include "core/repos/member_rights.h"
 #include "core/repos/money_db.h"
@@ -378,7 +379,7 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
     const PurchaseItem item = tx.upsert<PurchaseItemsTable>(
         db::PurchaseItemsCompanion::insert(itemId, businessId, billId, billDay, name, key, o));
     if (intake) {
-      std::optional<QDateTime> keep;
+      std::optional<KeptMove> keep;
       if (keptTimes) {
         auto it = keptTimes->find(key);
         if (it != keptTimes->end() && !it->isEmpty()) keep = it->takeFirst();
@@ -400,7 +401,7 @@ std::optional<SupplierRepo::LineIntake> SupplierRepo::lineIntake(const PurchaseL
 }
 
 void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& line, const LineIntake& intake,
-                                 const QString& actorUserId, const QString& kind, const std::optional<QDateTime>& createdAt,
+                                 const QString& actorUserId, const QString& kind, const std::optional<KeptMove>& replaced,
                                  QSet<QString>& costsOwed) {
   const BaseIntake& base = intake.base;
   const bool costed = item.amountPaisa() >= 1 || line.ratePaisa > 0;
@@ -416,7 +417,11 @@ void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& l
     m.unitCostPaisa = base.unitCostPaisa;
     m.costValuePaisa = item.amountPaisa();
   }
-  m.createdAt = createdAt;
+  if (replaced) m.createdAt = replaced->at;
+  // The id tells the line, the movement it replaces and what it moves. A product kept
+  // by its units keeps ids of its own: each write of the line takes its units in again.
+  if (!intake.product.trackUnits())
+    m.id = billMoveId(item.id(), replaced ? replaced->id : QString(), m.qty, m.unitCostPaisa, m.costValuePaisa);
   const auto movementId = stock_.addMovementInTx(m, &costsOwed);
   if (kind != kReturnKind && intake.product.trackUnits() && !line.units.isEmpty() && movementId)
     lots_.intake({actorUserId, item.businessId(), base.unitCostPaisa, *movementId, *line.productId,
@@ -672,18 +677,18 @@ bool SupplierRepo::editPurchase(const PurchaseEdit& e) {
       // they replace, so an edit that changes nothing leaves every cost as it was.
       KeptTimes kept;
       for (const auto& item : itemsOf(bill->id())) {
-        const auto times = query::queryMapped<QDateTime>(
+        const auto times = query::queryMapped<KeptMove>(
             db_.connection(),
-            QStringLiteral("SELECT created_at FROM stock_movements WHERE purchase_item_id = ? AND deleted_at IS NULL "
+            QStringLiteral("SELECT created_at, id FROM stock_movements WHERE purchase_item_id = ? AND deleted_at IS NULL "
                            "ORDER BY created_at, id"),
-            [](const sqlite::Statement& s) { return fromUnixSeconds(s.i64(0)); }, item.id());
+            [](const sqlite::Statement& s) { return KeptMove{fromUnixSeconds(s.i64(0)), s.text(1)}; }, item.id());
         if (!times.isEmpty()) kept[item.itemKey()].append(times.first());
       }
       corrections_.captureMany(e.actorUserId, bill->businessId(), changes, [&] {
         reverseLineStock(bill->id(), e.actorUserId, false);
         writeItems(e.actorUserId, bill->businessId(), bill->kind(), *e.items, post, day, bill->id(),
                    bill->supplierPartyId(), true, &kept);
-      });
+      }, bill->id());
     }
     touchAccount(bill->businessId(), bill->supplierPartyId(), e.actorUserId);
     if (e.queueApproval) {

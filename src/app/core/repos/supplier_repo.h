@@ -252,8 +252,13 @@ class SupplierRepo {
   // touchSupplier false: the caller rebuilds the supplier's balance itself before the end.
   std::optional<QString> addPurchaseInTx(const NewPurchase& p, bool touchSupplier = true);
   std::optional<QString> addPaymentInTx(const NewPayment& p);
-  // Old movement times by item key, handed to the lines that replace those items.
-  using KeptTimes = QHash<QString, QList<QDateTime>>;
+  // Old movements by item key (their time and id), handed to the lines that replace
+  // those items: the new movement keeps the old one's time and derives its id from it.
+  struct KeptMove {
+    QDateTime at;
+    QString id;
+  };
+  using KeptTimes = QHash<QString, QList<KeptMove>>;
   void writeItems(const QString& actorUserId, const QString& businessId, const QString& kind,
                   const QList<PurchaseLine>& lines, bool postStock, const QDateTime& billDay, const QString& billId,
                   const std::optional<QString>& supplierPartyId, bool replace, KeptTimes* keptTimes = nullptr);
@@ -266,7 +271,7 @@ class SupplierRepo {
   std::optional<LineIntake> lineIntake(const PurchaseLine& line);
   // The line's movement (and its units); the product joins costsOwed, folded by the caller.
   void postLineStock(const db::PurchaseItem& item, const PurchaseLine& line, const LineIntake& intake,
-                     const QString& actorUserId, const QString& kind, const std::optional<QDateTime>& createdAt,
+                     const QString& actorUserId, const QString& kind, const std::optional<KeptMove>& replaced,
                      QSet<QString>& costsOwed);
   QDateTime distinctPurchaseStamp(const QString& purchaseId, const QStringList& itemIds, const QDateTime& start);
   void setPurchaseDeleted(const db::SupplierPurchase& bill, const QString& actorUserId, const QDateTime& stamp,
