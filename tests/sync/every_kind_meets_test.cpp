@@ -60,7 +60,6 @@ const std::map<std::string, Plain> kPlain = {
     {"complaints", Plain::noMoney},
     {"conversation_reports", Plain::noMoney},
     {"conversations", Plain::noMoney},
-    {"cost_corrections", Plain::madeOnce},
     {"custom_field_defs", Plain::noMoney},
     {"custom_field_values", Plain::noMoney},
     {"customer_visibility_settings", Plain::noMoney},

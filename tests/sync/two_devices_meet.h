@@ -459,6 +459,7 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
   // the trash moves none; each product's stock is its live movements.
   void expectSetsFollowTheirRecords(Device& d) {
     for (const sync::DerivedSetKind& kind : sync::derivedSetKinds()) {
+      if (kind.booked) continue;  // rows booked along the versions, not one set
       SCOPED_TRACE(kind.table.toStdString());
       const int keyCount = int(kind.keyColumns.split(QLatin1Char(',')).size());
       QHash<QString, QStringList> ids, keys;

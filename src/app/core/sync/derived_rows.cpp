@@ -1,5 +1,6 @@
 #include "core/sync/derived_rows.h"
 #include "core/sync/derived_rows_parts.h"
+#include "core/sync/cost_corrections_meeting.h"
 
 #include <QHash>
 #include <QMutex>
@@ -505,6 +506,7 @@ void trashRows(AppDb& db, const QString& table, const QStringList& ids, const QS
 // while it is in the trash. Answers the tables written; the products moved go to moved.
 QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString& parentId, const QString& actor,
                            const QHash<QString, QString>& landed, QSet<QString>& productsMoved) {
+  if (kind.booked) return meet::reconcileRateFixes(db, parentId, actor);
   QSet<QString> wrote;
   if (pendingInOutbox(db, kind.parentTable, parentId)) return wrote;
   const bool childPending =
@@ -594,32 +596,42 @@ QSet<QString> reconcileSet(AppDb& db, const DerivedSetKind& kind, const QString&
     QString id, row, product;
     double qty;
     qint64 stamp;
+    std::optional<qint64> value;
   };
   QList<Move> moves;
   for (qsizetype from = 0; from < all.size(); from += 400) {
     const QStringList some = all.mid(from, 400);
     auto st = db.connection().prepare(
-        QStringLiteral("SELECT m.id, m.\"%1\", m.product_id, m.qty, coalesce(m.server_updated_at, 0) FROM stock_movements m WHERE "
-                       "m.deleted_at IS NULL AND m.\"%1\" IN (%2) ORDER BY m.id")
+        QStringLiteral("SELECT m.id, m.\"%1\", m.product_id, m.qty, coalesce(m.server_updated_at, 0), m.cost_value_paisa FROM stock_movements m "
+                       "WHERE m.deleted_at IS NULL AND m.\"%1\" IN (%2) ORDER BY m.id")
             .arg(kind.moveLink, query::placeholders(some.size())));
     // One value per placeholder (a list binds as one text).
     for (int i = 0; i < some.size(); ++i) st->bind(i + 1, some[i]);
-    while (st->step()) moves.append({st->text(0), st->text(1), st->text(2), st->dbl(3), st->i64(4)});
+    while (st->step()) moves.append({st->text(0), st->text(1), st->text(2), st->dbl(3), st->i64(4), st->optI64(5)});
     st->reset();
   }
   // The movement a row's quantity makes: an item line takes it out, a bill item brings it
   // in (in the product's own unit when the bill names none other).
   QHash<QString, double> rowQty;
+  QHash<QString, qint64> rowValue;  // a bill item's value, which its movement carries
   const bool out = kind.table == QLatin1String("sale_items");
+  const bool bill = kind.table == QLatin1String("purchase_items");
   for (const QString& id : kept) {
     const auto qty = query::scalarOpt<double>(db.connection(), QStringLiteral("SELECT qty FROM \"%1\" WHERE id = ?").arg(kind.table), id);
     if (qty) rowQty.insert(id, out ? -*qty : *qty);
+    if (bill)
+      if (const auto v = query::scalarOpt<qint64>(db.connection(), QStringLiteral("SELECT amount_paisa FROM purchase_items WHERE id = ?"), id))
+        rowValue.insert(id, *v);
   }
   QHash<QString, int> best;  // kept row -> place in moves
   for (int i = 0; i < moves.size(); ++i) {
     const Move& m = moves[i];
     if (parentTrashed || !kept.contains(m.row)) continue;
-    auto fits = [&](const Move& x) { return !rowQty.contains(x.row) || qAbs(x.qty - rowQty.value(x.row)) < 0.0005; };
+    // The movement of the item's version: its quantity, and the value a costed one carries.
+    auto fits = [&](const Move& x) {
+      return (!rowQty.contains(x.row) || qAbs(x.qty - rowQty.value(x.row)) < 0.0005) &&
+             (!x.value || !rowValue.contains(x.row) || *x.value == rowValue.value(x.row));
+    };
     const auto it = best.constFind(m.row);
     if (it == best.constEnd()) {
       best.insert(m.row, i);
@@ -692,6 +704,10 @@ const QList<DerivedSetKind>& derivedSetKinds() {
       // A bill's items and the stock they bring in; a trashed bill takes its items along.
       {QStringLiteral("purchase_items"), QStringLiteral("purchase_id"), QStringLiteral("supplier_purchases"), kBillItemSetKind,
        QStringLiteral("item_key"), QStringLiteral("purchase_item_id"), true},
+      // A bill's rate corrections, booked per cost pool for the version of the bill each
+      // edit wrote, under the bill's items; after the bill's items and their stock.
+      {QStringLiteral("cost_corrections"), QStringLiteral("source_row_id"), QStringLiteral("purchase_items"), QStringLiteral("bill-rate-fix"),
+       QStringLiteral("product_id"), {}, false, true},
   };
   return kinds;
 }
@@ -760,6 +776,10 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
       for (int k = 0; k < derivedSetKinds().size(); ++k) {
         const auto link = row.optStr(derivedSetKinds()[k].moveLink);
         if (!derivedSetKinds()[k].moveLink.isEmpty() && link && !link->isEmpty()) p.moved[k].insert(*link);
+        // The rows booked under a row the movement names meet again.
+        for (int b = 0; b < derivedSetKinds().size(); ++b)
+          if (derivedSetKinds()[b].booked && derivedSetKinds()[b].parentTable == derivedSetKinds()[k].table && link && !link->isEmpty())
+            p.sets[b].insert(*link);
       }
     } else if (!id.isEmpty()) {
       p.ids[table].insert(id);
@@ -769,6 +789,8 @@ void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>&
       // A record pulled in the trash: its rows' stock goes (a live one's rows come with
       // their own pull).
       if (table == kind.parentTable && !id.isEmpty() && row.optStr(QStringLiteral("deleted_at")).value_or(QString()) != QString())
+        p.sets[k].insert(id);
+      else if (table == kind.parentTable && !id.isEmpty() && kind.booked)
         p.sets[k].insert(id);
       if (table == kind.table) {
         const auto parent = row.optStr(kind.parentColumn);

@@ -60,6 +60,11 @@ struct DerivedSetKind {
   QString keyColumns;    // the columns their key is made of, in order
   QString moveLink;      // stock_movements' column naming the row; empty: they move none
   bool trashedWithParent = false;  // the record's trash takes the rows with it
+  // Rows booked along the record's versions instead, each for the version its write made
+  // (a bill's rate corrections: cost_corrections_meeting.h): after a meeting those booked
+  // for the versions that led to the one standing stay, the others go to the trash. The
+  // record is the parent row; a pulled parent or movement of it brings it to the meeting.
+  bool booked = false;
 };
 const QList<DerivedSetKind>& derivedSetKinds();
 // The key of a row of the set as keyColumns read it.
