@@ -17,6 +17,7 @@
 #include "features/more/pending_uploads_logic.h"
 #include "features/more/pending_uploads_screen.h"
 #include "support/event_wait.h"
+#include "support/keyboard.h"
 
 namespace qirvane {
 namespace {
@@ -168,16 +169,8 @@ TEST_F(HubPendingTest, ScreenListsActionsAndRefusalsAndActsOnThem) {
 TEST_F(HubPendingTest, AnActionRowOpensByAClickAndByTheKeys) {
   installKeyboardRules();
   outbox("khatas", "k1", "{}", std::nullopt);
-  struct Way {
-    const char* name;
-    std::optional<std::pair<Qt::Key, Qt::KeyboardModifiers>> key;  // none: a click
-  };
-  const Way ways[] = {{"click", std::nullopt},
-                      {"Enter", std::pair{Qt::Key_Return, Qt::KeyboardModifiers()}},
-                      {"keypad Enter", std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}},
-                      {"Space", std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}}};
   QStringList byClick;
-  for (const Way& way : ways) {
+  for (const test::RowOpening& way : test::kRowOpenings) {
     SCOPED_TRACE(way.name);
     QWidget window;
     auto* l = new QVBoxLayout(&window);
@@ -205,17 +198,13 @@ TEST_F(HubPendingTest, AnActionRowOpensByAClickAndByTheKeys) {
     auto* list = screen->findChild<QListView*>(QStringLiteral("pendingUploadsList"));
     ASSERT_NE(list, nullptr);
     const QModelIndex index = list->model()->index(row, 0);
-    if (!way.key) {
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-      settle();
+    test::openRow(list, index, way);
+    settle();
+    if (way.isClick()) {
       byClick = opened;
       ASSERT_FALSE(byClick.isEmpty()) << "a click on the row opened nothing";
       continue;
     }
-    list->setFocus(Qt::TabFocusReason);
-    list->setCurrentIndex(index);
-    QTest::keyClick(list, way.key->first, way.key->second);
-    settle();
     EXPECT_EQ(opened, byClick);
   }
 }

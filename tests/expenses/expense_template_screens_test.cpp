@@ -21,6 +21,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/wallet_controls.h"
 #include "support/event_wait.h"
+#include "support/keyboard.h"
 
 namespace qirvane {
 namespace {
@@ -294,16 +295,7 @@ TEST_F(ExpenseTemplateScreensTest, ADeleteAfterTheRightWentDeletesNothing) {
 // a click on the icon.
 TEST(ExpenseCardList, ARowOpensByAClickAndByTheKeys) {
   installKeyboardRules();
-  struct Way {
-    const char* name;
-    Qt::Key key;  // Qt::Key_unknown: a click
-    Qt::KeyboardModifiers mods;
-  };
-  const Way ways[] = {{"click", Qt::Key_unknown, {}},
-                      {"Enter", Qt::Key_Return, {}},
-                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-                      {"Space", Qt::Key_Space, {}}};
-  for (const Way& way : ways) {
+  for (const test::RowOpening& way : test::kRowOpenings) {
     SCOPED_TRACE(way.name);
     QWidget window;
     QList<int> taps, actions;
@@ -318,13 +310,7 @@ TEST(ExpenseCardList, ARowOpensByAClickAndByTheKeys) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const QModelIndex second = model.index(1, 0);
-    if (way.key == Qt::Key_unknown) {
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).topLeft() + QPoint(40, 20));
-    } else {
-      list->setFocus(Qt::TabFocusReason);
-      list->setCurrentIndex(second);
-      QTest::keyClick(list, way.key, way.mods);
-    }
+    test::openRow(list, second, way, QPoint(40, 20));
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();  // the tap runs after the release
     EXPECT_EQ(taps, QList<int>{1});
     EXPECT_TRUE(actions.isEmpty());

@@ -26,6 +26,7 @@
 
 #include "core/prefs/account_notifiers.h"
 #include "support/event_wait.h"
+#include "support/keyboard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -510,18 +511,9 @@ TEST_F(LogsScreenTest, ARowShowsItsDetailByAClickAndByTheKeys) {
   const List lists[] = {
       {"business history", [this](QWidget* parent) { return new LogsScreen(*container, LogsScreenArgs{}, parent); }, u"logsList"_s},
       {"khata history", [this](QWidget* parent) { return new KhataHistoryScreen(*container, u"k1"_s, parent); }, u"khataHistoryList"_s}};
-  struct Way {
-    const char* name;
-    Qt::Key key;  // Qt::Key_unknown: a click
-    Qt::KeyboardModifiers mods;
-  };
-  const Way ways[] = {{"click", Qt::Key_unknown, {}},
-                      {"Enter", Qt::Key_Return, {}},
-                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-                      {"Space", Qt::Key_Space, {}}};
   for (const List& which : lists) {
     QString byClick;
-    for (const Way& way : ways) {
+    for (const test::RowOpening& way : test::kRowOpenings) {
       SCOPED_TRACE(std::string(which.name) + ", " + way.name);
       ASSERT_TRUE(test::waitFor([&] { return shownDetail().isEmpty(); }, 5000));
       QWidget window;
@@ -537,15 +529,12 @@ TEST_F(LogsScreenTest, ARowShowsItsDetailByAClickAndByTheKeys) {
       ASSERT_TRUE(test::waitFor([&] { return list->model()->rowCount() == 2; }, 5000));
       settle();
       const QModelIndex second = list->model()->index(1, 0);
-      if (way.key == Qt::Key_unknown) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).topLeft() + QPoint(60, 20));
+      test::openRow(list, second, way, QPoint(60, 20));
+      if (way.isClick()) {
         ASSERT_TRUE(test::waitFor([&] { return !shownDetail().isEmpty(); }, 5000)) << "a click on the row showed nothing";
         byClick = shownDetail();
         continue;
       }
-      list->setFocus(Qt::TabFocusReason);
-      list->setCurrentIndex(second);
-      QTest::keyClick(list, way.key, way.mods);
       EXPECT_TRUE(test::waitFor([&] { return !shownDetail().isEmpty(); }, 5000)) << "the keys showed nothing";
       EXPECT_EQ(shownDetail(), byClick);
     }

@@ -17,6 +17,7 @@
 #include "features/history/ready_docs_logic.h"
 #include "features/history/ready_docs_screen.h"
 #include "support/event_wait.h"
+#include "support/keyboard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -98,17 +99,8 @@ TEST_F(ReadyDocsTest, ListsHintsAndTheEmptyNotice) {
 TEST_F(ReadyDocsTest, AReadyRowOpensByAClickAndByTheKeys) {
   installKeyboardRules();
   request(u"export"_s, u"x"_s, u"approved"_s, 2);
-  struct Way {
-    const char* name;
-    Qt::Key key;  // Qt::Key_unknown: a click
-    Qt::KeyboardModifiers mods;
-  };
-  const Way ways[] = {{"click", Qt::Key_unknown, {}},
-                      {"Enter", Qt::Key_Return, {}},
-                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-                      {"Space", Qt::Key_Space, {}}};
   QString byClick;
-  for (const Way& way : ways) {
+  for (const test::RowOpening& way : test::kRowOpenings) {
     SCOPED_TRACE(way.name);
     QWidget window;
     auto* l = new QVBoxLayout(&window);
@@ -123,15 +115,9 @@ TEST_F(ReadyDocsTest, AReadyRowOpensByAClickAndByTheKeys) {
     waitReads();
     QListView* list = screen->list();
     const QModelIndex ready = list->model()->index(1, 0);  // under the "Ready to download" header
-    if (way.key == Qt::Key_unknown) {
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(ready).center());
-    } else {
-      list->setFocus(Qt::TabFocusReason);
-      list->setCurrentIndex(ready);
-      QTest::keyClick(list, way.key, way.mods);
-    }
+    test::openRow(list, ready, way);
     const bool asked = test::waitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 5000);
-    if (way.key == Qt::Key_unknown) {
+    if (way.isClick()) {
       ASSERT_TRUE(asked) << "a click on the row opened nothing";
       byClick = dialogText(u"confirmMessage"_s);
     } else {

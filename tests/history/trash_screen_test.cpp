@@ -15,6 +15,7 @@
 #include "features/common/trash/trash_restore.h"
 #include "features/history/trash_screen.h"
 #include "support/event_wait.h"
+#include "support/keyboard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -354,17 +355,8 @@ TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
 // the keys on the list, by Enter, keypad Enter and Space on its current row.
 TEST_F(TrashScreenTest, ARowIsTappedByAClickAndByTheKeys) {
   installKeyboardRules();
-  struct Way {
-    const char* name;
-    Qt::Key key;  // Qt::Key_unknown: a click
-    Qt::KeyboardModifiers mods;
-  };
-  const Way ways[] = {{"click", Qt::Key_unknown, {}},
-                      {"Enter", Qt::Key_Return, {}},
-                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-                      {"Space", Qt::Key_Space, {}}};
   seedEveryKind();
-  for (const Way& way : ways) {
+  for (const test::RowOpening& way : test::kRowOpenings) {
     SCOPED_TRACE(way.name);
     QWidget window;
     TrashScreen* screen = showTrash(window);
@@ -381,13 +373,7 @@ TEST_F(TrashScreenTest, ARowIsTappedByAClickAndByTheKeys) {
     screen->longPress(first);
     QListView* list = screen->list();
     const QModelIndex index = list->model()->index(1, 0);
-    if (way.key == Qt::Key_unknown) {
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).topLeft() + QPoint(60, 20));
-    } else {
-      list->setFocus(Qt::TabFocusReason);
-      list->setCurrentIndex(index);
-      QTest::keyClick(list, way.key, way.mods);
-    }
+    test::openRow(list, index, way, QPoint(60, 20));
     settle();
     EXPECT_EQ(screen->selection(), (QSet<QString>{first, second}));
   }

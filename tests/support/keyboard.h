@@ -1,9 +1,12 @@
 #pragma once
 #include <QApplication>
+#include <QListView>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+#include <optional>
 
 #include "support/background_reads.h"
 #include "support/event_wait.h"
@@ -42,6 +45,33 @@ inline void sendLeftButton(QWidget* w, QEvent::Type type, QPoint local) {
   QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                 held, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
+}
+
+// The ways a user opens a list's row: a click on it and, with the keys on the list,
+// Enter, keypad Enter and Space on its current row.
+struct RowOpening {
+  const char* name;
+  Qt::Key key;  // Qt::Key_unknown: a click
+  Qt::KeyboardModifiers mods;
+  bool isClick() const { return key == Qt::Key_unknown; }
+};
+inline const RowOpening kRowOpenings[] = {{"click", Qt::Key_unknown, {}},
+                                          {"Enter", Qt::Key_Return, {}},
+                                          {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                                          {"Space", Qt::Key_Space, {}}};
+
+// Opens the row at `index` of `list` the way `way` does: a click at `offset` from the
+// row's top left corner (its centre when none is given), or the list focused, the row
+// made current and the key pressed on the list.
+inline void openRow(QListView* list, const QModelIndex& index, const RowOpening& way, std::optional<QPoint> offset = {}) {
+  if (way.isClick()) {
+    const QRect row = list->visualRect(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, offset ? row.topLeft() + *offset : row.center());
+    return;
+  }
+  list->setFocus(Qt::TabFocusReason);
+  list->setCurrentIndex(index);
+  QTest::keyClick(list, way.key, way.mods);
 }
 
 }  // namespace qirvane::test
