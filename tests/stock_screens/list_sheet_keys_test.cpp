@@ -602,6 +602,72 @@ TEST(ListSheetKeys, EverySheetPicksByKeys) {
     }
 }
 
+// The item picker's list is a stop of the Tab walk from its search: there Up and Down
+// move the current row and Enter, keypad Enter and Space put it on a line as a click does,
+// while Space in the search types a space and picks nothing.
+TEST(ListSheetKeys, TheItemPickersListTakesTheKeysByTabAndPicksItsCurrentRow) {
+  const Sheet* picker = nullptr;
+  const QList<Sheet> all = sheets();
+  for (const Sheet& s : all)
+    if (std::string(s.name) == "item picker") picker = &s;
+  ASSERT_TRUE(picker);
+  const struct {
+    const char* name;
+    QList<Qt::Key> moves;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  } cases[] = {{"enter", {}, Qt::Key_Return, {}},
+               {"keypad enter", {}, Qt::Key_Enter, Qt::KeypadModifier},
+               {"space", {}, Qt::Key_Space, {}},
+               {"down, space", {Qt::Key_Down}, Qt::Key_Space, {}},
+               {"down, down, up, enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, Qt::Key_Return, {}}};
+  const auto openPicker = [&](StockShop& shop) -> QPointer<QWidget> {
+    shop.window->activateWindow();
+    if (!QTest::qWaitForWindowActive(shop.window.get())) return nullptr;
+    picker->open(shop);
+    shop.settle();
+    return picker->shown();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop;
+    seed(shop);
+    QPointer<QWidget> open = openPicker(shop);
+    ASSERT_TRUE(open);
+    auto* page = static_cast<ItemPickerPage*>(open.data());
+    const QStringList rows = picker->rows(open);
+    ASSERT_GE(rows.size(), 3);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != page->list(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      shop.settle();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), page->list()) << "Tab from the search never reached the list";
+    int at = 0;
+    for (const Qt::Key move : c.moves) {
+      at = std::clamp(at + (move == Qt::Key_Down ? 1 : -1), 0, int(rows.size()) - 1);
+      QTest::keyClick(page->list(), move);
+      shop.settle();
+      EXPECT_EQ(page->keys()->current(), at);
+    }
+    QTest::keyClick(page->list(), c.key, c.mods);
+    shop.settle();
+    ASSERT_TRUE(open) << "the page closed";
+    EXPECT_EQ(picker->did(open).toStdString(), rows.value(at).toStdString());
+  }
+  // Space in the search is a space of the search.
+  StockShop shop;
+  seed(shop);
+  QPointer<QWidget> open = openPicker(shop);
+  ASSERT_TRUE(open);
+  auto* search = open->findChild<QLineEdit*>();
+  ASSERT_EQ(QApplication::focusWidget(), search);
+  QTest::keyClicks(search, QStringLiteral("oi"));
+  QTest::keyClick(search, Qt::Key_Space);
+  shop.settle();
+  EXPECT_EQ(search->text(), QStringLiteral("oi "));
+  EXPECT_EQ(picker->did(open).toStdString(), "");
+}
+
 // The khata sort sheet: the light tint under the pointer eases in over 200 ms when the
 // pointer comes onto a row and back out when it leaves.
 TEST(ListSheetKeys, TheSortSheetsRowTintEasesInAndOut) {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QEvent>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -85,6 +86,13 @@ ListSheetKeys::ListSheetKeys(QWidget* sheet, QLineEdit* search, QAbstractItemVie
     sheet->setFocusPolicy(Qt::StrongFocus);
     view->setFocusPolicy(Qt::NoFocus);
   }
+  // A list that takes the keys itself (reached by Tab from the search) walks the same
+  // current row: a row the pointer made the view's current one is it too.
+  view->installEventFilter(this);
+  if (QItemSelectionModel* selection = view->selectionModel())
+    connect(selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& at) {
+      if (at.isValid() && at.row() != current()) setCurrent(at.row());
+    });
   // The ring follows its row as the list scrolls.
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     if (auto* ring = static_cast<CurrentRowRing*>(ring_.data())) ring->follow();
@@ -173,6 +181,8 @@ void ListSheetKeys::mark() {
     delete ring_.data();
     if (row < 0 || !view_->model()) return;
     const QModelIndex index = view_->model()->index(row, 0);
+    if (QItemSelectionModel* selection = view_->selectionModel(); selection && selection->currentIndex() != index)
+      selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     QPointer<QAbstractItemView> view = view_;
     const QPersistentModelIndex at(index);
     ring_ = new CurrentRowRing(view_->viewport(), [view, at] {
@@ -228,6 +238,24 @@ bool ListSheetKeys::eventFilter(QObject* watched, QEvent* event) {
       QMetaObject::invokeMethod(search, [search] { search->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == view_.data()) {
+    // The list holds the keys: Up and Down move the current row, Enter and Space pick it.
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    switch (key->key()) {
+      case Qt::Key_Down:
+      case Qt::Key_Up: {
+        const int n = count();
+        if (n > 0) setCurrent(std::clamp(current() + (key->key() == Qt::Key_Down ? 1 : -1), 0, n - 1));
+        return true;
+      }
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        if (key->isAutoRepeat()) return true;
+        return pickByKeys();
+      default: return false;
+    }
+  }
   const bool inSearch = watched == search_.data();
   // Typing goes on in the search: a pick waiting for the rows is dropped.
   if (inSearch && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Up &&

@@ -4,7 +4,9 @@
 // sheet's search field has the keys), Enter or Space picks it, and Enter in the search
 // field picks it too. The rows are asked for each time (a search rebuilds them); after a
 // rebuild the first row is current again. A list drawn by an item view (rows that are
-// not widgets) is walked by the view's rows the same way, and so is a list one widget
+// not widgets) is walked by the view's rows the same way (a view that takes the keys
+// itself, by Tab from the search, walks the same current row: Up and Down move it, Enter
+// and Space pick it), and so is a list one widget
 // paints itself (its rows' places asked for). A sheet without a search holds the keys
 // itself; Tab still reaches the buttons a row carries, and Enter on one of those is the
 // button's own.

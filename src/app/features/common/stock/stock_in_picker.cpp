@@ -239,9 +239,11 @@ void ItemPickerPage::buildUi() {
   list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRowEditors(); });
-  // The keys stay in the search; the list's current entry is theirs. Enter opens a folder
-  // or picks a product into a line, as a click does, and the page stays.
-  list_->setFocusPolicy(Qt::NoFocus);
+  // The keys start in the search; the list's current entry is theirs. Enter opens a folder
+  // or picks a product into a line, as a click does, and the page stays. Tab takes them
+  // to the list, where Space picks too (in the search it types a space); a click leaves
+  // them in the search.
+  list_->setFocusPolicy(Qt::TabFocus);
   keys_ = new ListSheetKeys(this, search_, list_, [this](int row) {
     const BoardEntry entry = delegate_->entryOf(joined_->index(row, 0));
     if (entry.kind == BoardEntry::Kind::folder) openFolder(folderModel_->rowAt(entry.row).id());
