@@ -43,6 +43,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
+#include "features/employees/attendance_card_keys.h"
 #include "features/employees/employee_day_pickers.h"
 #include "features/employees/employee_punch_sheets.h"
 #include "features/common/people/employee_providers.h"
@@ -155,6 +156,7 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
   delegate_ = new AttendanceRowDelegate(model_, &listState_, list_);
   list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
+  new AttendanceCardKeys(list_, model_, &listState_, [this](const QString& id, const AttHit& hit) { tapPart(id, hit); });
   turn_ = new PageTurn(0, 0, list_, body_);
   turn_->setObjectName(QStringLiteral("attPager"));
 

@@ -42,6 +42,8 @@ bool rowsWalkedBySheet(const QWidget* w) {
 bool openCurrentRow(QAbstractItemView* view) {
   if (view->window()->windowType() == Qt::Popup) return false;
   if (rowsWalkedBySheet(view)) return false;
+  // A list whose rows hold parts of their own (each pressed where it is drawn) walks them itself.
+  if (view->property(kPressedByPlace).toBool()) return false;
   const QModelIndex current = view->currentIndex();
   if (!current.isValid() || !(current.flags() & Qt::ItemIsEnabled)) return false;
   byKeys = true;

@@ -29,7 +29,8 @@ void installKeyboardRules();
 bool rowOpenedByKeys();
 
 // Marks a control whose click does what the place of the pointer says (a segment, a bar,
-// an icon of a grid): the rule of the whole press above leaves it to its own keys.
+// an icon of a grid, a list whose rows hold parts of their own): the rules of the whole
+// press and of a list's current row above leave it to its own keys.
 void pressedByPlace(QWidget* control);
 
 // Whether the rule above made the control a Tab stop pressed by the keys.
