@@ -29,7 +29,7 @@
 #include "features/parties/parties_register.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/parties/party_form_screen.h"
-#include "parties/parties_fixture.h"
+#include "parties/party_screens_fixture.h"
 #include "support/memory_language.h"
 #include "support/event_wait.h"
 #include "support/routed_stack.h"
@@ -39,14 +39,9 @@ namespace {
 
 using test::settle;
 
-class PartyFormScreenTest : public ::testing::Test {
+class PartyFormScreenTest : public test::PartyScreensTest {
  protected:
-  void SetUp() override {
-    registerPartyScreens(*f.container);
-    stack = test::routedStack(window, *f.container, {420, 860});
-    settle();
-  }
-  void TearDown() override { AppRouter::instance().setView(nullptr); }
+  PartyFormScreenTest() : PartyScreensTest({420, 860}) {}
   PartyFormScreen* open(const QString& kind, std::optional<QString> id = std::nullopt) {
     auto* screen = new PartyFormScreen(*f.container, kind, id);
     slot = stack->pushPage(screen, QStringLiteral("PartyFormScreen"));
@@ -67,10 +62,6 @@ class PartyFormScreenTest : public ::testing::Test {
     return shown;
   }
 
-  ScopedVirtualTime time;
-  test::PartiesFixture f;
-  QWidget window;
-  NavStack* stack = nullptr;
   std::shared_ptr<NavResultSlot> slot;
 };
 

@@ -13,7 +13,7 @@
 #include "core/repos/tag_repo.h"
 #include "features/parties/parties_register.h"
 #include "features/parties/party_roster.h"
-#include "parties/parties_fixture.h"
+#include "parties/party_screens_fixture.h"
 #include "support/event_wait.h"
 #include "support/routed_stack.h"
 #include "support/refused_writes.h"
@@ -23,19 +23,11 @@ namespace {
 
 using test::settle;
 
-class RosterGroupGone : public ::testing::Test {
+class RosterGroupGone : public test::PartyScreensTest {
  protected:
-  void SetUp() override {
-    registerPartyScreens(*f.container);
-    stack = test::routedStack(window, *f.container, {1280, 800});
-    settle();
-  }
   void TearDown() override {
     test::hideShownSnacks();
-    AppRouter::instance().setView(nullptr);
-  }
-  db::Business business() {
-    return *query::queryOne<db::BusinessesTable>(f.db->connection(), "SELECT * FROM businesses WHERE id = 'b1'");
+    PartyScreensTest::TearDown();
   }
   QWidget* shownPicker() {
     for (QWidget* w : QApplication::allWidgets())
@@ -47,11 +39,6 @@ class RosterGroupGone : public ::testing::Test {
                                        "SELECT party_id FROM party_tags WHERE tag_id = ? AND deleted_at IS NULL ORDER BY party_id",
                                        [](const sqlite::Statement& st) { return st.text(0); }, tag);
   }
-
-  ScopedVirtualTime time;
-  test::PartiesFixture f;
-  QWidget window;
-  NavStack* stack = nullptr;
 };
 
 // Nothing is written and the row-gone words show, wherever the gone customer stands in

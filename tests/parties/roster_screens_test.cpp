@@ -27,7 +27,7 @@
 #include "features/parties/party_filter_page.h"
 #include "features/parties/party_roster.h"
 #include "features/shell/shell_support.h"
-#include "parties/parties_fixture.h"
+#include "parties/party_screens_fixture.h"
 #include "support/memory_language.h"
 #include "support/event_wait.h"
 #include "support/routed_stack.h"
@@ -37,27 +37,13 @@ namespace {
 
 using test::settle;
 
-class RosterTest : public ::testing::Test {
+class RosterTest : public test::PartyScreensTest {
  protected:
-  void SetUp() override {
-    registerPartyScreens(*f.container);
-    stack = test::routedStack(window, *f.container, {1280, 800});
-    settle();
-  }
-  void TearDown() override { AppRouter::instance().setView(nullptr); }
-  db::Business business() {
-    return *query::queryOne<db::BusinessesTable>(f.db->connection(), "SELECT * FROM businesses WHERE id = 'b1'");
-  }
   QStringList names(PartyRosterBody* r) {
     QStringList out;
     for (const PartyListItem& i : r->rows()) out << i.party.name();
     return out;
   }
-
-  ScopedVirtualTime time;
-  test::PartiesFixture f;
-  QWidget window;
-  NavStack* stack = nullptr;
 };
 
 TEST_F(RosterTest, TheCustomersTabIsTheSecondHomeTab) {
