@@ -4,6 +4,7 @@
 // sold a second phone with it goes on taking that one out), the stock is the phones held
 // (0), the other sale's history says the phone was sold on another phone first, and both
 // devices and the backend hold the same rows.
+#include "core/khata/khata_lines_load.h"
 #include "core/l10n/strings.h"
 #include "core/logs/history_wording.h"
 #include "db/tables/edit_logs.h"
@@ -22,6 +23,9 @@ struct TrackedCase {
   const char* what;
   Then then;
   int onTwoLine;  // the phones device two's line sells: the one device one sells, and a second
+  // Once they met, the sale that gave the phone up has its lines written again on device
+  // one as its editor loads them: it still takes out of stock only what it holds.
+  bool editedAfter = false;
 };
 
 const TrackedCase kTrackedCases[] = {
@@ -126,8 +130,6 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
     converge();
     ASSERT_TRUE(await(two.engine->syncNow(), 60000).ok());
     ASSERT_EQ(outboxRows(two), 0);
-    expectSameBooks();
-    expectBackendHoldsTheBooks();
 
     // The sale that keeps the phone: of those live, the one whose line reached the backend
     // first; two that reached it within one second (as the devices keep its stamps) go by
@@ -139,6 +141,18 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
     const bool oneKeeps = c.then == Then::deletesItsSale || oneFirst;
     const QString kept = oneKeeps ? onOne : onTwo;
     const QString other = oneKeeps ? onTwo : onOne;
+    if (c.editedAfter) {
+      const auto sale = query::queryOne<db::EntriesTable>(one.db->connection(), QStringLiteral("SELECT * FROM entries WHERE id = ?"), other);
+      ASSERT_TRUE(sale);
+      QList<ProductSaleLine> lines;
+      for (const khata::ItemLine& l : khata::openingSaleLines(*one.db, *sale, true)) lines << l.toSaleLine(true);
+      StockLedgerPort stock(*one.db);
+      EntryRepo(*one.db, LedgerPorts{nullptr, &stock, nullptr}).setKhataProducts(owner, sale->khataId(), lines);
+      converge();
+      ASSERT_TRUE(await(two.engine->syncNow(), 60000).ok());
+    }
+    expectSameBooks();
+    expectBackendHoldsTheBooks();
     const bool otherLive = c.then == Then::nothing;
     for (Device* d : {&one, &two}) {
       SCOPED_TRACE(d == &one ? "device one" : "device two");
@@ -158,8 +172,18 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
       const qint64 otherPaisa = oneKeeps ? 3100000 * c.onTwoLine : 3000000;
       EXPECT_EQ(number(*d, QStringLiteral("SELECT amount_paisa FROM entries WHERE id = ?"), other), otherPaisa);
       EXPECT_EQ(number(*d, QStringLiteral("SELECT amount_paisa FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL"), other), otherPaisa);
-      // Its line takes out of stock only the phones it still holds, each sold to it.
+      // Its line takes out of stock only the phones it still holds, each sold to it, and
+      // costs what they cost (Rs 25,000 each), in the profit figures too.
       const int stillHeld = oneKeeps ? c.onTwoLine - 1 : 0;
+      if (otherLive) {
+        EXPECT_EQ(number(*d, QStringLiteral("SELECT cost_value_paisa FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL"), other),
+                  2500000 * stillHeld);
+        EXPECT_EQ(query::scalar<qint64>(d->db->connection(),
+                                        QStringLiteral("SELECT SUM(cost_value_paisa) FROM sale_items WHERE entry_id IN (?, ?) AND deleted_at IS NULL"),
+                                        kept, other),
+                  2500000 * (1 + stillHeld))
+            << "the two sales cost the phones taken out of stock, each once";
+      }
       EXPECT_NEAR(real(*d, QStringLiteral("SELECT coalesce(SUM(qty), 0) FROM stock_movements WHERE entry_id = ? AND deleted_at IS NULL"), other),
                   -stillHeld, 0.0005);
       EXPECT_EQ(number(*d, QStringLiteral("SELECT COUNT(*) FROM stock_lots l JOIN stock_movements m ON m.id = l.consumed_by_movement_id "
@@ -186,6 +210,101 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
       EXPECT_EQ(there.toStdString(),
                 text(one, QStringLiteral("SELECT status || ' ' || consumed_by_movement_id FROM stock_lots WHERE id = ?"), u).toStdString());
     }
+  }
+}
+
+// A phone bought on a supplier's bill, the bill deleted on one device while the phone was
+// sold on the other. The sale stands and keeps the phone, as on one device a bill deleted
+// after its phone sold leaves that phone sold: the phone is live and sold to the sale on
+// both devices and the backend, the bill and its stock line in the trash, and the stock
+// is its live movements.
+struct BillCase {
+  const char* what;
+  bool oneDeletesTheBill;  // else device two deletes it and device one sells the phone
+};
+
+const BillCase kBillCases[] = {
+    {"the bill deleted here, the phone sold there", true},
+    {"the phone sold here, the bill deleted there", false},
+};
+
+TEST_P(TrackedUnitsMeetTest, APhoneSoldWhileItsBillWasDeletedStaysSoldToTheSale) {
+  for (const BillCase& c : kBillCases) {
+    SCOPED_TRACE(c.what);
+    const QString code = kImei + QStringLiteral("-bill-") + QString::number(&c - kBillCases);
+    NewProduct p;
+    p.actorUserId = owner;
+    p.businessId = biz;
+    p.name = QStringLiteral("Phone");
+    p.pricePaisa = 3000000;
+    p.trackUnits = true;
+    phone = ProductRepo(*one.db).createProduct(p);
+    NewPurchase bill;
+    bill.actorUserId = owner;
+    bill.amountPaisa = 2500000;
+    bill.businessId = biz;
+    bill.date = kMeetDay;
+    bill.queueApproval = false;
+    bill.supplierPartyId = addSupplier(one);
+    PurchaseLine line;
+    line.productId = phone;
+    line.itemName = QStringLiteral("Phone");
+    line.qty = 1;
+    line.ratePaisa = 2500000;
+    line.units = {LotUnit{code}};
+    bill.lines = {line};
+    const auto billId = SupplierRepo(*one.db).addPurchase(bill);
+    ASSERT_TRUE(billId);
+    converge();
+    units = query::queryMapped<QString>(
+        one.db->connection(), QStringLiteral("SELECT id FROM stock_lots WHERE product_id = ?"), [](const sqlite::Statement& st) { return st.text(0); },
+        phone);
+    ASSERT_EQ(units.size(), 1);
+    unit = units[0];
+    Device& deleter = c.oneDeletesTheBill ? one : two;
+    Device& seller = c.oneDeletesTheBill ? two : one;
+    QString sale;
+    const auto deleteTheBill = [&] { trashBill(deleter, *billId); };
+    const auto sellThePhone = [&] { sale = sell(seller, QStringLiteral("k2"), 3000000); };
+    if (c.oneDeletesTheBill) {
+      deleteTheBill();
+      LaterClock later(3000);
+      sellThePhone();
+    } else {
+      sellThePhone();
+      LaterClock later(3000);
+      deleteTheBill();
+    }
+    Device& first = GetParam() == Order::oneFirst ? one : two;
+    Device& second = GetParam() == Order::oneFirst ? two : one;
+    ASSERT_TRUE(await(first.engine->syncNow(), 60000).ok());
+    ASSERT_TRUE(await(second.engine->syncNow(), 60000).ok());
+    converge();
+    ASSERT_TRUE(await(two.engine->syncNow(), 60000).ok());
+    ASSERT_EQ(outboxRows(two), 0);
+    expectSameBooks();
+    expectBackendHoldsTheBooks();
+    for (Device* d : {&one, &two}) {
+      SCOPED_TRACE(d == &one ? "device one" : "device two");
+      EXPECT_FALSE(live(*d, QStringLiteral("supplier_purchases"), *billId));
+      EXPECT_TRUE(live(*d, QStringLiteral("entries"), sale));
+      EXPECT_EQ(text(*d, QStringLiteral("SELECT l.status || ' ' || coalesce(l.deleted_at, 'live') || ' ' || m.entry_id FROM stock_lots l JOIN "
+                                        "stock_movements m ON m.id = l.consumed_by_movement_id AND m.deleted_at IS NULL WHERE l.id = ?"),
+                     unit)
+                    .toStdString(),
+                ("sold live " + sale).toStdString());
+      // The bill's stock line went with it; the sale's stays.
+      EXPECT_NEAR(real(*d, QStringLiteral("SELECT coalesce(SUM(qty), 0) FROM stock_movements WHERE product_id = ? AND deleted_at IS NULL"), phone),
+                  -1.0, 0.0005);
+      EXPECT_NEAR(real(*d, QStringLiteral("SELECT stock_cached FROM products WHERE id = ?"), phone), -1.0, 0.0005);
+      kept_figures::expectEveryFigureRecomputed(d->db->connection(), "after the meeting");
+    }
+    const QString there = query::scalar<QString>(
+        store->db(),
+        QStringLiteral("SELECT json_extract(body, '$.status') || ' ' || coalesce(json_extract(body, '$.deleted_at'), 'live') FROM rest_stock_lots "
+                       "WHERE row_id = ?"),
+        unit);
+    EXPECT_EQ(there.toStdString(), "sold live");
   }
 }
 

@@ -10,8 +10,10 @@
 #include "core/repos/repo_base.h"
 #include "core/sync/unique_numbers.h"
 #include "core/util/payload.h"
+#include "core/util/rounding.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "db/tables/sale_items.h"
 #include "db/tables/stock_lots.h"
 #include "db/tables/stock_movements.h"
 
@@ -39,6 +41,8 @@ struct Unit {
   QString businessId, productId, code, status;
   std::optional<QString> consumedBy;
   double qtyRemaining = 0;
+  bool trashed = false;
+  qint64 updated = 0;
 };
 
 struct Sale {
@@ -59,6 +63,28 @@ void sayUnitSoldFirstElsewhere(AppDb& db, const Unit& u, const QString& unitId, 
   writeMeetingLine(db, {id, u.businessId, QStringLiteral("entries"), entryId, entryId, actor, before, after, at});
 }
 
+// The sale line's cost follows the units it still takes out of stock: their costs' sum
+// and average, as a line priced from its units (none when one of them has no cost); a
+// line left with none cost nothing.
+void costLineOn(AppDb& db, OutboxTx& tx, const QString& saleItemId, const QStringList& held, const QDateTime& when) {
+  if (!query::scalarOpt<qint64>(db.connection(), QStringLiteral("SELECT 1 FROM sale_items WHERE id = ? AND deleted_at IS NULL"), saleItemId))
+    return;
+  qint64 total = 0;
+  bool known = true;
+  for (const QString& id : held) {
+    const auto cost = query::scalarOpt<qint64>(db.connection(), QStringLiteral("SELECT unit_cost_paisa FROM stock_lots WHERE id = ? AND unit_cost_paisa IS NOT NULL"), id);
+    if (!cost) known = false;
+    total += cost.value_or(0);
+  }
+  db::SaleItemsCompanion c;
+  c.id = saleItemId;
+  c.costSource = std::optional<QString>(QStringLiteral("unit"));
+  c.unitCostPaisa = !known ? std::nullopt : std::optional<qint64>(held.isEmpty() ? 0 : roundHalfUpPaisa(double(total) / double(held.size())));
+  c.costValuePaisa = known ? std::optional<qint64>(total) : std::nullopt;
+  c.updatedAt = when;
+  tx.update<db::SaleItemsTable>(c);
+}
+
 // Takes the movement back for the unit: trashed, and when it sold other units as well, a
 // movement of its own (an id derived from it and the unit) goes on taking those out.
 void giveUnitUp(AppDb& db, const QString& unitId, const QString& movementId, const QString& actor, qint64 at) {
@@ -76,6 +102,7 @@ void giveUnitUp(AppDb& db, const QString& unitId, const QString& movementId, con
       db.connection(),
       QStringLiteral("SELECT id FROM stock_lots WHERE consumed_by_movement_id = ? AND id != ? AND deleted_at IS NULL AND status = 'sold' ORDER BY id"),
       [](const sqlite::Statement& s) { return s.text(0); }, movementId, unitId);
+  if (m->saleItemId() && !m->saleItemId()->isEmpty()) costLineOn(db, tx, *m->saleItemId(), others, when);
   if (others.isEmpty()) return;
   const QString id = derivedId(QStringLiteral("unit-sold-first-elsewhere-move"), movementId + QLatin1Char(':') + unitId);
   db::StockMovementsCompanion rest;
@@ -120,9 +147,12 @@ QHash<QString, QString> unitsSoldHere(sqlite::Connection& c, const QStringList& 
 void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& soldHere) {
   bool made = false;
   for (auto it = soldHere.constBegin(); it != soldHere.constEnd(); ++it) {
+    // A version in the trash (its bill deleted on another device while it was in stock
+    // there) is noted as well: the sale that stands keeps it.
     const auto now = query::scalarOpt<QString>(
-        c, QStringLiteral("SELECT coalesce(consumed_by_movement_id, '') FROM stock_lots WHERE id = ? AND deleted_at IS NULL"), it.key());
-    if (!now || *now == it.value()) continue;
+        c, QStringLiteral("SELECT CASE WHEN deleted_at IS NULL THEN coalesce(consumed_by_movement_id, '') END FROM stock_lots WHERE id = ?"),
+        it.key());
+    if (now && *now == it.value()) continue;
     if (!made) {
       c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_taken_over (unit_id TEXT NOT NULL, movement_id TEXT NOT NULL, "
                             "PRIMARY KEY (unit_id, movement_id)) WITHOUT ROWID"));
@@ -147,10 +177,10 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   std::optional<units_meeting::Unit> unit;
   {
     auto st = db.connection().prepareUncached(
-        QStringLiteral("SELECT business_id, product_id, lot_code, status, consumed_by_movement_id, qty_remaining FROM stock_lots "
-                       "WHERE id = ? AND deleted_at IS NULL"));
+        QStringLiteral("SELECT business_id, product_id, lot_code, status, consumed_by_movement_id, qty_remaining, deleted_at IS NOT NULL, "
+                       "updated_at FROM stock_lots WHERE id = ?"));
     st.bindAll(unitId);
-    if (st.step()) unit = units_meeting::Unit{st.text(0), st.text(1), st.text(2), st.text(3), st.optText(4), st.dbl(5)};
+    if (st.step()) unit = units_meeting::Unit{st.text(0), st.text(1), st.text(2), st.text(3), st.optText(4), st.dbl(5), st.i64(6) != 0, st.i64(7)};
   }
   if (!unit) {
     units_meeting::forget(db, unitId);
@@ -182,7 +212,10 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   if (unstamped) return wrote;  // the backend's order of them is not known here yet
   std::sort(sales.begin(), sales.end(), [](const units_meeting::Sale& a, const units_meeting::Sale& b) { return a.stamp != b.stamp ? a.stamp < b.stamp : a.id < b.id; });
   const units_meeting::Sale& kept = sales.first();
-  const bool handOver = unit->consumedBy != kept.id || unit->status != QLatin1String("sold") || std::abs(unit->qtyRemaining) > 0.0005;
+  // A unit in the trash comes back sold to the sale that stands, as a bill deleted after
+  // its unit sold leaves that unit sold.
+  const bool handOver =
+      unit->trashed || unit->consumedBy != kept.id || unit->status != QLatin1String("sold") || std::abs(unit->qtyRemaining) > 0.0005;
   if (sales.size() == 1 && !handOver) {
     // Settled already (here, or by the device that pulled it first).
     units_meeting::forget(db, unitId);
@@ -193,6 +226,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   if (!owner || *owner != actor) return wrote;
   qint64 at = 0;
   for (const units_meeting::Sale& s : std::as_const(sales)) at = std::max(at, s.updated);
+  if (unit->trashed) at = std::max(at, unit->updated);  // and after the trash
   ++at;  // a second after the latest of them
   for (qsizetype i = 1; i < sales.size(); ++i) {
     units_meeting::giveUnitUp(db, unitId, sales[i].id, actor, at);
@@ -209,7 +243,11 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     c.qtyRemaining = 0.0;
     c.consumedByMovementId = std::optional<QString>(kept.id);
     c.updatedAt = fromUnixSeconds(at);
-    OutboxTx(db).update<db::StockLotsTable>(c);
+    if (unit->trashed) {
+      c.deletedAt = std::optional<QDateTime>();
+      c.deletedBy = std::optional<QString>();
+    }
+    OutboxTx(db, OutboxTx::Checks::program).update<db::StockLotsTable>(c);
     wrote << QStringLiteral("stock_lots");
   }
   if (!wrote.isEmpty()) {

@@ -14,7 +14,11 @@
 // stamp, then its id: the same order on every device) keeps it; each other one is taken
 // back (its sale stays with its amount, what the customer owes or paid is real), the unit
 // is sold to the one kept, and the history of each other sale's entry says that the unit
-// was sold on another device first. The writes go through the outbox with stamps taken
+// was sold on another device first; each other sale's line then costs what the units it
+// still takes out of stock cost (nothing when none), in the profit figures too. A unit
+// that arrives in the trash (its bill deleted on another device while it was in stock
+// there) while a live sale here took it comes back sold to that sale, as a bill deleted
+// after its unit sold leaves the unit sold. The writes go through the outbox with stamps taken
 // from the rows (a second after the latest of the movements) and a history id derived
 // from the unit and the movement, so the copies two devices push agree. Only a device of
 // the business's owner writes them (another's would be refused); a staff device waits
