@@ -119,6 +119,11 @@ const std::map<std::string, std::string> kCases = {
     {"parties/customer_detail_actions.cpp: CustomerDetailScreen::openAlertsSheet", "customer_alerts_switch"},
     {"parties/customer_detail_tabs.cpp: editReview", "customer_review_edit"},
     {"loans/loan_guarantors_sheet.cpp: LoanGuarantorsSheet::pickGuarantor", "loan_guarantor_add"},
+    {"common/stock/variation_picker_sheet.cpp: openAddVariations", "product_add_variations"},
+    {"products/product_variations_manager_screen.cpp: ProductVariationTypeFormScreen::render", "variation_value_rename"},
+    {"stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode", "stock_in_variant_barcode"},
+    {"stock/stock_in_item_variants.cpp: StockInItemScreen::openVarPicker", "stock_in_variation_pick"},
+    {"suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet", "supplier_correct_balance"},
 };
 
 const char* const kNewFieldFromTheAnswer =
@@ -129,6 +134,7 @@ const char* const kStopsTheFieldAsItStands =
 
 // Sites whose write does not stand on what was read before the wait, and why.
 const std::map<std::string, std::string> kNoStaleWrite = {
+    {"common/stock/save_to_products.cpp: saveLineToProducts", "its sheet writes the new product itself; after its question the sale's lines are read afresh, and EntryRepo::setKhataProducts takes the sale as it stands in its own transaction, a sale gone meanwhile refused in the row-gone words"},
     {"suppliers/supplier_purchase_screen.cpp: SupplierPurchaseScreen::offerSaveToProducts", "its sheet asks for a sale rate; the new product is written from that answer and the line as typed on this page, and nothing is written once the page went"},
     {"history/ready_docs_screen.cpp: readyDocDownloadTask", "its wait is the document's making; the use is recorded after it by ApprovalRepo::consumeDocGen, which reads the request as it stands in its own transaction"},
     {"history/trash_screen.cpp: TrashScreen::openFilterSheet", "its sheet's answer only sets the page's own filter (setFilter); nothing is written from it"},
@@ -166,19 +172,13 @@ const std::set<std::string> kNoCaseYet = {
     "common/documents/signature_manager.cpp: manageMySignature",
     "common/khata/khata_calls.cpp: showNextCallSheet",
     "common/khata/khata_reminders.cpp: remindKhataOwners",
-    "common/stock/save_to_products.cpp: saveLineToProducts",
-    "common/stock/variation_picker_sheet.cpp: openAddVariations",
     "comms/broadcast_screen.cpp: CommsScreen::sendTask",
     "comms/chat_screen.cpp: ChatScreen::offerCreateLogin",
     "comms/chat_screen.cpp: ChatScreen::sendImageTask",
     "khatas/khata_export_sheet.cpp: showKhataExportSheet",
-    "products/product_variations_manager_screen.cpp: ProductVariationTypeFormScreen::render",
     "settings/recovery_sheet.cpp: RecoverySheet::verifyCode",
     "settings/settings_screen.cpp: SettingsScreen::pickCurrency",
     "settings/stamp_maker_screen.cpp: StampMakerScreen::remove",
-    "stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode",
-    "stock/stock_in_item_variants.cpp: StockInItemScreen::openVarPicker",
-    "suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet",
 };
 
 std::string testSources() {

@@ -13,6 +13,7 @@
 #include "core/stock/cost_engine.h"
 #include "core/stock/cost_fold.h"
 #include "core/util/uuid.h"
+#include "db/tables/products.h"
 
 namespace qirvane {
 
@@ -86,6 +87,9 @@ std::optional<QString> VariantRepo::create(const QString& actorUserId, const std
 
 QStringList VariantRepo::convertToVariants(const QString& actorUserId, const QList<VariantDraft>& drafts,
                                            const QString& productId) {
+  // A product gone meanwhile (trashed here or by a pull, or removed for good) takes none
+  // of them and is refused as such; each one made stays made when a later one fails.
+  db_.asOneAction([&] { OutboxTx(db_).requireLive<db::ProductsTable>(productId); });
   QStringList ids;
   for (const auto& d : drafts)
     if (const auto id = create(actorUserId, d.barcode, d.name, d.options, d.pricePaisa, productId)) ids.append(*id);
@@ -96,6 +100,8 @@ bool VariantRepo::update(const QString& variantId, const QString& actorUserId, c
   return db_.asOneAction([&] {
     const auto v = getVariant(db_, variantId);
     if (!v || v->deletedAt()) return false;
+    if (change.barcodeAsRead && trimmedCode(*change.barcodeAsRead) != trimmedCode(v->barcode()))
+      throw ChangedMeanwhile(QStringLiteral("product_variants"), variantId);
     const QString name = change.name.value_or(v->name()).trimmed();
     if (name.isEmpty()) return false;
     const VariantOptions options = variantOptions(v->optionsJson());

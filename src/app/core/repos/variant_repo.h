@@ -45,6 +45,9 @@ struct VariantChange {
   bool clearPrice = false;
   std::optional<QString> barcode;
   bool clearBarcode = false;
+  // The code as the action showed it (none: no code), when it writes one over it: a code
+  // changed elsewhere since refuses the write with ChangedMeanwhile.
+  std::optional<std::optional<QString>> barcodeAsRead;
 };
 
 class VariantRepo {
@@ -58,6 +61,8 @@ class VariantRepo {
 
   std::optional<QString> create(const QString& actorUserId, const std::optional<QString>& barcode, const QString& name,
                                 const VariantOptions& options, std::optional<qint64> pricePaisa, const QString& productId);
+  // Every draft as a new variant of the product, each in its own action; a product gone
+  // meanwhile takes none and throws RowGone.
   QStringList convertToVariants(const QString& actorUserId, const QList<VariantDraft>& drafts, const QString& productId);
   bool update(const QString& variantId, const QString& actorUserId, const VariantChange& change);
   bool trash(const QString& variantId, const QString& actorUserId);

@@ -406,6 +406,16 @@ void ProductVariationsManagerScreen::render() {
 
 // ---- a kind's page ------------------------------------------------------------------------
 
+namespace {
+// A value's write refused because the value went while its question stood (trashed with
+// its kind, by a pull or on another page): nothing written, and said.
+bool valueGone(ProviderContainer& container, const QString& valueId) {
+  const auto now = OptionLibraryRepo(container.read(dbProvider)).getValue(valueId);
+  return !now || now->deletedAt();
+}
+void showValueGone(QWidget* page) { showSnack(page, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}}); }
+}  // namespace
+
 ProductVariationTypeFormScreen::ProductVariationTypeFormScreen(ProviderContainer& container, std::optional<QString> typeId,
                                                                QWidget* parent)
     : Screen(parent), container_(&container), typeId_(std::move(typeId)),
@@ -649,10 +659,12 @@ void ProductVariationTypeFormScreen::render() {
                                 const std::optional<QString> name = co_await asking;
                                 const auto user = currentUserId();
                                 if (!name || !page || !page->container_ || !user) co_return;
-                                if (!runUserWrite(page, [&] { OptionLibraryRepo(page->container_->read(dbProvider)).renameValue(id, *user, *name); },
-                                                  QStringLiteral("variation value rename"), varText("formSaveFailed", "Could not save. Please try again.")))
-                                  co_return;
-                                requestSync(*page->container_, page);
+                                const std::optional<bool> renamed = userWriteValue(
+                                    page, [&] { return OptionLibraryRepo(page->container_->read(dbProvider)).renameValue(id, *user, *name); },
+                                    QStringLiteral("variation value rename"), varText("formSaveFailed", "Could not save. Please try again."));
+                                if (!renamed) co_return;
+                                if (*renamed) requestSync(*page->container_, page);
+                                else if (valueGone(*page->container_, id)) showValueGone(page);
                               }(self, valueId, stored, label), self, QStringLiteral("rename value"));
                             }, {}, false, QStringLiteral("varValueRename")};
         rows << SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt, [self, valueId, label] {
@@ -663,10 +675,12 @@ void ProductVariationTypeFormScreen::render() {
                                 const bool yes = co_await asking;
                                 const auto user = currentUserId();
                                 if (!yes || !page || !page->container_ || !user) co_return;
-                                if (!runUserWrite(page, [&] { OptionLibraryRepo(page->container_->read(dbProvider)).trashValue(id, *user); },
-                                                  QStringLiteral("variation value delete"), varText("formSaveFailed", "Could not save. Please try again.")))
-                                  co_return;
-                                requestSync(*page->container_, page);
+                                const std::optional<bool> trashed = userWriteValue(
+                                    page, [&] { return OptionLibraryRepo(page->container_->read(dbProvider)).trashValue(id, *user); },
+                                    QStringLiteral("variation value delete"), varText("formSaveFailed", "Could not save. Please try again."));
+                                if (!trashed) co_return;
+                                if (*trashed) requestSync(*page->container_, page);
+                                else showValueGone(page);
                               }(self, valueId, label), self, QStringLiteral("delete value"));
                             }, {}, true, QStringLiteral("varValueDelete")};
         spawn(showActionSheet(self, rows), self, QStringLiteral("value menu"));

@@ -29,6 +29,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/member_rights.h"
 #include "core/repos/stock_ops.h"
 #include "core/repos/supplier_repo.h"
 #include "core/stock/stock_history_filter.h"
@@ -42,6 +43,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/stock/stock_labels.h"
 #include "features/common/stock/stock_move_hooks.h"
@@ -358,11 +360,23 @@ QCoro::Task<> deleteTask(QPointer<BareStockInScreen> self, QPointer<ProviderCont
   const bool yes = co_await confirmDialog(self, bareText("bsiDelBody", "The goods go back off the shelf. You can bring it back from Trash."),
                                           bareText("bsiDelTitle", "Delete this stock in?"), s[Txt::deleteAction]);
   if (!yes || !self || !cp) co_return;
+  // The right is asked again as it stands after the question: one taken away meanwhile
+  // deletes nothing.
+  if (!stockPerm(*cp, "manage_stock")) {
+    showSnack(self, currentStrings()[Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   try {
     AppDb& db = cp->read(dbProvider);
-    db.asOneAction([&] { StockOps(db).reverseMovementsByIds(currentActorId(), {movementId}, false); });
-  } catch (const std::exception&) {
-    showSnack(self, bareText("moveFailed", "Could not save. Try once more."), SnackOptions{std::nullopt, true, {}});
+    db.asOneAction([&] {
+      // The stock-in as it stands now: one made a bill elsewhere while the question stood
+      // is the bill's stock, never taken off the shelf without it.
+      const auto m = bareMovementById(db.connection(), movementId);
+      if (m && !m->deletedAt() && !isBareStockInMovement(*m)) throw ChangedMeanwhile(QStringLiteral("stock_movements"), movementId);
+      StockOps(db).reverseMovementsByIds(currentActorId(), {movementId}, false);
+    });
+  } catch (const std::exception& e) {
+    showFailure(self, e, QStringLiteral("stock-in delete"), bareText("moveFailed", "Could not save. Try once more."));
     co_return;
   }
   requestSync(*cp, self);
@@ -378,9 +392,18 @@ QCoro::Task<> makeBillTask(QPointer<BareStockInScreen> self, QPointer<ProviderCo
            "\u2014 the quantity, the date and the rate stay exactly as they are."),
       makeBill, makeBill);
   if (!yes || !self || !cp) co_return;
+  // The rights are asked again as they stand after the question: one taken away meanwhile
+  // makes no bill.
+  if (!stockPerm(*cp, "manage_stock") || !stockPerm(*cp, "record_purchase")) {
+    showSnack(self, currentStrings()[Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   std::optional<QString> billId;
   try {
     billId = cp->read(supplierRepoProvider).convertBareStockIn(currentActorId(), movementId);
+  } catch (const NoAccess& e) {
+    showFailure(self, e, QStringLiteral("make stock-in a bill"));
+    co_return;
   } catch (const std::exception&) {
     billId.reset();
   }

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QSet>
 #include <algorithm>
+#include "core/repos/member_rights.h"
 #include "core/repos/variant_matrix.h"
 #include "core/repos/variant_repo.h"
 #include "core/responsive/app_sheet.h"
@@ -644,6 +645,15 @@ QCoro::Task<> StockInItemScreen::openVarPicker() {
     try {
       repo.convertToVariants(currentUserId().value_or(QStringLiteral("offline")),
                              withAutoVariantBarcodes(*container_, args_.businessId, drafts), product_.id());
+    } catch (const AppError& e) {
+      // The product went while the picker stood, or the right to add to it: said in their
+      // words, and nothing of the pick is put on the page.
+      if (e.code() == QLatin1String(kRowGoneCode) || e.code() == QLatin1String(kNoAccessCode)) {
+        showFailure(this, e, QStringLiteral("stock-in variation create"));
+        co_return;
+      }
+      logLine("[stock] ", QStringLiteral("stock-in variation create failed: ") + QString::fromUtf8(e.what()));
+      failed = true;
     } catch (const std::exception& e) {
       logLine("[stock] ", QStringLiteral("stock-in variation create failed: ") + QString::fromUtf8(e.what()));
       failed = true;
@@ -756,11 +766,17 @@ QCoro::Task<> StockInItemScreen::editVariantBarcode(db::ProductVariant variant) 
   if (!self || !container_ || r.cancelled || !r.value || !r.value->toBool()) co_return;
   VariantChange change;
   const QString code = text->trimmed();
+  // Saved as shown: nothing to write, and a code another device gave it meanwhile stays.
+  if (code == start.trimmed()) co_return;
   if (code.isEmpty()) change.clearBarcode = true;
   else change.barcode = code;
-  if (!runUserWrite(this, [&] { container_->read(variantRepoProvider).update(variant.id(), *user, change); },
-                    QStringLiteral("variant barcode change")))
-    co_return;
+  // Written over the code the sheet showed only: one changed elsewhere meanwhile refuses.
+  change.barcodeAsRead = variant.barcode();
+  const std::optional<bool> written = userWriteValue(
+      this, [&] { return container_->read(variantRepoProvider).update(variant.id(), *user, change); }, QStringLiteral("variant barcode change"));
+  if (!self || !written) co_return;
+  // Refused only for a kind that went while the sheet stood (a pull, another page).
+  if (!*written) showSnack(this, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
   scheduleRender();
 }
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/auth/permission_providers.h"
+#include "core/db/queries/phase5_queries.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -742,12 +743,19 @@ QCoro::Task<bool> openAddVariations(QWidget* context, ProviderContainer& contain
                                     db::Product product, VariationStage* stage) {
   QPointer<ProviderContainer> c(&container);
   QPointer<VariationStage> s(stage);
+  QPointer<QWidget> at(context);
   VariationPickerOptions options;
   options.unit = product.unit();
   const bool confirmed = co_await openVariationPicker(context, container, businessId, stage, options);
   if (!confirmed) co_return true;
   if (!c || !s) co_return false;
-  co_return commitStagedVariations(*c, businessId, product, *s);
+  if (commitStagedVariations(*c, businessId, product, *s)) co_return true;
+  // Refused because the product went while the picker stood (trashed here or by a pull,
+  // or removed for good): said here in those words, and there is nothing more to say.
+  const auto now = Phase5Queries(c->read(dbProvider)).getProduct(product.id());
+  if (now && !now->deletedAt()) co_return false;
+  if (at) showSnack(at, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+  co_return true;
 }
 
 }  // namespace qirvane
