@@ -124,6 +124,10 @@ const std::map<std::string, std::string> kCases = {
     {"stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode", "stock_in_variant_barcode"},
     {"stock/stock_in_item_variants.cpp: StockInItemScreen::openVarPicker", "stock_in_variation_pick"},
     {"suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet", "supplier_correct_balance"},
+    {"comms/broadcast_screen.cpp: CommsScreen::sendTask", "broadcast_group_send"},
+    {"comms/chat_screen.cpp: ChatScreen::offerCreateLogin", "chat_login_offer"},
+    {"comms/chat_screen.cpp: ChatScreen::sendImageTask", "chat_photo_send"},
+    {"history/ready_docs_screen.cpp: readyDocDownloadTask", "ready_document_download"},
 };
 
 const char* const kNewFieldFromTheAnswer =
@@ -136,7 +140,6 @@ const char* const kStopsTheFieldAsItStands =
 const std::map<std::string, std::string> kNoStaleWrite = {
     {"common/stock/save_to_products.cpp: saveLineToProducts", "its sheet writes the new product itself; after its question the sale's lines are read afresh, and EntryRepo::setKhataProducts takes the sale as it stands in its own transaction, a sale gone meanwhile refused in the row-gone words"},
     {"suppliers/supplier_purchase_screen.cpp: SupplierPurchaseScreen::offerSaveToProducts", "its sheet asks for a sale rate; the new product is written from that answer and the line as typed on this page, and nothing is written once the page went"},
-    {"history/ready_docs_screen.cpp: readyDocDownloadTask", "its wait is the document's making; the use is recorded after it by ApprovalRepo::consumeDocGen, which reads the request as it stands in its own transaction"},
     {"history/trash_screen.cpp: TrashScreen::openFilterSheet", "its sheet's answer only sets the page's own filter (setFilter); nothing is written from it"},
     {"employees/employee_profile_form_screen.cpp: EmployeeProfileFormScreen::pickWeekOffs", "the sheet's answer only sets the form's own field (the form's setWeekOffs, not the repository's); the form's Save writes it"},
     {"comms/notification_center.cpp: AlertsDeleteAllButton::run", "its question reads nothing: NotificationRepo::deleteAll takes the user's alerts as they stand at the yes"},
@@ -172,9 +175,6 @@ const std::set<std::string> kNoCaseYet = {
     "common/documents/signature_manager.cpp: manageMySignature",
     "common/khata/khata_calls.cpp: showNextCallSheet",
     "common/khata/khata_reminders.cpp: remindKhataOwners",
-    "comms/broadcast_screen.cpp: CommsScreen::sendTask",
-    "comms/chat_screen.cpp: ChatScreen::offerCreateLogin",
-    "comms/chat_screen.cpp: ChatScreen::sendImageTask",
     "khatas/khata_export_sheet.cpp: showKhataExportSheet",
     "settings/recovery_sheet.cpp: RecoverySheet::verifyCode",
     "settings/settings_screen.cpp: SettingsScreen::pickCurrency",

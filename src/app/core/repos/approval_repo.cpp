@@ -856,6 +856,9 @@ DocGenGate ApprovalRepo::docGenApprovalGate(const QString& employeeId, const QSt
 
 void ApprovalRepo::consumeDocGen(const QString& id) {
   db_.transaction([&] {
+    // A request deleted while its document was made (here, or by a pull of another
+    // device's delete) is refused as gone and nothing is marked.
+    OutboxTx(db_).requireLive<db::ActionApprovalsTable>(id);
     // The device's own record answers at once (the ready list reads it); the use also
     // travels with the request, so other devices of the member, or this one after a
     // fresh start, see it spent.

@@ -25,6 +25,10 @@ QString InvestorRepo::saveSplit(const QString& actorUserId, const QString& busin
   const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
     OutboxTx out(db_);
+    // A share is saved only for an investor who is still there: one deleted since the
+    // split was calculated (here, or by a pull of another device's delete) refuses it all.
+    for (const auto& s : result.shares)
+      if (s.investorId) out.requireLive<db::InvestorsTable>(*s.investorId);
     out.insert<ProfitSplitsTable>(db::ProfitSplitsCompanion::insert(
         id, businessId, result.profitPaisa,
         {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .note = note,

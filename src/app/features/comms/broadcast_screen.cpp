@@ -32,6 +32,7 @@
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/nav/app_router.h"
@@ -337,11 +338,13 @@ QCoro::Task<> CommsScreen::sendTask(QPointer<CommsScreen> self) {
                .send(*user, c.read(assignedFilterUserIdProvider), audience,
                      text.isEmpty() ? std::nullopt : std::optional<QString>(text), *biz, self->channel_,
                      &c.read(chatRepoProvider), photo, shopName, title);
-  } catch (...) {
-    // The form keeps its content; the error goes on to the application's handler.
+  } catch (const std::exception& e) {
+    // The form keeps its content. A group or customer picked for it that went while the
+    // question stood (here, or by a pull of another device's delete) is said as such.
     self->sending_ = false;
     self->scheduleRender();
-    throw;
+    showFailure(self, e, QStringLiteral("broadcast"));
+    co_return;
   }
   requestSync(c, self);
   self->sending_ = false;

@@ -636,9 +636,22 @@ QCoro::Task<> ChatScreen::offerCreateLogin(QPointer<ChatScreen> self) {
   }
   const bool yes = co_await confirmDialog(self, s[Txt::createLoginNowQ], s[Txt::noAppLoginYet], s[Txt::createAppLogin]);
   if (!yes || !self || !self->container_ || !self->party_) co_return;
-  const db::Party party = *self->party_;
+  // The customer as he stands at the answer: one deleted while the question stood (here,
+  // or by a pull of another device's delete) gets no login, and one given a login
+  // elsewhere meanwhile gets no second one; his page is read again instead.
+  Phase1Queries q(self->container_->read(dbProvider));
+  const std::optional<db::Party> now = q.getParty(self->partyId_);
+  if (!now || now->deletedAt()) {
+    showSnack(self, s[Txt::deletedFindInTrash], {.error = true});
+    co_return;
+  }
+  if (!now->linkedUserId().value_or(QString()).isEmpty()) {
+    self->load();
+    co_return;
+  }
+  const db::Party party = *now;
   // The login goes to the customer's first stored phone, as everywhere else.
-  const QList<db::PartyPhone> phones = Phase1Queries(self->container_->read(dbProvider)).phonesOfParty(party.id());
+  const QList<db::PartyPhone> phones = q.phonesOfParty(party.id());
   auto creating = createCustomerLogin(self, *self->container_, party, phones.isEmpty() ? QString() : phones.first().phone());
   co_await creating;
   if (!self || !self->container_) co_return;

@@ -409,8 +409,14 @@ QCoro::Task<> readyDocDownloadTask(QPointer<ReadyDocumentsScreen> self, db::Acti
     if (self) showFailure(self, std::runtime_error("unknown failure"), QStringLiteral("making a ready document"));
   }
   if (self) --self->running_;
-  // Used only when a document was made: a request whose record gives nothing to print stays ready.
-  if (made && container) container->read(approvalRepoProvider).consumeDocGen(a.id());
+  // Used only when a document was made: a request whose record gives nothing to print stays
+  // ready. One deleted while the document was made is said to be gone.
+  if (!made || !container) co_return;
+  try {
+    container->read(approvalRepoProvider).consumeDocGen(a.id());
+  } catch (const std::exception& e) {
+    if (self) showFailure(self, e, QStringLiteral("marking a ready document used"));
+  }
 }
 
 void ReadyDocumentsScreen::download(const QString& requestId) {

@@ -14,6 +14,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
@@ -215,8 +216,8 @@ QString InvestorProfitScreen::calculate() {
 
 std::optional<QString> InvestorProfitScreen::save() {
   if (savedId_) return savedId_;
-  const auto result = shownResult();
-  if (!container_ || !result) return std::nullopt;
+  // A result this page's own inputs changed since Calculate is not saved, quietly.
+  if (!container_ || !result_ || stale_) return std::nullopt;
   const Strings& s = *container_->read(stringsProvider);
   const auto biz = toolsBusinessOf(*container_);
   if (!biz) {
@@ -224,9 +225,25 @@ std::optional<QString> InvestorProfitScreen::save() {
     return std::nullopt;
   }
   try {
+    // The investors as they stand now, not as Calculate read them (a name may have been
+    // asked for meanwhile): one deleted since saves nothing and is said to be gone; one
+    // whose stake changed leaves the result to be calculated again; one whose name or
+    // shop changed is saved under them as they stand.
+    InvestorRepo& repo = container_->read(investorRepoProvider);
+    ProfitSplitResult result = *result_;
+    for (InvestorShare& share : result.shares) {
+      if (!share.investorId) continue;
+      const auto investor = repo.getInvestor(*share.investorId);
+      if (!investor || investor->deletedAt()) throw RowGone(QStringLiteral("investors"), *share.investorId);
+      share.name = investor->name();
+      share.shopName = investor->shopName();
+    }
+    if (!shownResult()) {
+      stale_ = true;
+      throw ChangedMeanwhile(QStringLiteral("investors"), QString());
+    }
     const QString note = name_.trimmed();
-    savedId_ = container_->read(investorRepoProvider)
-                   .saveSplit(toolsActor(), *biz, note.isEmpty() ? std::nullopt : std::optional<QString>(note), *result);
+    savedId_ = repo.saveSplit(toolsActor(), *biz, note.isEmpty() ? std::nullopt : std::optional<QString>(note), result);
     requestSync(*container_, this);
   } catch (const std::exception& e) {
     showFailure(this, e, QStringLiteral("profit split save"));  // the result stays on the screen, unsaved

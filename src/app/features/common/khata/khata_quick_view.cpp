@@ -358,8 +358,18 @@ QCoro::Task<> snoozeFlow(QPointer<QWidget> sheet, QuickViewCtx ctx) {
   auto shown = showAppSheet(sheet, build, options);
   const NavResult r = co_await shown;
   if (r.cancelled || !r.value || !ctx.container) co_return;
-  ctx.container->read(dbProvider).snoozeParty(ctx.item.khata.businessId(), ctx.item.party.id(),
-                                              Clock::current().now().addSecs(r.value->toLongLong()));
+  // The customer as he stands at the choice: one deleted while the choices stood (here,
+  // or by a pull of another device's delete) is hidden from nothing, and said to be gone.
+  try {
+    AppDb& db = ctx.container->read(dbProvider);
+    db.transaction([&] {
+      OutboxTx(db).requireLive<db::PartiesTable>(ctx.item.party.id());
+      db.snoozeParty(ctx.item.khata.businessId(), ctx.item.party.id(), Clock::current().now().addSecs(r.value->toLongLong()));
+    });
+  } catch (const std::exception& e) {
+    showFailure(sheet ? sheet.data() : ctx.outer.data(), e, QStringLiteral("hide from home"));
+    co_return;
+  }
   if (sheet)
     if (NavStack* st = NavStack::of(sheet)) st->pop();
   if (ctx.outer) showSnack(ctx.outer, currentStrings()[Txt::hiddenFromHome]);

@@ -1,0 +1,281 @@
+// Screen actions of the comms and tools pages that wait and then write, run through the
+// table of waits: a broadcast to a group sent after its question, a photo sent in a chat
+// after its picker, a customer's app login made after its question, a profit calculation
+// saved under the name asked for, a ready document made and marked used, and the quick
+// view's "Hide from home" after its choices. Each with the world moved while it waits.
+#include "screen_waits.h"
+
+#include <QDialog>
+
+#include <qcoro/qcorosignal.h>
+
+#include "core/auth/team_logins.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/hooks/ready_doc_makers.h"
+#include "features/comms/broadcast_screen.h"
+#include "features/common/khata/khata_quick_view.h"
+#include "features/common/people/party_support.h"
+#include "features/history/ready_docs_screen.h"
+#include "features/tools/investor_profit_screen.h"
+
+namespace qirvane {
+// Named apart: the suite is built as one unit with the other tables of waits.
+namespace comms_waits {
+
+// A wait the test answers: a plain dialog of that name, shown until it is accepted.
+QCoro::Task<bool> waitForDialog(QWidget* context, QString name) {
+  QPointer<QDialog> dialog(new QDialog(context ? context->window() : nullptr));
+  dialog->setObjectName(name);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+  const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+  co_return result == QDialog::Accepted;
+}
+
+void acceptDialog(const QString& name) {
+  if (QDialog* d = ScreenWaits::shownDialog(name)) d->accept();
+  settle();
+}
+
+// The photo picker of the chat: it answers with a staged photo once the test accepts it.
+void photoPickerWaits(ScreenWaits& t) {
+  t.app().read(partyImageSeamProvider).pick = [](QWidget* context, QString, QString) -> QCoro::Task<std::optional<PartyImagePick>> {
+    auto waiting = waitForDialog(context, u"photoPickDialog"_s);
+    if (!co_await waiting) co_return std::nullopt;
+    co_return PartyImagePick{QByteArray("jpeg"), u"chat/photo-1.jpg"_s};
+  };
+}
+
+// The names and customers the login service was asked to make a login for.
+QStringList& loginsAsked() {
+  static QStringList asked;
+  return asked;
+}
+
+void loginServiceAnswers(ScreenWaits& t) {
+  loginsAsked().clear();
+  t.app().read(customerLoginSeamProvider).create = [](QString, QString name, QString partyId, QString) -> QCoro::Task<CustomerLogin> {
+    loginsAsked() << name + u" / "_s + partyId;
+    co_return CustomerLogin{u"asif01"_s, u"secret"_s};
+  };
+}
+
+// The ready document's making: it ends, with a document made, once the test accepts it.
+void documentMakingWaits(ScreenWaits& t) {
+  t.app().read(readyDocMakersProvider).byKind.insert(
+      u"expense_report"_s, [](QWidget* context, ProviderContainer&, db::ActionApproval) -> QCoro::Task<bool> {
+        auto waiting = waitForDialog(context, u"docMakingDialog"_s);
+        co_return co_await waiting;
+      });
+}
+
+qint64 splitsSaved(ScreenWaits& t) { return t.count(u"SELECT COUNT(*) FROM profit_splits WHERE id <> ?"_s, u"split-1"_s); }
+
+class CommsScreenWaits : public ScreenWaits {
+ public:
+  void SetUp() override {
+    ScreenWaits::SetUp();
+    // The customer is a member of the group; a document of his expenses is ready.
+    run(u"INSERT INTO party_tags (id, business_id, tag_id, party_id, created_at, updated_at) "
+        "VALUES ('pt-1', '%1', 'tag-1', '%2', 0, 0)"_s.arg(biz.businessId, customerParty));
+    run(u"INSERT INTO action_approvals (id, business_id, employee_id, action_type, target_table, target_row_id, summary, status, "
+        "decided_at, created_at, updated_at) VALUES ('req-ready', '%1', 'owner', 'document_generate', 'expense_report', '%1', "
+        "'Expense Report', 'approved', 1718000060, 1718000000, 1718000000)"_s.arg(biz.businessId));
+  }
+};
+
+std::vector<WaitingAction> commsWaitingActions() {
+  return {
+      // One alert to the group, asked first: a group another device deleted meanwhile
+      // takes none, and the shop is told why.
+      {"broadcast_group_send", "/comms", "tags", "tag-1",
+       [](ScreenWaits&, QWidget* p) {
+         auto* screen = ScreenWaits::page<CommsScreen>(p);
+         screen->chooseAudience(u"group"_s);
+         screen->toggleGroup(u"tag-1"_s);
+         screen->titleField()->setText(u"Open on Friday"_s);
+         screen->send();
+         ScreenWaits::confirmShows();
+       },
+       ScreenWaits::yes, {u"Broadcast sent (0)"_s, u"Broadcast sent (1)"_s},
+       "UPDATE tags SET name = 'Wholesale buyers', updated_at = 1718460000 WHERE id = ?", "name", "Wholesale buyers", {}, {},
+       [](ScreenWaits& t, const QString& said) {
+         EXPECT_EQ(said, kRowGoneWords);
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM shop_broadcasts WHERE business_id = ?"_s, t.biz.businessId), 0)
+             << "no broadcast to a group that went";
+       }},
+      // A photo sent in the chat once it is picked: a customer deleted meanwhile takes no
+      // message, and the shop is told why.
+      {"chat_photo_send", "/chat?biz={biz}&party={customer}", "parties", "{customer}",
+       [](ScreenWaits& t, QWidget* p) {
+         photoPickerWaits(t);
+         ScreenWaits::page<ChatScreen>(p)->sendImage();
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"photoPickDialog"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) { acceptDialog(u"photoPickDialog"_s); }, {},
+       "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.value(u"SELECT name FROM parties WHERE id = ?"_s, t.customerParty), u"Asif Traders"_s);
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM messages WHERE image_url = ?"_s, u"chat/photo-1.jpg"_s), 1)
+             << "the photo is sent to the customer as he stands";
+       },
+       [](ScreenWaits& t, const QString& said) {
+         EXPECT_EQ(said, kRowGoneWords);
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM messages WHERE image_url = ?"_s, u"chat/photo-1.jpg"_s), 0);
+       }},
+      // The profit calculation saved under the name asked for: an investor deleted
+      // meanwhile saves nothing and says so; one renamed meanwhile is saved as he stands.
+      {"investor_profit_saved", "/tools/investor-profit", "investors", "inv-1",
+       [](ScreenWaits&, QWidget* p) {
+         auto* screen = ScreenWaits::page<InvestorProfitScreen>(p);
+         ASSERT_TRUE(ScreenWaits::waitShown([screen] { return !screen->shownInvestors().isEmpty(); }));
+         screen->toggle(u"inv-1"_s);
+         screen->profitField()->setText(u"10000"_s);
+         ASSERT_EQ(screen->calculate(), QString());
+         spawn(screen->saveFlow(), screen, u"save split"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"splitNameField"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* field = findShown<QLineEdit>(u"splitNameField"_s)) {
+           field->setText(u"June"_s);
+           findShown<QPushButton>(u"splitNameSave"_s)->click();
+         }
+         settle();
+       },
+       {u"Calculation saved"_s}, "UPDATE investors SET name = 'Hamid Ali', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         EXPECT_EQ(splitsSaved(t), 1) << "the calculation is saved";
+         EXPECT_EQ(t.value(u"SELECT COALESCE(group_concat(investor_name), '') FROM profit_split_shares WHERE investor_id = ?"_s, u"inv-1"_s),
+                   u"Hamid Ali"_s)
+             << "his share is saved under his name as it stands";
+       },
+       [](ScreenWaits& t, const QString& said) {
+         EXPECT_EQ(said, kRowGoneWords);
+         EXPECT_EQ(splitsSaved(t), 0) << "nothing saved for an investor who went";
+       }},
+      // A ready document made and then marked used: a request another device deleted
+      // while the document was made is said to be gone and is not marked.
+      {"ready_document_download", "/ready-documents", "action_approvals", "req-ready",
+       [](ScreenWaits& t, QWidget* p) {
+         documentMakingWaits(t);
+         auto* screen = ScreenWaits::page<ReadyDocumentsScreen>(p);
+         ASSERT_TRUE(ScreenWaits::waitShown([screen] { return screen->loaded() && !screen->items().isEmpty(); }));
+         screen->download(u"req-ready"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"docMakingDialog"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         acceptDialog(u"docMakingDialog"_s);
+         // The progress holds its "Done" a moment before the request is marked.
+         if (auto* screen = ScreenWaits::shownScreen<ReadyDocumentsScreen>()) {
+           ASSERT_TRUE(ScreenWaits::waitShown([screen] { return screen->running() == 0; }));
+         }
+         settle();
+       },
+       {},
+       "UPDATE action_approvals SET summary = 'Expense Report June', updated_at = 1718460000 WHERE id = ?", "summary",
+       "Expense Report June", {}, {},
+       [](ScreenWaits& t, const QString& said) {
+         EXPECT_EQ(said, kRowGoneWords);
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM doc_gen_consumed WHERE id = ?"_s, u"req-ready"_s), 0);
+       }},
+  };
+}
+
+TEST_P(CommsScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWhatStands(); }
+
+INSTANTIATE_TEST_SUITE_P(Actions, CommsScreenWaits, ::testing::ValuesIn(waitCasesOf(commsWaitingActions())), waitCaseName);
+
+// The chat of a customer with no app login yet: a photo offers to make one first.
+class LoginScreenWaits : public ScreenWaits {
+ public:
+  void SetUp() override {
+    ScreenWaits::SetUp();
+    run(u"UPDATE parties SET linked_user_id = NULL WHERE id = '%1'"_s.arg(customerParty));
+    run(u"INSERT INTO party_phones (id, business_id, party_id, phone, created_at, updated_at) "
+        "SELECT 'phone-login', business_id, id, '03001234567', 0, 0 FROM parties WHERE id = '%1' "
+        "AND NOT EXISTS (SELECT 1 FROM party_phones WHERE party_id = '%1' AND deleted_at IS NULL)"_s.arg(customerParty));
+  }
+};
+
+void offerLogin(ScreenWaits& t, QWidget* p) {
+  loginServiceAnswers(t);
+  ScreenWaits::page<ChatScreen>(p)->sendImage();
+  ScreenWaits::confirmShows();
+}
+
+std::vector<WaitingAction> loginWaitingActions() {
+  // The login is made for the customer as he stands when the question is answered: one
+  // deleted meanwhile gets none and the shop is told why; one renamed gets his new name.
+  const auto renamed = [](ScreenWaits& t) {
+    EXPECT_EQ(loginsAsked(), QStringList{u"Asif Traders / "_s + t.customerParty});
+  };
+  const auto gone = [](ScreenWaits&, const QString& said) {
+    EXPECT_EQ(said, kRowGoneWords);
+    EXPECT_TRUE(loginsAsked().isEmpty()) << "a login asked for: " << loginsAsked().join(u", "_s).toStdString();
+  };
+  // One given a login on another device meanwhile gets no second one.
+  const auto linked = [](ScreenWaits& t) {
+    EXPECT_TRUE(loginsAsked().isEmpty()) << "a second login asked for: " << loginsAsked().join(u", "_s).toStdString();
+    EXPECT_EQ(t.value(u"SELECT COALESCE(linked_user_id, '') FROM parties WHERE id = ?"_s, t.customerParty), u"user-elsewhere"_s);
+  };
+  return {
+      {"chat_login_offer", "/chat?biz={biz}&party={customer}", "parties", "{customer}", offerLogin, ScreenWaits::yes, {},
+       "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {}, renamed, gone},
+      {"chat_login_offer_linked", "/chat?biz={biz}&party={customer}", "parties", "{customer}", offerLogin, ScreenWaits::yes, {},
+       "UPDATE parties SET linked_user_id = 'user-elsewhere', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {}, linked,
+       gone},
+  };
+}
+
+TEST_P(LoginScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWhatStands(); }
+
+INSTANTIATE_TEST_SUITE_P(Actions, LoginScreenWaits, ::testing::ValuesIn(waitCasesOf(loginWaitingActions())), waitCaseName);
+
+// The quick view opened from home: "Hide from home" and a choice of how long. A
+// customer deleted while the choices stand is hidden from nothing and the shop is told
+// why; one renamed meanwhile is hidden as asked.
+class QuickViewHideWaits : public ScreenWaits {};
+
+TEST_F(QuickViewHideWaits, HideFromHomeTakesTheCustomerAsHeStands) {
+  struct Case {
+    const char* what;
+    const char* meanwhile;  // on the customer `?`
+    bool hidden;
+    QString said;
+  };
+  const Case cases[] = {
+      {"deleted", "UPDATE parties SET deleted_at = 1718460000, deleted_by = 'other-device', updated_at = 1718460000 WHERE id = ?",
+       false, kRowGoneWords},
+      {"renamed", "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?", true, u"Hidden from home"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(u"DELETE FROM home_snoozes"_s);
+    run(u"UPDATE parties SET deleted_at = NULL, deleted_by = NULL WHERE deleted_by = 'other-device'"_s);
+    boot({1280, 800}, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+    // The first khata the board shows, and its customer.
+    std::optional<KhataBoardItem> item;
+    for (const QString& id : query::queryMapped<QString>(db->connection(), u"SELECT id FROM khatas ORDER BY id"_s,
+                                                        [](const sqlite::Statement& st) { return st.text(0); }))
+      if ((item = RedesignHomeQueries(*db).khataBoardItemById(id, std::nullopt, biz.businessId))) break;
+    ASSERT_TRUE(item);
+    const QString customer = item->party.id();
+    QWidget* home = AppRouter::instance().view()->top();
+    spawn(showKhataQuickView(home, app(), *item, /*fromHome=*/true), home, u"quick view"_s);
+    QPushButton* hide = nullptr;
+    ASSERT_TRUE(waitShown([&] { return (hide = findShown<QPushButton>(u"qvHideFromHome"_s)) != nullptr; }));
+    hide->click();
+    QPushButton* day = nullptr;
+    ASSERT_TRUE(waitShown([&] { return (day = findShown<QPushButton>(u"snooze:86400"_s)) != nullptr; }));
+    test::hideShownSnacks();
+    pulled(u"parties"_s, QString::fromLatin1(c.meanwhile), customer);
+    if (QPushButton* still = findShown<QPushButton>(u"snooze:86400"_s)) still->click();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(test::shownSnack(/*errorsOnly=*/false), c.said);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM home_snoozes WHERE party_id = ?"_s, customer), c.hidden ? 1 : 0);
+    test::hideShownSnacks();
+  }
+}
+
+}  // namespace comms_waits
+}  // namespace qirvane
