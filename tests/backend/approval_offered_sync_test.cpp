@@ -77,6 +77,20 @@ struct OfferCase {
 
 const QString kBiz = QStringLiteral("biz-a");
 
+// An entry of `type` and `paisa` on the khata, dated `on`, written by `by`.
+AddEntryArgs entryOf(const QString& by, const QString& khata, const char* type, qint64 paisa, const QDateTime& on) {
+  AddEntryArgs e;
+  e.actorUserId = by;
+  e.businessId = kBiz;
+  e.khataId = khata;
+  e.type = QString::fromLatin1(type);
+  e.amountPaisa = paisa;
+  e.date = on;
+  return e;
+}
+
+QString editEntry(OfferDevice& d, const QString& by, const Shop& s);
+
 class ApprovalOfferedSyncTest : public test::StaffDevicesTest<OfferDevice>, public ::testing::WithParamInterface<OfferCase> {
  protected:
   // The staff member's rights as the employee form sets them: every action on customers,
@@ -110,14 +124,7 @@ class ApprovalOfferedSyncTest : public test::StaffDevicesTest<OfferDevice>, publ
     k.partyId = s.party;
     k.openedAt = QDateTime(QDate(2026, 2, 1), QTime(9, 0), QTimeZone::utc());
     s.khata = owner.khatas->createKhata(OwnerPermissions(), k).id.value_or(QString());
-    AddEntryArgs e;
-    e.actorUserId = ownerA;
-    e.businessId = kBiz;
-    e.khataId = s.khata;
-    e.type = QStringLiteral("gave");
-    e.amountPaisa = 100000;
-    e.date = k.openedAt;
-    s.entry = owner.entries->addEntry(e).id.value_or(QString());
+    s.entry = owner.entries->addEntry(entryOf(ownerA, s.khata, "gave", 100000, k.openedAt)).id.value_or(QString());
     NewProduct p;
     p.actorUserId = ownerA;
     p.businessId = kBiz;
@@ -126,21 +133,28 @@ class ApprovalOfferedSyncTest : public test::StaffDevicesTest<OfferDevice>, publ
     s.product = owner.products->createProduct(p);
     return s;
   }
+  // The staff device signed in with every action's right and no approval asked, and the
+  // owner's shop made and synced to both devices.
+  void staffBesideTheOwnersShop() {
+    makeStaff();
+    if (HasFatalFailure()) return;
+    setRights(nullptr);
+    if (HasFatalFailure()) return;
+    shop = ownersShop();
+    ASSERT_FALSE(shop.party.isEmpty() || shop.khata.isEmpty() || shop.entry.isEmpty() || shop.product.isEmpty());
+    ASSERT_TRUE(settle(owner).ok());
+    ASSERT_TRUE(settle(staff).ok());
+    ASSERT_TRUE(staff.live(QStringLiteral("entries"), shop.entry));
+  }
 
   QString staffId;
+  Shop shop;
 };
 
 TEST_P(ApprovalOfferedSyncTest, TheOwnerSeesOneRequestAndHisDecisionHoldsOnBothDevices) {
   const OfferCase& c = GetParam();
-  makeStaff();
+  staffBesideTheOwnersShop();
   if (HasFatalFailure()) return;
-  setRights(nullptr);
-  if (HasFatalFailure()) return;
-  const Shop shop = ownersShop();
-  ASSERT_FALSE(shop.party.isEmpty() || shop.khata.isEmpty() || shop.entry.isEmpty() || shop.product.isEmpty());
-  ASSERT_TRUE(settle(owner).ok());
-  ASSERT_TRUE(settle(staff).ok());
-  ASSERT_TRUE(staff.live(QStringLiteral("entries"), shop.entry));
 
   // The owner asks approval; the staff device, offline, does not know and acts.
   setRights(c.approvalKey);
@@ -189,20 +203,9 @@ TEST_P(ApprovalOfferedSyncTest, TheOwnerSeesOneRequestAndHisDecisionHoldsOnBothD
 // The staff device offers a request for every action under the rights it holds; with no
 // approval asked at the backend either, nothing reaches the owner and the action stands.
 TEST_F(ApprovalOfferedSyncTest, AnActionNoRuleAsksApprovalForFilesNothing) {
-  makeStaff();
+  staffBesideTheOwnersShop();
   if (HasFatalFailure()) return;
-  setRights(nullptr);
-  if (HasFatalFailure()) return;
-  const Shop shop = ownersShop();
-  ASSERT_TRUE(settle(owner).ok());
-  ASSERT_TRUE(settle(staff).ok());
-  EditEntryArgs e;
-  e.actorUserId = staffId;
-  e.entryId = shop.entry;
-  e.amountPaisa = 250000;
-  e.date = QDateTime(QDate(2026, 2, 1), QTime(9, 0), QTimeZone::utc());
-  e.gateApproval = true;
-  ASSERT_EQ(staff.entries->editEntry(e), LedgerResult::Written);
+  ASSERT_EQ(editEntry(staff, staffId, shop), shop.entry);
   const SyncReport r = settle(staff);
   ASSERT_TRUE(r.ok()) << r.toString().toStdString();
   ASSERT_TRUE(settle(owner).ok());
@@ -232,13 +235,7 @@ QString addKhata(OfferDevice& d, const QString& by, const Shop& s) {
   return d.khatas->createKhata(OwnerPermissions(), k).id.value_or(QString());
 }
 QString addEntry(OfferDevice& d, const QString& by, const Shop& s) {
-  AddEntryArgs e;
-  e.actorUserId = by;
-  e.businessId = kBiz;
-  e.khataId = s.khata;
-  e.type = QStringLiteral("received");
-  e.amountPaisa = 40000;
-  e.date = kDay;
+  AddEntryArgs e = entryOf(by, s.khata, "received", 40000, kDay);
   e.gateApproval = true;
   return d.entries->addEntry(e).id.value_or(QString());
 }
