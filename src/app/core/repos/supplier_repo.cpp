@@ -648,18 +648,22 @@ bool SupplierRepo::editPurchase(const PurchaseEdit& e) {
     const auto bill = Phase1Queries(db_).getSupplierPurchase(e.purchaseId);
     if (!bill || bill->deletedAt()) return false;
     const QDateTime at = money::nowSeconds();
-    const QDateTime day = localMidnight(e.date);
     const Payload undo = purchaseUndoMapOf(*bill);
     OutboxTx tx(db_);
     db::SupplierPurchasesCompanion b;
     b.id = bill->id();
-    b.purchaseDate = day;
+    b.purchaseDate = localMidnight(e.date);
     b.amountPaisa = e.amountPaisa;
     b.billNo = e.billNo;
     b.note = e.note;
     b.photoUrl = e.photoUrl;
     b.updatedAt = at;
-    tx.update<SupplierPurchasesTable>(b);
+    // From the editor, only what was changed there: the bill then stands as written, or as
+    // it stood when nothing of it was changed.
+    const std::optional<db::SupplierPurchase> written =
+        e.asLoaded ? tx.updateEdited<SupplierPurchasesTable>(*e.asLoaded, b) : tx.update<SupplierPurchasesTable>(b);
+    const db::SupplierPurchase& standing = written ? *written : *bill;
+    const QDateTime day = localMidnight(standing.purchaseDate());
     if (!e.items) {
       if (bill->purchaseDate().date() != day.date()) {
         for (const auto& item : itemsOf(bill->id())) {
@@ -693,7 +697,7 @@ bool SupplierRepo::editPurchase(const PurchaseEdit& e) {
     touchAccount(bill->businessId(), bill->supplierPartyId(), e.actorUserId);
     if (e.queueApproval) {
       const QString summary = e.summary.value_or(QStringLiteral("Edited ") + kindWord(bill->kind()) +
-                                                 QLatin1Char(' ') + formatPaisa(e.amountPaisa));
+                                                 QLatin1Char(' ') + formatPaisa(standing.amountPaisa()));
       queueApproval(e.actorUserId, bill->businessId(), QStringLiteral("supplier_purchase_edit"), summary,
                     QStringLiteral("supplier_purchases"), bill->id(), undo);
     }
@@ -701,8 +705,8 @@ bool SupplierRepo::editPurchase(const PurchaseEdit& e) {
     before.set("amount_paisa", bill->amountPaisa()).set("purchase_date", dateOnly(bill->purchaseDate()));
     if (bill->note()) before.set("note", *bill->note());
     Payload after;
-    after.set("amount_paisa", e.amountPaisa).set("purchase_date", dateOnly(day));
-    if (e.note) after.set("note", *e.note);
+    after.set("amount_paisa", standing.amountPaisa()).set("purchase_date", dateOnly(day));
+    if (standing.note()) after.set("note", *standing.note());
     tx.writeEditLog({QStringLiteral("edit"), e.actorUserId, bill->businessId(), bill->id(),
                      QStringLiteral("supplier_purchases"), before, after});
     return true;

@@ -118,6 +118,10 @@ struct PurchaseEdit {
   std::optional<bool> postStock;             // none: what the bill did
   bool queueApproval = true;
   std::optional<QString> summary;
+  // The bill as the editor loaded it. Given, only the fields changed against it are
+  // written (OutboxTx::updateEdited): a field changed on another device meanwhile and
+  // left here keeps that value; one changed in both places throws ChangedMeanwhile.
+  std::optional<db::SupplierPurchase> asLoaded;
 };
 
 // The bill and the payment made with it, as one action.

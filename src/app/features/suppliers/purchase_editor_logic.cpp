@@ -4,6 +4,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/tables/money_supplier_rules.h"
 #include "core/format/money_format.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/wallet_ops.h"
 #include "core/util/errors.h"
 
@@ -160,6 +161,26 @@ QList<CapturedUnit> purchaseEditorUnitsFromLots(const QList<db::StockLot>& lots,
   return units;
 }
 
+bool samePurchaseLines(const QList<PurchaseLine>& a, const QList<PurchaseLine>& b) {
+  const auto sameUnit = [](const LotUnit& x, const LotUnit& y) {
+    return x.lotCode == y.lotCode && x.imei2 == y.imei2 && x.serialNo == y.serialNo && x.unitCostPaisa == y.unitCostPaisa &&
+           x.salePricePaisa == y.salePricePaisa && x.ptaStatus == y.ptaStatus && x.ptaGraceEnds == y.ptaGraceEnds &&
+           x.grade == y.grade && x.note == y.note;
+  };
+  const auto sameLine = [&sameUnit](const PurchaseLine& x, const PurchaseLine& y) {
+    if (x.units.size() != y.units.size()) return false;
+    for (qsizetype i = 0; i < x.units.size(); ++i)
+      if (!sameUnit(x.units[i], y.units[i])) return false;
+    return x.productId == y.productId && x.variantId == y.variantId && x.itemName == y.itemName && x.qty == y.qty &&
+           x.unit == y.unit && x.ratePaisa == y.ratePaisa && x.condition == y.condition && x.status == y.status &&
+           x.extraJson == y.extraJson && x.toStock == y.toStock && x.exactAmountPaisa == y.exactAmountPaisa;
+  };
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (!sameLine(a[i], b[i])) return false;
+  return true;
+}
+
 namespace {
 bool paymentLive(AppDb& db, const QString& paymentId) {
   const auto p = Phase1Queries(db).getSupplierPayment(paymentId);
@@ -194,7 +215,28 @@ PurchaseWriteResult writePurchasePlan(AppDb& db, SupplierRepo& repo, const Purch
   try {
     db.asOneAction([&] {
       const QString& actor = plan.edit.actorUserId;
-      if (plan.moveSupplier && !repo.changePurchaseSupplier(*plan.billId, actor, plan.moveTo)) throw PurchaseStepRefused{};
+      bool move = plan.moveSupplier;
+      if (const auto& loaded = plan.edit.asLoaded) {
+        // What the editor showed is what stands, where it writes over it.
+        const auto bill = Phase1Queries(db).getSupplierPurchase(*plan.billId);
+        if (!bill || bill->deletedAt()) throw PurchaseStepRefused{};
+        if (move && bill->supplierPartyId() != loaded->supplierPartyId()) {
+          if (bill->supplierPartyId() != plan.moveTo) throw ChangedMeanwhile(QStringLiteral("supplier_purchases"), *plan.billId);
+          move = false;  // moved there elsewhere already
+        }
+        if (plan.edit.items && plan.itemsAsLoaded) {
+          const QList<db::PurchaseItem> standing = repo.itemsOf(*plan.billId);
+          if (standing.size() != plan.itemsAsLoaded->size())
+            throw ChangedMeanwhile(QStringLiteral("purchase_items"), *plan.billId);
+          OutboxTx tx(db);
+          for (qsizetype i = 0; i < standing.size(); ++i) {
+            if (standing[i].id() != (*plan.itemsAsLoaded)[i].id())
+              throw ChangedMeanwhile(QStringLiteral("purchase_items"), *plan.billId);
+            tx.requireUnchanged<db::PurchaseItemsTable>((*plan.itemsAsLoaded)[i]);
+          }
+        }
+      }
+      if (move && !repo.changePurchaseSupplier(*plan.billId, actor, plan.moveTo)) throw PurchaseStepRefused{};
       if (!repo.editPurchase(plan.edit)) throw PurchaseStepRefused{};
       if (plan.addPayment && !repo.addPayment(*plan.addPayment)) throw PurchaseStepRefused{};
       if (plan.editPayment && !repo.editPayment(*plan.editPayment)) throw PurchaseStepRefused{};

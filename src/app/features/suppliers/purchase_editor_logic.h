@@ -83,6 +83,10 @@ PurchaseEntryCheck purchaseEntryCheck(qint64 amountPaisa, qint64 paidPaisa, qsiz
 // bill that never moved stock then asks before adding them.
 bool purchaseEditorBringsFreshStock(const QList<PurchaseEditorRow>& rows);
 
+// The same lines, field by field: an editor whose lines read as they loaded has not
+// touched them.
+bool samePurchaseLines(const QList<PurchaseLine>& a, const QList<PurchaseLine>& b);
+
 // ---- the save's writes -----------------------------------------------------------------
 
 // What one save writes. A new bill (no billId) with a payment goes through the bill-and-
@@ -98,6 +102,11 @@ struct PurchaseWritePlan {
   std::optional<SupplierRepo::PaymentEdit> editPayment;
   std::optional<QString> trashPaymentId;
   QString trashSummary;
+  // An edit's lines as the editor loaded them, given when it writes lines: a line changed,
+  // added or taken away elsewhere meanwhile refuses the save with ChangedMeanwhile, as a
+  // move to another supplier does when the bill was moved elsewhere meanwhile (its
+  // supplier as loaded is the one in edit.asLoaded).
+  std::optional<QList<db::PurchaseItem>> itemsAsLoaded;
 };
 
 enum class PurchaseRefusal { billDeleted, paymentDeleted, supplierDeleted, accountGone, other };
@@ -109,7 +118,8 @@ struct PurchaseWriteResult {
 };
 
 // Writes the plan; on a refusal nothing of it stays and the result names the reason.
-// Failures thrown by the repository reach the caller, with nothing written.
+// Failures thrown by the repository (ChangedMeanwhile among them) reach the caller, with
+// nothing written.
 PurchaseWriteResult writePurchasePlan(AppDb& db, SupplierRepo& repo, const PurchaseWritePlan& plan);
 
 // Why a write was refused, read after it: the bill, the payment, a supplier, or an

@@ -31,6 +31,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/supplier_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
@@ -211,7 +212,17 @@ QCoro::Task<> SupplierPurchaseScreen::saveTask(QPointer<SupplierPurchaseScreen> 
       e.photoUrl = photo;
       e.date = self->date_;
       e.postStock = billPosts;
-      if (self->itemised_) e.items = lines;
+      e.asLoaded = self->loadedBill_;
+      // Lines left as they loaded are not written again: lines changed elsewhere meanwhile
+      // stay; lines changed here go over those loaded, or the save is refused.
+      if (self->itemised_) {
+        if (self->loadedBill_ && samePurchaseLines(purchaseEditorLines(rows, PostStockAnswer::none), self->loadedLines_)) {
+          e.postStock.reset();
+        } else {
+          e.items = lines;
+          plan.itemsAsLoaded = self->loadedItems_;
+        }
+      }
       if (!bornPayment) {
         if (self->born_.isEmpty() && paying && !legs.isEmpty()) {
           NewPayment pay;
@@ -258,6 +269,13 @@ QCoro::Task<> SupplierPurchaseScreen::saveTask(QPointer<SupplierPurchaseScreen> 
       co_return;
     }
     closeWalletPage(self, QVariant(true));
+  } catch (const ChangedMeanwhile& e) {
+    // What the form changed was changed elsewhere too: nothing was written; the form shows
+    // the bill as it stands and says so.
+    if (!self) co_return;
+    stop();
+    self->reread();
+    showFailure(self, e, QStringLiteral("purchase save"));
   } catch (const std::exception& e) {
     if (!self) co_return;
     stop();

@@ -277,11 +277,16 @@ void SupplierPurchaseScreen::load() {
       note_->setText(bill->note().value_or(QString()));
       date_ = bill->purchaseDate().toLocalTime();
       SupplierRepo& repo = container_->read(supplierRepoProvider);
-      for (const db::PurchaseItem& item : repo.itemsOf(*args_.billId)) {
+      loadedBill_ = *bill;
+      loadedItems_ = repo.itemsOf(*args_.billId);
+      QList<PurchaseEditorRow> loadedRows;
+      for (const db::PurchaseItem& item : loadedItems_) {
         auto row = std::make_shared<PurchaseEditorRow>(purchaseEditorRowFrom(item));
         hydrate(*row);
         rows_.append(row);
+        loadedRows.append(*row);
       }
+      loadedLines_ = purchaseEditorLines(loadedRows, PostStockAnswer::none);
       itemised_ = !rows_.isEmpty();
       if (!returnMode_) {
         born_ = repo.paymentsBornWith(*args_.billId);
@@ -298,6 +303,23 @@ void SupplierPurchaseScreen::load() {
   }
   paidSwitch_->setChecked(paidNow_);
   loaded_ = true;
+}
+
+void SupplierPurchaseScreen::reread() {
+  rows_.clear();
+  born_.clear();
+  split_ = PaymentSplit{};
+  split_.legs = {PaymentLeg{}};
+  splitBefore_.reset();
+  paidNow_ = false;
+  paidBefore_ = 0;
+  paid_->clear();
+  itemised_ = false;
+  amountError_.reset();
+  splitError_.reset();
+  load();
+  rowsDirty_ = true;
+  scheduleRender();
 }
 
 void SupplierPurchaseScreen::hydrate(PurchaseEditorRow& row) {

@@ -102,6 +102,8 @@ class SupplierPurchaseScreen : public Screen {
   QString currency() const;
   std::optional<QString> businessId() const;
   void load();
+  // After a save refused because the bill changed meanwhile: the form shows it afresh.
+  void reread();
   void hydrate(PurchaseEditorRow& row);
   void rebuildRows();
   void renderItems(const Strings& s);
@@ -118,6 +120,11 @@ class SupplierPurchaseScreen : public Screen {
   SupplierPurchaseArgs args_;
   std::optional<QString> supplierId_;
   std::optional<QString> loadedSupplierId_;
+  // The bill, its line rows and its lines as the editor loaded them: the save writes only
+  // what was changed against them.
+  std::optional<db::SupplierPurchase> loadedBill_;
+  QList<db::PurchaseItem> loadedItems_;
+  QList<PurchaseLine> loadedLines_;
   std::optional<QString> supplierName_;
   std::optional<QString> photo_;
   QDateTime date_;
