@@ -10,7 +10,7 @@
 #include "features/common/stock/stock_move_logic.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/stock/stock_out_sheet.h"
-#include "stock_screens/stock_shop.h"
+#include "stock_screens/stock_in_write.h"
 #include "support/event_wait.h"
 
 namespace qirvane {
@@ -35,15 +35,7 @@ TEST(StockDays, ABoughtStockInIsBilledOnTheShopsDay) {
   shop.db->setCursor("wallets", kLateNight);
   shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', "
            "'Mill', 0, 0)");
-  StockInWrite w(rice(shop));
-  w.actor = QStringLiteral("owner");
-  w.businessId = QStringLiteral("biz");
-  w.qty = 2;
-  w.unitCostPaisa = 5000;
-  w.totalPaisa = 10000;
-  w.supplierName = QStringLiteral("Mill");
-  w.supplierPartyId = QStringLiteral("s1");
-  w.split.legs = {PaymentLeg{}};
+  const StockInWrite w = test::paidStockIn(shop, "p1", 2, 5000, std::pair{QStringLiteral("s1"), QStringLiteral("Mill")});
   ASSERT_EQ(persistStockIn(*shop.container, w), StockInOutcome::saved);
   EXPECT_EQ(localDay(shop, "purchase_date", "supplier_purchases"), QStringLiteral("2024-03-06")) << "the bill";
   EXPECT_EQ(localDay(shop, "payment_date", "supplier_payments"), QStringLiteral("2024-03-06")) << "its payment";

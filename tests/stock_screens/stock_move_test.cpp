@@ -37,7 +37,7 @@
 #include "features/common/account/control_seams.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
-#include "stock_screens/stock_shop.h"
+#include "stock_screens/stock_in_write.h"
 #include "support/keyboard.h"
 #include "support/event_wait.h"
 
@@ -214,15 +214,7 @@ TEST(PersistStockIn, PaidFromSplitWritesBillPaymentAndLegsTogether) {
   shop.db->setCursor("wallets", QDateTime::currentDateTime());
   shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', "
            "'Mill', 0, 0)");
-  StockInWrite w(productOf(shop, "p1"));
-  w.actor = QStringLiteral("owner");
-  w.businessId = QStringLiteral("biz");
-  w.qty = 4;
-  w.unitCostPaisa = 25000;
-  w.totalPaisa = 100000;
-  w.supplierName = QStringLiteral("Mill");
-  w.supplierPartyId = QStringLiteral("s1");
-  w.split.legs = {PaymentLeg{}};
+  const StockInWrite w = test::paidStockIn(shop, "p1", 4, 25000, std::pair{QStringLiteral("s1"), QStringLiteral("Mill")});
   EXPECT_EQ(persistStockIn(*shop.container, w), StockInOutcome::saved);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases WHERE amount_paisa = 100000 AND supplier_party_id = 's1'"), 1);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE amount_paisa = 100000 AND purchase_id IS NOT NULL"), 1);
@@ -278,13 +270,7 @@ TEST(PersistStockIn, AFailedPaymentLeavesNoBillSoARetryWritesOne) {
   StockShop shop;
   shop.db->setCursor("wallets", QDateTime::currentDateTime());
   shop.run("CREATE TRIGGER no_pay BEFORE INSERT ON supplier_payments BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  StockInWrite w(productOf(shop, "p1"));
-  w.actor = QStringLiteral("owner");
-  w.businessId = QStringLiteral("biz");
-  w.qty = 3;
-  w.unitCostPaisa = 1000;
-  w.totalPaisa = 3000;
-  w.split.legs = {PaymentLeg{}};
+  const StockInWrite w = test::paidStockIn(shop, "p1", 3, 1000);
   EXPECT_ANY_THROW(persistStockIn(*shop.container, w));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases"), 0);
   EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p1'"), 0);
