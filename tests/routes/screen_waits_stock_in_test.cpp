@@ -321,5 +321,36 @@ TEST_F(StockInRightWaits, AStockInQuestionAnsweredAfterItsRightWentWritesNothing
   }
 }
 
+// Kinds picked on a product's page by a staff member whose right to add products is taken
+// away while the picker stands: none is made, and he is told he has no access, not that
+// something failed.
+TEST_F(StockInRightWaits, KindsPickedAfterTheRightToAddWentAreRefusedInItsWords) {
+  run(u"INSERT INTO variation_types (id, business_id, name, hidden, position, created_at, updated_at) "
+      "VALUES ('vt-size', '%1', 'Size', 0, 1, 0, 0)"_s.arg(biz.businessId));
+  run(u"INSERT INTO variation_values (id, business_id, type_id, value, position, created_at, updated_at) "
+      "VALUES ('vv-small', '%1', 'vt-size', 'S', 0, 0, 0)"_s.arg(biz.businessId));
+  grant(kAllPermKeys());
+  boot(QSize(1280, 800), test::kStaffMember, appmode::kEmployee, u"/"_s);
+  // Held by the test, as the stock-in page above: the router would build its page anew.
+  auto page = std::make_unique<ProductDetailScreen>(*container, ProductDetailArgs{u"product-000000"_s, std::nullopt, std::nullopt});
+  page->resize(1024, 700);
+  page->show();
+  ASSERT_TRUE(settle());
+  spawn(page->addVariations(), page.get());
+  ASSERT_TRUE(siPickerShows()) << "the picker shows";
+  test::hideShownSnacks();
+  QStringList keys = kAllPermKeys();
+  keys.removeAll(u"add_product"_s);
+  grant(keys);
+  ASSERT_TRUE(settle());
+  auto* picker = ScreenWaits::shownScreen<VariationPickerSheet>();
+  ASSERT_TRUE(picker) << "the picker stands while the right goes";
+  picker->tapValue(u"vt-size"_s, u"S"_s);
+  picker->done();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_variants WHERE product_id = 'product-000000' AND deleted_at IS NULL"_s), 0);
+  EXPECT_EQ(test::shownSnack(/*errorsOnly=*/false), currentStrings()[Txt::noAccessToThis]);
+}
+
 }  // namespace
 }  // namespace qirvane

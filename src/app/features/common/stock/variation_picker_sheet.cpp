@@ -751,10 +751,13 @@ QCoro::Task<bool> openAddVariations(QWidget* context, ProviderContainer& contain
   if (!c || !s) co_return false;
   if (commitStagedVariations(*c, businessId, product, *s)) co_return true;
   // Refused because the product went while the picker stood (trashed here or by a pull,
-  // or removed for good): said here in those words, and there is nothing more to say.
+  // or removed for good), or the right to add to it: said here in those words, and there
+  // is nothing more to say.
   const auto now = Phase5Queries(c->read(dbProvider)).getProduct(product.id());
-  if (now && !now->deletedAt()) co_return false;
-  if (at) showSnack(at, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+  const bool gone = !now || now->deletedAt();
+  if (!gone && c->read(hasPermProvider(QStringLiteral("add_product")))) co_return false;
+  if (at)
+    showSnack(at, currentStrings()[gone ? Txt::deletedFindInTrash : Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
   co_return true;
 }
 

@@ -142,8 +142,8 @@ QCoro::Task<bool> openVariationPicker(QWidget* context, ProviderContainer& conta
 
 // The picker on an existing product's stage (sale rates asked, no quantities), then
 // the combinations the product lacks written. True when Done wrote every new one or
-// the sheet was left without Done, or when the product went meanwhile (said here,
-// nothing written); false when a creation failed.
+// the sheet was left without Done, or when the product or the right to add products
+// went meanwhile (said here, nothing written); false when a creation failed.
 QCoro::Task<bool> openAddVariations(QWidget* context, ProviderContainer& container, QString businessId,
                                     db::Product product, VariationStage* stage);
 
