@@ -69,6 +69,25 @@ void documentMakingWaits(ScreenWaits& t) {
       });
 }
 
+// The profit of 10,000 divided for the investor, then Save: its name is asked.
+void calculateAndSave(ScreenWaits&, QWidget* p) {
+  auto* screen = ScreenWaits::page<InvestorProfitScreen>(p);
+  ASSERT_TRUE(ScreenWaits::waitShown([screen] { return !screen->shownInvestors().isEmpty(); }));
+  screen->toggle(u"inv-1"_s);
+  screen->profitField()->setText(u"10000"_s);
+  ASSERT_EQ(screen->calculate(), QString());
+  spawn(screen->saveFlow(), screen, u"save split"_s);
+  ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"splitNameField"_s) != nullptr; }));
+}
+
+void nameTheSplit(ScreenWaits&) {
+  if (auto* field = findShown<QLineEdit>(u"splitNameField"_s)) {
+    field->setText(u"June"_s);
+    findShown<QPushButton>(u"splitNameSave"_s)->click();
+  }
+  settle();
+}
+
 qint64 splitsSaved(ScreenWaits& t) { return t.count(u"SELECT COUNT(*) FROM profit_splits WHERE id <> ?"_s, u"split-1"_s); }
 
 class CommsScreenWaits : public ScreenWaits {
@@ -85,6 +104,10 @@ class CommsScreenWaits : public ScreenWaits {
 };
 
 std::vector<WaitingAction> commsWaitingActions() {
+  const auto investorGone = [](ScreenWaits& t, const QString& said) {
+    EXPECT_EQ(said, kRowGoneWords);
+    EXPECT_EQ(splitsSaved(t), 0) << "nothing saved for an investor who went";
+  };
   return {
       // One alert to the group, asked first: a group another device deleted meanwhile
       // takes none, and the shop is told why.
@@ -125,23 +148,7 @@ std::vector<WaitingAction> commsWaitingActions() {
        }},
       // The profit calculation saved under the name asked for: an investor deleted
       // meanwhile saves nothing and says so; one renamed meanwhile is saved as he stands.
-      {"investor_profit_saved", "/tools/investor-profit", "investors", "inv-1",
-       [](ScreenWaits&, QWidget* p) {
-         auto* screen = ScreenWaits::page<InvestorProfitScreen>(p);
-         ASSERT_TRUE(ScreenWaits::waitShown([screen] { return !screen->shownInvestors().isEmpty(); }));
-         screen->toggle(u"inv-1"_s);
-         screen->profitField()->setText(u"10000"_s);
-         ASSERT_EQ(screen->calculate(), QString());
-         spawn(screen->saveFlow(), screen, u"save split"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"splitNameField"_s) != nullptr; }));
-       },
-       [](ScreenWaits&) {
-         if (auto* field = findShown<QLineEdit>(u"splitNameField"_s)) {
-           field->setText(u"June"_s);
-           findShown<QPushButton>(u"splitNameSave"_s)->click();
-         }
-         settle();
-       },
+      {"investor_profit_saved", "/tools/investor-profit", "investors", "inv-1", calculateAndSave, nameTheSplit,
        {u"Calculation saved"_s}, "UPDATE investors SET name = 'Hamid Ali', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
        [](ScreenWaits& t) {
          EXPECT_EQ(splitsSaved(t), 1) << "the calculation is saved";
@@ -149,10 +156,20 @@ std::vector<WaitingAction> commsWaitingActions() {
                    u"Hamid Ali"_s)
              << "his share is saved under his name as it stands";
        },
-       [](ScreenWaits& t, const QString& said) {
-         EXPECT_EQ(said, kRowGoneWords);
-         EXPECT_EQ(splitsSaved(t), 0) << "nothing saved for an investor who went";
-       }},
+       investorGone},
+      // His stake changed while the name was asked: the shares shown no longer hold, so
+      // nothing is saved and the shop is told, never that it was saved.
+      {"investor_profit_saved_stake", "/tools/investor-profit", "investors", "inv-1", calculateAndSave, nameTheSplit,
+       {u"Calculation saved"_s},
+       "UPDATE investors SET kind = 'working', work_share_kind = 'percent', work_share_value = 20, updated_at = 1718460000 "
+       "WHERE id = ?",
+       nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         EXPECT_EQ(splitsSaved(t), 0) << "nothing saved from shares that no longer hold";
+         const QString said = test::shownSnack(/*errorsOnly=*/true);
+         EXPECT_FALSE(said.isEmpty()) << "the shop is told why nothing was saved";
+       },
+       investorGone},
       // A ready document made and then marked used: a request another device deleted
       // while the document was made is said to be gone and is not marked.
       {"ready_document_download", "/ready-documents", "action_approvals", "req-ready",
