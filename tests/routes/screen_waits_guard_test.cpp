@@ -119,6 +119,9 @@ const std::map<std::string, std::string> kCases = {
     {"parties/customer_detail_actions.cpp: CustomerDetailScreen::openAlertsSheet", "customer_alerts_switch"},
     {"parties/customer_detail_tabs.cpp: editReview", "customer_review_edit"},
     {"loans/loan_guarantors_sheet.cpp: LoanGuarantorsSheet::pickGuarantor", "loan_guarantor_add"},
+    {"khatas/khata_export_sheet.cpp: showKhataExportSheet", "khata_export_sheet_untouched"},
+    {"common/khata/khata_calls.cpp: showNextCallSheet", "khata_next_call"},
+    {"common/documents/signature_manager.cpp: manageMySignature", "ASignatureRemovedTakesOnlyTheOneTheSheetShowed"},
     {"common/stock/variation_picker_sheet.cpp: openAddVariations", "product_add_variations"},
     {"products/product_variations_manager_screen.cpp: ProductVariationTypeFormScreen::render", "variation_value_rename"},
     {"stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode", "stock_in_variant_barcode"},
@@ -172,10 +175,7 @@ const std::map<std::string, std::string> kNoStaleWrite = {
 // Sites found waiting and then writing that have no case yet. The list only shrinks: a
 // new wait is never added here, it gets its case or its reason.
 const std::set<std::string> kNoCaseYet = {
-    "common/documents/signature_manager.cpp: manageMySignature",
-    "common/khata/khata_calls.cpp: showNextCallSheet",
     "common/khata/khata_reminders.cpp: remindKhataOwners",
-    "khatas/khata_export_sheet.cpp: showKhataExportSheet",
     "settings/recovery_sheet.cpp: RecoverySheet::verifyCode",
     "settings/settings_screen.cpp: SettingsScreen::pickCurrency",
     "settings/stamp_maker_screen.cpp: StampMakerScreen::remove",

@@ -92,17 +92,28 @@ QString kbSheetText(const Strings& s, const char* key, const char* english) {
 }
 const QString kKbCustomPrefix = QStringLiteral("custom:");
 
-// The settings of the list with the setup's choices in; every other key as it was.
-pdf::PdfDocConfig kbExportChoicesIn(const pdf::PdfDocConfig& stored, const KbExportSetup& setup) {
-  return stored.copyWith([&setup](pdf::PdfDocConfig& c) {
-    c.exportColumns = setup.options.cols;
-    c.exportCustomCols.clear();
-    for (const KbCustomCol& col : setup.options.customCols) c.exportCustomCols << col.heading;
-    c.exportGroupByCustomer = setup.options.groupByCustomer;
-    c.exportSortByKhataNo = setup.options.sortByKhataNo;
-    c.exportShowGuarantors = setup.options.showGuarantorKhatas;
-    c.exportListHeading = setup.listTitle.trimmed();
-    c.exportFormat = setup.format == u"excel" ? QStringLiteral("excel") : QStringLiteral("pdf");
+// The settings of the list with the choices the sheet changed (`setup` against
+// `asOpened`) put in; every other key as it stands, so that what another device or
+// another page stored meanwhile and this sheet did not touch is kept. The columns and
+// the own columns' headings go together (an own column's key is its heading's place),
+// as do grouping and the guarantors' khatas (shown only inside a customer's group).
+pdf::PdfDocConfig kbExportChoicesIn(const pdf::PdfDocConfig& stored, const KbExportSetup& asOpened, const KbExportSetup& setup) {
+  return stored.copyWith([&asOpened, &setup](pdf::PdfDocConfig& c) {
+    const KbExportOptions& was = asOpened.options;
+    const KbExportOptions& now = setup.options;
+    if (now.cols != was.cols || now.customCols != was.customCols) {
+      c.exportColumns = now.cols;
+      c.exportCustomCols.clear();
+      for (const KbCustomCol& col : now.customCols) c.exportCustomCols << col.heading;
+    }
+    if (now.groupByCustomer != was.groupByCustomer || now.showGuarantorKhatas != was.showGuarantorKhatas) {
+      c.exportGroupByCustomer = now.groupByCustomer;
+      c.exportShowGuarantors = now.showGuarantorKhatas;
+    }
+    if (now.sortByKhataNo != was.sortByKhataNo) c.exportSortByKhataNo = now.sortByKhataNo;
+    if (setup.listTitle.trimmed() != asOpened.listTitle.trimmed()) c.exportListHeading = setup.listTitle.trimmed();
+    const auto formatOf = [](const KbExportSetup& x) { return x.format == u"excel" ? QStringLiteral("excel") : QStringLiteral("pdf"); };
+    if (formatOf(setup) != formatOf(asOpened)) c.exportFormat = formatOf(setup);
   });
 }
 }  // namespace
@@ -127,8 +138,8 @@ bool loadKbExportChoices(KbExportSetup& setup, const QString& businessId, const 
   return true;
 }
 
-KbChoicesSave saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& setup,
-                                  QWidget* context) {
+KbChoicesSave saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& asOpened,
+                                  const KbExportSetup& setup, QWidget* context) {
   // The business row is the owner's (and of staff who may edit the business); others keep
   // their choices for the board's life only.
   if (!mayEditDocSettings(container, kKbExportDocType)) return KbChoicesSave::unchanged;
@@ -139,7 +150,7 @@ KbChoicesSave saveKbExportChoices(ProviderContainer& container, const QString& b
       const auto row = Phase1Queries(db).getBusiness(businessId);
       if (!row) return;
       const pdf::PdfDocConfig stored = pdf::pdfDocConfig(row->settingsJson(), kKbExportDocType);
-      const pdf::PdfDocConfig next = kbExportChoicesIn(stored, setup);
+      const pdf::PdfDocConfig next = kbExportChoicesIn(stored, asOpened, setup);
       if (next.toMap().dump() == stored.toMap().dump()) return;
       BusinessRepo(db).setBusinessSettings(businessId,
                                            Payload(pdf::pdfDocsSettingsMerged(row->settingsJson(), kKbExportDocType, next)));
@@ -755,6 +766,8 @@ QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {
     const auto row = Phase1Queries(c->read(dbProvider)).getBusiness(*biz);
     if (row && loadKbExportChoices(setup, *biz, row->settingsJson())) board->setExportSetup(setup);
   }
+  // The choices as the sheet opens on them: what it changes against these is stored.
+  const KbExportSetup asOpened = board->exportSetup();
   SheetBuilder build = [b]() -> QWidget* { return new KhataExportSheet(b); };
   SheetOptions options;
   options.intent = SheetIntent::form;
@@ -762,10 +775,11 @@ QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {
   options.maxHeight = 0.85;
   auto shown = showAppSheet(board, build, options);
   co_await shown;
-  // However the sheet closed, its choices are kept for the business. Refused, the board
-  // takes back the choices as stored, so that the sheet shows them when it opens again.
+  // However the sheet closed, the choices it changed are kept for the business. Refused,
+  // the board takes back the choices as stored, so that the sheet shows them when it
+  // opens again.
   if (!b || !biz || !b->container()) co_return;
-  if (saveKbExportChoices(*b->container(), *biz, b->exportSetup(), b) != KbChoicesSave::refused) co_return;
+  if (saveKbExportChoices(*b->container(), *biz, asOpened, b->exportSetup(), b) != KbChoicesSave::refused) co_return;
   const auto row = Phase1Queries(b->container()->read(dbProvider)).getBusiness(*biz);
   if (!row) co_return;
   KbExportSetup stored = b->exportSetup();

@@ -35,13 +35,15 @@ struct KbExportSetup {
 // settings) unless they were last taken in for that same business; true when taken.
 // Saved own columns come back as "custom:0", "custom:1"…, all of them chosen.
 bool loadKbExportChoices(KbExportSetup& setup, const QString& businessId, const QString& settingsJson);
-// Stores the setup's choices in the business's document settings, when the user may
-// change those and they differ from what is stored (a sync follows a write). A refused
+// Stores the choices `setup` changed against `asOpened` (the setup as the sheet opened
+// on it) in the business's document settings, when the user may change those and they
+// differ from what is stored (a sync follows a write); a choice left as it opened keeps
+// what stands stored, another device's or another page's change included. A refused
 // write (the right gone, the business gone, a refusing trigger) is said on `context`'s
 // window in the refusal's words ("You don't have access to this"), else logged.
 enum class KbChoicesSave { unchanged, written, refused };
-KbChoicesSave saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& setup,
-                                  QWidget* context = nullptr);
+KbChoicesSave saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& asOpened,
+                                  const KbExportSetup& setup, QWidget* context = nullptr);
 
 // The three export options. Grouping and the guarantors' khatas go together: the
 // guarantors print inside their customer's group, so showing them turns grouping on

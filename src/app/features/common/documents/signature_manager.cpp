@@ -18,6 +18,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/team_repos.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/sync_providers.h"
@@ -133,14 +134,25 @@ void SignatureChoiceSheet::choose(const QString& choice) {
 }
 
 void saveSignature(QWidget* context, ProviderContainer& container, const QString& value,
-                   const std::function<void()>& onChanged) {
+                   const std::function<void()>& onChanged, const std::optional<QString>& asShown) {
   const std::optional<QString> userId = currentUserId();
   if (!userId) return;
   ProfileUpdate update;
   update.signatureUrl = value;
-  // A profile that cannot be written says so; nothing is reported as done.
-  if (!runUserWrite(context, [&] { container.read(profileRepoProvider).updateProfile(*userId, update); },
-                    QStringLiteral("save signature")))
+  AppDb& db = container.read(dbProvider);
+  // A profile that cannot be written says so; nothing is reported as done. A removal
+  // takes away only the signature it showed: one another device put in meanwhile stays,
+  // and the user is told it changed.
+  if (!runUserWrite(context, [&] {
+        db.transaction([&] {
+          if (asShown) {
+            const std::optional<db::Profile> stored = Phase1Queries(db).getProfile(*userId);
+            const QString now = stored && stored->signatureUrl() ? *stored->signatureUrl() : QString();
+            if (now != *asShown) throw ChangedMeanwhile(QStringLiteral("profiles"), *userId);
+          }
+          container.read(profileRepoProvider).updateProfile(*userId, update);
+        });
+      }, QStringLiteral("save signature")))
     return;
   requestSync(container);
   if (context) showSnack(context, currentStrings()[Txt::done]);
@@ -167,7 +179,7 @@ QCoro::Task<> manageMySignature(QWidget* contextWidget, ProviderContainer& conta
   const QString choice = picked.value->toString();
 
   if (choice == u"remove") {
-    saveSignature(context, *container, QString(), onChanged);
+    saveSignature(context, *container, QString(), onChanged, current);
     co_return;
   }
   std::optional<QByteArray> bytes;

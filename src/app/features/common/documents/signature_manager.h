@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 #include "core/providers/provider_container.h"
 
@@ -29,8 +30,10 @@ class SignatureChoiceSheet : public QWidget {
 // removed). `onChanged` runs after each successful save or removal.
 QCoro::Task<> manageMySignature(QWidget* context, ProviderContainer& container, std::function<void()> onChanged = {});
 
-// Stores `value` as the signed-in user's signature reference and says "Done".
+// Stores `value` as the signed-in user's signature reference and says "Done". Given
+// `asShown` (the signature the user saw), the write is refused with ChangedMeanwhile,
+// nothing written, when the stored one is another by then.
 void saveSignature(QWidget* context, ProviderContainer& container, const QString& value,
-                   const std::function<void()>& onChanged);
+                   const std::function<void()>& onChanged, const std::optional<QString>& asShown = std::nullopt);
 
 }  // namespace qirvane

@@ -37,6 +37,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/call_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/member_rights.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -50,6 +51,7 @@
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/language_follow.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/documents/ledger_docs.h"
 
 namespace qirvane {
@@ -523,6 +525,14 @@ QCoro::Task<bool> showNextCallSheet(QWidget* context, ProviderContainer& contain
                            note.isEmpty() ? std::nullopt : std::optional<QString>(note), outcome, partyId, *at);
       break;
     } catch (const std::exception& e) {
+      // A khata gone while the sheet stood (trashed here or by a pull) or the right to
+      // log calls taken away meanwhile: nothing was written, said in the refusal's words,
+      // and the sheet does not come back for a write that cannot be made.
+      const auto* refusal = dynamic_cast<const AppError*>(&e);
+      if (refusal && (refusal->code() == QLatin1String(kRowGoneCode) || refusal->code() == QLatin1String(kNoAccessCode))) {
+        showFailure(ctx, e, QStringLiteral("next call"));
+        co_return false;
+      }
       logLine("khatas", QString::fromUtf8(e.what()));
       if (!ctx) co_return false;
       SnackOptions o;
