@@ -21,6 +21,7 @@
 namespace qirvane {
 // Named apart: the suite is built as one unit with the other tables of waits.
 namespace comms_waits {
+namespace {
 
 // A wait the test answers: a plain dialog of that name, shown until it is accepted.
 QCoro::Task<bool> waitForDialog(QWidget* context, QString name) {
@@ -294,5 +295,6 @@ TEST_F(QuickViewHideWaits, HideFromHomeTakesTheCustomerAsHeStands) {
   }
 }
 
+}  // namespace
 }  // namespace comms_waits
 }  // namespace qirvane
