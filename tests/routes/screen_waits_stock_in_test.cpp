@@ -352,5 +352,44 @@ TEST_F(StockInRightWaits, KindsPickedAfterTheRightToAddWentAreRefusedInItsWords)
   EXPECT_EQ(test::shownSnack(/*errorsOnly=*/false), currentStrings()[Txt::noAccessToThis]);
 }
 
+// The same on the stock-in item page: the kinds picked for the item after the right went
+// are refused in its words, and none is put on the page.
+TEST_F(StockInRightWaits, KindsPickedForAStockInItemAfterTheRightWentAreRefusedInItsWords) {
+  run(u"INSERT INTO variation_types (id, business_id, name, hidden, position, created_at, updated_at) "
+      "VALUES ('vt-size', '%1', 'Size', 0, 1, 0, 0)"_s.arg(biz.businessId));
+  run(u"INSERT INTO variation_values (id, business_id, type_id, value, position, created_at, updated_at) "
+      "VALUES ('vv-small', '%1', 'vt-size', 'S', 0, 0, 0)"_s.arg(biz.businessId));
+  grant(kAllPermKeys());
+  boot(QSize(1280, 800), test::kStaffMember, appmode::kEmployee, u"/"_s);
+  AppRouter::instance().pushLocation(u"/products"_s);
+  ASSERT_TRUE(settle());
+  QWidget* board = AppRouter::instance().view()->top();
+  auto line = std::make_shared<StockInLine>(*Phase5Queries(*db).getProduct(u"product-000000"_s));
+  line->setBase(1);
+  StockInItemArgs a;
+  a.businessId = biz.businessId;
+  a.lines = {line};
+  a.seeded = true;
+  spawn([](QWidget* at, ProviderContainer* c, StockInItemArgs args) -> QCoro::Task<> { co_await openStockInItem(at, *c, args); }(
+            board, container.get(), a),
+        board);
+  StockInItemScreen* item = nullptr;
+  ASSERT_TRUE(ScreenWaits::waitShown([&] { return (item = ScreenWaits::shownScreen<StockInItemScreen>()) != nullptr; }));
+  spawn(item->openVarPicker(), item);
+  ASSERT_TRUE(siPickerShows()) << "the picker shows";
+  test::hideShownSnacks();
+  QStringList keys = kAllPermKeys();
+  keys.removeAll(u"add_product"_s);
+  grant(keys);
+  ASSERT_TRUE(settle());
+  auto* picker = ScreenWaits::shownScreen<VariationPickerSheet>();
+  ASSERT_TRUE(picker) << "the picker stands while the right goes";
+  picker->tapValue(u"vt-size"_s, u"S"_s);
+  picker->done();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_variants WHERE product_id = 'product-000000' AND deleted_at IS NULL"_s), 0);
+  EXPECT_EQ(test::shownSnack(/*errorsOnly=*/false), currentStrings()[Txt::noAccessToThis]);
+}
+
 }  // namespace
 }  // namespace qirvane
