@@ -72,16 +72,21 @@ TEST(EventGuard, AFailureOfWorkSpawnedForAWindowShowsThereAndBackgroundWorkStays
     const char* what;
     QObject* context;
     const char* code;
-    bool shown;
-  } cases[] = {{"a window's save", &window, "sqlite", true},
-               {"a window's work stopped on purpose", &window, "cancelled", false},
-               {"background work", nullptr, "sqlite", false}};
+    const char* shown;
+  } cases[] = {{"a window's save", &window, "sqlite", "Something went wrong"},
+               {"a window's work stopped on purpose", &window, "cancelled", ""},
+               {"background work", nullptr, "sqlite", ""},
+               // Refused by the write layer because the world moved during the task's wait.
+               {"a row trashed meanwhile", &window, "row_gone", "This was deleted. You can find it in Trash."},
+               {"a field changed meanwhile", &window, "changed_meanwhile",
+                "Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again."},
+               {"a right taken away meanwhile", &window, "no_access", "You don't have access to this"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SnackBarHost::of(&window)->hideCurrent();
     spawn(failing(QString::fromLatin1(c.code)), c.context, QString::fromLatin1(c.what));
     QApplication::processEvents();
-    EXPECT_EQ(errorSnackOf(&window), c.shown ? QStringLiteral("Something went wrong") : QString());
+    EXPECT_EQ(errorSnackOf(&window), QString::fromUtf8(c.shown));
   }
   setSpawnFailureHandler({});
 }

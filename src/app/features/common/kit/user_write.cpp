@@ -28,30 +28,29 @@ void showErrorSnack(QWidget* context, const QString& message = {}) {
   o.error = true;
   showSnack(context, message.isEmpty() ? currentStrings()[Txt::somethingWentWrong] : message, o);
 }
+// The words of a write the layer refused because the world moved while the action
+// waited, whatever words the action has for a failure; none for any other failure.
+QString refusalWords(const std::exception& e) {
+  const auto* own = dynamic_cast<const AppError*>(&e);
+  if (!own) return {};
+  // The row went meanwhile (trashed here or on another device, or removed for good) and
+  // nothing was written.
+  if (own->code() == QLatin1String(kRowGoneCode)) return currentStrings()[Txt::deletedFindInTrash];
+  // A field the form changed was changed elsewhere too since it was loaded: nothing was
+  // written, and the form (which reads the row again) shows it as it stands.
+  if (own->code() == QLatin1String(kChangedMeanwhileCode))
+    return keyedText(currentStrings(), "changedMeanwhileNotSaved",
+                     "Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again.");
+  // The member's right went (taken away, or his membership ended) and nothing was written.
+  if (own->code() == QLatin1String(kNoAccessCode)) return currentStrings()[Txt::noAccessToThis];
+  return {};
+}
 }  // namespace
 
 void showFailure(QWidget* context, const std::exception& e, const QString& what, const QString& message) {
   logFailure(what, QString::fromUtf8(e.what()));
-  // The row went meanwhile (trashed here or on another device, or removed for good) and
-  // nothing was written: said as such, whatever words the action has for a failure.
-  const auto* own = dynamic_cast<const AppError*>(&e);
-  if (own && own->code() == QLatin1String(kRowGoneCode)) {
-    showErrorSnack(context, currentStrings()[Txt::deletedFindInTrash]);
-    return;
-  }
-  // A field the form changed was changed elsewhere too since it was loaded: nothing was
-  // written, and the form (which reads the row again) shows it as it stands.
-  if (own && own->code() == QLatin1String(kChangedMeanwhileCode)) {
-    showErrorSnack(context, keyedText(currentStrings(), "changedMeanwhileNotSaved",
-                                      "Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again."));
-    return;
-  }
-  // The member's right went (taken away, or his membership ended) and nothing was written.
-  if (own && own->code() == QLatin1String(kNoAccessCode)) {
-    showErrorSnack(context, currentStrings()[Txt::noAccessToThis]);
-    return;
-  }
-  showErrorSnack(context, message);
+  const QString refused = refusalWords(e);
+  showErrorSnack(context, refused.isEmpty() ? message : refused);
 }
 
 void showRefusalOrFailure(QWidget* context, const std::exception& e, const QString& what) {
@@ -125,7 +124,8 @@ void showSpawnFailuresAsSnacks() {
     auto* w = qobject_cast<QWidget*>(context);
     if (!w) return;  // background work: the log already holds it
     if (errorCode(e) == QLatin1String("cancelled")) return;  // the user or the screen stopped it
-    showErrorSnack(w);
+    // A refusal that a task left to this handler says what it says where the action catches it.
+    showErrorSnack(w, refusalWords(e));
   });
 }
 
