@@ -32,6 +32,8 @@ const TrackedCase kTrackedCases[] = {
     {"both devices sell the phone", Then::nothing, 1},
     {"device two sells the phone and deletes that sale", Then::deletesItsSale, 1},
     {"device two sells it with a second phone on one line", Then::nothing, 2},
+    {"both devices sell the phone, the other sale's lines written again after", Then::nothing, 1, true},
+    {"device two sells it with a second phone, the other sale's lines written again after", Then::nothing, 2, true},
 };
 
 class TrackedUnitsMeetTest : public TwoDevicesMeetTest {
@@ -110,12 +112,26 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
   for (const TrackedCase& c : kTrackedCases) {
     SCOPED_TRACE(c.what);
     const QString code = kImei + QString::number(&c - kTrackedCases);
+    // A sale written again is its khata's first: the case's sales open khatas of their own.
+    QString khataOne = QStringLiteral("k1"), khataTwo = QStringLiteral("k2");
+    if (c.editedAfter) {
+      khataOne = QStringLiteral("k-sold-%1-one").arg(&c - kTrackedCases);
+      khataTwo = QStringLiteral("k-sold-%1-two").arg(&c - kTrackedCases);
+      one.db->transaction([&] {
+        int n = 500 + int(&c - kTrackedCases) * 2;
+        for (const QString& k : {khataOne, khataTwo}) {
+          auto row = db::KhatasCompanion::insert(k, biz, QStringLiteral("p2"));
+          row.khataNo = ++n;
+          OutboxTx(*one.db).insert<db::KhatasTable>(row);
+        }
+      });
+    }
     newPhone(c.onTwoLine == 2 ? QStringList{code, code + QStringLiteral("-b")} : QStringList{code});
-    const QString onOne = sell(one, QStringLiteral("k1"), 3000000);
+    const QString onOne = sell(one, khataOne, 3000000);
     QString onTwo;
     {
       LaterClock later(3000);
-      onTwo = sell(two, QStringLiteral("k2"), 3100000 * c.onTwoLine, c.onTwoLine);
+      onTwo = sell(two, khataTwo, 3100000 * c.onTwoLine, c.onTwoLine);
       if (c.then == Then::deletesItsSale) trashSale(two, onTwo);
     }
     Device& first = GetParam() == Order::oneFirst ? one : two;

@@ -54,7 +54,9 @@ QList<ItemLine> fromSaleItems(AppDb& db, const QList<db::SaleItem>& items, bool 
     if (s.costSource() == QStringLiteral("unit")) {
       const QList<db::StockLot> units = lots.unitsOnSaleLine(s.id());
       for (const auto& u : units) line.lotIds << u.id();
-      if (!units.isEmpty()) qty = double(units.size());
+      // A line that gave a unit up to a sale made first on another device keeps its
+      // quantity beside the units it holds.
+      if (!units.isEmpty()) qty = std::max(double(units.size()), s.qty());
     }
     line.qty = formatQty(qty);
     line.rate = loadedRateText(s.unitPricePaisa());

@@ -288,20 +288,71 @@ AddEntryResult EntryRepo::addEntry(const AddEntryArgs& a) {
 }
 
 void EntryRepo::writeSaleLines(const QString& actor, const QString& businessId, const QString& entryId,
-                               const QList<ProductSaleLine>& lines, const QDateTime& at, const QDateTime& day) {
-  const QList<ProductSaleLine> quoted = quoteLotLines(businessId, lines);
+                               const QList<ProductSaleLine>& lines, const QDateTime& at, const QDateTime& day,
+                               QHash<QString, double> givenUp) {
+  QList<ProductSaleLine> quoted;
+  QList<double> untaken;  // of each line, the units given up that it leaves out of stock
+  for (const ProductSaleLine& l : lines) {
+    const double g = namesProduct(l.productId) ? givenUp.value(givenUpKey(*l.productId, l.variantId), 0.0) : 0.0;
+    if (g < 0.0005) {
+      quoted += quoteLotLines(businessId, {l});
+      untaken << 0.0;
+      continue;
+    }
+    // A line that gave units up keeps its quantity and amount: it takes out of stock the
+    // units it holds and, for the rest, no more than it took before.
+    ProductSaleLine q = l;
+    qsizetype held = 0;
+    if (!l.lotIds.isEmpty() && ports_.stock) {
+      const LotQuote cost = ports_.stock->quoteUnits(businessId, l.lotIds, *l.productId, l.variantId);
+      held = cost.lotIds.size();
+      if (held == l.lotIds.size() && l.qty <= double(held) + g + 0.0005) q = l.withLotCost(cost);
+      else q = clampToPieces(l, cost);
+    }
+    const double left = std::clamp(q.qty - double(held), 0.0, g);
+    if (left > 0.0005 && held == 0) {
+      q.unitCostPaisa = 0;
+      q.costValuePaisa = 0;
+      q.costSource = QStringLiteral("unit");
+    }
+    givenUp[givenUpKey(*l.productId, l.variantId)] = g - left;
+    quoted << q;
+    untaken << left;
+  }
   const auto ids = writeSaleItems(actor, businessId, entryId, quoted, at, day);
   for (int i = 0; i < quoted.size(); ++i) {
     const ProductSaleLine& line = quoted[i];
     // An empty product id names no product: such a line moves no stock.
     if (!namesProduct(line.productId) || !(line.qty > 0)) continue;
+    const double takes = line.qty - untaken[i];
+    if (!(takes > 0.0005)) continue;
     if (!ports_.stock) throw AppError::withCode(QStringLiteral("no_stock_port"), QStringLiteral("sale line of ") + *line.productId);
     const QString name = line.name.trimmed();
     const auto movement = ports_.stock->addMovementInTx(
-        {actor, businessId, *line.productId, QStringLiteral("sale"), -line.qty, line.variantId, std::nullopt, std::nullopt,
+        {actor, businessId, *line.productId, QStringLiteral("sale"), -takes, line.variantId, std::nullopt, std::nullopt,
          entryId, ids[i], std::nullopt, name.isEmpty() ? std::nullopt : std::optional<QString>(name)});
     sellLotLine(line, businessId, movement);
   }
+}
+
+QString givenUpKey(const QString& productId, const std::optional<QString>& variantId) {
+  return productId + QLatin1Char('|') + variantId.value_or(QString());
+}
+
+QHash<QString, double> EntryRepo::unitsGivenUp(const QString& entryId) {
+  // A live line priced from its units whose live stock takes fewer than its quantity gave
+  // the rest up (tracked_units_meeting.h); any other line takes its quantity.
+  QHash<QString, double> out;
+  auto st = db_.connection().prepare(QStringLiteral(
+      "SELECT s.product_id, s.variant_id, s.qty + coalesce((SELECT SUM(m.qty) FROM stock_movements m WHERE m.sale_item_id = s.id AND "
+      "m.deleted_at IS NULL AND m.reason = 'sale'), 0) FROM sale_items s JOIN products p ON p.id = s.product_id AND p.track_units = 1 "
+      "WHERE s.entry_id = ? AND s.deleted_at IS NULL AND s.cost_source = 'unit' AND EXISTS (SELECT 1 FROM stock_movements m WHERE "
+      "m.sale_item_id = s.id)"));
+  st->bindAll(entryId);
+  while (st->step())
+    if (st->dbl(2) > 0.0005) out[givenUpKey(st->text(0), st->optText(1))] += st->dbl(2);
+  st->reset();
+  return out;
 }
 
 // ---- sale lines ----
@@ -694,9 +745,10 @@ void EntryRepo::setKhataProducts(const QString& actor, const QString& khataId, c
     // never taken as done. With no lines there is nothing to write.
     if (!principal && !lines.isEmpty()) throw RowGone(QStringLiteral("entries"), khataId);
     if (!principal) return;
+    const QHash<QString, double> givenUp = unitsGivenUp(principal->id());
     if (ports_.stock) ports_.stock->reverseEntryMovements(principal->id(), actor, false, entryStamp(at, principal->id()));
     clearSaleItems(actor, principal->id(), at);
-    writeSaleLines(actor, principal->businessId(), principal->id(), lines, at, principal->entryDate());
+    writeSaleLines(actor, principal->businessId(), principal->id(), lines, at, principal->entryDate(), givenUp);
     EntriesCompanion c;
     c.id = principal->id();
     c.note = note;

@@ -9,6 +9,7 @@
 // (LedgerResult), so a screen can tell the user what happened. Only a malformed
 // payment split (assertLegs) and database failures throw.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,8 @@ bool saleLineUsable(const ProductSaleLine& line);
 qint64 saleLineGrossPaisa(const ProductSaleLine& line);
 qint64 saleLineAmountPaisa(const ProductSaleLine& line);
 ProductSaleLine clampToPieces(const ProductSaleLine& line, const LotQuote& cost);
+// The key of a product and variant among the units a sale's lines gave up.
+QString givenUpKey(const QString& productId, const std::optional<QString>& variantId);
 // "Rice ×2.5, Oil": what the lines sold, as an entry note; none when no line has a name.
 std::optional<QString> itemNoteFor(const QList<ProductSaleLine>& lines);
 QString costPoolId(const QString& businessId, const QString& productId, const std::optional<QString>& variantId);
@@ -196,8 +199,13 @@ class EntryRepo {
  private:
   void offer(const QString& actor, const QString& business, const QString& action, const QString& rowId,
              const QString& summary, const std::optional<Payload>& undo = std::nullopt);
+  // givenUp: per product and variant (givenUpKey), the units the sale's earlier lines gave
+  // up to a sale made first on another device; a line written again does not take them
+  // out of stock again.
   void writeSaleLines(const QString& actor, const QString& businessId, const QString& entryId,
-                      const QList<ProductSaleLine>& lines, const QDateTime& at, const QDateTime& day);
+                      const QList<ProductSaleLine>& lines, const QDateTime& at, const QDateTime& day,
+                      QHash<QString, double> givenUp = {});
+  QHash<QString, double> unitsGivenUp(const QString& entryId);
   QDateTime entryStamp(const QDateTime& start, const QString& entryId);
   void afterMoneyChange(const QString& khataId, qint64 delta);
   // note: the leg note when the caller knows it already.
