@@ -122,6 +122,7 @@ const std::map<std::string, std::string> kCases = {
     {"khatas/khata_export_sheet.cpp: showKhataExportSheet", "khata_export_sheet_untouched"},
     {"common/khata/khata_calls.cpp: showNextCallSheet", "khata_next_call"},
     {"common/documents/signature_manager.cpp: manageMySignature", "ASignatureRemovedTakesOnlyTheOneTheSheetShowed"},
+    {"settings/recovery_sheet.cpp: RecoverySheet::verifyCode", "RecoverySheetClosedWhileTheCodeIsCheckedStillStoresTheAddress"},
     {"common/stock/variation_picker_sheet.cpp: openAddVariations", "product_add_variations"},
     {"products/product_variations_manager_screen.cpp: ProductVariationTypeFormScreen::render", "variation_value_rename"},
     {"stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode", "stock_in_variant_barcode"},
@@ -170,15 +171,14 @@ const std::map<std::string, std::string> kNoStaleWrite = {
     {"tools/investor_form_screen.cpp: InvestorFormScreen::removeRow", kStopsTheFieldAsItStands},
     {"wallets/wallet_form_screen.cpp: WalletFormScreen::addFieldTask", kNewFieldFromTheAnswer},
     {"wallets/wallet_form_screen.cpp: WalletFormScreen::removeRowTask", kStopsTheFieldAsItStands},
+    {"settings/settings_screen.cpp: SettingsScreen::pickCurrency", "its picker's answer is the currency alone; the write takes the business as it stands in its own transaction (a name, phone or logo another device gave it meanwhile stays) and BusinessRepo refuses a business gone meanwhile, said in the row-gone words"},
+    {"settings/stamp_maker_screen.cpp: StampMakerScreen::remove", "its question asks whether to remove the business's stamp; the stamp is cleared from the settings as they stand in the write's own transaction (every other setting kept), setBusinessSettingsAs refuses a business gone or a right taken away meanwhile and says so, and a stamp already gone closes the page"},
 };
 
 // Sites found waiting and then writing that have no case yet. The list only shrinks: a
 // new wait is never added here, it gets its case or its reason.
 const std::set<std::string> kNoCaseYet = {
     "common/khata/khata_reminders.cpp: remindKhataOwners",
-    "settings/recovery_sheet.cpp: RecoverySheet::verifyCode",
-    "settings/settings_screen.cpp: SettingsScreen::pickCurrency",
-    "settings/stamp_maker_screen.cpp: StampMakerScreen::remove",
 };
 
 std::string testSources() {

@@ -3,12 +3,15 @@
 // the local backend (the PIN it stores verifies through the app lock's check).
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <deque>
+#include <memory>
 
 #include "core/account/resume_session.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/repos/team_repos.h"
+#include "core/util/async.h"
 #include "features/common/account/lock_service.h"
 #include "features/common/kit/control_support.h"
 #include "features/settings/recovery_sheet.h"
@@ -271,6 +274,32 @@ TEST_F(SettingsScreenTest, RecoverySheetVerifiesTheAddressAndStoresAPinTheLockAc
   db->setSetting(QStringLiteral("backup_pin_salt"), QStringLiteral("something else"));
   EXPECT_TRUE(container->read(lockServiceProvider).verifyBackupPin(QStringLiteral("1234"), ownerId));
   EXPECT_FALSE(container->read(lockServiceProvider).verifyBackupPin(QStringLiteral("1235"), ownerId));
+}
+
+// The sheet closed while the backend checks the code: the backend took the address, so
+// it is stored here too and pushed, and the words show on the window.
+TEST_F(SettingsScreenTest, RecoverySheetClosedWhileTheCodeIsCheckedStillStoresTheAddress) {
+  QPointer<RecoverySheet> sheet = new RecoverySheet(*container, std::nullopt, window.get());
+  sheet->show();
+  sheet->emailField()->setText(QStringLiteral("me@mail.test"));
+  await(sheet->sendCode());
+  ASSERT_EQ(sheet->step(), 1);
+  sheet->codeField()->setText(lastCode);
+  db->connection().run("DELETE FROM outbox");
+  auto ended = std::make_shared<bool>(false);
+  spawn(
+      [](QPointer<RecoverySheet> s, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        auto verifying = s->verifyCode();
+        co_await verifying;
+        *done = true;
+      }(sheet, ended),
+      window.get());
+  // Closed before the backend's answer is taken in.
+  delete sheet.data();
+  ASSERT_TRUE(test::waitFor([&] { return *ended; }));
+  EXPECT_EQ(text(QStringLiteral("SELECT recovery_email FROM profiles WHERE user_id = '%1'").arg(ownerId)), QStringLiteral("me@mail.test"));
+  EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'profiles'")), 1) << "and pushed";
+  EXPECT_EQ(snack(), QStringLiteral("Recovery email verified and saved"));
 }
 
 TEST_F(SettingsScreenTest, RecoverySheetSaysWhenTheBackendCannotMail) {

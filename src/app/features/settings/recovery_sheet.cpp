@@ -259,11 +259,15 @@ QCoro::Task<> RecoverySheet::verifyCode() {
   }
   if (busy_) co_return;
   busy_ = true;
-  ProviderContainer* c = container_;
+  QPointer<ProviderContainer> c(container_);
+  QPointer<QWidget> win(window());
   const QString target = target_;
+  // The account the address is verified for, as the check starts.
+  const std::optional<QString> uid = currentUserId();
   try {
+    ProviderContainer* raw = c.data();
     auto run = runWithProgress<Payload>(
-        this, [c, code, target]() { return c->read(authServiceProvider).checkVerifyEmail(code, target); },
+        this, [raw, code, target]() { return raw->read(authServiceProvider).checkVerifyEmail(code, target); },
         QStringLiteral("Verifying"), true, QStringList{});
     co_await run;
   } catch (const std::exception& e) {
@@ -273,21 +277,26 @@ QCoro::Task<> RecoverySheet::verifyCode() {
     }
     co_return;
   }
-  if (!self) co_return;
-  busy_ = false;
-  const auto uid = currentUserId();
-  if (!uid) {
-    message(QStringLiteral("Something went wrong"));
+  if (self) busy_ = false;
+  // The backend took the address: it is stored here too, even when the sheet closed
+  // while the backend answered, and the words show on the window then.
+  QWidget* to = self ? static_cast<QWidget*>(self.data()) : win.data();
+  if (!c || !uid || currentUserId() != uid) {
+    if (to) showSnack(to, QStringLiteral("Something went wrong"));
     co_return;
   }
   ProfileUpdate u;
   u.recoveryEmail = target;
   // A refused write shows the error and keeps the code step, for another try.
-  if (!runUserWrite(this, [&] { ProfileRepo(container_->read(dbProvider)).updateProfile(*uid, u); },
-                    QStringLiteral("recovery email")))
+  if (!runUserWrite(to, [&] { ProfileRepo(c->read(dbProvider)).updateProfile(*uid, u); }, QStringLiteral("recovery email")))
     co_return;
-  requestSync(*container_, this);
-  message(QStringLiteral("Recovery email verified and saved"));
+  requestSync(*c, to);
+  const QString done = QStringLiteral("Recovery email verified and saved");
+  if (!self) {
+    if (win) showSnack(win, done);
+    co_return;
+  }
+  message(done);
   step_ = 2;
   render();
 }
