@@ -1,4 +1,4 @@
-// Every route of the route table opened over both shells (wide and narrow) on a small
+// Every route of the route table opened over both shells (wide, 1024x600 and narrow) on a small
 // benchmark business: as the owner, and as a customer (the route guard letting the
 // customer through) where the route is the customer's. No route shows the placeholder
 // page or a class name, none keeps the UI thread busy for more than 100 ms while it
@@ -264,6 +264,20 @@ TEST_F(EveryRoute, OwnerNarrow) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   withPalette = true;
   openEach(u"owner narrow"_s, [](const RouteDef& r) { return !isCustomersRoute(r); }, u"/"_s);
+}
+
+// The smallest window the program is laid out for.
+TEST_F(EveryRoute, OwnerSmall) {
+  boot(QSize(1024, 600), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  withPalette = true;
+  openEach(u"owner small"_s, [](const RouteDef& r) { return !isCustomersRoute(r); }, u"/"_s);
+}
+
+TEST_F(EveryRoute, CustomerSmall) {
+  boot(QSize(1024, 600), kCustomerUser, appmode::kCustomer, u"/customer"_s);
+  openEach(u"customer small"_s, isCustomersRoute, u"/customer"_s);
 }
 
 TEST_F(EveryRoute, CustomerWide) {

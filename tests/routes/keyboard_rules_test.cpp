@@ -1,6 +1,7 @@
-// The keys every page answers alike, swept over every route of the owner's window: a
-// list opens its current row on Enter, keypad Enter and Space where a click on the row
-// opens a page, and a multi-line note passes Tab on (and Shift+Tab back) without typing
+// The keys every page answers alike, swept over every route of the owner's window and of
+// the customer's portal, each at 1280x800 and at 1024x600: a list opens its current row
+// (its first, and the last it shows) on Enter, keypad Enter and Space where a click on
+// the row opens a page, and a multi-line note passes Tab on (and Shift+Tab back) without typing
 // it. Beside the sweep, a table over the buttons: Enter presses the focused one.
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ class KeyboardRules : public test::RouteFixture {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
     while (AppRouter::instance().locations().size() > 1) AppRouter::instance().pop();
-    if (AppRouter::instance().currentLocation() != u"/") AppRouter::instance().go(u"/"_s);
+    if (AppRouter::instance().currentLocation() != home) AppRouter::instance().go(home);
     settle();
     AppRouter::instance().pushLocation(location);
     settle();
@@ -126,6 +127,27 @@ class KeyboardRules : public test::RouteFixture {
       if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
     }
     return AppRouter::instance().view()->top();
+  }
+
+  // The window the sweep walks: who is signed in, at what size.
+  struct Look {
+    const char* name;
+    QSize size;
+    bool customer;  // the customer's portal, else the owner's window
+    int lists, notes, controls, pressed;  // at least this many of each are tried
+  };
+  QString home = u"/"_s;
+  void bootLook(const Look& look) {
+    home = look.customer ? u"/customer"_s : u"/"_s;
+    if (look.customer) boot(look.size, test::kCustomerUser, appmode::kCustomer, home);
+    else boot(look.size, u"owner"_s, appmode::kShopkeeper, home);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  // The routes of the look's window, each once.
+  bool swept(const RouteDef& r, const Look& look) const {
+    return isCustomersRoute(r) == look.customer && !isUnbuilt(r.screenId) && r.path != u"/" && r.path != u"/splash" &&
+           r.path != home;
   }
 
   // The list views of the page with a first row that is enabled.
@@ -145,14 +167,38 @@ class KeyboardRules : public test::RouteFixture {
 // and Space on that row (the current one, the list holding the keys) open the same page.
 // Every editable note on the route: Tab leaves it forwards and Shift+Tab backwards, and
 // the note's text stays as it was.
-TEST_F(KeyboardRules, EveryRouteOpensItsListRowsByKeysAndPassesTabOnFromItsNotes) {
-  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+class KeyboardSweep : public KeyboardRules, public ::testing::WithParamInterface<KeyboardRules::Look> {};
+
+// The customer's portal and the owner's window, each wide and at 1024x600. The portal
+// comes first: it builds no home shell, so its keys are the kit's from its first page.
+const KeyboardRules::Look kLooks[] = {{"CustomerWide", QSize(1280, 800), true, 1, 2, 0, 0},
+                                      {"CustomerSmall", QSize(1024, 600), true, 1, 2, 0, 0},
+                                      {"OwnerWide", QSize(1280, 800), false, 5, 5, 100, 10},
+                                      {"OwnerSmall", QSize(1024, 600), false, 5, 5, 100, 10}};
+
+// The rows of a list the sweep tries: its first, and the last it shows whole.
+QList<int> rowsToTry(QAbstractItemView* view) {
+  QList<int> out{0};
+  const QRect shown = view->viewport()->rect();
+  const int n = view->model()->rowCount(view->rootIndex());
+  for (int row = n - 1; row > 0; --row) {
+    const QModelIndex at = view->model()->index(row, 0, view->rootIndex());
+    if (!(at.flags() & Qt::ItemIsEnabled)) continue;
+    const QRect place = view->visualRect(at);
+    if (place.isEmpty() || !shown.contains(place.center())) continue;
+    out << row;
+    break;
+  }
+  return out;
+}
+
+TEST_P(KeyboardSweep, EveryRouteOpensItsListRowsByKeysAndPassesTabOnFromItsNotes) {
+  const Look& look = GetParam();
+  bootLook(look);
   int listsTried = 0, notesTried = 0;
   QSet<QString> seen;
   for (const RouteDef& r : routeTable()) {
-    if (isCustomersRoute(r) || isUnbuilt(r.screenId) || r.path == u"/" || r.path == u"/splash") continue;
+    if (!swept(r, look)) continue;
     const QString location = locationOf(r);
     if (location.isEmpty() || seen.contains(location)) continue;
     seen.insert(location);
@@ -160,37 +206,48 @@ TEST_F(KeyboardRules, EveryRouteOpensItsListRowsByKeysAndPassesTabOnFromItsNotes
     QWidget* page = reopen(location);
     if (!page) continue;
 
-    const QList<QAbstractItemView*> lists = listsOf(page);
+    // Named now: each try below opens the page again, and the lists with it.
+    QStringList lists;
+    for (QAbstractItemView* view : listsOf(page)) lists << nameOf(view);
     for (int i = 0; i < lists.size(); ++i) {
-      SCOPED_TRACE(nameOf(lists[i]).toStdString());
-      // What a click on the first row opens.
+      SCOPED_TRACE(lists[i].toStdString());
       page = reopen(location);
       ASSERT_TRUE(page);
       QList<QAbstractItemView*> again = listsOf(page);
       if (i >= again.size()) break;
-      QAbstractItemView* view = again[i];
-      const QStringList before = AppRouter::instance().locations();
-      const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
-      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
-      settle();
-      const QStringList clicked = AppRouter::instance().locations();
-      if (clicked == before) continue;  // the row opens no page
-      ++listsTried;
-      for (const auto& [key, mods] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
-                                      std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
-                                      std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}}) {
-        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+      bool opens = false;
+      for (const int row : rowsToTry(again[i])) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        // What a click on the row opens.
         page = reopen(location);
         ASSERT_TRUE(page);
         again = listsOf(page);
         ASSERT_LT(i, again.size());
-        view = again[i];
-        view->setFocus(Qt::TabFocusReason);
-        view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
-        QTest::keyClick(view, key, mods);
+        QAbstractItemView* view = again[i];
+        const QStringList before = AppRouter::instance().locations();
+        const QModelIndex at = view->model()->index(row, 0, view->rootIndex());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
         settle();
-        EXPECT_EQ(AppRouter::instance().locations(), clicked) << "the key on the current row opened something else";
+        const QStringList clicked = AppRouter::instance().locations();
+        if (clicked == before) continue;  // the row opens no page
+        opens = true;
+        for (const auto& [key, mods] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                        std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+                                        std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}}) {
+          SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+          page = reopen(location);
+          ASSERT_TRUE(page);
+          again = listsOf(page);
+          ASSERT_LT(i, again.size());
+          view = again[i];
+          view->setFocus(Qt::TabFocusReason);
+          view->setCurrentIndex(view->model()->index(row, 0, view->rootIndex()));
+          QTest::keyClick(view, key, mods);
+          settle();
+          EXPECT_EQ(AppRouter::instance().locations(), clicked) << "the key on the current row opened something else";
+        }
       }
+      listsTried += opens;
     }
 
     page = reopen(location);
@@ -210,22 +267,21 @@ TEST_F(KeyboardRules, EveryRouteOpensItsListRowsByKeysAndPassesTabOnFromItsNotes
       EXPECT_EQ(noteText(note), text);
     }
   }
-  std::fprintf(stderr, "[keys] %d lists opened by keys, %d notes left by Tab\n", listsTried, notesTried);
-  EXPECT_GT(listsTried, 5);
-  EXPECT_GT(notesTried, 5);
+  std::fprintf(stderr, "[keys] %s: %d lists opened by keys, %d notes left by Tab\n", look.name, listsTried, notesTried);
+  EXPECT_GE(listsTried, look.lists);
+  EXPECT_GE(notesTried, look.notes);
 }
 
 // Every route's controls that a click presses: each is a stop of the page's Tab walk,
 // the page's scroll area is none, and Enter, keypad Enter and Space on a control pressed
 // as a whole do what a click on it does (open the same page or the same question).
-TEST_F(KeyboardRules, EveryRouteReachesItsClickableControlsByTabAndPressesThemByKeys) {
-  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+TEST_P(KeyboardSweep, EveryRouteReachesItsClickableControlsByTabAndPressesThemByKeys) {
+  const Look& look = GetParam();
+  bootLook(look);
   int controls = 0, pressed = 0;
   QSet<QString> seen;
   for (const RouteDef& r : routeTable()) {
-    if (isCustomersRoute(r) || isUnbuilt(r.screenId) || r.path == u"/" || r.path == u"/splash") continue;
+    if (!swept(r, look)) continue;
     const QString location = locationOf(r);
     if (location.isEmpty() || seen.contains(location)) continue;
     seen.insert(location);
@@ -299,10 +355,14 @@ TEST_F(KeyboardRules, EveryRouteReachesItsClickableControlsByTabAndPressesThemBy
       }
     }
   }
-  std::fprintf(stderr, "[keys] %d clickable controls reached by Tab, %d pressed by keys as by a click\n", controls, pressed);
-  EXPECT_GT(controls, 100);
-  EXPECT_GT(pressed, 10);
+  std::fprintf(stderr, "[keys] %s: %d clickable controls reached by Tab, %d pressed by keys as by a click\n", look.name, controls,
+               pressed);
+  EXPECT_GE(controls, look.controls);
+  EXPECT_GE(pressed, look.pressed);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLook, KeyboardSweep, ::testing::ValuesIn(kLooks),
+                         [](const ::testing::TestParamInfo<KeyboardRules::Look>& info) { return std::string(info.param.name); });
 
 // Where a stop stands on the page as if nothing were scrolled, and the scroll area it
 // scrolls with (none for the page's fixed bars).

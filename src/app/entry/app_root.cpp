@@ -8,6 +8,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/khatas/khatas_screen.h"
 #include "features/common/account/access_gate.h"
 #include "features/common/account/control_seams.h"
@@ -108,6 +109,9 @@ void registerShellScreens(ProviderContainer& container) {
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
   auto* root = new QWidget(parent);
   root->setObjectName(QStringLiteral("appRoot"));
+  // The keys every page answers alike, from the first page on, whichever shell follows
+  // (the customer's portal builds no home shell).
+  installKeyboardRules();
   if (!container) container = new ProviderContainer({}, root);
   setProviderContainer(root, container);
   // One language per window, from the container: the shells and the common

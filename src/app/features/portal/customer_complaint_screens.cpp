@@ -31,6 +31,7 @@
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/keyboard_rules.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
@@ -208,8 +209,8 @@ CustomerComplaintsScreen::CustomerComplaintsScreen(ProviderContainer& container,
   list_->setObjectName(QStringLiteral("ccList"));
   list_->setItemDelegate(new CustomerComplaintDelegate(&container, list_));
   onRowClick(list_, this, [this](const QModelIndex& index, QPoint at) {
-    // The room under the last card is no part of it.
-    if (!CustomerComplaintDelegate::cardRect(list_->visualRect(index), index).contains(at)) return;
+    // The room under the last card is no part of it; a row opened by the keys is its card.
+    if (!rowOpenedByKeys() && !CustomerComplaintDelegate::cardRect(list_->visualRect(index), index).contains(at)) return;
     const QString id = index.data(WatchedListModel<db::Complaint>::keyRole()).toString();
     if (!id.isEmpty())
       AppRouter::instance().pushLocation(QStringLiteral("/customer-complaint/") + QString::fromUtf8(QUrl::toPercentEncoding(id)));
