@@ -37,16 +37,18 @@ AttendanceCardKeys::AttendanceCardKeys(QListView* list, const WatchedListModel<A
   connect(model, &QAbstractItemModel::layoutChanged, this, later);
 }
 
+QListView* AttendanceCardKeys::view() const { return qobject_cast<QListView*>(list_.data()); }
+
 int AttendanceCardKeys::row() const {
-  if (!list_ || model_->rowCount() == 0) return -1;
-  const QModelIndex at = list_->currentIndex();
+  if (!view() || model_->rowCount() == 0) return -1;
+  const QModelIndex at = view()->currentIndex();
   return at.isValid() ? std::min(at.row(), model_->rowCount() - 1) : 0;
 }
 
 QList<AttHit> AttendanceCardKeys::partsOf(int row) const {
-  if (!list_ || row < 0 || row >= model_->rowCount()) return {};
+  if (!view() || row < 0 || row >= model_->rowCount()) return {};
   const QModelIndex at = model_->index(row);
-  return attendanceRowLayout(model_->rowAt(row), list_->visualRect(at), state_->mayMark, row == 0, row == model_->rowCount() - 1)
+  return attendanceRowLayout(model_->rowAt(row), view()->visualRect(at), state_->mayMark, row == 0, row == model_->rowCount() - 1)
       .hits;
 }
 
@@ -57,15 +59,15 @@ std::optional<AttHit> AttendanceCardKeys::current() const {
 }
 
 void AttendanceCardKeys::moveTo(int row, int part) {
-  if (!list_ || row < 0) return;
+  if (!view() || row < 0) return;
   part_ = part;
   const QModelIndex at = model_->index(row);
-  if (list_->currentIndex() != at) list_->setCurrentIndex(at);
-  list_->scrollTo(at);
+  if (view()->currentIndex() != at) view()->setCurrentIndex(at);
+  view()->scrollTo(at);
   // A part below the fold of a tall card is brought into view too.
   if (const auto hit = current()) {
-    const QRect shown = list_->viewport()->rect();
-    QScrollBar* bar = list_->verticalScrollBar();
+    const QRect shown = view()->viewport()->rect();
+    QScrollBar* bar = view()->verticalScrollBar();
     if (hit->rect.bottom() > shown.bottom()) bar->setValue(bar->value() + hit->rect.bottom() - shown.bottom() + 8);
     else if (hit->rect.top() < shown.top()) bar->setValue(bar->value() - (shown.top() - hit->rect.top()) - 8);
   }
@@ -86,8 +88,8 @@ bool AttendanceCardKeys::step(bool forward) {
 }
 
 void AttendanceCardKeys::follow() {
-  if (!ring_ || !list_) return;
-  const auto hit = list_->hasFocus() ? current() : std::nullopt;
+  if (!ring_ || !view()) return;
+  const auto hit = view()->hasFocus() ? current() : std::nullopt;
   if (!hit) {
     ring_->hide();
     return;
@@ -103,8 +105,8 @@ void AttendanceCardKeys::follow() {
 }
 
 bool AttendanceCardKeys::eventFilter(QObject* watched, QEvent* event) {
-  if (!list_) return false;
-  if (watched == list_->viewport()) {
+  if (!view()) return false;
+  if (watched == view()->viewport()) {
     if (event->type() == QEvent::Resize) follow();
     return false;
   }

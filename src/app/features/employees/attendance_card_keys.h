@@ -41,7 +41,11 @@ class AttendanceCardKeys : public QObject {
   bool step(bool forward);
   void follow();
 
-  QPointer<QListView> list_;
+  // The list while it stands as one: none once it is gone, nor while it is being
+  // destroyed (its events then reach the filter as a plain widget's).
+  QListView* view() const;
+
+  QPointer<QObject> list_;
   const WatchedListModel<AttendanceDayRow>* model_;
   const AttendanceListState* state_;
   Press press_;
