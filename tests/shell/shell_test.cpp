@@ -44,6 +44,7 @@
 #include "qt_print.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "shell_fixture.h"
 #include "support/event_wait.h"
 #include "features/common/comms/comms_kit.h"
 #include "features/common/documents/doc_preview_hooks.h"
@@ -57,64 +58,8 @@ using namespace qirvane;
 
 namespace {
 
-ShellFeeds shopFeeds() {
-  ShellFeeds f;
-  f.businessId = QStringLiteral("b1");
-  f.businessName = QStringLiteral("Madina Traders");
-  f.businessCount = 1;
-  f.access.appMode = QStringLiteral("shopkeeper");
-  return f;
-}
-
-// The app root in a window of the given size, showing the home shell.
-struct ShellFixture {
-  QWidget window;
-  ProviderContainer container;
-  QWidget* root;
-  HomeShell* shell;
-  int exits = 0;
-
-  ShellFixture(int w, int h, ShellFeeds feeds = shopFeeds()) {
-    window.resize(w, h);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    root = createRootWidget(&window, &container);
-    l->addWidget(root);
-    AppRouter::instance().go(QStringLiteral("/"));  // the root opens the splash first
-    shell = qobject_cast<HomeShell*>(AppRouter::instance().view()->top());
-    shell->setFeeds(feeds);
-    shellActions().exitApp = [this](QWidget*) { ++exits; };
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QApplication::processEvents();
-    shell->renderNow();
-    shell->setFocus();
-  }
-  ~ShellFixture() {
-    shellActions() = ShellActions{};
-    AppRouter::instance().setView(nullptr);
-  }
-  int tab() { return container.read(homeTabProvider).value(); }
-  void setTab(int t) {
-    container.read(homeTabProvider).set(t);
-    shell->renderNow();
-  }
-  std::optional<QString> dest() { return container.read(wideDestProvider).value(); }
-  void settle() {
-    QApplication::processEvents();
-    shell->renderNow();
-  }
-  // The exit question: the shared confirm dialog, open over the window.
-  QDialog* exitDialog() {
-    for (QDialog* d : window.findChildren<QDialog*>(QStringLiteral("confirmDialog")))
-      if (d->isVisible()) return d;
-    return nullptr;
-  }
-  QAbstractButton* tile(const char* key) {
-    return shell->wideShell()->sidebar()->findChild<QAbstractButton*>(QString::fromLatin1(key));
-  }
-  bool tileSelected(const char* key) { return tile(key) && tile(key)->property("selected").toBool(); }
-};
+using qirvane::test::shopFeeds;
+using qirvane::test::ShellFixture;
 
 TEST(PhoneShell, TabsBarAndBackRules) {
   ShellFixture f(390, 844);
@@ -399,128 +344,6 @@ TEST(DesktopShell, SidebarIsAnEmptyStripWithoutABusiness) {
   NavSidebar* sidebar = f.shell->wideShell()->sidebar();
   EXPECT_EQ(sidebar->width(), 236);
   EXPECT_TRUE(sidebar->tileKeys().isEmpty());
-}
-
-TEST(DesktopShortcuts, NewItemRouteByTabAndDestination) {
-  EXPECT_EQ(newItemRouteFor(std::nullopt, 1), QStringLiteral("/party/new?kind=customer"));
-  EXPECT_EQ(newItemRouteFor(std::nullopt, 3), QStringLiteral("/product/new"));
-  for (int tab : {0, 2, 4}) EXPECT_EQ(newItemRouteFor(std::nullopt, tab), QStringLiteral("/new-khata"));
-  EXPECT_EQ(newItemRouteFor(QStringLiteral("/settings"), 3), QStringLiteral("/new-khata"));
-}
-
-TEST(DesktopShortcuts, KeysAreLeftToAFocusedTextField) {
-  ShellFixture f(1280, 800);
-  f.setTab(3);
-  auto* field = new QLineEdit(f.shell->tabs()->widget(3));
-  field->show();
-  field->setFocus();
-  QApplication::processEvents();
-  ASSERT_EQ(QApplication::focusWidget(), field);
-  QTest::keyClicks(field, QStringLiteral("nan"));
-  QTest::keyClick(field, Qt::Key_Backspace);
-  EXPECT_EQ(field->text(), QStringLiteral("na"));
-  EXPECT_EQ(AppRouter::instance().locations().size(), 1);
-
-  // Outside the text field N opens the stock form once; modified N does nothing.
-  f.shell->setFocus();
-  QApplication::processEvents();
-  QTest::keyClick(f.shell, Qt::Key_N, Qt::ShiftModifier);
-  QTest::keyClick(f.shell, Qt::Key_N, Qt::ControlModifier);
-  EXPECT_EQ(AppRouter::instance().locations().size(), 1);
-  QTest::keyClick(f.shell, Qt::Key_N);
-  EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/product/new"));
-  // On the pushed page N does nothing; Backspace goes back.
-  QWidget* pushed = AppRouter::instance().view()->top();
-  pushed->setFocusPolicy(Qt::StrongFocus);
-  pushed->setFocus();
-  QTest::keyClick(pushed, Qt::Key_N);
-  EXPECT_EQ(AppRouter::instance().locations().size(), 2);
-  QTest::keyClick(pushed, Qt::Key_Backspace);
-  EXPECT_EQ(AppRouter::instance().locations().size(), 1);
-}
-
-// Escape and Alt+Left go back from a pushed page, even out of its text field; on the
-// shell itself they do nothing (no exit question).
-TEST(DesktopShortcuts, EscapeAndAltLeftLeaveAPushedPage) {
-  ShellFixture f(1280, 800);
-  f.setTab(3);
-  for (const auto& [key, mods] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
-    f.shell->setFocus();
-    QApplication::processEvents();
-    QTest::keyClick(f.shell, key, mods);
-    EXPECT_EQ(AppRouter::instance().locations().size(), 1);
-    EXPECT_EQ(f.exitDialog(), nullptr);
-    QTest::keyClick(f.shell, Qt::Key_N);
-    ASSERT_EQ(AppRouter::instance().locations().size(), 2);
-    QWidget* pushed = AppRouter::instance().view()->top();
-    auto* field = new QLineEdit(pushed);
-    field->show();
-    field->setFocus();
-    QApplication::processEvents();
-    QTest::keyClick(field, key, mods);
-    EXPECT_EQ(AppRouter::instance().locations().size(), 1) << int(key);
-  }
-}
-
-// The update notice keeps the keyboard: Tab stays on it, and the keys the window
-// would act on, and typed text, reach nothing of the page hidden under it (the shell
-// itself, then a page pushed over it).
-TEST(DesktopShortcuts, TheUpdateNoticeKeepsEveryKey) {
-  for (const bool pushed : {false, true}) {
-    SCOPED_TRACE(pushed);
-    ShellFixture f(1280, 800);
-    int palettes = 0;
-    shellActions().showCommandPalette = [&](QWidget*) { ++palettes; };
-    f.setTab(3);
-    if (pushed) QTest::keyClick(f.shell, Qt::Key_N);
-    const qsizetype pages = AppRouter::instance().locations().size();
-    ASSERT_EQ(pages, pushed ? 2 : 1);
-    QWidget* page = pushed ? AppRouter::instance().view()->top() : f.shell->tabs()->widget(3);
-    auto* field = new QLineEdit(page);
-    field->show();
-    installUpdateGate(f.root, f.container);
-    f.container.read(updateRequiredProvider).set(true);
-    QApplication::processEvents();
-    auto* notice = f.root->findChild<UpdateRequiredScreen*>();
-    ASSERT_TRUE(notice);
-    const struct {
-      Qt::Key key;
-      Qt::KeyboardModifiers mods;
-    } keys[] = {{Qt::Key_Tab, {}},       {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Tab, {}},
-                {Qt::Key_Escape, {}},    {Qt::Key_Left, Qt::AltModifier},      {Qt::Key_Backspace, {}},
-                {Qt::Key_N, {}},         {Qt::Key_K, Qt::ControlModifier},     {Qt::Key_A, {}}};
-    for (const auto& k : keys) {
-      SCOPED_TRACE(int(k.key));
-      QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &f.window;
-      QTest::keyClick(to, k.key, k.mods);
-      QApplication::processEvents();
-      EXPECT_EQ(QApplication::focusWidget(), notice);
-      EXPECT_EQ(AppRouter::instance().locations().size(), pages);
-      EXPECT_EQ(palettes, 0);
-      EXPECT_TRUE(field->text().isEmpty());
-    }
-    // Focus that a page below takes for itself comes back to the notice.
-    field->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), notice);
-    f.container.read(updateRequiredProvider).set(false);
-  }
-}
-
-TEST(DesktopShortcuts, BackspaceClosesADockedPanelFirstAndPaletteNeedsABusiness) {
-  ShellFixture f(1280, 800);
-  int palettes = 0;
-  shellActions().showCommandPalette = [&](QWidget*) { ++palettes; };
-  auto panel = openAppSheet(f.shell->wideShell()->currentContent(), [] { return new QWidget; });
-  f.shell->setFocus();
-  QTest::keyClick(f.shell, Qt::Key_Backspace);
-  EXPECT_TRUE(panel->isDone());
-  EXPECT_EQ(f.exitDialog(), nullptr);
-  QTest::keyClick(f.shell, Qt::Key_K, Qt::ControlModifier);
-  EXPECT_EQ(palettes, 1);
-  f.shell->setFeeds(ShellFeeds{});
-  QTest::keyClick(f.shell, Qt::Key_K, Qt::ControlModifier);
-  EXPECT_EQ(palettes, 1);
 }
 
 TEST(SidebarCatalog, StoredChoiceIsNormalised) {
