@@ -98,6 +98,9 @@ quint64 pulledPagesNoted(const AppDb& db);
 // transaction, so that a program ended before its meeting began finds it on its next
 // start (unmet_pages.cpp).
 void markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QList<Payload>& rows);
+// Before a page of stock movements is written: the cost checkpoints it would pass by are
+// taken back, so their pools fold from the start (unmet_pages.cpp).
+void forgetPassedCostCheckpoints(sqlite::Connection& c, const QString& table, const QList<Payload>& rows);
 // Notes again the rows of the tables marked so (an engine starting on the file): the
 // meeting after the next pull meets them.
 void noteUnmetPagesAgain(AppDb& db);

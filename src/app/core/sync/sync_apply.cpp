@@ -196,6 +196,7 @@ sync::StoredPage sync::storePulledPage(sqlite::Connection& c, const SyncTableEnt
         out = {};
         held.start();
         runInTransaction(c, [&] {
+          forgetPassedCostCheckpoints(c, tbl.table, rows);
           writePageRows(c, tbl, rows, page, userId, out, [&](qsizetype i) {
             if (holdsWriterBack(i)) throw GiveWay{};
           });

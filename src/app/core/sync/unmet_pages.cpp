@@ -6,7 +6,9 @@
 // second of its rows, and a generation), and the meeting takes the marks off once what
 // was noted up to them is in the file. An engine that starts on a file with marks notes
 // the rows stamped since again, and the meeting after its next pull meets them.
+#include <QDateTime>
 #include <QHash>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <limits>
@@ -36,7 +38,77 @@ QHash<const AppDb*, qint64>& takenAt() {
   return map;
 }
 
+// The second of a wire time, or none when it cannot be read.
+std::optional<qint64> wireSeconds(const std::optional<QString>& stamp) {
+  if (!stamp) return std::nullopt;
+  std::optional<qint64> ms = isoZonedMillis(toStd(*stamp));
+  if (!ms) {
+    const auto t = parseIsoLenient(*stamp);
+    if (!t) return std::nullopt;
+    ms = t->toMSecsSinceEpoch();
+  }
+  return toUnixSeconds(QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc()));
+}
+
 }  // namespace
+
+// A cost pool's stored checkpoint resumes its fold after the movement it last folded, and
+// notices only the earlier movements edited since on this device's clock. A movement that
+// another device wrote or changed carries that device's times, which may lie before the
+// checkpoint (its clock behind, or written while this device was on): a fold that resumes
+// would skip it for good when the pull ends before it folds what it brought. So a page
+// takes back, in its own transaction and before it writes, the checkpoint of each pool
+// into which it brings a movement this file does not hold as it comes, when the movement
+// lies at or before the checkpoint: that pool is folded from its start the next time.
+void forgetPassedCostCheckpoints(sqlite::Connection& c, const QString& table, const QList<Payload>& rows) {
+  if (table != QLatin1String("stock_movements")) return;
+  struct Pool {
+    QString business, product;
+    std::optional<QString> variant;
+    qint64 at;
+  };
+  QHash<QString, Pool> earliest;  // by pool, its earliest movement the page changes
+  const auto touch = [&](const QString& business, const QString& product, const std::optional<QString>& variant, qint64 at) {
+    const QString key = business + QLatin1Char('|') + product + QLatin1Char('|') + variant.value_or(QString());
+    auto it = earliest.find(key);
+    if (it == earliest.end())
+      earliest.insert(key, Pool{business, product, variant, at});
+    else
+      it->at = std::min(it->at, at);
+  };
+  for (const Payload& row : rows) {
+    const auto id = row.optStr(QStringLiteral("id"));
+    const auto business = row.optStr(QStringLiteral("business_id"));
+    const auto product = row.optStr(QStringLiteral("product_id"));
+    if (!id || !business || !product) continue;
+    const auto variant = row.optStr(QStringLiteral("variant_id"));
+    // A movement without a readable time may lie anywhere.
+    const qint64 at = wireSeconds(row.optStr(QStringLiteral("created_at"))).value_or(std::numeric_limits<qint64>::min());
+    const bool live = !row.optStr(QStringLiteral("deleted_at")).has_value();
+    auto st = c.prepare(QStringLiteral("SELECT business_id, product_id, variant_id, created_at, qty, unit_cost_paisa, cost_value_paisa, "
+                                       "deleted_at IS NULL FROM stock_movements WHERE id = ?"));
+    st->bindAll(*id);
+    if (st->step()) {
+      const QString heldBusiness = st->text(0), heldProduct = st->text(1);
+      const std::optional<QString> heldVariant = st->optText(2);
+      const qint64 heldAt = st->i64(3);
+      const bool same = heldBusiness == *business && heldProduct == *product && heldVariant == variant && heldAt == at &&
+                        st->dbl(4) == row.dbl(QStringLiteral("qty")) && st->optI64(5) == row.optI64(QStringLiteral("unit_cost_paisa")) &&
+                        st->optI64(6) == row.optI64(QStringLiteral("cost_value_paisa")) && (st->i64(7) != 0) == live;
+      st->reset();
+      if (same) continue;
+      touch(heldBusiness, heldProduct, heldVariant, std::min(heldAt, at));
+    } else {
+      st->reset();
+      if (!live) continue;  // a movement in the trash, never folded here, folds nothing
+    }
+    touch(*business, *product, variant, at);
+  }
+  for (const Pool& p : std::as_const(earliest))
+    c.run(QStringLiteral("UPDATE product_costs SET watermark_created_at = NULL, watermark_id = NULL WHERE business_id = ? AND "
+                         "product_id = ? AND variant_id IS ? AND watermark_created_at IS NOT NULL AND watermark_created_at >= ?"),
+          p.business, p.product, p.variant, p.at);
+}
 
 void markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QList<Payload>& rows) {
   if (rows.isEmpty() || !meet::noteWorthy(table)) return;
