@@ -123,6 +123,7 @@ const std::map<std::string, std::string> kCases = {
     {"common/khata/khata_calls.cpp: showNextCallSheet", "khata_next_call"},
     {"common/documents/signature_manager.cpp: manageMySignature", "ASignatureRemovedTakesOnlyTheOneTheSheetShowed"},
     {"settings/recovery_sheet.cpp: RecoverySheet::verifyCode", "RecoverySheetClosedWhileTheCodeIsCheckedStillStoresTheAddress"},
+    {"common/khata/khata_reminders.cpp: remindKhataOwners", "khata_owners_remind"},
     {"common/stock/variation_picker_sheet.cpp: openAddVariations", "product_add_variations"},
     {"products/product_variations_manager_screen.cpp: ProductVariationTypeFormScreen::render", "variation_value_rename"},
     {"stock/stock_in_item_variants.cpp: StockInItemScreen::editVariantBarcode", "stock_in_variant_barcode"},
@@ -178,7 +179,6 @@ const std::map<std::string, std::string> kNoStaleWrite = {
 // Sites found waiting and then writing that have no case yet. The list only shrinks: a
 // new wait is never added here, it gets its case or its reason.
 const std::set<std::string> kNoCaseYet = {
-    "common/khata/khata_reminders.cpp: remindKhataOwners",
 };
 
 std::string testSources() {

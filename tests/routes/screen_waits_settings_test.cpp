@@ -1,13 +1,16 @@
 // Actions of the board's sheets and of the account's settings that wait and then write,
 // run through the table of waits: the khata list's export sheet (its choices stored as
-// it closes) and a khata's next call, each with the world moved while the sheet stands
+// it closes), a khata's next call and the board's reminders to the khatas' customers,
+// each with the world moved while the sheet stands
 // (the row trashed as a pull writes it, another device's change, the page closed); and
 // the user's signature removed while another device put in a new one.
 #include "screen_waits.h"
 
+#include "core/db/queries/phase1_queries.h"
 #include "core/repos/team_repos.h"
 #include "features/common/documents/signature_manager.h"
 #include "features/common/khata/khata_calls.h"
+#include "features/common/khata/khata_reminders.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 
@@ -53,8 +56,33 @@ qint64 callsOf(ScreenWaits& t, const QString& khata) {
   return t.count(u"SELECT COUNT(*) FROM call_logs WHERE khata_id = ? AND deleted_at IS NULL"_s, khata);
 }
 
+// The reminders the customer was sent.
+qint64 remindersSent(ScreenWaits& t) { return t.count(u"SELECT COUNT(*) FROM notifications WHERE kind = ?"_s, u"reminder"_s); }
+
 std::vector<WaitingAction> settingsWaitingActions() {
   return {
+      // The board's Remind, its review open while the customer went or lost his login.
+      {"khata_owners_remind", "/khatas", "parties", "{customer}",
+       [](ScreenWaits& t, QWidget* p) {
+         Phase1Queries q(t.app().read(dbProvider));
+         const auto party = q.getParty(t.customerParty);
+         ASSERT_TRUE(party);
+         QList<KhataBoardItem> items;
+         const QList<db::Khata> khatas = q.watchKhatasOfParty(t.customerParty)->value();
+         for (const db::Khata& k : khatas) items.append(KhataBoardItem{k, *party});
+         spawn(remindKhataOwners(p, t.app(), t.biz.businessId, u"PKR"_s, items, false), p, u"remind"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QPushButton>(u"remindSend"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         if (auto* send = findShown<QPushButton>(u"remindSend"_s)) send->click();
+         settle();
+       },
+       {}, "UPDATE parties SET linked_user_id = NULL, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) { EXPECT_EQ(remindersSent(t), 0) << "nobody told through a login taken off meanwhile"; },
+       [](ScreenWaits& t, const QString& said) {
+         EXPECT_EQ(remindersSent(t), 0);
+         EXPECT_EQ(said, kRowGoneWords);
+       }},
       // The sheet opened and closed with nothing changed: what another device stored for
       // the list while it stood is not put back to what the board read before.
       {"khata_export_sheet_untouched", "/khatas", "businesses", "{biz}", [](ScreenWaits&, QWidget* p) { openExportSheet(p); },

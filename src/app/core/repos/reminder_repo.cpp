@@ -187,7 +187,7 @@ int ReminderRepo::blast(const QString& body, const QString& businessId, const QL
 }
 
 int ReminderRepo::blastEach(const QString& businessId, const QList<BlastItem>& items) {
-  QList<const BlastItem*> told;
+  QList<std::pair<const BlastItem*, QString>> told;  // each told item and the login it went to
   db_.transaction([&] {
     OutboxTx tx(db_);
     const QString stamp = now().toLocalTime().toString(Qt::ISODate);
@@ -195,9 +195,14 @@ int ReminderRepo::blastEach(const QString& businessId, const QList<BlastItem>& i
     // reminded of nothing; when every one went, the reminder is refused as gone.
     int live = 0;
     for (const auto& item : items) {
-      const Party& p = item.party;
-      if (!tx.isLive<PartiesTable>(p.id())) continue;
+      if (!tx.isLive<PartiesTable>(item.party.id())) continue;
       ++live;
+      // The customer as he stands now: a login taken off him while the review was open is
+      // told nothing.
+      const std::optional<Party> stored = query::queryOne<PartiesTable>(
+          db_.connection(), QStringLiteral("SELECT * FROM parties WHERE id = ?"), item.party.id());
+      if (!stored) continue;
+      const Party& p = *stored;
       if (!p.linkedUserId() || p.linkedUserId()->isEmpty()) continue;
       if (alerts_ && !alerts_->allowed(businessId, p, QStringLiteral("reminder"))) continue;
       if (recentlyReminded(p.id())) continue;
@@ -205,13 +210,13 @@ int ReminderRepo::blastEach(const QString& businessId, const QList<BlastItem>& i
       data.set("party_id", p.id());
       tx.queueNotification({businessId, data, QStringLiteral("reminder"), item.title, *p.linkedUserId(), item.body});
       db_.setSetting(cooldownKey(p.id()), stamp);
-      told << &item;
+      told.append({&item, *p.linkedUserId()});
     }
     if (!items.isEmpty() && live == 0) throw RowGone(QStringLiteral("parties"), items.first().party.id());
   });
   // Pushes leave only after the commit.
   if (push_)
-    for (const BlastItem* item : told) push_(item->title, item->body, businessId, *item->party.linkedUserId());
+    for (const auto& [item, user] : told) push_(item->title, item->body, businessId, user);
   return int(told.size());
 }
 

@@ -17,6 +17,7 @@
 #include "core/providers/provider_container.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/reminder_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/qirvane_theme.h"
@@ -357,6 +358,12 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
   try {
     sent = c->read(reminderRepoProvider).blastEach(businessId, out);
   } catch (const std::exception& e) {
+    // Every customer went while the review was open: said in the row-gone words.
+    const auto* refusal = dynamic_cast<const AppError*>(&e);
+    if (refusal && refusal->code() == QLatin1String(kRowGoneCode)) {
+      showFailure(ctx, e, QStringLiteral("reminders"));
+      co_return;
+    }
     logLine("khatas", QString::fromUtf8(e.what()));
     // Nothing was sent: the user is told so rather than "sent: 0".
     if (ctx) {
