@@ -128,6 +128,8 @@ void markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QLis
 }
 
 void noteUnmetPagesAgain(AppDb& db) {
+  // A new engine: what an earlier meeting on a database at this address took is not this one's.
+  takenAt().remove(&db);
   sqlite::Connection& c = db.connection();
   if (!unmetTableExists(c)) return;
   struct Mark {
