@@ -53,6 +53,52 @@ std::optional<QDateTime> dayOrNull(const std::optional<QDateTime>& t) {
 }
 
 const QString kWalletOrder = QStringLiteral(" ORDER BY position ASC, lower(name) ASC");
+
+// One field of a form's edit: left as loaded, it keeps what stands now; changed here, it
+// is written, unless it was changed elsewhere too, to another value.
+template <typename T>
+T editedField(const T& loaded, const T& now, const T& wanted, bool& clash) {
+  if (wanted == loaded) return now;
+  if (!(now == loaded) && !(now == wanted)) clash = true;
+  return wanted;
+}
+
+// An empty text and none are the same to a form.
+std::optional<QString> editedText(const std::optional<QString>& loaded, const std::optional<QString>& now,
+                                  const std::optional<QString>& wanted, bool& clash) {
+  const QString picked = editedField(loaded.value_or(QString()), now.value_or(QString()), wanted.value_or(QString()), clash);
+  if (picked == now.value_or(QString())) return now;
+  if (picked == wanted.value_or(QString())) return wanted;
+  return picked;
+}
+
+std::optional<qint64> daySeconds(const std::optional<QDateTime>& t) { return money::secondsOrNull(dayOrNull(t)); }
+
+// The edit a form asked for, laid onto the row as it stands now.
+WalletUpdate editedOnto(const Wallet& loaded, const Wallet& now, const WalletUpdate& u) {
+  bool clash = false;
+  WalletUpdate m = u;
+  m.kind = editedField(loaded.kind(), now.kind(), u.kind, clash);
+  m.name = editedField(loaded.name(), now.name(), u.name, clash);
+  m.providerName = editedText(loaded.providerName(), now.providerName(), u.providerName, clash);
+  m.accountTitle = editedText(loaded.accountTitle(), now.accountTitle(), u.accountTitle, clash);
+  const bool numberLeft = loaded.accountNo().value_or(QString()) == u.accountNo.value_or(QString());
+  m.accountNo = editedText(loaded.accountNo(), now.accountNo(), u.accountNo, clash);
+  if (numberLeft) m.accountNoLast4 = now.accountNoLast4();
+  m.iban = editedText(loaded.iban(), now.iban(), u.iban, clash);
+  m.branchCode = editedText(loaded.branchCode(), now.branchCode(), u.branchCode, clash);
+  m.branchName = editedText(loaded.branchName(), now.branchName(), u.branchName, clash);
+  const QString fields = editedField(encodeWalletFields(decodeWalletFields(loaded.customFieldsJson())),
+                                     encodeWalletFields(decodeWalletFields(now.customFieldsJson())),
+                                     encodeWalletFields(u.customFields), clash);
+  m.customFields = decodeWalletFields(fields);
+  m.openingPaisa = editedField(loaded.openingPaisa(), now.openingPaisa(), u.openingPaisa, clash);
+  const bool dayLeft = daySeconds(loaded.openingAsOf()) == daySeconds(u.openingAsOf);
+  (void)editedField(daySeconds(loaded.openingAsOf()), daySeconds(now.openingAsOf()), daySeconds(u.openingAsOf), clash);
+  m.openingAsOf = dayLeft ? now.openingAsOf() : u.openingAsOf;
+  if (clash) throw ChangedMeanwhile(kWallets, now.id());
+  return m;
+}
 }  // namespace
 
 // ---- pure helpers ----
@@ -155,14 +201,15 @@ bool WalletRepo::updateWallet(const WalletUpdate& u) {
     const auto old = getWallet(u.walletId);
     if (!old || old->deletedAt()) return;
     if (!memberMayWrite(db_, old->businessId(), u.actorUserId, QStringLiteral("manage_wallets"))) throw NoAccess(kWallets);
+    const WalletUpdate& e = u.asLoaded ? editedOnto(*u.asLoaded, *old, u) : u;
     written = true;
     db_.connection().run(
         QStringLiteral("UPDATE wallets SET kind = ?, name = ?, provider_name = ?, account_no = ?, account_no_last4 = ?, "
                        "account_title = ?, iban = ?, branch_code = ?, branch_name = ?, custom_fields_json = ?, "
                        "opening_paisa = ?, opening_as_of = ?, updated_at = ? WHERE id = ?"),
-        u.kind, u.name, u.providerName, u.accountNo, last4Of(u.accountNo, u.accountNoLast4), u.accountTitle, u.iban,
-        u.branchCode, u.branchName, encodeWalletFields(u.customFields), u.openingPaisa,
-        money::secondsOrNull(dayOrNull(u.openingAsOf)), toUnixSeconds(at), u.walletId);
+        e.kind, e.name, e.providerName, e.accountNo, last4Of(e.accountNo, e.accountNoLast4), e.accountTitle, e.iban,
+        e.branchCode, e.branchName, encodeWalletFields(e.customFields), e.openingPaisa,
+        money::secondsOrNull(dayOrNull(e.openingAsOf)), toUnixSeconds(at), u.walletId);
     money::rebuildWalletCache(db_, u.walletId);
     queueWallet(u.walletId, at);
     Payload before;
@@ -171,10 +218,10 @@ bool WalletRepo::updateWallet(const WalletUpdate& u) {
         .set("account_title", old->accountTitle())
         .set("opening_paisa", old->openingPaisa());
     Payload after;
-    after.set("name", u.name)
-        .set("provider_name", u.providerName)
-        .set("account_title", u.accountTitle)
-        .set("opening_paisa", u.openingPaisa);
+    after.set("name", e.name)
+        .set("provider_name", e.providerName)
+        .set("account_title", e.accountTitle)
+        .set("opening_paisa", e.openingPaisa);
     OutboxTx(db_).writeEditLog({QStringLiteral("edit"), u.actorUserId, old->businessId(), u.walletId, kWallets, before, after});
   });
   return written;

@@ -69,6 +69,10 @@ struct WalletUpdate {
   QList<WalletField> customFields;
   qint64 openingPaisa = 0;
   std::optional<QDateTime> openingAsOf;
+  // From a form: the row as the form loaded it. Only the fields changed against it are
+  // written onto what stands now; one changed elsewhere too meanwhile, to another value,
+  // refuses with ChangedMeanwhile and nothing is written. None writes every field.
+  std::optional<db::Wallet> asLoaded;
 };
 
 // What restore needs to know of the record a group of legs belongs to.

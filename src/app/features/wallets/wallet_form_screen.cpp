@@ -35,6 +35,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/party_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
@@ -715,8 +716,18 @@ QCoro::Task<> WalletFormScreen::saveTask(QPointer<WalletFormScreen> self) {
       savedId = repo.createWallet(walletFormNew(in, named.name, *user, *biz));
     } else {
       if (!self->stored_) throw AppError::withMessage(s[Txt::accountWasDeleted]);
-      if (!repo.updateWallet(walletFormUpdate(in, named.name, *user, *self->stored_, fixed)))
-        throw AppError::withMessage(s[Txt::accountWasDeleted]);
+      // Only what was changed here is written; a field changed here and elsewhere meanwhile
+      // is not saved, and the form shows the account as it now stands.
+      WalletUpdate u = walletFormUpdate(in, named.name, *user, *self->stored_, fixed);
+      u.asLoaded = self->stored_;
+      bool written = false;
+      try {
+        written = repo.updateWallet(u);
+      } catch (const ChangedMeanwhile&) {
+        if (const auto now = repo.getWallet(*self->id_); now && !now->deletedAt()) self->fill(*now);
+        throw;
+      }
+      if (!written) throw AppError::withMessage(s[Txt::accountWasDeleted]);
       savedId = *self->id_;
     }
     self->finishSave(savedId);
