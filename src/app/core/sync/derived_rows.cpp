@@ -14,6 +14,7 @@
 #include "core/db/query.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/derived_set_ids.h"
+#include "core/repos/money_db.h"
 #include "core/repos/member_rights.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/wallet_legs.h"
