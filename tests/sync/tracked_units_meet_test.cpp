@@ -189,15 +189,17 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
       EXPECT_EQ(number(*d, QStringLiteral("SELECT amount_paisa FROM entries WHERE id = ?"), other), otherPaisa);
       EXPECT_EQ(number(*d, QStringLiteral("SELECT amount_paisa FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL"), other), otherPaisa);
       // Its line takes out of stock only the phones it still holds, each sold to it, and
-      // costs what they cost (Rs 25,000 each), in the profit figures too.
+      // costs what they cost (Rs 25,000 each), in the profit figures too. The sale that
+      // kept the phone costs every phone of its line (device two's line may hold two).
       const int stillHeld = oneKeeps ? c.onTwoLine - 1 : 0;
+      const int keptHolds = oneKeeps ? 1 : c.onTwoLine;
       if (otherLive) {
         EXPECT_EQ(number(*d, QStringLiteral("SELECT cost_value_paisa FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL"), other),
                   2500000 * stillHeld);
         EXPECT_EQ(query::scalar<qint64>(d->db->connection(),
                                         QStringLiteral("SELECT SUM(cost_value_paisa) FROM sale_items WHERE entry_id IN (?, ?) AND deleted_at IS NULL"),
                                         kept, other),
-                  2500000 * (1 + stillHeld))
+                  2500000 * (keptHolds + stillHeld))
             << "the two sales cost the phones taken out of stock, each once";
       }
       EXPECT_NEAR(real(*d, QStringLiteral("SELECT coalesce(SUM(qty), 0) FROM stock_movements WHERE entry_id = ? AND deleted_at IS NULL"), other),
