@@ -203,6 +203,22 @@ TEST_P(CommsScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWha
 
 INSTANTIATE_TEST_SUITE_P(Actions, CommsScreenWaits, ::testing::ValuesIn(waitCasesOf(commsWaitingActions())), waitCaseName);
 
+// The login made shows its credentials on a sheet that waits for the shop to close it:
+// closed once a case is done, so the offer's work ends with it.
+void closeCredentialSheet() {
+  const auto open = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == u"credentialScroll"_s && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  QWidget* sheet = open();
+  if (!sheet) return;
+  QApplication::processEvents();
+  QWidget* keys = QApplication::focusWidget();
+  QTest::keyClick(keys && sheet->window()->isAncestorOf(keys) ? keys : sheet, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return open() == nullptr; }, 60000)) << "the credentials sheet closes by Escape";
+}
+
 // The chat of a customer with no app login yet: a photo offers to make one first.
 class LoginScreenWaits : public ScreenWaits {
  public:
@@ -212,6 +228,10 @@ class LoginScreenWaits : public ScreenWaits {
     run(u"INSERT INTO party_phones (id, business_id, party_id, phone, created_at, updated_at) "
         "SELECT 'phone-login', business_id, id, '03001234567', 0, 0 FROM parties WHERE id = '%1' "
         "AND NOT EXISTS (SELECT 1 FROM party_phones WHERE party_id = '%1' AND deleted_at IS NULL)"_s.arg(customerParty));
+  }
+  void TearDown() override {
+    closeCredentialSheet();
+    ScreenWaits::TearDown();
   }
 };
 
