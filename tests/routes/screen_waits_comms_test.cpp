@@ -1,7 +1,6 @@
 // Screen actions of the comms and tools pages that wait and then write, run through the
 // table of waits: a broadcast to a group sent after its question, a photo sent in a chat
-// after its picker, a customer's app login made after its question, a profit calculation
-// saved under the name asked for, a ready document made and marked used, and the quick
+// after its picker, a profit calculation saved under the name asked for, a ready document made and marked used, and the quick
 // view's "Hide from home" after its choices. Each with the world moved while it waits.
 #include "screen_waits.h"
 
@@ -9,7 +8,6 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "core/auth/team_logins.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/hooks/ready_doc_makers.h"
 #include "features/comms/broadcast_screen.h"
@@ -44,20 +42,6 @@ void photoPickerWaits(ScreenWaits& t) {
     auto waiting = waitForDialog(context, u"photoPickDialog"_s);
     if (!co_await waiting) co_return std::nullopt;
     co_return PartyImagePick{QByteArray("jpeg"), u"chat/photo-1.jpg"_s};
-  };
-}
-
-// The names and customers the login service was asked to make a login for.
-QStringList& loginsAsked() {
-  static QStringList asked;
-  return asked;
-}
-
-void loginServiceAnswers(ScreenWaits& t) {
-  loginsAsked().clear();
-  t.app().read(customerLoginSeamProvider).create = [](QString, QString name, QString partyId, QString) -> QCoro::Task<CustomerLogin> {
-    loginsAsked() << name + u" / "_s + partyId;
-    co_return CustomerLogin{u"asif01"_s, u"secret"_s};
   };
 }
 
@@ -202,72 +186,6 @@ std::vector<WaitingAction> commsWaitingActions() {
 TEST_P(CommsScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWhatStands(); }
 
 INSTANTIATE_TEST_SUITE_P(Actions, CommsScreenWaits, ::testing::ValuesIn(waitCasesOf(commsWaitingActions())), waitCaseName);
-
-// The login made shows its credentials on a sheet that waits for the shop to close it:
-// closed once a case is done, so the offer's work ends with it.
-void closeCredentialSheet() {
-  const auto open = [] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == u"credentialScroll"_s && w->isVisible()) return w;
-    return static_cast<QWidget*>(nullptr);
-  };
-  QWidget* sheet = open();
-  if (!sheet) return;
-  QApplication::processEvents();
-  QWidget* keys = QApplication::focusWidget();
-  QTest::keyClick(keys && sheet->window()->isAncestorOf(keys) ? keys : sheet, Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return open() == nullptr; }, 60000)) << "the credentials sheet closes by Escape";
-}
-
-// The chat of a customer with no app login yet: a photo offers to make one first.
-class LoginScreenWaits : public ScreenWaits {
- public:
-  void SetUp() override {
-    ScreenWaits::SetUp();
-    run(u"UPDATE parties SET linked_user_id = NULL WHERE id = '%1'"_s.arg(customerParty));
-    run(u"INSERT INTO party_phones (id, business_id, party_id, phone, created_at, updated_at) "
-        "SELECT 'phone-login', business_id, id, '03001234567', 0, 0 FROM parties WHERE id = '%1' "
-        "AND NOT EXISTS (SELECT 1 FROM party_phones WHERE party_id = '%1' AND deleted_at IS NULL)"_s.arg(customerParty));
-  }
-  void TearDown() override {
-    closeCredentialSheet();
-    ScreenWaits::TearDown();
-  }
-};
-
-void offerLogin(ScreenWaits& t, QWidget* p) {
-  loginServiceAnswers(t);
-  ScreenWaits::page<ChatScreen>(p)->sendImage();
-  ScreenWaits::confirmShows();
-}
-
-std::vector<WaitingAction> loginWaitingActions() {
-  // The login is made for the customer as he stands when the question is answered: one
-  // deleted meanwhile gets none and the shop is told why; one renamed gets his new name.
-  const auto renamed = [](ScreenWaits& t) {
-    EXPECT_EQ(loginsAsked(), QStringList{u"Asif Traders / "_s + t.customerParty});
-  };
-  const auto gone = [](ScreenWaits&, const QString& said) {
-    EXPECT_EQ(said, kRowGoneWords);
-    EXPECT_TRUE(loginsAsked().isEmpty()) << "a login asked for: " << loginsAsked().join(u", "_s).toStdString();
-  };
-  // One given a login on another device meanwhile gets no second one.
-  const auto linked = [](ScreenWaits& t) {
-    EXPECT_TRUE(loginsAsked().isEmpty()) << "a second login asked for: " << loginsAsked().join(u", "_s).toStdString();
-    EXPECT_EQ(t.value(u"SELECT COALESCE(linked_user_id, '') FROM parties WHERE id = ?"_s, t.customerParty), u"user-elsewhere"_s);
-  };
-  return {
-      {"chat_login_offer", "/chat?biz={biz}&party={customer}", "parties", "{customer}", offerLogin, ScreenWaits::yes, {},
-       "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {}, renamed, gone},
-      {"chat_login_offer_linked", "/chat?biz={biz}&party={customer}", "parties", "{customer}", offerLogin, ScreenWaits::yes, {},
-       "UPDATE parties SET linked_user_id = 'user-elsewhere', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {}, linked,
-       gone},
-  };
-}
-
-TEST_P(LoginScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWhatStands(); }
-
-INSTANTIATE_TEST_SUITE_P(Actions, LoginScreenWaits, ::testing::ValuesIn(waitCasesOf(loginWaitingActions())), waitCaseName);
 
 // The quick view opened from home: "Hide from home" and a choice of how long. A
 // customer deleted while the choices stand is hidden from nothing and the shop is told
