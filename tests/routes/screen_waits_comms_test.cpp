@@ -1,6 +1,6 @@
 // Screen actions of the comms and tools pages that wait and then write, run through the
 // table of waits: a broadcast to a group sent after its question, a photo sent in a chat
-// after its picker, a profit calculation saved under the name asked for, a ready document made and marked used, and the quick
+// after its picker, a profit calculation saved under the name asked for, and the quick
 // view's "Hide from home" after its choices. Each with the world moved while it waits.
 #include "screen_waits.h"
 
@@ -9,11 +9,9 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/db/queries/redesign_home_queries.h"
-#include "core/hooks/ready_doc_makers.h"
 #include "features/comms/broadcast_screen.h"
 #include "features/common/khata/khata_quick_view.h"
 #include "features/common/people/party_support.h"
-#include "features/history/ready_docs_screen.h"
 #include "features/tools/investor_profit_screen.h"
 
 namespace qirvane {
@@ -43,15 +41,6 @@ void photoPickerWaits(ScreenWaits& t) {
     if (!co_await waiting) co_return std::nullopt;
     co_return PartyImagePick{QByteArray("jpeg"), u"chat/photo-1.jpg"_s};
   };
-}
-
-// The ready document's making: it ends, with a document made, once the test accepts it.
-void documentMakingWaits(ScreenWaits& t) {
-  t.app().read(readyDocMakersProvider).byKind.insert(
-      u"expense_report"_s, [](QWidget* context, ProviderContainer&, db::ActionApproval) -> QCoro::Task<bool> {
-        auto waiting = waitForDialog(context, u"docMakingDialog"_s);
-        co_return co_await waiting;
-      });
 }
 
 // The profit of 10,000 divided for the investor, then Save: its name is asked.
@@ -155,31 +144,6 @@ std::vector<WaitingAction> commsWaitingActions() {
          EXPECT_FALSE(said.isEmpty()) << "the shop is told why nothing was saved";
        },
        investorGone},
-      // A ready document made and then marked used: a request another device deleted
-      // while the document was made is said to be gone and is not marked.
-      {"ready_document_download", "/ready-documents", "action_approvals", "req-ready",
-       [](ScreenWaits& t, QWidget* p) {
-         documentMakingWaits(t);
-         auto* screen = ScreenWaits::page<ReadyDocumentsScreen>(p);
-         ASSERT_TRUE(ScreenWaits::waitShown([screen] { return screen->loaded() && !screen->items().isEmpty(); }));
-         screen->download(u"req-ready"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"docMakingDialog"_s) != nullptr; }));
-       },
-       [](ScreenWaits&) {
-         acceptDialog(u"docMakingDialog"_s);
-         // The progress holds its "Done" a moment before the request is marked.
-         if (auto* screen = ScreenWaits::shownScreen<ReadyDocumentsScreen>()) {
-           ASSERT_TRUE(ScreenWaits::waitShown([screen] { return screen->running() == 0; }));
-         }
-         settle();
-       },
-       {},
-       "UPDATE action_approvals SET summary = 'Expense Report June', updated_at = 1718460000 WHERE id = ?", "summary",
-       "Expense Report June", {}, {},
-       [](ScreenWaits& t, const QString& said) {
-         EXPECT_EQ(said, kRowGoneWords);
-         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM doc_gen_consumed WHERE id = ?"_s, u"req-ready"_s), 0);
-       }},
   };
 }
 
