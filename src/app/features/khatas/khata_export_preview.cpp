@@ -24,6 +24,7 @@
 #include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_khata_board.h"
 #include "core/pdf/pdf_png.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
@@ -39,6 +40,9 @@
 #include "features/khatas/khatas_screen.h"
 
 namespace qirvane {
+
+using controls::fontPx;
+using controls::withAlpha;
 
 namespace {
 // The preview's table: the headings on a shaded row over the first rows, every other

@@ -22,6 +22,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/nav/nav_stack.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
