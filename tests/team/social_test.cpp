@@ -203,5 +203,52 @@ TEST_F(SocialTest, BroadcastRecipientsAndChannels) {
   EXPECT_EQ(repo.send("m", QString("m"), selected, std::nullopt, "biz", "alert", nullptr, std::nullopt, std::nullopt, "Y"), 1);
 }
 
+// A broadcast is one write: what fails on the way for one customer leaves nothing of it
+// behind, and a customer whose chat was put in the trash is left out while the others are
+// told.
+TEST_F(SocialTest, ABroadcastIsWrittenWholeOrNotAtAll) {
+  Payload selected;
+  selected.set("type", "selected");
+  selected.json()["party_ids"] = {"p1", "p3"};
+  struct Case {
+    const char* name;
+    const char* channel;
+    bool ruleFails;
+    bool chatTrashed;
+    qint64 broadcasts, messages, notifications;
+  };
+  const Case cases[] = {
+      {"the alert rule fails for the second customer", "alert", true, false, 0, 0, 0},
+      {"the alert rule fails on the chat channel", "message", true, false, 0, 0, 0},
+      {"the second customer's chat is in the trash", "message", false, true, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM shop_broadcasts");
+    run("DELETE FROM messages");
+    run("DELETE FROM notifications");
+    run("DELETE FROM conversations");
+    run("DELETE FROM outbox");
+    if (c.chatTrashed)
+      run("INSERT INTO conversations (id, business_id, party_id, created_at, updated_at, deleted_at) VALUES (?, 'biz', 'p3', 0, 0, 5)",
+          conversationIdFor("biz", "p3"));
+    const bool fails = c.ruleFails;
+    BroadcastRepo repo(*db, [fails](const db::Party& p) {
+      if (fails && p.id() == "p3") throw std::runtime_error("the customer's choices could not be read");
+      return true;
+    });
+    if (c.ruleFails) {
+      EXPECT_THROW(repo.send("o", std::nullopt, selected, QString("b"), "biz", c.channel, &chat(), std::nullopt, std::nullopt, "T"),
+                   std::runtime_error);
+      EXPECT_EQ(totalOutbox(), 0) << "nothing queued";
+    } else {
+      EXPECT_EQ(repo.send("o", std::nullopt, selected, QString("b"), "biz", c.channel, &chat(), std::nullopt, std::nullopt, "T"), 2);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM shop_broadcasts"), c.broadcasts);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), c.messages);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), c.notifications);
+  }
+}
+
 }  // namespace
 }  // namespace qirvane

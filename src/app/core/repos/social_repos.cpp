@@ -278,26 +278,29 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
     std::optional<db::Party> party;
     QString userId;
   };
-  QList<Recipient> recipients;
-  Phase4Queries q(db_);
-  if (audience.str("type") == QLatin1String("employees")) {
-    for (const auto& u : q.employeeUserIds(businessId)) recipients.append({std::nullopt, u});
-  } else {
-    QList<db::Party> customers = resolve(businessId, audience);
-    if (limitToAssignedOf) {
-      QSet<QString> assigned;
-      for (const auto& a : q.assignmentsFor(businessId, *limitToAssignedOf)) assigned.insert(a.partyId());
-      customers.removeIf([&](const db::Party& p) { return !assigned.contains(p.id()); });
-    }
-    for (const auto& p : customers)
-      if (p.linkedUserId() && !p.linkedUserId()->isEmpty()) recipients.append({p, *p.linkedUserId()});
-  }
   const QString id = uuidV7();
   const QDateTime at = now();
   Payload stored = audience;
   stored.set("channel", channel);
   if (imageUrl) stored.set("image", *imageUrl);
-  db_.transaction([&] {
+  // One action: the recipients are worked out inside the write, so a customer who went
+  // or a member who left just before it is never told, and the broadcast, its messages
+  // and its notifications are written whole or not at all.
+  return db_.asOneAction([&] {
+    QList<Recipient> recipients;
+    Phase4Queries q(db_);
+    if (audience.str("type") == QLatin1String("employees")) {
+      for (const auto& u : q.employeeUserIds(businessId)) recipients.append({std::nullopt, u});
+    } else {
+      QList<db::Party> customers = resolve(businessId, audience);
+      if (limitToAssignedOf) {
+        QSet<QString> assigned;
+        for (const auto& a : q.assignmentsFor(businessId, *limitToAssignedOf)) assigned.insert(a.partyId());
+        customers.removeIf([&](const db::Party& p) { return !assigned.contains(p.id()); });
+      }
+      for (const auto& p : customers)
+        if (p.linkedUserId() && !p.linkedUserId()->isEmpty()) recipients.append({p, *p.linkedUserId()});
+    }
     // An audience of customers or groups picked by name, every one of which went while the
     // form was open (in the trash, or removed for good), takes no broadcast.
     const bool byGroup = audience.str("type") == QLatin1String("group") || audience.str("type") == QLatin1String("tag");
@@ -319,20 +322,22 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
     c.updatedAt = at;
     c.createdBy = std::optional<QString>(senderUserId);
     OutboxTx(db_).insert<db::ShopBroadcastsTable>(db::ShopBroadcastsCompanion::insert(id, businessId, title, c));
-  });
-  const QString trimmedBody = body.value_or(QString()).trimmed();
-  for (const auto& r : recipients) {
-    if (r.party && alertAllowed_ && !alertAllowed_(*r.party)) continue;
-    if (channel == QLatin1String("message") && r.party && chat) {
-      std::optional<QString> text;
-      if (!trimmedBody.isEmpty())
-        text = title + QStringLiteral("\n") + trimmedBody;
-      else if (!title.isEmpty())
-        text = title;
-      chat->send(businessId, r.party->id(), r.userId, senderTitle, senderUserId, text, imageUrl);
-      continue;
-    }
-    db_.transaction([&] {
+    const QString trimmedBody = body.value_or(QString()).trimmed();
+    for (const auto& r : recipients) {
+      if (r.party && alertAllowed_ && !alertAllowed_(*r.party)) continue;
+      if (channel == QLatin1String("message") && r.party && chat) {
+        std::optional<QString> text;
+        if (!trimmedBody.isEmpty())
+          text = title + QStringLiteral("\n") + trimmedBody;
+        else if (!title.isEmpty())
+          text = title;
+        // A customer whose chat is in the trash takes no message; the others still do.
+        try {
+          chat->send(businessId, r.party->id(), r.userId, senderTitle, senderUserId, text, imageUrl);
+        } catch (const RowGone&) {
+        }
+        continue;
+      }
       NotificationArgs n;
       n.businessId = businessId;
       if (r.party) n.data.set("party_id", r.party->id());
@@ -342,9 +347,9 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
       n.userId = r.userId;
       n.body = body;
       OutboxTx(db_).queueNotification(n);
-    });
-  }
-  return int(recipients.size());
+    }
+    return int(recipients.size());
+  });
 }
 
 }  // namespace qirvane
