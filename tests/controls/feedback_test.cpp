@@ -15,6 +15,7 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/repos/repo_base.h"
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/kit/confirm_choice.h"
@@ -412,7 +413,6 @@ TEST_F(ConfirmTest, EnterAnswersWithTheMainButtonAndEscapeDismisses) {
 }  // namespace
 }  // namespace qirvane
 
-#include "core/l10n/language_notifier.h"
 #include "features/common/kit/control_support.h"
 
 namespace qirvane {

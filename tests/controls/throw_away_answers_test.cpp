@@ -3,6 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "controls/controls_test_util.h"
 #include "core/l10n/strings.h"
 #include "features/common/kit/snack_bar.h"
 #include "support/await.h"

@@ -20,6 +20,7 @@
 #include "features/common/money/balance_hero_card.h"
 #include "features/common/money/correction_sheet.h"
 #include "features/common/kit/highlight_pulse.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/common/kit/tab_slide.h"
 #include "features/employees/employee_detail_cards.h"
 #include "features/employees/employee_detail_logic.h"

@@ -20,6 +20,7 @@
 #include <QVariantAnimation>
 
 #include "core/account/app_mode.h"
+#include "core/format/money_format.h"
 #include "core/nav/route_table.h"
 #include "core/providers/clock_step.h"
 #include "core/util/animation_speed.h"

@@ -17,6 +17,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/route_guard.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/dock_panel_host.h"

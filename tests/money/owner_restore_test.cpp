@@ -20,6 +20,7 @@
 #include "core/repos/money_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/product_repo.h"
+#include "core/prefs/user_prefs.h"
 #include "core/repos/supplier_repo.h"
 #include "core/repos/variant_repo.h"
 #include "core/sync/sync_catalogue.h"

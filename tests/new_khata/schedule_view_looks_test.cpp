@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controls/controls_test_util.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/installment_repo.h"
 #include "features/common/khata/installment_schedule_view.h"
