@@ -2,8 +2,9 @@
 // What the sync engine's files share. The engine is one class with its members
 // defined across them: sync_engine.cpp (runs, single flight, the session and the
 // network guard), sync_push.cpp (the outbox push), sync_pull.cpp (the pull pass,
-// its one-off repairs, back-fill and reconciles) and sync_apply.cpp (a table's pages
-// fetched and stored, and the caches rebuilt after a pull).
+// its one-off repairs and back-fill), sync_pull_rebuilds.cpp (the figures rebuilt
+// after it), sync_pull_reconcile.cpp (its checks against the backend) and
+// sync_apply.cpp (a table's pages fetched and stored, and the caches rebuilt after a pull).
 #include <QObject>
 #include <QPointer>
 #include <QSet>

@@ -1,4 +1,5 @@
-// The pull pass: every table from its cursor in groups, the one-off repairs, back-fill and reconciles.
+// The pull pass: every table from its cursor in groups, the one-off repairs, the steps after
+// the pages (derived rows, shared numbers, tombstones), the kept sums' fill and back-fill.
 #include "core/sync/sync_engine.h"
 
 #include "core/sync/derived_rows.h"
@@ -6,7 +7,6 @@
 #include "core/sync/sync_engine_parts.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 
 #include <QElapsedTimer>
 #include <vector>
@@ -28,12 +28,7 @@
 #include "core/db/transaction.h"
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/hard_delete.h"
-#include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
-#include "core/db/queries/balance_steps.h"
-#include "core/db/queries/phase5_queries.h"
-#include "core/db/queries/social_queries.h"
-#include "core/db/queries/supplier_queries.h"
 #include "core/db/query.h"
 #include "core/repos/repo_base.h"
 #include "core/sync/push_errors.h"
@@ -66,26 +61,6 @@ QCoro::Task<> readSchemaAlone(QPointer<SyncEngine> engine, AppDb& db) {
   query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
   auto next = sync::yieldTurn();
   co_await next;
-}
-
-// A first pull's rebuild over the whole file, on a job connection in short transactions
-// of its own (a user's write waits for one of them at most), so the UI thread goes on
-// meanwhile. Answers the failure's text, if any; it touches nothing but the database's
-// job runner.
-QCoro::Task<std::optional<QString>> rebuildOnJob(AppDb& db, std::function<void(sqlite::Connection&, const std::function<void()>&)> step) {
-  std::exception_ptr failure;
-  try {
-    auto job = db.runLongJob([step](sqlite::Connection& c, const LongJobControl& control) {
-      step(c, [&control] {
-        control.throwIfCancelled();
-        control.yieldToWriters();
-      });
-    });
-    co_await job;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  co_return failure ? std::optional<QString>(sync::textOf(failure)) : std::nullopt;
 }
 
 }  // namespace
@@ -642,195 +617,6 @@ QCoro::Task<SyncReport> SyncEngine::pullPass() {
   co_return out;
 }
 
-void SyncEngine::noteStoredDuringRebuilds(const QString& table) {
-  if (rebuildsRunning_ > 0) storedDuringRebuilds_.insert(table);
-}
-
-QCoro::Task<bool> SyncEngine::rebuildFigures(SyncReport* report, QSet<QString> stored, const StockPullCapture* capture, bool marker) {
-  QPointer<SyncEngine> self(this);
-  // Tables stored by an earlier run that ended before its rebuild count as changed.
-  QSet<QString> carried = recomputePending() - stored;
-  QSet<QString> changed = stored + carried;
-  // What is stored between the steps (the pass's hold keeps it back meanwhile) was not
-  // there for the rebuilds before it: a round after takes those tables again, until one
-  // passes with nothing stored. A few rounds at most: rows still arriving then are said, and
-  // stay marked for the next rebuild.
-  constexpr int kRounds = 8;
-  if (rebuildsRunning_ == 0) storedDuringRebuilds_.clear();
-  for (int round = 0;; ++round) {
-    bool alive = false;
-    {
-      ++rebuildsRunning_;
-      const auto running = qScopeGuard([&] {
-        if (self) --rebuildsRunning_;
-      });
-      auto once = rebuildFiguresOf(report, changed, carried, capture, marker);
-      alive = co_await once;
-    }
-    if (!self || !alive) co_return false;
-    if (storedDuringRebuilds_.isEmpty()) co_return true;
-    if (round + 1 == kRounds) {
-      report->errors << QStringLiteral("recompute: rows kept arriving while the figures were rebuilt");
-      co_return true;
-    }
-    changed = std::exchange(storedDuringRebuilds_, {});
-    carried = changed;  // their rows are not known: the stock of every product, should stock have come
-    capture = nullptr;
-  }
-}
-
-QCoro::Task<bool> SyncEngine::rebuildFiguresOf(SyncReport* report, QSet<QString> changed, QSet<QString> carried,
-                                               const StockPullCapture* capture, bool marker) {
-  QPointer<SyncEngine> self(this);
-  // Each step on this connection joins the hold under way, while it runs.
-  const auto diverted = [this](const std::function<void()>& step) {
-    const auto held = heldChanges();
-    const auto into = held ? held->divert() : std::nullopt;
-    step();
-  };
-  // The balance and wallet rebuilds. After a first pull they walk every row of the file,
-  // so they run on a job connection then.
-  struct Rebuild {
-    bool wanted;
-    QString label;
-    std::function<void(sqlite::Connection&, const std::function<void()>&)> onJob;
-    std::function<void()> here;
-  };
-  const std::vector<Rebuild> rebuilds = {
-      {sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}), QStringLiteral("recompute"),
-       [marker](sqlite::Connection& c, const std::function<void()>& between) { recomputeAllBalancesInSteps(c, marker, between); },
-       [this, marker] { recomputeBalances(marker); }},
-      {sync::anyChanged(changed, {"wallet_transactions", "wallets"}), QStringLiteral("wallet recompute"),
-       [](sqlite::Connection& c, const std::function<void()>& between) { recomputeWalletBalancesInSteps(c, between); },
-       [this] { recomputeWallets(); }},
-  };
-  for (const Rebuild& r : rebuilds) {
-    if (!r.wanted) continue;
-    if (!keptSuspended_) {
-      diverted([&] { guarded(*report, r.label, r.here); });
-      continue;
-    }
-    auto job = rebuildOnJob(db_, r.onJob);
-    const auto failed = co_await job;
-    if (!self) co_return false;
-    if (failed) report->errors << r.label + QStringLiteral(": ") + *failed;
-  }
-  // The supplier, installment and stock rebuilds, a few rows a step (each its own
-  // transaction), so that no turn of the UI thread holds a whole one.
-  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"})) {
-    auto suppliers = inSteps(
-        report, QStringLiteral("supplier recompute"), [this] { return SupplierQueries(db_).supplierAccountIds(); }, 200,
-        [this](const QStringList& ids) { SupplierQueries(db_).recomputeSupplierBalancesOf(ids); });
-    co_await suppliers;
-    if (!self) co_return false;
-  }
-  if (sync::anyChanged(changed, {"installment_plans", "installments"}) && marker && !sync::entriesFailed(*report)) {
-    auto plans = inSteps(
-        report, QStringLiteral("installment recompute"), [this] { return Phase3Queries(db_).planKhataIds(); }, 20,
-        [this](const QStringList& khatas) {
-          for (const QString& k : khatas) Phase3Queries(db_).reconcileInstallmentsForKhata(k);
-        });
-    co_await plans;
-    if (!self) co_return false;
-  }
-  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"})) {
-    auto stock = rebuildAllStockInSteps(report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
-    co_await stock;
-  } else if (capture && sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"})) {
-    auto stock = convergeStockInSteps(capture, report, QStringLiteral("stock recompute"));
-    co_await stock;
-  }
-  co_return bool(self);
-}
-
-QCoro::Task<bool> SyncEngine::inSteps(SyncReport* report, QString label, std::function<QStringList()> keysOf, int perStep,
-                                      std::function<void(const QStringList&)> step) {
-  QPointer<SyncEngine> self(this);
-  if (rebuildStepRows > 0) perStep = rebuildStepRows;
-  QStringList keys;
-  try {
-    keys = keysOf();
-  } catch (const std::exception& e) {
-    report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
-    co_return false;
-  }
-  for (qsizetype at = 0; at < keys.size(); at += perStep) {
-    if (at > 0) {
-      auto turn = sync::yieldTurn();
-      co_await turn;
-      if (!self) co_return false;
-      if (betweenRebuildSteps) {
-        auto held = betweenRebuildSteps();
-        co_await held;
-        if (!self) co_return false;
-      }
-    }
-    const QStringList some = keys.mid(at, perStep);
-    try {
-      const auto held = heldChanges();
-      const auto into = held ? held->divert() : std::nullopt;
-      db_.transaction([&] { step(some); });
-    } catch (const std::exception& e) {
-      report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
-      co_return false;
-    }
-  }
-  co_return true;
-}
-
-QCoro::Task<bool> SyncEngine::rebuildAllStockInSteps(SyncReport* report, QString label) {
-  QPointer<SyncEngine> self(this);
-  bool result = false;
-  QStringList businesses;
-  try {
-    businesses = query::queryMapped<QString>(db_.connection(), QStringLiteral("SELECT id FROM businesses"),
-                                             [](const sqlite::Statement& s) { return s.text(0); });
-  } catch (const std::exception& e) {
-    report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
-    co_return false;
-  }
-  for (const QString& biz : businesses) {
-    const auto products = [this, biz] {
-      return query::queryMapped<QString>(
-          db_.connection(), QStringLiteral("SELECT id FROM products WHERE business_id = ?"),
-          [](const sqlite::Statement& s) { return s.text(0); }, biz);
-    };
-    auto caches = inSteps(report, label, products, 100, [this](const QStringList& ids) { rebuildStockOf(ids); });
-    const bool cached = co_await caches;
-    if (!self || !cached) co_return false;
-    if (hooks.rebuildAllProductCosts) {
-      auto turn = sync::yieldTurn();
-      co_await turn;
-      if (!self) co_return false;
-      try {
-        const auto held = heldChanges();
-        const auto into = held ? held->divert() : std::nullopt;
-        db_.transaction([&] { hooks.rebuildAllProductCosts(db_, biz); });
-      } catch (const std::exception& e) {
-        report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
-        co_return false;
-      }
-    }
-    result = true;
-  }
-  co_return result;
-}
-
-QCoro::Task<> SyncEngine::convergeStockInSteps(const StockPullCapture* capture, SyncReport* report, QString label) {
-  QPointer<SyncEngine> self(this);
-  if (capture->isEmpty()) co_return;
-  const QStringList ids(capture->productIds().begin(), capture->productIds().end());
-  auto caches = inSteps(report, label, [ids] { return ids; }, 100, [this](const QStringList& some) { rebuildStockOf(some); });
-  const bool cached = co_await caches;
-  if (!self || !cached || !hooks.recomputeProductCosts) co_return;
-  auto turn = sync::yieldTurn();
-  co_await turn;
-  if (!self) co_return;
-  const auto held = heldChanges();
-  const auto into = held ? held->divert() : std::nullopt;
-  guarded(*report, label, [&] { db_.transaction([&] { hooks.recomputeProductCosts(db_, ids, capture->floors()); }); });
-}
-
 namespace sync {
 
 QCoro::Task<> refillKeptSums(AppDb& db, std::shared_ptr<QStringList> took) {
@@ -921,122 +707,6 @@ QCoro::Task<bool> SyncEngine::backfillMissedBusinesses(PassState* pass, QStringL
     }
   }
   co_return result;
-}
-
-QCoro::Task<> SyncEngine::reconcileOwnedBusinesses(QString userId, SyncReport* report) {
-  QPointer<SyncEngine> self(this);
-  TableQuery q;
-  q.table = QStringLiteral("businesses");
-  q.columns = QStringLiteral("id");
-  q.filters << RowFilter::eq(QStringLiteral("owner_id"), userId) << RowFilter::isNull(QStringLiteral("deleted_at"));
-  auto fetch = client_.select(q, CallOptions::limit(10s));
-  const QList<Payload> rows = co_await fetch;
-  if (!self) co_return;
-  QSet<QString> server;
-  for (const Payload& r : rows) server.insert(r.str(QStringLiteral("id")));
-  const QSet<QString> localOwned = Phase2Queries(db_).ownedBusinessIds(userId);
-  if (server.isEmpty() || localOwned.isEmpty()) co_return;
-  const QSet<QString> pending = DeletionQueries(db_).pendingOutboxRowIds(QStringLiteral("businesses"));
-  bool wiped = false;
-  for (const QString& id : localOwned) {
-    if (server.contains(id) || pending.contains(id)) continue;
-    auto del = db_.deleteBusinessLocal(id);
-    co_await del;
-    if (!self) co_return;
-    if (hooks.clearBusinessMedia) hooks.clearBusinessMedia(id);
-    report->errors << QStringLiteral("wiped stale local business ") + id;
-    wiped = true;
-  }
-  if (wiped && sync::decodeBizComplete(db_.getSetting(QStringLiteral("sync_biz_complete_v1")))) {
-    const QSet<QString> left = Phase1Queries(db_).allBusinessIds();
-    auto complete = *sync::decodeBizComplete(db_.getSetting(QStringLiteral("sync_biz_complete_v1")));
-    complete.intersect(left);
-    db_.setSetting(QStringLiteral("sync_biz_complete_v1"), sync::encodeBizComplete(QStringList(complete.begin(), complete.end())));
-  }
-}
-
-QCoro::Task<QSet<QString>> SyncEngine::serverIds(QString table, QStringList businessIds) {
-  QPointer<SyncEngine> self(this);
-  QSet<QString> out;
-  for (int offset = 0;; offset += 1000) {
-    TableQuery q;
-    q.table = table;
-    q.columns = QStringLiteral("id");
-    q.filters << RowFilter::in(QStringLiteral("business_id"), businessIds) << RowFilter::isNull(QStringLiteral("deleted_at"));
-    q.order = QStringList{QStringLiteral("id")};
-    q.offset = offset;
-    q.limit = 1000;
-    auto fetch = client_.select(q, CallOptions::limit(10s));
-    const QList<Payload> rows = co_await fetch;
-    // The engine may have gone (a sign-out) while the page was asked for: no more pages.
-    if (!self) co_return out;
-    for (const Payload& r : rows) out.insert(r.str(QStringLiteral("id")));
-    if (rows.size() < 1000) break;
-  }
-  co_return out;
-}
-
-QCoro::Task<> SyncEngine::reconcileShowcase() {
-  QPointer<SyncEngine> self(this);
-  const QSet<QString> local = Phase1Queries(db_).allBusinessIds();
-  if (local.isEmpty()) co_return;
-  const QStringList ids(local.begin(), local.end());
-  auto p = serverIds(QStringLiteral("products"), ids);
-  const QSet<QString> products = co_await p;
-  if (!self) co_return;
-  auto o = serverIds(QStringLiteral("offers"), ids);
-  const QSet<QString> offers = co_await o;
-  if (!self) co_return;
-  auto v = serverIds(QStringLiteral("product_variants"), ids);
-  const QSet<QString> variants = co_await v;
-  if (!self) co_return;
-  Phase5Queries(db_).reconcileShowcaseVisibility(offers, products, variants);
-}
-
-QCoro::Task<std::optional<QHash<QString, qint64>>> SyncEngine::serverMoneyCounts() {
-  std::optional<QHash<QString, qint64>> out;
-  try {
-    BackendClient* c = &client_;
-    std::function<QCoro::Task<Payload>(CallOptions)> request = [c](CallOptions o) {
-      return c->rpc(QStringLiteral("my_money_row_counts"), Payload(), o);
-    };
-    auto call = net<Payload>(QStringLiteral("count money tables"), request);
-    const Payload answer = co_await call;
-    if (answer.isObject()) {
-      QHash<QString, qint64> m;
-      for (auto it = answer.json().begin(); it != answer.json().end(); ++it)
-        if (it.value().is_number()) m.insert(fromStd(it.key()), qint64(it.value().get<double>()));
-      out = m;
-    }
-  } catch (...) {
-  }
-  co_return out;
-}
-
-QCoro::Task<std::optional<qint64>> SyncEngine::serverCount(QString table) {
-  QPointer<SyncEngine> self(this);
-  BackendClient* c = &client_;
-  try {
-    std::function<QCoro::Task<Payload>(CallOptions)> request = [c, table](CallOptions o) {
-      return c->rpc(QStringLiteral("my_") + table + QStringLiteral("_count"), Payload(), o);
-    };
-    auto call = net<Payload>(QStringLiteral("count ") + table, request);
-    const Payload answer = co_await call;
-    if (answer.json().is_number()) co_return std::optional<qint64>(qint64(answer.json().get<double>()));
-  } catch (...) {
-  }
-  // The engine may have gone (a sign-out) while the first call waited.
-  if (!self) co_return std::nullopt;
-  try {
-    TableQuery q;
-    q.table = table;
-    std::function<QCoro::Task<qint64>(CallOptions)> request = [c, q](CallOptions o) { return c->count(q, o); };
-    auto call = net<qint64>(QStringLiteral("count ") + table + QStringLiteral(" (fallback)"), request);
-    const qint64 n = co_await call;
-    co_return std::optional<qint64>(n);
-  } catch (...) {
-  }
-  co_return std::nullopt;
 }
 
 }  // namespace qirvane
