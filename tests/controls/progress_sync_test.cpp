@@ -122,6 +122,43 @@ TEST_F(ProgressTest, WithoutHoldClosesAtOnce) {
   EXPECT_EQ(out->value, 7);
 }
 
+// The window the dialog stands on goes (the program closing its window) while the task
+// runs or while "Done" is held: the caller still gets what the task came to, and its
+// work ends instead of waiting for a dialog that is gone.
+TEST(ProgressWindowGone, TheCallerStillGetsHowTheTaskEnded) {
+  struct Case {
+    const char* when;
+    bool taskEnded;
+  };
+  for (const Case& c : {Case{"while the task runs", false}, Case{"while Done is held", true}}) {
+    SCOPED_TRACE(c.when);
+    ScopedVirtualTime time;
+    auto window = std::make_unique<QWidget>();
+    window->resize(390, 760);
+    window->show();
+    settle();
+    auto gate = std::make_shared<NavResultSlot>();
+    auto out = std::make_shared<Outcome>();
+    auto r = runInto(window.get(), gate, true, std::nullopt, out);
+    settle();
+    ASSERT_TRUE(window->findChild<LoginProgressDialog*>(QStringLiteral("progressDialog")));
+    if (c.taskEnded) {
+      gate->complete(NavResult{false, QVariant(5)});
+      settle();
+      ASSERT_TRUE(window->findChild<LoginProgressDialog*>(QStringLiteral("progressDialog"))) << "Done is held";
+    }
+    window.reset();
+    settle();
+    if (!c.taskEnded) {
+      EXPECT_FALSE(out->done) << "the task still runs";
+      gate->complete(NavResult{false, QVariant(5)});
+      settle();
+    }
+    ASSERT_TRUE(out->done) << "the caller's work ended";
+    EXPECT_EQ(out->value, 5);
+  }
+}
+
 TEST_F(ProgressTest, AFailureClosesWithoutDoneAndRethrows) {
   test::ThemeScope theme(true);
   open(390, true, QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});

@@ -122,6 +122,13 @@ LoginProgressDialog::~LoginProgressDialog() {
   TimerSource::current().cancel(pillFrame_);
   TimerSource::current().cancel(tickTimer_);
   TimerSource::current().cancel(holdTimer_);
+  // Removed while "Done" was held (its window closing): the task's end is handed over
+  // still, or the caller would wait for it for good. A task still running hands its end
+  // over itself once it ends.
+  if (done_ && !ended_) {
+    ended_ = true;
+    if (onEnd_) onEnd_(error_);
+  }
 }
 
 double LoginProgressDialog::nextProgress(double p) { return p < 0.92 ? p + (0.92 - p) * 0.045 + 0.003 : p; }
