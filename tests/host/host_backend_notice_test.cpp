@@ -19,6 +19,7 @@
 #include "localbackend/backend_server.h"
 #include "localbackend/backend_store.h"
 #include "core/providers/shared_providers.h"
+#include "deep_link_server.h"
 #include "support/await.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"

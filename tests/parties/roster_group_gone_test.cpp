@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"

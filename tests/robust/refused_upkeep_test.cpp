@@ -6,6 +6,8 @@
 #include "history/history_fixture.h"
 #include "support/refused_writes.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>

@@ -8,6 +8,7 @@
 #include "support/refused_writes.h"
 #include "support/event_wait.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>

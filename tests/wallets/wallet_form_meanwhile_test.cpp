@@ -10,6 +10,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/repos/wallet_fields.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
 #include "support/event_wait.h"
 #include "support/refused_writes.h"
