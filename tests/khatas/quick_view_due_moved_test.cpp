@@ -18,6 +18,8 @@
 namespace qirvane {
 namespace {
 
+using test::BoardFixture;
+
 enum class Then { nothingSaid, noAccess };
 
 struct MovedCase {

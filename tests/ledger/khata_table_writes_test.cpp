@@ -10,6 +10,7 @@
 #include "core/repos/party_repo.h"
 #include "core/repos/reminder_repo.h"
 #include "core/repos/money_db.h"
+#include "core/repos/repo_base.h"
 #include "db/tables/khata_guarantors.h"
 #include "db/tables/reminders.h"
 
