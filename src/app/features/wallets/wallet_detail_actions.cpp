@@ -307,9 +307,13 @@ void WalletDetailScreen::writeOpening(const QString& message, std::optional<QDat
   try {
     WalletRepo& repo = container_->read(walletRepoProvider);
     std::optional<Wallet> row = repo.getWallet(id_);
+    const bool fresh = row.has_value();
     if (!row) row = wallet_;
     if (!row) return;
     WalletUpdate u;
+    // Only the starting balance is this action's: the rest goes onto the account as it
+    // stands in the write's own transaction, so a change pulled after the read stays.
+    if (fresh) u.asLoaded = *row;
     u.walletId = row->id();
     u.actorUserId = *user;
     u.kind = row->kind();
