@@ -267,6 +267,58 @@ TEST_F(ProfitScreenTest, ASaveThatCannotBeWrittenShowsTheErrorAndKeepsTheResult)
   EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 0);
 }
 
+// The stakes are read again in the save's own write: a stake another device changed,
+// which this page's copy has not caught up with yet, refuses the save as changed
+// meanwhile and leaves the result to be calculated again; a name changed is saved as it
+// stands; an investor gone is said to be gone.
+TEST_F(ProfitScreenTest, TheSaveReadsTheStakesInItsOwnWrite) {
+  struct Case {
+    const char* name;
+    const char* sql;  // on the first investor `?`, not told to the page
+    bool saved;
+    const char* said;
+    const char* savedName;
+  };
+  const Case cases[] = {
+      {"his capital line changed", "UPDATE investor_txns SET amount_paisa = 400000 WHERE investor_id = ?", false,
+       "Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again.", nullptr},
+      {"he was made a working partner", "UPDATE investors SET kind = 'working', work_share_kind = 'percent', work_share_value = 1000 WHERE id = ?",
+       false, "Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again.", nullptr},
+      {"he was put in the trash", "UPDATE investors SET deleted_at = 1718460000, deleted_by = 'other' WHERE id = ?", false,
+       "This was deleted. You can find it in Trash.", nullptr},
+      {"he was renamed", "UPDATE investors SET name = 'Asad Ali' WHERE id = ?", true, nullptr, "Asad Ali"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db->connection().exec("DELETE FROM profit_split_shares; DELETE FROM profit_splits");
+    const QString a = make("Asad", 1'000'000);
+    const QString b = make("Bilal", 500'000);
+    auto screen = open();
+    screen->toggle(a);
+    screen->toggle(b);
+    screen->profitField()->setText("9,000");
+    ASSERT_TRUE(screen->calculate().isEmpty());
+    db->connection().run(QString::fromUtf8(c.sql), a);
+    ASSERT_TRUE(screen->shownResult()) << "the page's copy has not caught up";
+    const auto id = screen->save();
+    EXPECT_EQ(id.has_value(), c.saved);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), c.saved ? 1 : 0);
+    if (c.said) {
+      auto* snack = SnackBarHost::of(screen.get())->current();
+      ASSERT_TRUE(snack);
+      EXPECT_EQ(snack->message(), QString::fromUtf8(c.said));
+    }
+    if (c.savedName) {
+      EXPECT_EQ(query::scalar<QString>(db->connection(), QStringLiteral("SELECT investor_name FROM profit_split_shares WHERE investor_id = ?"), a),
+                QString::fromUtf8(c.savedName));
+    }
+    if (!c.saved && !c.savedName && QString::fromUtf8(c.said).startsWith(u"Not saved")) {
+      EXPECT_FALSE(screen->shownResult()) << "the result is to be calculated again";
+    }
+    db->connection().exec("UPDATE investors SET deleted_at = 1 WHERE deleted_at IS NULL");
+  }
+}
+
 // More than 4 investors bring the search: it narrows the rows by name, shop or phone,
 // while ticks of hidden investors stay and "Select all" ticks everyone. 4 bring none.
 TEST_F(ProfitScreenTest, SearchOverMoreThanFourInvestors) {

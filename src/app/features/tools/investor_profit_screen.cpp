@@ -225,27 +225,41 @@ std::optional<QString> InvestorProfitScreen::save() {
     return std::nullopt;
   }
   try {
-    // The investors as they stand now, not as Calculate read them (a name may have been
-    // asked for meanwhile): one deleted since saves nothing and is said to be gone; one
-    // whose stake changed leaves the result to be calculated again; one whose name or
-    // shop changed is saved under them as they stand.
+    // The investors as they stand in the write, not as Calculate read them nor as this
+    // page's copy has caught up with (a name may have been asked for meanwhile, a pull
+    // may have landed): one deleted since saves nothing and is said to be gone; one whose
+    // stake changed leaves the result to be calculated again; one whose name or shop
+    // changed is saved under them as they stand.
     InvestorRepo& repo = container_->read(investorRepoProvider);
-    ProfitSplitResult result = *result_;
-    for (InvestorShare& share : result.shares) {
-      if (!share.investorId) continue;
-      const auto investor = repo.getInvestor(*share.investorId);
-      if (!investor || investor->deletedAt()) throw RowGone(QStringLiteral("investors"), *share.investorId);
-      share.name = investor->name();
-      share.shopName = investor->shopName();
-    }
-    if (!shownResult()) {
-      stale_ = true;
-      throw ChangedMeanwhile(QStringLiteral("investors"), QString());
-    }
     const QString note = name_.trimmed();
-    savedId_ = repo.saveSplit(toolsActor(), *biz, note.isEmpty() ? std::nullopt : std::optional<QString>(note), result);
+    const qint64 profit = profitInputPaisa(profit_->text());
+    savedId_ = container_->read(dbProvider).transaction([&] {
+      ProfitSplitResult result = *result_;
+      QHash<QString, db::Investor> stored;
+      for (InvestorShare& share : result.shares) {
+        if (!share.investorId) continue;
+        const auto investor = repo.getInvestor(*share.investorId);
+        if (!investor || investor->deletedAt()) throw RowGone(QStringLiteral("investors"), *share.investorId);
+        share.name = investor->name();
+        share.shopName = investor->shopName();
+        stored.insert(investor->id(), *investor);
+      }
+      if (!shownResult()) throw ChangedMeanwhile(QStringLiteral("investors"), QString());
+      // The stakes the result was worked out from, read again here.
+      InvestorBook now;
+      for (const auto& i : book_.investors) {
+        if (!ticked_.contains(i.id())) continue;
+        const auto investor = stored.contains(i.id()) ? std::optional<db::Investor>(stored.value(i.id())) : repo.getInvestor(i.id());
+        if (!investor || investor->deletedAt()) throw RowGone(QStringLiteral("investors"), i.id());
+        now.investors.append(*investor);
+        now.lines.insert(i.id(), repo.txnsOf(i.id()));
+      }
+      if (profitSplitBasis(now, ticked_, profit) != basis_) throw ChangedMeanwhile(QStringLiteral("investors"), QString());
+      return repo.saveSplit(toolsActor(), *biz, note.isEmpty() ? std::nullopt : std::optional<QString>(note), result);
+    });
     requestSync(*container_, this);
   } catch (const std::exception& e) {
+    if (dynamic_cast<const ChangedMeanwhile*>(&e)) stale_ = true;
     showFailure(this, e, QStringLiteral("profit split save"));  // the result stays on the screen, unsaved
   }
   scheduleRender();
