@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -49,6 +50,7 @@ namespace qirvane {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::isCustomersRoute;
 using test::kCustomerUser;
 using test::runUntil;
 using test::isUnbuilt;
@@ -95,8 +97,6 @@ const KnownFault* knownFault(const QString& path) {
     if (path == QLatin1String(f.path)) return &f;
   return nullptr;
 }
-
-bool isCustomersRoute(const RouteDef& r) { return r.area == RouteArea::customerPortal || r.path == u"/customer"; }
 
 // The processor time the calling thread has used, in nanoseconds.
 qint64 threadCpuNs() {

@@ -39,6 +39,7 @@ namespace qirvane {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::isCustomersRoute;
 using test::isUnbuilt;
 using test::settle;
 

@@ -49,6 +49,11 @@ inline bool isUnbuilt(const QString& screenId) {
   return false;
 }
 
+// Whether the route belongs to the customer's own app rather than the shop's.
+inline bool isCustomersRoute(const RouteDef& r) {
+  return r.area == RouteArea::customerPortal || r.path == u"/customer";
+}
+
 // Runs the event loop (no sleeps between turns) until `done` holds; bounded only
 // against a hang (a bound asked below the hang bound is raised to it).
 inline bool runUntil(const std::function<bool()>& done, int timeoutMs = kHangBoundMs) {

@@ -35,6 +35,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using test::settle;
+using test::visibleTexts;
 
 const QString& kClerk = test::kStaffMember;
 

@@ -6,6 +6,7 @@
 #include "screen_waits.h"
 
 #include <QCheckBox>
+#include <QListView>
 #include <QToolButton>
 
 #include "core/engage/alert_gate.h"

@@ -10,6 +10,7 @@
 
 #include "core/auth/permissions.h"
 #include "core/db/queries/phase5_queries.h"
+#include "core/l10n/language_notifier.h"
 #include "core/responsive/app_sheet.h"
 #include "features/common/stock/variation_picker_sheet.h"
 #include "features/products/product_detail_screen.h"

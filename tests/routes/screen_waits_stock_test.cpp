@@ -4,6 +4,7 @@
 // each with the world moved while the question stands.
 #include "screen_waits.h"
 
+#include "features/common/money/wallet_cards.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expense_recurring_screens.h"
 #include "features/suppliers/purchase_edit_door.h"

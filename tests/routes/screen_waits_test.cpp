@@ -7,6 +7,8 @@
 // did not happen, and a change that arrived is never overwritten with what was read.
 #include "screen_waits.h"
 
+#include "core/l10n/language_notifier.h"
+
 namespace qirvane {
 namespace {
 
