@@ -249,7 +249,8 @@ std::optional<QString> InvestorProfitScreen::save() {
       InvestorBook now;
       for (const auto& i : book_.investors) {
         if (!ticked_.contains(i.id())) continue;
-        const auto investor = stored.contains(i.id()) ? std::optional<db::Investor>(stored.value(i.id())) : repo.getInvestor(i.id());
+        const auto found = stored.constFind(i.id());
+        const auto investor = found != stored.cend() ? std::optional<db::Investor>(*found) : repo.getInvestor(i.id());
         if (!investor || investor->deletedAt()) throw RowGone(QStringLiteral("investors"), i.id());
         now.investors.append(*investor);
         now.lines.insert(i.id(), repo.txnsOf(i.id()));
