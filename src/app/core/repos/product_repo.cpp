@@ -141,19 +141,21 @@ QString ProductRepo::createProduct(const NewProduct& p) {
 }
 
 void ProductRepo::updateProduct(const ProductUpdate& u) {
-  db_.asOneAction([&] { OutboxTx(db_).requireLive<ProductsTable>(u.productId); });
-  const auto stored = getProduct(db_, u.productId);
-  if (!stored) return;
-  const std::optional<Payload> undo = u.gateApproval ? std::optional<Payload>(approvalSnapshot(QStringLiteral("products"), stored->toWire())) : std::nullopt;
-  // An edit that leaves the photos alone writes back what a reader shows: an unreadable
-  // list keeps the single photo it falls back to.
-  const QStringList images = u.images.value_or(productPhotos(stored->imagesJson(), stored->photoUrl()));
-  const std::optional<QString> folder = u.clearFolder ? std::nullopt : (u.folderId ? u.folderId : stored->folderId());
-  const auto belt = beltCategory(stored->businessId(), folder, folder ? stored->category() : u.category);
-  const std::optional<QString>& category = belt.first;
-  const std::optional<QString>& folderId = belt.second;
-  const std::optional<qint64> productNo = u.clearProductNo ? std::nullopt : (u.productNo ? u.productNo : stored->productNo());
+  // The row is read inside the write's own action: what is kept of it (the photos, the
+  // number, a rate the user may not see) is what stands at the write.
   db_.asOneAction([&] {
+    OutboxTx(db_).requireLive<ProductsTable>(u.productId);
+    const auto stored = getProduct(db_, u.productId);
+    if (!stored) throw RowGone(QStringLiteral("products"), u.productId);
+    const std::optional<Payload> undo = u.gateApproval ? std::optional<Payload>(approvalSnapshot(QStringLiteral("products"), stored->toWire())) : std::nullopt;
+    // An edit that leaves the photos alone writes back what a reader shows: an unreadable
+    // list keeps the single photo it falls back to.
+    const QStringList images = u.images.value_or(productPhotos(stored->imagesJson(), stored->photoUrl()));
+    const std::optional<QString> folder = u.clearFolder ? std::nullopt : (u.folderId ? u.folderId : stored->folderId());
+    const auto belt = beltCategory(stored->businessId(), folder, folder ? stored->category() : u.category);
+    const std::optional<QString>& category = belt.first;
+    const std::optional<QString>& folderId = belt.second;
+    const std::optional<qint64> productNo = u.clearProductNo ? std::nullopt : (u.productNo ? u.productNo : stored->productNo());
     db::ProductsCompanion c;
     c.id = u.productId;
     c.name = u.name;
@@ -173,14 +175,23 @@ void ProductRepo::updateProduct(const ProductUpdate& u) {
     c.description = u.clearDescription ? std::nullopt : (u.description ? u.description : stored->description());
     c.updatedAt = money::nowSeconds();
     OutboxTx tx(db_);
-    tx.update<ProductsTable>(c);
+    std::optional<db::Product> written;
+    if (u.asLoaded) {
+      // Only what the user changed against the row the form was filled from goes onto
+      // the row as it stands; a form left as it loaded writes nothing.
+      written = tx.updateEdited<ProductsTable>(*u.asLoaded, c);
+      if (!written) return;
+    } else {
+      written = tx.update<ProductsTable>(c);
+    }
     const Payload before = productNoValue(Payload().set("name", stored->name()).set("price_paisa", stored->pricePaisa()),
                                           stored->productNo());
-    const Payload after = productNoValue(Payload().set("name", u.name).set("price_paisa", u.pricePaisa), productNo);
+    const Payload after =
+        productNoValue(Payload().set("name", written->name()).set("price_paisa", written->pricePaisa()), written->productNo());
     tx.writeEditLog({QStringLiteral("edit"), u.actorUserId, stored->businessId(), u.productId,
                      QStringLiteral("products"), before, after});
     if (u.gateApproval)
-      offer(u.actorUserId, stored->businessId(), QStringLiteral("product_edit"), QStringLiteral("Edited product ") + u.name,
+      offer(u.actorUserId, stored->businessId(), QStringLiteral("product_edit"), QStringLiteral("Edited product ") + written->name(),
             QStringLiteral("products"), u.productId, undo);
   });
 }

@@ -73,6 +73,11 @@ struct ProductUpdate {
   std::optional<qint64> productNo;
   std::optional<QString> productNoPrefix;
   std::optional<QString> productNoSuffix;
+  // The row the form was filled from. Given, every field above is the form as it stands
+  // at Save, and only what the user changed against this row is written
+  // (OutboxTx::updateEdited): a field another device changed meanwhile (a pull) and the
+  // user left keeps that value; one changed in both places refuses with ChangedMeanwhile.
+  std::optional<db::Product> asLoaded;
 };
 
 struct StockAdjustment {

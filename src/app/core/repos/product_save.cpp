@@ -31,13 +31,21 @@ ProductSaveResult saveProductAsOneAction(AppDb& db, ProductRepo& products, const
         for (const ProductFieldDefDraft& d : r.newFieldDefs)
           parties.createFieldDef(actor, business, d.label, d.type, true, d.position, QStringLiteral("product"));
       }
-      if (!r.isNew && r.showcase) products.setShowcaseVisible(id, *r.showcase);
+      // The showcase flag of a form filled from the row is written only when the user
+      // turned it: one turned on another device meanwhile stays as it was turned there.
+      const std::optional<db::Product>& loaded = r.update.asLoaded;
+      if (!r.isNew && r.showcase && (!loaded || loaded->isVisibleInShowcase() != *r.showcase))
+        products.setShowcaseVisible(id, *r.showcase);
       return id;
     });
     out.ok = !out.productId.isEmpty();
   } catch (const RowGone& e) {
     out.productId.clear();
     out.gone = true;
+    out.error = QString::fromUtf8(e.what());
+  } catch (const ChangedMeanwhile& e) {
+    out.productId.clear();
+    out.changed = true;
     out.error = QString::fromUtf8(e.what());
   } catch (const NoAccess& e) {
     out.productId.clear();

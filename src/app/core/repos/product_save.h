@@ -40,6 +40,7 @@ struct ProductSaveResult {
   QString error;  // for the log; the user sees the generic failure text
   bool gone = false;  // the edited product went to the trash (or was removed) meanwhile
   bool noAccess = false;  // the member's right to it went as it was saved
+  bool changed = false;  // a field the user changed was changed elsewhere too since the form loaded
 };
 
 // Every write of one save in one action; nothing is written when any step fails.

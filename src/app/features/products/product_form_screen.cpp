@@ -117,8 +117,7 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
     scheduleRender();
   }, true);
   if (isEdit()) {
-    load(*args_.id, false);
-    if (loaded_) loadAutoFields();
+    reloadEdit();
   } else {
     folderId_ = args_.folderId;
     if (args_.barcode && !args_.barcode->trimmed().isEmpty()) barcode_->setText(args_.barcode->trimmed());
@@ -181,6 +180,16 @@ void ProductFormScreen::load(const QString& id, bool copy) {
     showcaseBox_->setChecked(showcase_);
     loaded_ = true;
   }
+}
+
+void ProductFormScreen::reloadEdit() {
+  if (!args_.id) return;
+  categoryCleared_ = false;
+  load(*args_.id, false);
+  if (!loaded_) return;
+  loadAutoFields();
+  loadedExtras_ = encodeProductExtras(extras_);
+  loadedAlert_ = alert_->text();
 }
 
 bool ProductFormScreen::save(bool barcodeKept) {
@@ -284,12 +293,12 @@ bool ProductFormScreen::save(bool barcodeKept) {
     u.category = product_ && !categoryCleared_ ? product_->category() : std::nullopt;
     u.folderId = folderId_;
     u.clearFolder = !folderId_;
-    u.lowStockThreshold = threshold;
+    u.lowStockThreshold = product_ && alert_->text() == loadedAlert_ ? product_->lowStockThreshold() : threshold;
     u.buyRatePaisa = mayViewBuy ? buyRate : std::nullopt;
     u.clearBuyRate = mayViewBuy && !buyRate;
     u.description = description;
     u.clearDescription = sectionOn(QStringLiteral("description")) && !description;
-    u.extraJson = extraJson;
+    u.extraJson = product_ && extraJson == loadedExtras_ ? product_->extraJson() : extraJson;
     u.images = photoKeys_;
     if (no.write) {
       u.productNo = no.number;
@@ -300,6 +309,8 @@ bool ProductFormScreen::save(bool barcodeKept) {
       u.clearProductNoSuffix = !u.productNoSuffix;
     }
     u.gateApproval = true;
+    // Only what was changed here is written onto the product as it stands.
+    u.asLoaded = product_;
     r.showcase = showcase_;
   }
   if (r.isNew && variations_) {
@@ -315,7 +326,12 @@ bool ProductFormScreen::save(bool barcodeKept) {
   const ProductSaveResult result = saveProductAsOneAction(*d, container_->read(productRepoProvider), r);
   saving_ = false;
   if (!result.ok) {
+    // A field changed here and elsewhere meanwhile: nothing was written, and the form
+    // shows the product as it now stands for the change to be made again.
+    if (result.changed) reloadEdit();
     showSnack(this, result.gone       ? currentStrings()[Txt::deletedFindInTrash]
+                    : result.changed  ? keyedText(currentStrings(), "changedMeanwhileNotSaved",
+                                                  "Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again.")
                     : result.noAccess ? currentStrings()[Txt::noAccessToThis]
                                       : pfText("formSaveFailed", "Could not save. Please try again."),
               SnackOptions{std::nullopt, true, {}});

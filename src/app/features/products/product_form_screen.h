@@ -119,6 +119,9 @@ class ProductFormScreen : public Screen {
   bool sectionOn(const QString& id) const;
   QList<db::ProductFolder> formFolders() const;
   void loadAutoFields();
+  // Fills the edit afresh from the row as it stands (after a save refused because a
+  // field was changed here and elsewhere meanwhile).
+  void reloadEdit();
   void renderExtras();
   QWidget* photoExtraRow(int index);
   void renderPhotos();
@@ -147,6 +150,10 @@ class ProductFormScreen : public Screen {
   QString extrasSig_;
   std::optional<QString> suggestedNo_;
   ProductNoOriginal origNo_;
+  // What the edit's more-info fields and alert box held once filled from the row: left
+  // so, the save names the row's own values, not their form's spelling of them.
+  QString loadedExtras_;
+  QString loadedAlert_;
 
   AutoText* title_ = nullptr;
   QVBoxLayout* body_ = nullptr;
