@@ -20,6 +20,7 @@
 #include "db/tables/installments.h"
 #include "db/tables/khatas.h"
 #include "proxied_two_devices.h"
+#include "pulled_khata_figures.h"
 
 namespace qirvane {
 namespace pull_hold {
@@ -31,33 +32,16 @@ const QString kPulled = QStringLiteral("k1");  // the khata whose payments come 
 const QString kOwn = QStringLiteral("k2");     // the khata the user writes to meanwhile
 
 // What a khata's page shows of the pulled khata, and how many entries the user's own holds.
-struct Told {
-  qint64 given = 0;
-  qint64 paid = 0;
-  qint64 remaining = 0;
-  qint64 customer = 0;
+struct Told : test::KhataFigures {
   qint64 own = 0;
-  bool agree() const { return given - paid == remaining && remaining == customer; }
   friend bool operator==(const Told&, const Told&) = default;
-  std::string text() const {
-    return QStringLiteral("given %1 paid %2 remaining %3 customer %4 own %5")
-        .arg(given).arg(paid).arg(remaining).arg(customer).arg(own).toStdString();
-  }
+  std::string text() const { return KhataFigures::text() + QStringLiteral(" own %1").arg(own).toStdString(); }
 };
 
 Told toldOf(Device& d) {
-  auto& c = d.db->connection();
-  const auto sum = [&](const char* type) {
-    return query::scalar<qint64>(c, QStringLiteral("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
-                                                   "AND (type = 'received') = ?"),
-                                 kPulled, QString::fromLatin1(type) == QLatin1String("received") ? 1 : 0);
-  };
-  Told t;
-  t.given = sum("gave");
-  t.paid = sum("received");
-  t.remaining = query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = ?"), kPulled);
-  t.customer = query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM parties WHERE id = 'p1'"));
-  t.own = query::scalar<qint64>(c, QStringLiteral("SELECT COUNT(*) FROM entries WHERE khata_id = ? AND deleted_at IS NULL"), kOwn);
+  Told t{test::khataFiguresOf(d, kPulled, QStringLiteral("p1"))};
+  t.own = query::scalar<qint64>(d.db->connection(), QStringLiteral("SELECT COUNT(*) FROM entries WHERE khata_id = ? AND deleted_at IS NULL"),
+                                kOwn);
   return t;
 }
 
@@ -111,11 +95,8 @@ TEST_P(UserWriteDuringAPullTest, NoTellingShowsThePulledPaymentsBesideTheBalance
   addPayment(one, "k1-paid-3", 500);
   ASSERT_TRUE(awaitMoving(one.engine->syncNow(), 500).ok());
 
-  std::vector<Told> told;
-  QObject listening;
-  // Read as a screen reads: again, at the next turn, after each change of what it read.
-  const auto watched = two.db->watch<Told>([&] { return toldOf(two); });
-  watched->listen(&listening, [&](const Told& t) { told.push_back(t); });
+  test::Tellings<Told> tellings(two, [&] { return toldOf(two); });
+  std::vector<Told>& told = tellings.told;
   told.clear();
 
   std::optional<Told> atTheWrite;
@@ -169,8 +150,7 @@ using PushAfterAPullTest = PullHoldTest;
 TEST_F(PushAfterAPullTest, TheAnswerAfterThePullsEndIsToldWithTheBalancesItMoves) {
   // The devices keep the backend's stamps in whole seconds: the trash below must read as
   // newer than the version device two edits.
-  const qint64 second = QDateTime::currentSecsSinceEpoch();
-  ASSERT_TRUE(test::eventually([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
+  ASSERT_TRUE(test::nextWholeSecond());
   // Rows for device two's pull to meet, on the other khata.
   one.db->transaction([&] {
     OutboxTx tx(*one.db);
@@ -180,19 +160,11 @@ TEST_F(PushAfterAPullTest, TheAnswerAfterThePullsEndIsToldWithTheBalancesItMoves
   ASSERT_TRUE(awaitMoving(one.engine->syncNow(), 500).ok());
 
   proxy->onNext(test::AnswerProxy::Act::hold, "POST", QStringLiteral("/rest/v1/entries"));
-  EditEntryArgs e;
-  e.actorUserId = owner;
-  e.amountPaisa = 36500;
-  e.date = kDay;
-  e.entryId = QStringLiteral("k1-paid");
-  e.notify = false;
-  ASSERT_EQ(EntryRepo(*two.db).editEntry(e), LedgerResult::Written);
+  ASSERT_EQ(test::editPaymentTo(two, owner, QStringLiteral("k1-paid"), 36500, kDay), LedgerResult::Written);
   ASSERT_TRUE(toldOf(two).agree()) << toldOf(two).text();
 
-  std::vector<Told> told;
-  QObject listening;
-  const auto watched = two.db->watch<Told>([&] { return toldOf(two); });
-  watched->listen(&listening, [&](const Told& t) { told.push_back(t); });
+  test::Tellings<Told> tellings(two, [&] { return toldOf(two); });
+  std::vector<Told>& told = tellings.told;
 
   // The push starts while the pull holds, between two steps of its meeting.
   std::optional<QCoro::Task<SyncReport>> push;

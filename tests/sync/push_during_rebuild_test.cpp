@@ -18,6 +18,7 @@
 #include "db/tables/supplier_accounts.h"
 #include "db/tables/supplier_purchases.h"
 #include "proxied_two_devices.h"
+#include "pulled_khata_figures.h"
 
 namespace qirvane {
 namespace push_during_rebuild {
@@ -27,33 +28,9 @@ using test::Device;
 const QDateTime kDay = QDateTime(QDate(2026, 2, 9), QTime(11, 0));
 const QString kKhata = QStringLiteral("k1");
 
-// What the khata's page shows: its lines' sums, its Remaining and its customer's.
-struct Figures {
-  qint64 given = 0;
-  qint64 paid = 0;
-  qint64 remaining = 0;
-  qint64 customer = 0;
-  bool agree() const { return given - paid == remaining && remaining == customer; }
-  friend bool operator==(const Figures&, const Figures&) = default;
-  std::string text() const {
-    return QStringLiteral("given %1 paid %2 remaining %3 customer %4").arg(given).arg(paid).arg(remaining).arg(customer).toStdString();
-  }
-};
+using Figures = test::KhataFigures;
 
-Figures figuresOf(Device& d) {
-  auto& c = d.db->connection();
-  const auto sum = [&](bool received) {
-    return query::scalar<qint64>(c, QStringLiteral("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
-                                                   "AND (type = 'received') = ?"),
-                                 kKhata, received ? 1 : 0);
-  };
-  Figures f;
-  f.given = sum(false);
-  f.paid = sum(true);
-  f.remaining = query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = ?"), kKhata);
-  f.customer = query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM parties WHERE id = 'p1'"));
-  return f;
-}
+Figures figuresOf(Device& d) { return test::khataFiguresOf(d, kKhata, QStringLiteral("p1")); }
 
 class PushDuringRebuildTest : public test::ProxiedTwoDevicesTest {
  protected:
@@ -74,8 +51,7 @@ class PushDuringRebuildTest : public test::ProxiedTwoDevicesTest {
 TEST_F(PushDuringRebuildTest, AnAnswerStoredBetweenTheRebuildStepsReachesTheScreensWithTheBalanceItMoves) {
   // The devices keep the backend's stamps in whole seconds: the trash below must read as
   // newer than the version device two edits.
-  const qint64 second = QDateTime::currentSecsSinceEpoch();
-  ASSERT_TRUE(test::eventually([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
+  ASSERT_TRUE(test::nextWholeSecond());
   // Two suppliers' bills for device two's pull: their figures are rebuilt one a step.
   one.db->transaction([&] {
     OutboxTx tx(*one.db);
@@ -91,20 +67,11 @@ TEST_F(PushDuringRebuildTest, AnAnswerStoredBetweenTheRebuildStepsReachesTheScre
 
   // Device two changes the payment; its push's first answer is held back.
   proxy->onNext(test::AnswerProxy::Act::hold, "POST", QStringLiteral("/rest/v1/entries"));
-  EditEntryArgs e;
-  e.actorUserId = owner;
-  e.amountPaisa = 36500;
-  e.date = kDay;
-  e.entryId = QStringLiteral("k1-paid");
-  e.notify = false;
-  ASSERT_EQ(EntryRepo(*two.db).editEntry(e), LedgerResult::Written);
+  ASSERT_EQ(test::editPaymentTo(two, owner, QStringLiteral("k1-paid"), 36500, kDay), LedgerResult::Written);
   ASSERT_TRUE(figuresOf(two).agree()) << figuresOf(two).text();
 
-  std::vector<Figures> told;
-  QObject listening;
-  // Read as a screen reads: again, at the next turn, after each change of what it read.
-  const auto watched = two.db->watch<Figures>([&] { return figuresOf(two); });
-  watched->listen(&listening, [&](const Figures& f) { told.push_back(f); });
+  test::Tellings<Figures> tellings(two, [&] { return figuresOf(two); });
+  std::vector<Figures>& told = tellings.told;
 
   // Between two supplier steps of the pull: the push goes out, the other device trashes
   // the payment meanwhile, and the push's answer (the backend's copy, trashed) is stored

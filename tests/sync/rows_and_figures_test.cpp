@@ -25,6 +25,7 @@
 #include "db/tables/wallet_transactions.h"
 #include "db/tables/wallets.h"
 #include "proxied_two_devices.h"
+#include "pulled_khata_figures.h"
 #include "two_devices.h"
 
 namespace qirvane {
@@ -40,29 +41,9 @@ const QString kToldKhata = QStringLiteral("k1");
 const QString kToldPayment = QStringLiteral("k1-paid");
 
 // The figures a khata's page and its customer's show.
-struct ToldFigures {
-  qint64 given = 0;
-  qint64 paid = 0;
-  qint64 remaining = 0;
-  qint64 customer = 0;
-  bool agree() const { return given - paid == remaining && remaining == customer; }
-  friend bool operator==(const ToldFigures&, const ToldFigures&) = default;
-  std::string text() const {
-    return QStringLiteral("given %1 paid %2 remaining %3 customer %4").arg(given).arg(paid).arg(remaining).arg(customer).toStdString();
-  }
-};
+using ToldFigures = test::KhataFigures;
 
-ToldFigures toldFiguresOf(Device& d) {
-  auto& c = d.db->connection();
-  ToldFigures f;
-  f.given = query::scalar<qint64>(
-      c, QStringLiteral("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND type <> 'received' AND deleted_at IS NULL"), kToldKhata);
-  f.paid = query::scalar<qint64>(
-      c, QStringLiteral("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND type = 'received' AND deleted_at IS NULL"), kToldKhata);
-  f.remaining = query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = ?"), kToldKhata);
-  f.customer = query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM parties WHERE id = 'p1'"));
-  return f;
-}
+ToldFigures toldFiguresOf(Device& d) { return test::khataFiguresOf(d, kToldKhata, QStringLiteral("p1")); }
 
 enum class PaymentArrives { withAPull, live };
 struct PaymentCase {
@@ -95,11 +76,9 @@ class RowsAndFiguresTest : public TwoDevicesTest, public ::testing::WithParamInt
 // Every telling of the bus on the receiving device, with the figures read at that moment.
 TEST_P(RowsAndFiguresTest, EveryTellingOfTheReceivingDeviceFindsPaidAndRemainingAgreeing) {
   const PaymentCase& c = GetParam();
-  std::vector<ToldFigures> told;
-  QObject listening;
   // Read as a screen reads: again after each change of the tables it reads.
-  const auto watched = two.db->watch<ToldFigures>([&] { return toldFiguresOf(two); });
-  watched->listen(&listening, [&](const ToldFigures& f) { told.push_back(f); });
+  test::Tellings<ToldFigures> tellings(two, [&] { return toldFiguresOf(two); });
+  std::vector<ToldFigures>& told = tellings.told;
   ASSERT_EQ(told.size(), 1u);
   c.write(one);
   ASSERT_TRUE(await(one.engine->syncNow(), 60000).ok());
@@ -294,10 +273,8 @@ class RowsAndKeptFiguresTest : public TwoDevicesTest, public ::testing::WithPara
 
 TEST_P(RowsAndKeptFiguresTest, EveryTellingOfTheReceivingDeviceFindsTheKeptFigureAgreeingWithItsLines) {
   const KeptCase& c = GetParam();
-  std::vector<KeptFigures> told;
-  QObject listening;
-  const auto watched = two.db->watch<KeptFigures>([&] { return c.figures(two); });
-  watched->listen(&listening, [&](const KeptFigures& f) { told.push_back(f); });
+  test::Tellings<KeptFigures> tellings(two, [&] { return c.figures(two); });
+  std::vector<KeptFigures>& told = tellings.told;
   ASSERT_EQ(told.size(), 1u);
   c.write(one);
   ASSERT_TRUE(await(one.engine->syncNow(), 60000).ok());
@@ -385,23 +362,14 @@ TEST_P(AnsweredRowsAndFiguresTest, TheBackendsCopyStoredByALateAnswerIsToldWithT
   ASSERT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
   // The devices keep the backend's stamps in whole seconds: the trash below must read as
   // newer than the version device two edits.
-  const qint64 second = QDateTime::currentSecsSinceEpoch();
-  ASSERT_TRUE(test::eventually([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
+  ASSERT_TRUE(test::nextWholeSecond());
 
   proxy->onNext(AnswerProxy::Act::hold, "POST", QStringLiteral("/rest/v1/entries"));
-  EditEntryArgs e;
-  e.actorUserId = owner;
-  e.amountPaisa = 36500;
-  e.date = kToldDay;
-  e.entryId = kToldPayment;
-  e.notify = false;
-  ASSERT_EQ(EntryRepo(*two.db).editEntry(e), LedgerResult::Written);
+  ASSERT_EQ(test::editPaymentTo(two, owner, kToldPayment, 36500, kToldDay), LedgerResult::Written);
   ASSERT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
 
-  std::vector<ToldFigures> told;
-  QObject listening;
-  const auto watched = two.db->watch<ToldFigures>([&] { return toldFiguresOf(two); });
-  watched->listen(&listening, [&](const ToldFigures& f) { told.push_back(f); });
+  test::Tellings<ToldFigures> tellings(two, [&] { return toldFiguresOf(two); });
+  std::vector<ToldFigures>& told = tellings.told;
   auto run = GetParam().push(*two.engine);
   ASSERT_TRUE(test::eventually([&] { return proxy->held() == 1; }));
   ASSERT_EQ(EntryRepo(*one.db).moveToTrash(kToldPayment, owner, false, false), LedgerResult::Written);
@@ -428,10 +396,8 @@ TEST_F(RowsAndFiguresOfARefusalTest, APaymentTakenBackIsToldWithTheBalancesWitho
   ASSERT_EQ(toldFiguresOf(two).paid, 36500);
   ASSERT_TRUE(toldFiguresOf(two).agree()) << toldFiguresOf(two).text();
 
-  std::vector<ToldFigures> told;
-  QObject listening;
-  const auto watched = two.db->watch<ToldFigures>([&] { return toldFiguresOf(two); });
-  watched->listen(&listening, [&](const ToldFigures& f) { told.push_back(f); });
+  test::Tellings<ToldFigures> tellings(two, [&] { return toldFiguresOf(two); });
+  std::vector<ToldFigures>& told = tellings.told;
   await(two.engine->pushNow(), 60000);
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   ASSERT_GT(told.size(), 1u);
