@@ -37,6 +37,10 @@ inline bool billMoveFrom(const QString& id, const QString& itemId, const QString
   return uuidV7TagOf(id) == billMoveTag(itemId, replaced, qty, unitCost, costValue);
 }
 
+// What a rate correction's id is derived from for a version of a bill that took the stock
+// of a pool off it: the movement the version before it held.
+inline QString rateFixGoneFrom(const QString& movementId) { return QStringLiteral("gone:") + movementId; }
+
 // The id of the rate correction booked for the version of a bill whose cost pool
 // (product, variant) holds the movement given.
 inline QString rateFixId(const QString& billId, const QString& productId, const std::optional<QString>& variantId, const QString& movementId) {

@@ -25,9 +25,23 @@ QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QS
   QSet<QString> products;
   for (const auto& [pool, change] : changes) products.insert(pool.productId);
   recomputeProductCostsAfterWrite(db_.connection(), products);
+  // The version's movement of a pool: the first of the bill's live ones.
+  const auto movementOf = [&](const CostPoolKey& pool) -> std::optional<QString> {
+    if (billId.isEmpty()) return std::nullopt;
+    auto movement = query::scalarOpt<QString>(
+        db_.connection(),
+        QStringLiteral("SELECT min(m.id) FROM stock_movements m JOIN purchase_items i ON i.id = m.purchase_item_id WHERE i.purchase_id = ? "
+                       "AND m.product_id = ? AND m.variant_id IS ? AND m.deleted_at IS NULL"),
+        billId, pool.productId, pool.variantId);
+    if (movement && movement->isEmpty()) movement.reset();
+    return movement;
+  };
   QList<std::optional<db::ProductCost>> before;
-  for (const auto& [pool, change] : changes)
+  QList<std::optional<QString>> movedBefore;
+  for (const auto& [pool, change] : changes) {
     before.append(readProductCost(db_.connection(), businessId, pool.productId, pool.variantId));
+    movedBefore.append(movementOf(pool));
+  }
   body();
   QStringList ids;
   for (qsizetype i = 0; i < changes.size(); ++i) {
@@ -37,18 +51,23 @@ QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QS
     const qint64 stockChange = after->onHandValuePaisa() - before[i]->onHandValuePaisa();
     const qint64 lineChange = change.newValuePaisa - change.oldValuePaisa;
     if (stockChange == lineChange) continue;
+    // The id tells the version it was booked for: the one holding the pool's movement, or,
+    // for a version that took the pool's stock off the bill, the one that held it before.
     std::optional<QString> own;
-    if (!billId.isEmpty()) {
-      // The version's movement of the pool: the first of the bill's live ones.
-      const auto movement = query::scalarOpt<QString>(
-          db_.connection(),
-          QStringLiteral("SELECT min(m.id) FROM stock_movements m JOIN purchase_items i ON i.id = m.purchase_item_id WHERE i.purchase_id = ? "
-                         "AND m.product_id = ? AND m.variant_id IS ? AND m.deleted_at IS NULL"),
-          billId, pool.productId, pool.variantId);
-      if (movement && !movement->isEmpty()) own = rateFixId(billId, pool.productId, pool.variantId, *movement);
-    }
+    if (const auto movement = movementOf(pool))
+      own = rateFixId(billId, pool.productId, pool.variantId, *movement);
+    else if (movedBefore[i])
+      own = rateFixId(billId, pool.productId, pool.variantId, rateFixGoneFrom(*movedBefore[i]));
+    // A pool the bill did not carry before is booked under the line that brings it in.
+    std::optional<QString> source = change.sourceRowId;
+    if (!source && !billId.isEmpty())
+      source = query::scalarOpt<QString>(db_.connection(),
+                                         QStringLiteral("SELECT min(id) FROM purchase_items WHERE purchase_id = ? AND product_id = ? AND "
+                                                        "variant_id IS ? AND deleted_at IS NULL"),
+                                         billId, pool.productId, pool.variantId);
+    if (source && source->isEmpty()) source.reset();
     if (const auto id = post({actorUserId, stockChange - lineChange, businessId, change.newUnitCostPaisa,
-                              change.oldUnitCostPaisa, pool.productId, change.sourceRowId, pool.variantId, own}))
+                              change.oldUnitCostPaisa, pool.productId, source, pool.variantId, own}))
       ids.append(*id);
   }
   return ids;

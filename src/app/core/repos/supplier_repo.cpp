@@ -418,10 +418,9 @@ void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& l
     m.costValuePaisa = item.amountPaisa();
   }
   if (replaced) m.createdAt = replaced->at;
-  // The id tells the line, the movement it replaces and what it moves. A product kept
-  // by its units keeps ids of its own: each write of the line takes its units in again.
-  if (!intake.product.trackUnits())
-    m.id = billMoveId(item.id(), replaced ? replaced->id : QString(), m.qty, m.unitCostPaisa, m.costValuePaisa);
+  // The id tells the line, the movement it replaces and what it moves (a product kept by
+  // its units too: each write of the line takes its units in again under the new one).
+  m.id = billMoveId(item.id(), replaced ? replaced->id : QString(), m.qty, m.unitCostPaisa, m.costValuePaisa);
   const auto movementId = stock_.addMovementInTx(m, &costsOwed);
   if (kind != kReturnKind && intake.product.trackUnits() && !line.units.isEmpty() && movementId)
     lots_.intake({actorUserId, item.businessId(), base.unitCostPaisa, *movementId, *line.productId,

@@ -80,6 +80,12 @@ QSet<QString> reconcileRateFixes(AppDb& db, const QString& itemId, const QString
     st->reset();
   }
   if (fixes.isEmpty()) return wrote;
+  // Every correction booked under the bill's lines, in the trash too.
+  QSet<QString> bookedIds;
+  for (const QString& id : query::queryMapped<QString>(db.connection(),
+                                                       QStringLiteral("SELECT id FROM cost_corrections WHERE source_row_id IN (%1)").arg(items),
+                                                       [](const sqlite::Statement& st) { return st.text(0); }, *billId))
+    bookedIds.insert(id);
   QHash<QString, QList<Move>> movesOf;  // pool -> the bill's movements of it, in the trash too
   QStringList lost;
   for (const Fix& f : fixes) {
@@ -103,15 +109,28 @@ QSet<QString> reconcileRateFixes(AppDb& db, const QString& itemId, const QString
       if (!m.live) continue;
       for (std::optional<QString> at = m.id; at && !at->isEmpty() && !standing.contains(*at); at = replaced.value(*at)) standing.insert(*at);
     }
-    if (standing.isEmpty()) continue;  // no version stands with stock: nothing tells
+    // A version that took the pool's stock off the bill booked under the movement it took
+    // off: the versions that led to it were not lost, whether or not one stands after.
+    QSet<QString> ledOn;
+    for (const Move& m : moves) {
+      if (!bookedIds.contains(rateFixId(*billId, f.product, f.variant, rateFixGoneFrom(m.id)))) continue;
+      for (std::optional<QString> at = m.id; at && !at->isEmpty() && !ledOn.contains(*at); at = replaced.value(*at)) ledOn.insert(*at);
+    }
     // The movement the correction was booked for; it lost when it is off the versions
-    // that stand and its line of versions branched off them.
+    // that stand and its line of versions branched off them, or began apart from them (a
+    // line new to the bill on both devices), or when no version that stands holds the
+    // pool's stock and none took it off after it (a line new to the bill on one device,
+    // the other's version standing).
     for (const Move& m : moves) {
       if (rateFixId(*billId, f.product, f.variant, m.id) != f.id) continue;
-      if (standing.contains(m.id)) break;
-      bool branched = false;
+      if (standing.contains(m.id) || ledOn.contains(m.id)) break;
+      bool branched = false, told = false;
       QSet<QString> seen;
-      for (std::optional<QString> at = m.id; at && !at->isEmpty() && !seen.contains(*at); at = replaced.value(*at)) {
+      for (std::optional<QString> at = m.id; at && !seen.contains(*at); at = replaced.value(*at)) {
+        if (at->isEmpty()) {
+          told = true;
+          break;
+        }
         seen.insert(*at);
         const auto before = replaced.value(*at);
         if (before && standing.contains(*before)) {
@@ -119,7 +138,7 @@ QSet<QString> reconcileRateFixes(AppDb& db, const QString& itemId, const QString
           break;
         }
       }
-      if (branched) lost << f.id;
+      if (branched || told) lost << f.id;
       break;
     }
   }

@@ -7,8 +7,9 @@
 // correction booked for a version that lost (or for a later version of the same device
 // built on one that lost) goes to the trash, on every device alike: the rows alone say
 // which movement replaced which and which version each correction was booked for
-// (bill_stock_ids.h). A correction whose version the rows do not tell (booked before the
-// ids were derived, or for a pool left with no stock) is left as it is.
+// (bill_stock_ids.h), a version that took a pool's stock off the bill by the movement it
+// took off. A correction whose version the rows do not tell (booked before the ids were
+// derived) is left as it is.
 #include <QSet>
 #include <QString>
 
