@@ -19,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/db/queries/phase5_queries.h"
 #include "core/db/tables/portal_rules.h"
 #include "core/l10n/strings.h"
 #include "core/repos/employee_repo.h"
@@ -50,6 +51,7 @@
 #include "features/reminders/reminder_detail_screen.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/stock/bare_stock_in_screen.h"
+#include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_history_screen.h"
 #include "features/stock/stock_movement_detail.h"
 #include "features/suppliers/supplier_detail_screen.h"
@@ -135,6 +137,9 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
   }
   void TearDown() override {
     test::hideShownSnacks();
+    // The hidden snack and its timer go now, not at a turn of the event loop that the
+    // last case of a run never reaches.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     time_.reset();
     RouteFixture::TearDown();
   }
@@ -188,6 +193,34 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
       d->accept();
     }
     settle();
+  }
+  // The name prompt shows.
+  static void namePromptShows() {
+    ASSERT_TRUE(waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; })) << "the name is asked";
+  }
+  // Answers the name prompt with `name`, when it is still there.
+  static std::function<void(ScreenWaits&)> answerName(const QString& name) {
+    return [name](ScreenWaits&) {
+      if (auto* field = findShown<QLineEdit>(u"nameField"_s)) {
+        field->setText(name);
+        findShown<QPushButton>(u"nameSave"_s)->click();
+      }
+      settle();
+    };
+  }
+  // The sheet that corrects a balance shows.
+  static void balanceSheetShows() {
+    ASSERT_TRUE(waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; })) << "the balance sheet shows";
+  }
+  // Saves the balance sheet with `amount` typed, when it is still there.
+  static std::function<void(ScreenWaits&)> correctBalanceTo(const QString& amount) {
+    return [amount](ScreenWaits&) {
+      if (auto* field = findShown<AutoField>(u"balFixAmount"_s)) {
+        field->setText(amount);
+        findShown<QPushButton>(u"balFixSave"_s)->click();
+      }
+      settle();
+    };
   }
   static void chooseRow(const QString& key) {
     ActionSheetRow* row = nullptr;
@@ -245,6 +278,24 @@ class ScreenWaits : public test::RouteFixture, public ::testing::WithParamInterf
 };
 
 const QString kRowGoneWords = u"This was deleted. You can find it in Trash."_s;
+
+// The stock-in item page of the shop's first product, one of it on the line, opened over
+// `over`.
+inline StockInItemScreen* openFirstProductStockIn(ProviderContainer& c, const QString& businessId, QWidget* over) {
+  auto line = std::make_shared<StockInLine>(*Phase5Queries(c.read(dbProvider)).getProduct(u"product-000000"_s));
+  line->setBase(1);
+  StockInItemArgs a;
+  a.businessId = businessId;
+  a.lines = {line};
+  a.seeded = true;
+  spawn([](QWidget* at, ProviderContainer* app, StockInItemArgs args) -> QCoro::Task<> { co_await openStockInItem(at, *app, args); }(
+            over, &c, a),
+        over);
+  StockInItemScreen* item = nullptr;
+  EXPECT_TRUE(ScreenWaits::waitShown([&] { return (item = ScreenWaits::shownScreen<StockInItemScreen>()) != nullptr; }))
+      << "the stock-in item page shows";
+  return item;
+}
 
 inline std::vector<WaitCase> waitCasesOf(const std::vector<WaitingAction>& actions) {
   std::vector<WaitCase> out;

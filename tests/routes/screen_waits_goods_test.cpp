@@ -87,33 +87,7 @@ QString parentOf(ScreenWaits& t, const QString& folder) {
   return t.value(u"SELECT COALESCE(parent_id, '') FROM product_folders WHERE id = ?"_s, folder);
 }
 
-// The stock-in item page of the first product, over the board.
-StockInItemScreen* itemPage(ScreenWaits& t, QWidget* p) {
-  AppDb& d = t.app().read(dbProvider);
-  auto line = std::make_shared<StockInLine>(*Phase5Queries(d).getProduct(u"product-000000"_s));
-  line->setBase(1);
-  StockInItemArgs a;
-  a.businessId = t.biz.businessId;
-  a.lines = {line};
-  a.seeded = true;
-  spawn([](QWidget* at, ProviderContainer* c, StockInItemArgs args) -> QCoro::Task<> { co_await openStockInItem(at, *c, args); }(
-            p, &t.app(), a),
-        p);
-  StockInItemScreen* item = nullptr;
-  EXPECT_TRUE(ScreenWaits::waitShown([&] { return (item = ScreenWaits::shownScreen<StockInItemScreen>()) != nullptr; }));
-  return item;
-}
-
 db::VariationType sizeKind(ScreenWaits& t) { return *OptionLibraryRepo(t.app().read(dbProvider)).getType(u"vt-size"_s); }
-
-// Answers the name prompt with a new name, when it is still there.
-void newKindName(ScreenWaits&) {
-  if (auto* field = findShown<QLineEdit>(u"nameField"_s)) {
-    field->setText(u"Shoe size"_s);
-    findShown<QPushButton>(u"nameSave"_s)->click();
-  }
-  settle();
-}
 
 std::vector<WaitingAction> goodsWaitingActions() {
   return {
@@ -198,7 +172,7 @@ std::vector<WaitingAction> goodsWaitingActions() {
       // be in the trash, never shown as kept by its stock.
       {"stock_in_variant_delete", "/products", "product_variants", "var-blue",
        [](ScreenWaits& t, QWidget* p) {
-         StockInItemScreen* item = itemPage(t, p);
+         StockInItemScreen* item = openFirstProductStockIn(t.app(), t.biz.businessId, p);
          ASSERT_TRUE(item);
          const auto blue = ProductVariantQueries(t.app().read(dbProvider)).getVariant(u"var-blue"_s);
          ASSERT_TRUE(blue);
@@ -221,9 +195,9 @@ std::vector<WaitingAction> goodsWaitingActions() {
        [](ScreenWaits& t, QWidget* p) {
          auto* manager = ScreenWaits::page<ProductVariationsManagerScreen>(p);
          spawn(manager->rename(sizeKind(t)), manager);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; }));
+         ScreenWaits::namePromptShows();
        },
-       newKindName, {}, "UPDATE variation_types SET hidden = 1, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       ScreenWaits::answerName(u"Shoe size"_s), {}, "UPDATE variation_types SET hidden = 1, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
        [](ScreenWaits& t) {
          EXPECT_EQ(t.value(u"SELECT name || '/' || hidden FROM variation_types WHERE id = ?"_s, u"vt-size"_s), u"Shoe size/1"_s)
              << "renamed, the change that arrived kept";

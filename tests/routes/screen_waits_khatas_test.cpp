@@ -189,15 +189,9 @@ std::vector<WaitingAction> khataWaitingActions() {
        [](ScreenWaits&, QWidget*) {
          findShown<QPushButton>(u"groupMenu"_s)->click();
          ScreenWaits::chooseRow(u"groupRename"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; }));
+         ScreenWaits::namePromptShows();
        },
-       [](ScreenWaits&) {
-         if (auto* field = findShown<QLineEdit>(u"nameField"_s)) {
-           field->setText(u"Bazaar"_s);
-           findShown<QPushButton>(u"nameSave"_s)->click();
-         }
-         settle();
-       },
+       ScreenWaits::answerName(u"Bazaar"_s),
        {}, "UPDATE khata_groups SET hidden = 1, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
        [](ScreenWaits& t) {
          EXPECT_EQ(t.count(u"SELECT hidden FROM khata_groups WHERE id = ?"_s, u"group-market"_s), 1) << "the change that arrived is kept";

@@ -70,13 +70,7 @@ class StaffScreenWaits : public ScreenWaits {
 };
 
 // Answers the name prompt with a new name, when it is still there.
-void renamed(ScreenWaits&) {
-  if (auto* field = findShown<QLineEdit>(u"nameField"_s)) {
-    field->setText(u"Old town"_s);
-    findShown<QPushButton>(u"nameSave"_s)->click();
-  }
-  settle();
-}
+void renamed(ScreenWaits& t) { ScreenWaits::answerName(u"Old town"_s)(t); }
 
 // A name asked for a row that went is not asked again.
 void notAskedAgain(ScreenWaits&, const QString&) {
@@ -253,15 +247,9 @@ std::vector<WaitingAction> staffWaitingActions() {
          ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownScreen<EmployeeTxnDetailScreen>() != nullptr; }));
          settle();
          ScreenWaits::shownScreen<EmployeeTxnDetailScreen>()->edit();
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; }));
+         ScreenWaits::balanceSheetShows();
        },
-       [](ScreenWaits&) {
-         if (auto* amount = findShown<AutoField>(u"balFixAmount"_s)) {
-           amount->setText(u"800"_s);
-           findShown<QPushButton>(u"balFixSave"_s)->click();
-         }
-         settle();
-       },
+       ScreenWaits::correctBalanceTo(u"800"_s),
        {u"Balance corrected"_s},
        "UPDATE employee_txns SET amount_paisa = 30000, updated_at = 1718460000 WHERE id = 'etx-0' AND ? IS NOT NULL", nullptr, nullptr,
        {},
@@ -272,7 +260,7 @@ std::vector<WaitingAction> staffWaitingActions() {
       {"section_rename", "/sections", "sections", "sec-1",
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<SectionsManagerScreen>(p)->renameSection(u"sec-1"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; }));
+         ScreenWaits::namePromptShows();
        },
        renamed, {}, "UPDATE sections SET name = 'Main market', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
        [](ScreenWaits& t) {
@@ -282,7 +270,7 @@ std::vector<WaitingAction> staffWaitingActions() {
       {"groups_list_rename", "/tags", "tags", "tag-1",
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<TagsManagerScreen>(p)->renameGroup(u"tag-1"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; }));
+         ScreenWaits::namePromptShows();
        },
        renamed, {}, "UPDATE tags SET color = '#2e7d32', updated_at = 1718460000 WHERE id = ?", "color", "#2e7d32", {}, {},
        notAskedAgain},

@@ -40,25 +40,15 @@ class StockInScreenWaits : public ScreenWaits {
 };
 
 // The stock-in item page of the first product, over the page shown.
-StockInItemScreen* siItemPage(ScreenWaits& t, QWidget* p) {
-  AppDb& d = t.app().read(dbProvider);
-  auto line = std::make_shared<StockInLine>(*Phase5Queries(d).getProduct(u"product-000000"_s));
-  line->setBase(1);
-  StockInItemArgs a;
-  a.businessId = t.biz.businessId;
-  a.lines = {line};
-  a.seeded = true;
-  spawn([](QWidget* at, ProviderContainer* c, StockInItemArgs args) -> QCoro::Task<> { co_await openStockInItem(at, *c, args); }(
-            p, &t.app(), a),
-        p);
-  StockInItemScreen* item = nullptr;
-  EXPECT_TRUE(ScreenWaits::waitShown([&] { return (item = ScreenWaits::shownScreen<StockInItemScreen>()) != nullptr; }));
-  return item;
-}
+StockInItemScreen* siItemPage(ScreenWaits& t, QWidget* p) { return openFirstProductStockIn(t.app(), t.biz.businessId, p); }
 
 db::ProductVariant siBlue(ScreenWaits& t) { return *ProductVariantQueries(t.app().read(dbProvider)).getVariant(u"var-blue"_s); }
 
-void siBarcodeSheetShows() {
+// The blue kind's barcode sheet, opened from the item page.
+void siEditBlueBarcode(ScreenWaits& t, QWidget* p) {
+  StockInItemScreen* item = siItemPage(t, p);
+  ASSERT_TRUE(item);
+  spawn(item->editVariantBarcode(siBlue(t)), item);
   ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"siiVarBarcodeBox"_s) != nullptr; })) << "the sheet shows";
 }
 
@@ -91,6 +81,12 @@ QString siMadeVariants(ScreenWaits& t) {
                  u"product-000000"_s);
 }
 
+// Kinds picked while the product was renamed elsewhere: the rename stands, the kind is made.
+void siKindMadeForTheRenamedProduct(ScreenWaits& t) {
+  EXPECT_EQ(t.value(u"SELECT name FROM products WHERE id = ?"_s, u"product-000000"_s), u"Ceiling fan 56 inch"_s);
+  EXPECT_EQ(siMadeVariants(t), u"S"_s) << "the kind picked is made";
+}
+
 // The size kind's page over the list of kinds, and the small value's menu opened on it.
 void siOpenSmallValueMenu(ScreenWaits& t, QWidget* p, const QString& row) {
   auto* form = new ProductVariationTypeFormScreen(t.app(), u"vt-size"_s);
@@ -107,6 +103,11 @@ QString siSmallValue(ScreenWaits& t) {
 }
 
 void siSaysTheRowWent(ScreenWaits&, const QString& said) { EXPECT_EQ(said, kRowGoneWords) << "the action says where its row went"; }
+
+void siNoKindForTheProductGone(ScreenWaits& t, const QString& said) {
+  siSaysTheRowWent(t, said);
+  EXPECT_EQ(siMadeVariants(t), QString()) << "no kind is made for a product that went";
+}
 
 std::vector<WaitingAction> stockInWaitingActions() {
   return {
@@ -128,23 +129,13 @@ std::vector<WaitingAction> stockInWaitingActions() {
       // A code typed over the one shown: a code another device gave meanwhile is not
       // written over unseen.
       {"stock_in_variant_barcode", "/products", "product_variants", "var-blue",
-       [](ScreenWaits& t, QWidget* p) {
-         StockInItemScreen* item = siItemPage(t, p);
-         ASSERT_TRUE(item);
-         spawn(item->editVariantBarcode(siBlue(t)), item);
-         siBarcodeSheetShows();
-       },
+       siEditBlueBarcode,
        [](ScreenWaits&) { siSaveBarcode(u"8964000000019"_s); }, {},
        "UPDATE product_variants SET barcode = '5000000000015', updated_at = 1718460000 WHERE id = ?", "barcode", "5000000000015", {}, {},
        siSaysTheRowWent},
       // Saved as shown: nothing is written, and the code another device gave stays.
       {"stock_in_variant_barcode_as_shown", "/products", "product_variants", "var-blue",
-       [](ScreenWaits& t, QWidget* p) {
-         StockInItemScreen* item = siItemPage(t, p);
-         ASSERT_TRUE(item);
-         spawn(item->editVariantBarcode(siBlue(t)), item);
-         siBarcodeSheetShows();
-       },
+       siEditBlueBarcode,
        [](ScreenWaits&) { siSaveBarcode(std::nullopt); }, {},
        "UPDATE product_variants SET barcode = '5000000000015', updated_at = 1718460000 WHERE id = ?", "barcode", "5000000000015"},
       // Kinds picked for the item while its product goes: none is made, and said.
@@ -156,14 +147,7 @@ std::vector<WaitingAction> stockInWaitingActions() {
          ASSERT_TRUE(siPickerShows()) << "the picker shows";
        },
        siPickSmall, {}, "UPDATE products SET name = 'Ceiling fan 56 inch', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
-       [](ScreenWaits& t) {
-         EXPECT_EQ(t.value(u"SELECT name FROM products WHERE id = ?"_s, u"product-000000"_s), u"Ceiling fan 56 inch"_s);
-         EXPECT_EQ(siMadeVariants(t), u"S"_s) << "the kind picked is made";
-       },
-       [](ScreenWaits& t, const QString& said) {
-         siSaysTheRowWent(t, said);
-         EXPECT_EQ(siMadeVariants(t), QString()) << "no kind is made for a product that went";
-       }},
+       siKindMadeForTheRenamedProduct, siNoKindForTheProductGone},
       {"product_add_variations", "/product/product-000000", "products", "product-000000",
        [](ScreenWaits&, QWidget* p) {
          auto* detail = ScreenWaits::page<ProductDetailScreen>(p);
@@ -171,28 +155,15 @@ std::vector<WaitingAction> stockInWaitingActions() {
          ASSERT_TRUE(siPickerShows()) << "the picker shows";
        },
        siPickSmall, {}, "UPDATE products SET name = 'Ceiling fan 56 inch', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
-       [](ScreenWaits& t) {
-         EXPECT_EQ(t.value(u"SELECT name FROM products WHERE id = ?"_s, u"product-000000"_s), u"Ceiling fan 56 inch"_s);
-         EXPECT_EQ(siMadeVariants(t), u"S"_s) << "the kind picked is made";
-       },
-       [](ScreenWaits& t, const QString& said) {
-         siSaysTheRowWent(t, said);
-         EXPECT_EQ(siMadeVariants(t), QString()) << "no kind is made for a product that went";
-       }},
+       siKindMadeForTheRenamedProduct, siNoKindForTheProductGone},
       // A value renamed on its kind's page: one that went while its name was asked is said
       // to be in the trash; one moved meanwhile keeps its place and takes the name.
       {"variation_value_rename", "/products/variations", "variation_values", "vv-small",
        [](ScreenWaits& t, QWidget* p) {
          siOpenSmallValueMenu(t, p, u"varValueRename"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QLineEdit>(u"nameField"_s) != nullptr; }));
+         ScreenWaits::namePromptShows();
        },
-       [](ScreenWaits&) {
-         if (auto* field = findShown<QLineEdit>(u"nameField"_s)) {
-           field->setText(u"Small"_s);
-           findShown<QPushButton>(u"nameSave"_s)->click();
-         }
-         settle();
-       },
+       ScreenWaits::answerName(u"Small"_s),
        {}, "UPDATE variation_values SET position = 5, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
        [](ScreenWaits& t) { EXPECT_EQ(siSmallValue(t), u"Small/5"_s) << "renamed, the change that arrived kept"; }, siSaysTheRowWent},
       {"variation_value_delete", "/products/variations", "variation_values", "vv-small",
@@ -208,15 +179,9 @@ std::vector<WaitingAction> stockInWaitingActions() {
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<SupplierDetailScreen>(p)->openOpeningMenu();
          ScreenWaits::chooseRow(u"supOpenCorrectRow"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; }));
+         ScreenWaits::balanceSheetShows();
        },
-       [](ScreenWaits&) {
-         if (auto* amount = findShown<AutoField>(u"balFixAmount"_s)) {
-           amount->setText(u"500"_s);
-           findShown<QPushButton>(u"balFixSave"_s)->click();
-         }
-         settle();
-       },
+       ScreenWaits::correctBalanceTo(u"500"_s),
        {u"Balance corrected"_s}, "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?", "name", "Asif Traders",
        u"This belongs to a deleted supplier \u2014 restore the supplier first"_s, {},
        [](ScreenWaits& t, const QString&) {
@@ -257,6 +222,30 @@ class StockInRightWaits : public test::StaffRightsFixture {
   void TearDown() override {
     test::hideShownSnacks();
     StaffRightsFixture::TearDown();
+  }
+  // The shop's size kind, with a small value.
+  void addSizeKind() {
+    run(u"INSERT INTO variation_types (id, business_id, name, hidden, position, created_at, updated_at) "
+        "VALUES ('vt-size', '%1', 'Size', 0, 1, 0, 0)"_s.arg(biz.businessId));
+    run(u"INSERT INTO variation_values (id, business_id, type_id, value, position, created_at, updated_at) "
+        "VALUES ('vv-small', '%1', 'vt-size', 'S', 0, 0, 0)"_s.arg(biz.businessId));
+  }
+  // With the picker shown, the right to add products is taken away; the small size picked
+  // then makes no kind and is refused in the words for no access.
+  void pickedAfterTheRightToAddWent() {
+    ASSERT_TRUE(siPickerShows()) << "the picker shows";
+    test::hideShownSnacks();
+    QStringList keys = kAllPermKeys();
+    keys.removeAll(u"add_product"_s);
+    grant(keys);
+    ASSERT_TRUE(settle());
+    auto* picker = ScreenWaits::shownScreen<VariationPickerSheet>();
+    ASSERT_TRUE(picker) << "the picker stands while the right goes";
+    picker->tapValue(u"vt-size"_s, u"S"_s);
+    picker->done();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_variants WHERE product_id = 'product-000000' AND deleted_at IS NULL"_s), 0);
+    EXPECT_EQ(test::shownSnack(/*errorsOnly=*/false), currentStrings()[Txt::noAccessToThis]);
   }
   QString movement() {
     return query::scalar<QString>(db->connection(), u"SELECT COALESCE(deleted_at, '') || '/' || COALESCE(purchase_item_id, '') "
@@ -326,10 +315,7 @@ TEST_F(StockInRightWaits, AStockInQuestionAnsweredAfterItsRightWentWritesNothing
 // away while the picker stands: none is made, and he is told he has no access, not that
 // something failed.
 TEST_F(StockInRightWaits, KindsPickedAfterTheRightToAddWentAreRefusedInItsWords) {
-  run(u"INSERT INTO variation_types (id, business_id, name, hidden, position, created_at, updated_at) "
-      "VALUES ('vt-size', '%1', 'Size', 0, 1, 0, 0)"_s.arg(biz.businessId));
-  run(u"INSERT INTO variation_values (id, business_id, type_id, value, position, created_at, updated_at) "
-      "VALUES ('vv-small', '%1', 'vt-size', 'S', 0, 0, 0)"_s.arg(biz.businessId));
+  addSizeKind();
   grant(kAllPermKeys());
   boot(QSize(1280, 800), test::kStaffMember, appmode::kEmployee, u"/"_s);
   // Held by the test, as the stock-in page above: the router would build its page anew.
@@ -338,58 +324,21 @@ TEST_F(StockInRightWaits, KindsPickedAfterTheRightToAddWentAreRefusedInItsWords)
   page->show();
   ASSERT_TRUE(settle());
   spawn(page->addVariations(), page.get());
-  ASSERT_TRUE(siPickerShows()) << "the picker shows";
-  test::hideShownSnacks();
-  QStringList keys = kAllPermKeys();
-  keys.removeAll(u"add_product"_s);
-  grant(keys);
-  ASSERT_TRUE(settle());
-  auto* picker = ScreenWaits::shownScreen<VariationPickerSheet>();
-  ASSERT_TRUE(picker) << "the picker stands while the right goes";
-  picker->tapValue(u"vt-size"_s, u"S"_s);
-  picker->done();
-  ASSERT_TRUE(settle());
-  EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_variants WHERE product_id = 'product-000000' AND deleted_at IS NULL"_s), 0);
-  EXPECT_EQ(test::shownSnack(/*errorsOnly=*/false), currentStrings()[Txt::noAccessToThis]);
+  pickedAfterTheRightToAddWent();
 }
 
 // The same on the stock-in item page: the kinds picked for the item after the right went
 // are refused in its words, and none is put on the page.
 TEST_F(StockInRightWaits, KindsPickedForAStockInItemAfterTheRightWentAreRefusedInItsWords) {
-  run(u"INSERT INTO variation_types (id, business_id, name, hidden, position, created_at, updated_at) "
-      "VALUES ('vt-size', '%1', 'Size', 0, 1, 0, 0)"_s.arg(biz.businessId));
-  run(u"INSERT INTO variation_values (id, business_id, type_id, value, position, created_at, updated_at) "
-      "VALUES ('vv-small', '%1', 'vt-size', 'S', 0, 0, 0)"_s.arg(biz.businessId));
+  addSizeKind();
   grant(kAllPermKeys());
   boot(QSize(1280, 800), test::kStaffMember, appmode::kEmployee, u"/"_s);
   AppRouter::instance().pushLocation(u"/products"_s);
   ASSERT_TRUE(settle());
-  QWidget* board = AppRouter::instance().view()->top();
-  auto line = std::make_shared<StockInLine>(*Phase5Queries(*db).getProduct(u"product-000000"_s));
-  line->setBase(1);
-  StockInItemArgs a;
-  a.businessId = biz.businessId;
-  a.lines = {line};
-  a.seeded = true;
-  spawn([](QWidget* at, ProviderContainer* c, StockInItemArgs args) -> QCoro::Task<> { co_await openStockInItem(at, *c, args); }(
-            board, container.get(), a),
-        board);
-  StockInItemScreen* item = nullptr;
-  ASSERT_TRUE(ScreenWaits::waitShown([&] { return (item = ScreenWaits::shownScreen<StockInItemScreen>()) != nullptr; }));
+  StockInItemScreen* item = openFirstProductStockIn(*container, biz.businessId, AppRouter::instance().view()->top());
+  ASSERT_TRUE(item);
   spawn(item->openVarPicker(), item);
-  ASSERT_TRUE(siPickerShows()) << "the picker shows";
-  test::hideShownSnacks();
-  QStringList keys = kAllPermKeys();
-  keys.removeAll(u"add_product"_s);
-  grant(keys);
-  ASSERT_TRUE(settle());
-  auto* picker = ScreenWaits::shownScreen<VariationPickerSheet>();
-  ASSERT_TRUE(picker) << "the picker stands while the right goes";
-  picker->tapValue(u"vt-size"_s, u"S"_s);
-  picker->done();
-  ASSERT_TRUE(settle());
-  EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_variants WHERE product_id = 'product-000000' AND deleted_at IS NULL"_s), 0);
-  EXPECT_EQ(test::shownSnack(/*errorsOnly=*/false), currentStrings()[Txt::noAccessToThis]);
+  pickedAfterTheRightToAddWent();
 }
 
 }  // namespace

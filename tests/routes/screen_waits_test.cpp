@@ -85,15 +85,9 @@ std::vector<WaitingAction> waitingActions() {
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<EmployeeDetailScreen>(p)->openMenu();
          ScreenWaits::chooseRow(u"empMenuCorrect"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; }));
+         ScreenWaits::balanceSheetShows();
        },
-       [](ScreenWaits&) {
-         if (auto* amount = findShown<AutoField>(u"balFixAmount"_s)) {
-           amount->setText(u"500"_s);
-           findShown<QPushButton>(u"balFixSave"_s)->click();
-         }
-         settle();
-       },
+       ScreenWaits::correctBalanceTo(u"500"_s),
        {u"Balance corrected"_s},
        // His advance, written on another device, arrives while the sheet is open.
        "INSERT INTO employee_txns (id, business_id, employee_id, kind, amount_paisa, tx_date, created_at, updated_at) "
@@ -135,15 +129,9 @@ std::vector<WaitingAction> waitingActions() {
       {"loan_correct_balance", "/loan/loan-1", "loan_people", "loan-1",
        [](ScreenWaits&, QWidget* p) {
          ScreenWaits::page<LoanDetailScreen>(p)->correctBalance();
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; }));
+         ScreenWaits::balanceSheetShows();
        },
-       [](ScreenWaits&) {
-         if (auto* amount = findShown<AutoField>(u"balFixAmount"_s)) {
-           amount->setText(u"500"_s);
-           findShown<QPushButton>(u"balFixSave"_s)->click();
-         }
-         settle();
-       },
+       ScreenWaits::correctBalanceTo(u"500"_s),
        {u"Balance corrected"_s},
        // A line given on another device arrives while the sheet is open.
        "INSERT INTO loan_txns (id, business_id, loan_person_id, kind, amount_paisa, tx_date, created_at, updated_at) "
@@ -344,15 +332,9 @@ std::vector<WaitingAction> waitingActions() {
          ASSERT_NE(card, rows.end()) << "the correction shows";
          screen->tapRow(int(card - rows.begin()));
          ScreenWaits::chooseRow(u"supFixEditRow"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QWidget>(u"correctBalanceSheet"_s) != nullptr; }));
+         ScreenWaits::balanceSheetShows();
        },
-       [](ScreenWaits&) {
-         if (auto* amount = findShown<AutoField>(u"balFixAmount"_s)) {
-           amount->setText(u"800"_s);
-           findShown<QPushButton>(u"balFixSave"_s)->click();
-         }
-         settle();
-       },
+       ScreenWaits::correctBalanceTo(u"800"_s),
        {u"Balance corrected"_s}, "UPDATE supplier_corrections SET note = 'Counted again', updated_at = 1718460000 WHERE id = ?",
        "note", "Counted again"},
       // The customer goes while the shop's side blocks the chat; the customer blocks it
