@@ -4,6 +4,10 @@
 // step after it reads the record again.
 #include "core/sync/derived_rows.h"
 
+#include <QMetaObject>
+
+#include <atomic>
+
 #include "two_devices_meet.h"
 
 namespace qirvane {
@@ -22,6 +26,8 @@ class MeetingStepsTest : public meet_test::TwoDevicesMeetTest {
   void TearDown() override {
     sync::setDerivedRowsStepRecords(0);
     sync::setDerivedRowsStepObserver({});
+    sync::setPageStoredObserver({});
+    sync::setDerivedReconcileEnabled(true);
     TwoDevicesMeetTest::TearDown();
   }
 
@@ -139,6 +145,54 @@ TEST_P(MeetingStepsTest, AProgramEndedBeforeItsMeetingBeganMeetsWhatItsPullStore
     SCOPED_TRACE(dev == &one ? "device one" : "device two");
     EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.editedTrashed));
     EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.trashedEdited));
+  }
+}
+
+// A pulled page is committed a moment before its rows are noted for the meeting. A meeting
+// that begins in that moment (a push's, or a pull's between its steps) does not hold the
+// page's notes, so the page keeps its mark; when the program ends before the meeting after
+// it, the next start meets what the page stored.
+TEST_P(MeetingStepsTest, APageStoredAsAMeetingBeganMeetsOnTheNextStartWhenTheProgramEndsBeforeItsOwnMeeting) {
+  const Records r = changedApart();
+  Device& d = second();
+  const QString heldTable = QStringLiteral("entries");
+  std::atomic<bool> held{false};
+  sync::setPageStoredObserver([&](const QString& table) {
+    if (table != heldTable || held.exchange(true)) return;
+    // On the page's thread, its rows committed and not yet noted: a meeting runs whole on
+    // the UI thread, and the program ends before the next one (what the pull notes from
+    // here on goes with it).
+    QMetaObject::invokeMethod(
+        d.engine.get(),
+        [&] {
+          sync::reconcileDerivedRows(*d.db, owner);
+          sync::setDerivedReconcileEnabled(false);
+        },
+        Qt::BlockingQueuedConnection);
+  });
+  await(d.engine->syncNow(), 60000);
+  sync::setPageStoredObserver({});
+  ASSERT_TRUE(held.load()) << "no page of " << heldTable.toStdString() << " was pulled";
+  EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM derived_rows_unmet WHERE tbl = ?"), heldTable), 1)
+      << "the page's mark went with a meeting that never held its notes";
+  const QString name = &d == &one ? QStringLiteral("one") : QStringLiteral("two");
+  d.engine.reset();
+  d.db.reset();
+  sync::setDerivedReconcileEnabled(true);
+  d = device(name);
+  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
+  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
+  expectLegsFollowTheirRecords(d);
+  kept_figures::expectEveryFigureRecomputed(d.db->connection(), "after the meeting on the next start");
+  EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM derived_rows_unmet")), 0) << "the pages met are no longer marked";
+  expectSettledBooks();
+  for (Device* dev : {&one, &two}) {
+    SCOPED_TRACE(dev == &one ? "device one" : "device two");
+    EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.editedTrashed));
+    EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.trashedEdited));
+    for (const QString& id : r.bothEdited)
+      EXPECT_EQ(number(*dev, QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'entry' AND source_id = ? AND deleted_at IS NULL"), id),
+                1);
   }
 }
 

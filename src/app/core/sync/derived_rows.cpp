@@ -753,11 +753,12 @@ const QStringList& trashWithoutRestoreTables() {
 
 void setDerivedReconcileEnabled(bool enabled) { enabledFlag = enabled; }
 
-void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>& rows) {
+void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>& rows, qint64 unmetGen) {
   if (!watchedTables().contains(table) || rows.isEmpty()) return;
   QMutexLocker lock(&pulledLock);
   Pulled& p = pulledByDb()[&db];
   ++p.pages;
+  if (unmetGen > 0) p.unmet[table] = std::max(p.unmet.value(table), unmetGen);
   for (const Payload& row : rows) {
     const QString id = row.optStr(QStringLiteral("id")).value_or(QString());
     if (table == kLegs) {

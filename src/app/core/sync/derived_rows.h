@@ -86,8 +86,9 @@ struct ParentTrashKind {
 };
 const QList<ParentTrashKind>& parentTrashKinds();
 
-// Notes the rows of a pulled page (a watched table's, once stored) for the next reconcile.
-void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>& rows);
+// Notes the rows of a pulled page (a watched table's, once stored) for the next reconcile,
+// with the generation of the unmet mark its transaction wrote (0: none).
+void notePulledRows(const AppDb& db, const QString& table, const QList<Payload>& rows, qint64 unmetGen = 0);
 // Drops what was noted (a first pull: the books came whole from the backend; a new
 // engine on the file: nothing of an earlier one's is waiting).
 void forgetPulledRows(const AppDb& db);
@@ -96,14 +97,18 @@ void forgetPulledRows(const AppDb& db);
 quint64 pulledPagesNoted(const AppDb& db);
 // A pulled page of a watched table marks its table as not met yet, in the page's own
 // transaction, so that a program ended before its meeting began finds it on its next
-// start (unmet_pages.cpp).
-void markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QList<Payload>& rows);
+// start (unmet_pages.cpp). Answers the mark's generation, for the page's notes (0: none).
+qint64 markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QList<Payload>& rows);
 // Before a page of stock movements is written: the cost checkpoints it would pass by are
 // taken back, so their pools fold from the start (unmet_pages.cpp).
 void forgetPassedCostCheckpoints(sqlite::Connection& c, const QString& table, const QList<Payload>& rows);
 // Notes again the rows of the tables marked so (an engine starting on the file): the
 // meeting after the next pull meets them.
 void noteUnmetPagesAgain(AppDb& db);
+// For a test: runs on the page's thread after a pulled page is committed and before its
+// rows are noted (pageStoredBeforeItsNotes calls it there).
+void setPageStoredObserver(std::function<void(const QString& table)> observer);
+void pageStoredBeforeItsNotes(const QString& table);
 
 // The meeting runs in short steps, each its own transaction on the UI connection, with
 // the event loop turning between them. Its first step writes what the pulls noted into

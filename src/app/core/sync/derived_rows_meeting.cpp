@@ -350,9 +350,9 @@ bool stepDerivedRows(AppDb& db, const QString& actorUserId, QSet<QString>& wrote
   }
   const bool underWay = pendingTableExists(db) && phaseUnderWay(db).has_value();
   if (!underWay) {
-    // The pages' marks first: a page stored after them keeps its mark.
-    meet::takeUnmetMarks(db);
     const meet::Pulled pulled = meet::takePulled(db);
+    // The marks of the pages these notes came from; any other page keeps its mark.
+    meet::takeUnmetMarks(db, pulled);
     // A unit two sales took waits in the file for a meeting of its own.
     if (pulled.empty() && !anyUnitTakenOver(db)) {
       db.transaction([&] { meet::clearTakenUnmetMarks(db); });

@@ -25,6 +25,8 @@ struct Pulled {
   // place in derivedSetKinds() -> (record, row) -> the backend's stamp of the row as
   // pulled, to the microsecond: the order in which two sets landed there.
   QHash<int, QHash<std::pair<QString, QString>, QString>> landed;
+  // table -> the generation of the latest page's unmet mark noted (unmet_pages.cpp)
+  QHash<QString, qint64> unmet;
   quint64 pages = 0;
   bool empty() const { return ids.isEmpty() && sets.isEmpty() && moved.isEmpty(); }
 };
@@ -37,9 +39,9 @@ bool reconcileEnabled();
 void forgetStagedNotes(const AppDb& db);
 // Whether the pulled rows of a table are noted for the meeting.
 bool noteWorthy(const QString& table);
-// The marks of the pages whose notes a meeting takes now (before it takes them), taken off
-// once those notes are in the file, or all of them (unmet_pages.cpp).
-void takeUnmetMarks(AppDb& db);
+// The marks of the pages whose notes a meeting took (pulled), taken off once those notes
+// are in the file, or all of them (unmet_pages.cpp).
+void takeUnmetMarks(AppDb& db, const Pulled& pulled);
 void clearTakenUnmetMarks(AppDb& db);
 void clearAllUnmetMarks(AppDb& db);
 

@@ -200,7 +200,7 @@ sync::StoredPage sync::storePulledPage(sqlite::Connection& c, const SyncTableEnt
           writePageRows(c, tbl, rows, page, userId, out, [&](qsizetype i) {
             if (holdsWriterBack(i)) throw GiveWay{};
           });
-          markPulledPageUnmet(c, tbl.table, rows);
+          out.unmetGen = markPulledPageUnmet(c, tbl.table, rows);
           bodyTook = std::chrono::nanoseconds(held.nsecsElapsed());
         });
         perRowCommit = std::chrono::nanoseconds((std::chrono::nanoseconds(held.nsecsElapsed()) - bodyTook) / n);
@@ -462,7 +462,8 @@ QCoro::Task<> SyncEngine::storePage(std::shared_ptr<sync::PageJob> on, const Syn
     auto job = on->run([db = &db_, tbl, rows = std::move(rows), userId, cursor, stored](sqlite::Connection& c, const LongJobControl& control) {
       control.throwIfCancelled();
       *stored = sync::storePulledPage(c, *tbl, rows, userId, cursor, control);
-      sync::notePulledRows(*db, tbl->table, rows);
+      sync::pageStoredBeforeItsNotes(tbl->table);
+      sync::notePulledRows(*db, tbl->table, rows, stored->unmetGen);
     }, heldChanges());
     co_await job;
   } catch (...) {

@@ -144,6 +144,7 @@ class PageJob {
 struct StoredPage {
   QList<qsizetype> stored;
   QList<std::pair<QString, QString>> skipped;
+  qint64 unmetGen = 0;  // the generation of the unmet mark the page wrote, for its notes
 };
 // Stores one page of a table's pull on c (the pass's job connection) in one transaction:
 // a row still waiting in the outbox is left (the local change wins until it is pushed),

@@ -3,14 +3,18 @@
 // in between (killed, crashed, the power gone) would come back with the pages stored and
 // nothing left to say that their records never met. So each page of a watched table marks
 // its table in the page's own transaction (`derived_rows_unmet`: the earliest backend
-// second of its rows, and a generation), and the meeting takes the marks off once what
-// was noted up to them is in the file. An engine that starts on a file with marks notes
-// the rows stamped since again, and the meeting after its next pull meets them.
+// second of its rows, and the page's generation), and its notes carry that generation. A
+// page's notes follow its commit a moment later, so a meeting that begins in between
+// does not hold them: it takes off only the marks whose generation its own notes reached,
+// once those notes are in the file, and the page's mark waits for the notes of the meeting
+// after it. An engine that starts on a file with marks notes the rows stamped since again,
+// and the meeting after its next pull meets them.
 #include <QDateTime>
 #include <QHash>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "core/db/app_db.h"
@@ -32,9 +36,10 @@ bool unmetTableExists(sqlite::Connection& c) {
   return query::scalar<qint64>(c, QStringLiteral("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)"), kUnmet) == 1;
 }
 
-// The generation the meeting under way took its notes at, by database (UI thread only).
-QHash<const AppDb*, qint64>& takenAt() {
-  static QHash<const AppDb*, qint64> map;
+// The generations the notes of the meeting under way reached, by database and table (UI
+// thread only).
+QHash<const AppDb*, QHash<QString, qint64>>& takenAt() {
+  static QHash<const AppDb*, QHash<QString, qint64>> map;
   return map;
 }
 
@@ -110,8 +115,8 @@ void forgetPassedCostCheckpoints(sqlite::Connection& c, const QString& table, co
           p.business, p.product, p.variant, p.at);
 }
 
-void markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QList<Payload>& rows) {
-  if (rows.isEmpty() || !meet::noteWorthy(table)) return;
+qint64 markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QList<Payload>& rows) {
+  if (rows.isEmpty() || !meet::noteWorthy(table)) return 0;
   // The backend's second of the earliest row (the page is in the backend's order, but a
   // page is not trusted to be): a row without a readable stamp marks the whole table.
   qint64 since = std::numeric_limits<qint64>::max();
@@ -122,9 +127,12 @@ void markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QLis
   }
   c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS derived_rows_unmet (tbl TEXT PRIMARY KEY, since INTEGER NOT NULL, gen INTEGER NOT NULL) "
                         "WITHOUT ROWID"));
-  c.run(QStringLiteral("INSERT INTO derived_rows_unmet (tbl, since, gen) VALUES (?, ?, (SELECT COALESCE(MAX(gen), 0) + 1 FROM derived_rows_unmet)) "
+  // Above every mark standing, so a table's latest page holds the highest generation of it.
+  const qint64 gen = query::scalar<qint64>(c, QStringLiteral("SELECT COALESCE(MAX(gen), 0) + 1 FROM derived_rows_unmet"));
+  c.run(QStringLiteral("INSERT INTO derived_rows_unmet (tbl, since, gen) VALUES (?, ?, ?) "
                        "ON CONFLICT (tbl) DO UPDATE SET since = MIN(since, excluded.since), gen = excluded.gen"),
-        table, since);
+        table, since, gen);
+  return gen;
 }
 
 void noteUnmetPagesAgain(AppDb& db) {
@@ -134,10 +142,10 @@ void noteUnmetPagesAgain(AppDb& db) {
   if (!unmetTableExists(c)) return;
   struct Mark {
     QString table;
-    qint64 since;
+    qint64 since, gen;
   };
-  const QList<Mark> marks = query::queryMapped<Mark>(c, QStringLiteral("SELECT tbl, since FROM derived_rows_unmet ORDER BY tbl"),
-                                                     [](const sqlite::Statement& s) { return Mark{s.text(0), s.i64(1)}; });
+  const QList<Mark> marks = query::queryMapped<Mark>(c, QStringLiteral("SELECT tbl, since, gen FROM derived_rows_unmet ORDER BY tbl"),
+                                                     [](const sqlite::Statement& s) { return Mark{s.text(0), s.i64(1), s.i64(2)}; });
   for (const Mark& m : marks) {
     const SyncTableEntry* tbl = findSyncTable(m.table);
     if (!tbl || !tbl->def) continue;
@@ -147,32 +155,46 @@ void noteUnmetPagesAgain(AppDb& db) {
     while (st.step()) {
       rows.append(Payload(tbl->def->ops->rowWire(st)));
       if (rows.size() == kNoteChunk) {
-        notePulledRows(db, m.table, rows);
+        notePulledRows(db, m.table, rows, m.gen);
         rows.clear();
       }
     }
-    notePulledRows(db, m.table, rows);
+    notePulledRows(db, m.table, rows, m.gen);
   }
+}
+
+namespace {
+std::function<void(const QString&)>& pageStoredObserver() {
+  static std::function<void(const QString&)> observer;
+  return observer;
+}
+}  // namespace
+
+void setPageStoredObserver(std::function<void(const QString& table)> observer) { pageStoredObserver() = std::move(observer); }
+
+void pageStoredBeforeItsNotes(const QString& table) {
+  if (pageStoredObserver()) pageStoredObserver()(table);
 }
 
 namespace meet {
 
-void takeUnmetMarks(AppDb& db) {
-  sqlite::Connection& c = db.connection();
-  if (!unmetTableExists(c)) {
+void takeUnmetMarks(AppDb& db, const Pulled& pulled) {
+  if (pulled.unmet.isEmpty())
     takenAt().remove(&db);
-    return;
-  }
-  takenAt()[&db] = query::scalar<qint64>(c, QStringLiteral("SELECT COALESCE(MAX(gen), 0) FROM derived_rows_unmet"));
+  else
+    takenAt()[&db] = pulled.unmet;
 }
 
 void clearTakenUnmetMarks(AppDb& db) {
   const auto it = takenAt().constFind(&db);
   if (it == takenAt().constEnd()) return;
-  const qint64 upTo = it.value();
+  const QHash<QString, qint64> upTo = it.value();
   takenAt().remove(&db);
-  // Pages stored since the notes were taken keep their marks: their notes meet next.
-  if (unmetTableExists(db.connection())) db.connection().run(QStringLiteral("DELETE FROM derived_rows_unmet WHERE gen <= ?"), upTo);
+  if (!unmetTableExists(db.connection())) return;
+  // A table's mark holds the generation of its latest page: a page whose notes were not
+  // taken (stored since, or its notes still on their way) keeps it, and they meet next.
+  for (auto t = upTo.constBegin(); t != upTo.constEnd(); ++t)
+    db.connection().run(QStringLiteral("DELETE FROM derived_rows_unmet WHERE tbl = ? AND gen <= ?"), t.key(), t.value());
 }
 
 void clearAllUnmetMarks(AppDb& db) {
