@@ -19,6 +19,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/text/auto_field.h"
 #include "features/business/business_profile_screen.h"
+#include "support/edited_row.h"
 #include "support/event_wait.h"
 #include "support/refused_writes.h"
 #include "support/test_env.h"
@@ -46,16 +47,7 @@ class BusinessProfileMeanwhileTest : public ::testing::Test {
     test::hideShownSnacks();
     forgetLastKnownUserId();
   }
-  QString stored(const char* column) {
-    return query::scalar<QString>(db->connection(), u"SELECT %1 FROM businesses WHERE id = 'b1'"_s.arg(QLatin1String(column)));
-  }
-  qint64 queued() {
-    return query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'"_s);
-  }
-  // Another device's change, written here as a pull writes it.
-  void pulled(const QString& set) {
-    db->connection().run(u"UPDATE businesses SET %1, updated_at = 1749650000, server_updated_at = 1749650000 WHERE id = 'b1'"_s.arg(set));
-  }
+  test::EditedRow row() { return {&db->connection(), u"businesses"_s, u"b1"_s}; }
   // The row as the fixture made it, for the next case.
   void reset() {
     db->connection().run(u"UPDATE businesses SET name = 'Madina Traders', address = 'Saddar', phones_json = '[\"03111234567\"]', "
@@ -80,15 +72,15 @@ TEST_F(BusinessProfileMeanwhileTest, AFieldChangedElsewhereAndOneChangedHereBoth
       {"address there, name here", "address = 'Anarkali'",
        [this](BusinessProfileScreen& s) { field(s, "bizName")->setText(u"Madina Store"_s); },
        [](BusinessProfileMeanwhileTest& t) {
-         EXPECT_EQ(t.stored("name"), u"Madina Store"_s);
-         EXPECT_EQ(t.stored("address"), u"Anarkali"_s);
+         EXPECT_EQ(t.row().column("name"), u"Madina Store"_s);
+         EXPECT_EQ(t.row().column("address"), u"Anarkali"_s);
        }},
       {"a setting and the number there, the address here",
        "settings_json = '{\"whatsapp\":\"03009999999\",\"theme\":\"y\",\"bill_footer\":\"Thanks\"}'",
        [this](BusinessProfileScreen& s) { field(s, "bizAddress")->setText(u"Bohri Bazar"_s); },
        [](BusinessProfileMeanwhileTest& t) {
-         EXPECT_EQ(t.stored("address"), u"Bohri Bazar"_s);
-         EXPECT_EQ(t.stored("settings_json"), u"{\"whatsapp\":\"03009999999\",\"theme\":\"y\",\"bill_footer\":\"Thanks\"}"_s);
+         EXPECT_EQ(t.row().column("address"), u"Bohri Bazar"_s);
+         EXPECT_EQ(t.row().column("settings_json"), u"{\"whatsapp\":\"03009999999\",\"theme\":\"y\",\"bill_footer\":\"Thanks\"}"_s);
        }},
       {"an extra field there, another extra field here", "custom_fields_json = '{\"Since\":\"qvn-num:2001\",\"Note\":\"old\"}'",
        [this](BusinessProfileScreen& s) {
@@ -97,14 +89,14 @@ TEST_F(BusinessProfileMeanwhileTest, AFieldChangedElsewhereAndOneChangedHereBoth
          s.findChild<QLineEdit*>(u"profileExtraEdit1"_s)->setText(u"Saddar"_s);
        },
        [](BusinessProfileMeanwhileTest& t) {
-         EXPECT_EQ(t.stored("custom_fields_json").toStdString(), "{\"Since\":\"qvn-num:2001\",\"Branch\":\"Saddar\"}");
+         EXPECT_EQ(t.row().column("custom_fields_json").toStdString(), "{\"Since\":\"qvn-num:2001\",\"Branch\":\"Saddar\"}");
        }},
       {"the phones there, the WhatsApp number here", "phones_json = '[\"03111234567\",\"03335550000\"]'",
        [this](BusinessProfileScreen& s) { field(s, "bizWhatsapp")->setText(u"03214445555"_s); },
        [](BusinessProfileMeanwhileTest& t) {
-         EXPECT_EQ(t.stored("phones_json"), u"[\"03111234567\",\"03335550000\"]"_s);
-         EXPECT_TRUE(t.stored("settings_json").contains(u"03214445555"_s));
-         EXPECT_TRUE(t.stored("settings_json").contains(u"theme"_s));
+         EXPECT_EQ(t.row().column("phones_json"), u"[\"03111234567\",\"03335550000\"]"_s);
+         EXPECT_TRUE(t.row().column("settings_json").contains(u"03214445555"_s));
+         EXPECT_TRUE(t.row().column("settings_json").contains(u"theme"_s));
        }},
   };
   for (const Apart& c : cases) {
@@ -114,11 +106,11 @@ TEST_F(BusinessProfileMeanwhileTest, AFieldChangedElsewhereAndOneChangedHereBoth
       screen.show();
       ASSERT_TRUE(test::eventually([&] { return screen.loaded(); }));
       c.edit(screen);
-      pulled(QString::fromUtf8(c.pull));
-      const qint64 before = queued();
+      row().pulled(QString::fromUtf8(c.pull));
+      const qint64 before = row().queued();
       EXPECT_TRUE(screen.save());
       c.check(*this);
-      EXPECT_EQ(queued(), before + 1) << "the row is pushed whole after the write";
+      EXPECT_EQ(row().queued(), before + 1) << "the row is pushed whole after the write";
     }
     test::hideShownSnacks();
     reset();
@@ -147,21 +139,18 @@ TEST_F(BusinessProfileMeanwhileTest, AFieldChangedHereAndElsewhereIsRefusedAndRe
     ASSERT_TRUE(test::eventually([&] { return screen.loaded(); }));
     field(screen, c.fieldName)->setText(c.typed);
     field(screen, "bizAddress")->setText(u"Bohri Bazar"_s);
-    pulled(QString::fromUtf8(c.pull));
-    const qint64 before = queued();
+    row().pulled(QString::fromUtf8(c.pull));
+    const qint64 before = row().queued();
     EXPECT_FALSE(screen.save());
-    EXPECT_EQ(stored(c.column), c.standing) << "the other device's value stands";
-    EXPECT_EQ(stored("address"), u"Saddar"_s) << "nothing of the save is written";
-    EXPECT_EQ(queued(), before) << "nothing queued";
-    EXPECT_EQ(test::shownSnack().toStdString(), keyedText(currentStrings(), "changedMeanwhileNotSaved", "").toStdString());
+    test::expectRefusedAsChangedMeanwhile(row(), before, c.column, c.standing, "address", u"Saddar"_s);
     EXPECT_EQ(field(screen, c.fieldName)->text(), c.shown) << "the form shows the row as it stands";
     // Saved again from the fresh read, the user's change goes onto it.
     field(screen, c.fieldName)->setText(c.typed);
     field(screen, "bizAddress")->setText(u"Bohri Bazar"_s);
     test::hideShownSnacks();
     EXPECT_TRUE(screen.save());
-    EXPECT_TRUE(stored(c.column).contains(c.typed));
-    EXPECT_EQ(stored("address"), u"Bohri Bazar"_s);
+    EXPECT_TRUE(row().column(c.column).contains(c.typed));
+    EXPECT_EQ(row().column("address"), u"Bohri Bazar"_s);
     reset();
   }
 }

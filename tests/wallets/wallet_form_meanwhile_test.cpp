@@ -12,6 +12,7 @@
 #include "core/repos/wallet_fields.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
+#include "support/edited_row.h"
 #include "support/event_wait.h"
 #include "support/refused_writes.h"
 
@@ -40,15 +41,8 @@ class WalletFormMeanwhileTest : public WalletFixture {
     test::hideShownSnacks();
     WalletFixture::TearDown();
   }
-  QString column(const char* name) {
-    return query::scalar<QString>(db->connection(), u"SELECT IFNULL(%1, '') FROM wallets WHERE id = ?"_s.arg(QLatin1String(name)), id_);
-  }
-  qint64 queued() { return count(u"SELECT COUNT(*) FROM outbox WHERE table_name = 'wallets'"_s); }
+  test::EditedRow row() { return {&db->connection(), u"wallets"_s, id_}; }
   QString id_;
-  // Another device's change, written here as a pull writes it.
-  void pulled(const QString& set) {
-    db->connection().run(u"UPDATE wallets SET %1, updated_at = 1749650000, server_updated_at = 1749650000 WHERE id = ?"_s.arg(set), id_);
-  }
   static void type(WalletFormScreen& f, const char* key, const QString& value) { f.box(QString::fromLatin1(key))->edit()->setText(value); }
   static QString shown(WalletFormScreen& f, const char* key) { return f.box(QString::fromLatin1(key))->edit()->text(); }
   static void open(WalletFormScreen& f) {
@@ -85,13 +79,13 @@ TEST_F(WalletFormMeanwhileTest, AFieldChangedElsewhereAndOneChangedHereBothStand
     WalletFormScreen f(*container, id_, false);
     open(f);
     type(f, c.key, c.typed);
-    pulled(QString::fromUtf8(c.pull));
+    row().pulled(QString::fromUtf8(c.pull));
     f.save();
     ASSERT_TRUE(test::eventually([&] { return f.savedId() || !test::shownSnack().isEmpty(); })) << "saving";
     ASSERT_TRUE(f.savedId()) << test::shownSnack().toStdString();
-    EXPECT_EQ(column(c.column), c.typed);
-    EXPECT_TRUE(column(c.pulledColumn).contains(c.pulledValue)) << "the other device's change stands";
-    EXPECT_EQ(column("provider_name"), u"HBL"_s);
+    EXPECT_EQ(row().column(c.column), c.typed);
+    EXPECT_TRUE(row().column(c.pulledColumn).contains(c.pulledValue)) << "the other device's change stands";
+    EXPECT_EQ(row().column("provider_name"), u"HBL"_s);
   }
 }
 
@@ -118,15 +112,12 @@ TEST_F(WalletFormMeanwhileTest, AFieldChangedHereAndElsewhereIsRefusedAndReadAfr
     open(f);
     type(f, c.key, c.typed);
     type(f, "branchName", u"Mall Road"_s);
-    pulled(QString::fromUtf8(c.pull));
-    const qint64 before = queued();
+    row().pulled(QString::fromUtf8(c.pull));
+    const qint64 before = row().queued();
     f.save();
     ASSERT_TRUE(test::eventually([&] { return f.savedId() || !test::shownSnack().isEmpty(); }));
     EXPECT_FALSE(f.savedId());
-    EXPECT_EQ(column(c.column), c.standing) << "the other device's value stands";
-    EXPECT_EQ(column("branch_name"), u"Saddar"_s) << "nothing of the save is written";
-    EXPECT_EQ(queued(), before) << "nothing queued";
-    EXPECT_EQ(test::shownSnack().toStdString(), keyedText(currentStrings(), "changedMeanwhileNotSaved", "").toStdString());
+    test::expectRefusedAsChangedMeanwhile(row(), before, c.column, c.standing, "branch_name", u"Saddar"_s);
     EXPECT_EQ(shown(f, c.key), c.shownAfter) << "the form shows the row as it stands";
     EXPECT_EQ(shown(f, "branchName"), u"Saddar"_s);
     // Saved again from the fresh read, the user's change goes onto it.
@@ -134,8 +125,8 @@ TEST_F(WalletFormMeanwhileTest, AFieldChangedHereAndElsewhereIsRefusedAndReadAfr
     type(f, "branchName", u"Mall Road"_s);
     f.save();
     ASSERT_TRUE(test::eventually([&] { return f.savedId().has_value(); }));
-    EXPECT_EQ(column("branch_name"), u"Mall Road"_s);
-    EXPECT_EQ(column(c.column), c.standing);
+    EXPECT_EQ(row().column("branch_name"), u"Mall Road"_s);
+    EXPECT_EQ(row().column(c.column), c.standing);
   }
 }
 
