@@ -217,6 +217,9 @@ TEST_P(TrackedUnitsMeetTest, OneSaleKeepsThePhoneAndTheOtherKeepsItsMoney) {
           EXPECT_NE(history::historyChange(said[0], stringsFor(language)), history::historyChange(said[0], Strings::english()));
       }
       EXPECT_TRUE(soldFirstLines(*d, kept).isEmpty());
+      // Every line moves its stock as the meeting table's books want: the one that gave the
+      // phone up, only the phones it still holds.
+      expectSetsFollowTheirRecords(*d);
       kept_figures::expectEveryFigureRecomputed(d->db->connection(), "after the meeting");
     }
     // The backend holds the phones as the devices do.

@@ -454,6 +454,13 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
         << "a wallet that is not the sum of its legs";
   }
 
+  // The phones a sale line (%1) gave up to a sale of the other device that reached the
+  // backend first: its entry's history lines that say so, of the line's product.
+  inline static const QString kGaveUnitsUp = QStringLiteral(
+      "(SELECT COUNT(*) FROM edit_logs e WHERE e.entry_id = %1.entry_id AND e.action = 'edit' AND "
+      "json_extract(e.after_json, '$.sold_first_elsewhere') AND EXISTS (SELECT 1 FROM stock_lots l WHERE l.product_id = %1.product_id "
+      "AND l.lot_code = json_extract(e.after_json, '$.lot_code')))");
+
   // Each record's live set of rows (phones, item lines, bill items) is the one set one
   // write of it made; each kept row of a live record moves its stock once, a record in
   // the trash moves none; each product's stock is its live movements.
@@ -478,17 +485,35 @@ class TwoDevicesMeetTest : public TwoDevicesTest, public ::testing::WithParamInt
             << it.key().toStdString() << " holds rows of more than one version";
       }
       if (kind.moveLink.isEmpty()) continue;
+      // A sale line that gave a phone up to another device's sale is held to what it still holds, below.
+      const QString gaveUp = kind.table == QLatin1String("sale_items") ? QStringLiteral(" AND ") + kGaveUnitsUp.arg(QStringLiteral("s")) + QStringLiteral(" = 0")
+                                                                      : QString();
       const QString perRow = QStringLiteral(
                                  "SELECT COUNT(*) FROM \"%1\" s JOIN \"%2\" r ON r.id = s.%3 WHERE (SELECT COUNT(*) FROM stock_movements m "
                                  "WHERE m.%4 = s.id AND m.deleted_at IS NULL) != (CASE WHEN r.deleted_at IS NULL AND s.deleted_at IS NULL AND "
                                  "EXISTS (SELECT 1 FROM stock_movements m WHERE m.%4 = s.id) THEN 1 ELSE 0 END)")
-                                 .arg(kind.table, kind.parentTable, kind.parentColumn, kind.moveLink);
+                                 .arg(kind.table, kind.parentTable, kind.parentColumn, kind.moveLink) +
+                             gaveUp;
       EXPECT_EQ(number(d, perRow), 0) << "a row that moves its stock other than once";
     }
     EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM sale_items s JOIN stock_movements m ON m.sale_item_id = s.id AND m.deleted_at IS NULL "
-                                       "WHERE abs(m.qty + s.qty) > 0.0005")),
+                                       "WHERE abs(m.qty + s.qty) > 0.0005 AND ") +
+                            kGaveUnitsUp.arg(QStringLiteral("s")) + QStringLiteral(" = 0")),
               0)
         << "an item line whose stock is not its quantity";
+    // A live sale line of a live sale that gave phones up: at most one live movement, taking
+    // out of stock exactly the phones still sold to it, and those with the phones it gave
+    // up make its quantity.
+    const QString heldBy = QStringLiteral(
+        "(SELECT COUNT(*) FROM stock_lots l JOIN stock_movements m ON m.id = l.consumed_by_movement_id AND m.deleted_at IS NULL "
+        "WHERE m.sale_item_id = s.id AND l.deleted_at IS NULL AND l.status = 'sold')");
+    const QString moved = QStringLiteral("(SELECT coalesce(-SUM(m.qty), 0) FROM stock_movements m WHERE m.sale_item_id = s.id AND m.deleted_at IS NULL)");
+    const QString movements = QStringLiteral("(SELECT COUNT(*) FROM stock_movements m WHERE m.sale_item_id = s.id AND m.deleted_at IS NULL)");
+    EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM sale_items s JOIN entries r ON r.id = s.entry_id AND r.deleted_at IS NULL "
+                                       "WHERE s.deleted_at IS NULL AND %1 > 0 AND (%2 > 1 OR abs(%3 - %4) > 0.0005 OR abs(%4 + %1 - s.qty) > 0.0005)")
+                            .arg(kGaveUnitsUp.arg(QStringLiteral("s")), movements, moved, heldBy)),
+              0)
+        << "a sale line that gave a phone up and takes out of stock other than the phones it still holds";
     EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM products p WHERE abs(p.stock_cached - coalesce((SELECT SUM(m.qty) FROM stock_movements m "
                                        "WHERE m.product_id = p.id AND m.deleted_at IS NULL AND m.reason IS NOT 'revalue'), 0)) > 0.0005")),
               0)
