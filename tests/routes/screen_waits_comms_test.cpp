@@ -1,6 +1,7 @@
 // Screen actions of the comms and tools pages that wait and then write, run through the
 // table of waits: a broadcast to a group sent after its question, a photo sent in a chat
-// after its picker, a profit calculation saved under the name asked for, and the quick
+// after its picker, a customer's app login made after its question, a profit calculation
+// saved under the name asked for, a ready document made and marked used, and the quick
 // view's "Hide from home" after its choices. Each with the world moved while it waits.
 #include "screen_waits.h"
 
@@ -8,10 +9,14 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "core/auth/team_logins.h"
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/hooks/ready_doc_makers.h"
 #include "features/comms/broadcast_screen.h"
 #include "features/common/khata/khata_quick_view.h"
+#include "features/common/kit/progress_runner.h"
 #include "features/common/people/party_support.h"
+#include "features/history/ready_docs_screen.h"
 #include "features/tools/investor_profit_screen.h"
 
 namespace qirvane {
@@ -41,6 +46,41 @@ void photoPickerWaits(ScreenWaits& t) {
     if (!co_await waiting) co_return std::nullopt;
     co_return PartyImagePick{QByteArray("jpeg"), u"chat/photo-1.jpg"_s};
   };
+}
+
+// The names and customers the login service was asked to make a login for.
+QStringList& loginsAsked() {
+  static QStringList asked;
+  return asked;
+}
+
+void loginServiceAnswers(ScreenWaits& t) {
+  loginsAsked().clear();
+  t.app().read(customerLoginSeamProvider).create = [](QString, QString name, QString partyId, QString) -> QCoro::Task<CustomerLogin> {
+    loginsAsked() << name + u" / "_s + partyId;
+    co_return CustomerLogin{u"asif01"_s, u"secret"_s};
+  };
+}
+
+// The ready document's making: it ends, with a document made, once the test accepts it.
+void documentMakingWaits(ScreenWaits& t) {
+  t.app().read(readyDocMakersProvider).byKind.insert(
+      u"expense_report"_s, [](QWidget* context, ProviderContainer&, db::ActionApproval) -> QCoro::Task<bool> {
+        auto waiting = waitForDialog(context, u"docMakingDialog"_s);
+        co_return co_await waiting;
+      });
+}
+
+// The progress of a long task holds its "Done" a moment before it closes and the task
+// goes on: waited out, so what follows it happens within the case.
+void progressEnds() {
+  const auto shown = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (qobject_cast<LoginProgressDialog*>(w) && w->isVisible()) return true;
+    return false;
+  };
+  EXPECT_TRUE(ScreenWaits::waitShown([&] { return !shown(); })) << "the progress closes";
+  settle();
 }
 
 // The profit of 10,000 divided for the investor, then Save: its name is asked.
@@ -77,6 +117,19 @@ class CommsScreenWaits : public ScreenWaits {
   }
 };
 
+// A photo for the chat: its picker shows.
+void pickChatPhoto(ScreenWaits& t, QWidget* p) {
+  photoPickerWaits(t);
+  ScreenWaits::page<ChatScreen>(p)->sendImage();
+  ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"photoPickDialog"_s) != nullptr; }));
+}
+
+// A customer deleted while the photo was picked takes no message, and the shop is told why.
+void photoGone(ScreenWaits& t, const QString& said) {
+  EXPECT_EQ(said, kRowGoneWords);
+  EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM messages WHERE image_url = ?"_s, u"chat/photo-1.jpg"_s), 0);
+}
+
 std::vector<WaitingAction> commsWaitingActions() {
   const auto investorGone = [](ScreenWaits& t, const QString& said) {
     EXPECT_EQ(said, kRowGoneWords);
@@ -103,12 +156,7 @@ std::vector<WaitingAction> commsWaitingActions() {
        }},
       // A photo sent in the chat once it is picked: a customer deleted meanwhile takes no
       // message, and the shop is told why.
-      {"chat_photo_send", "/chat?biz={biz}&party={customer}", "parties", "{customer}",
-       [](ScreenWaits& t, QWidget* p) {
-         photoPickerWaits(t);
-         ScreenWaits::page<ChatScreen>(p)->sendImage();
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"photoPickDialog"_s) != nullptr; }));
-       },
+      {"chat_photo_send", "/chat?biz={biz}&party={customer}", "parties", "{customer}", pickChatPhoto,
        [](ScreenWaits&) { acceptDialog(u"photoPickDialog"_s); }, {},
        "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
        [](ScreenWaits& t) {
@@ -116,10 +164,31 @@ std::vector<WaitingAction> commsWaitingActions() {
          EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM messages WHERE image_url = ?"_s, u"chat/photo-1.jpg"_s), 1)
              << "the photo is sent to the customer as he stands";
        },
-       [](ScreenWaits& t, const QString& said) {
-         EXPECT_EQ(said, kRowGoneWords);
+       photoGone},
+      // The customer's app login moved to another account while the photo was picked:
+      // the photo goes to him where he is now, never to the login he left.
+      {"chat_photo_send_login_moved", "/chat?biz={biz}&party={customer}", "parties", "{customer}", pickChatPhoto,
+       [](ScreenWaits&) { acceptDialog(u"photoPickDialog"_s); }, {},
+       "UPDATE parties SET linked_user_id = 'user-elsewhere', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM messages WHERE image_url = ?"_s, u"chat/photo-1.jpg"_s), 1);
+         EXPECT_EQ(t.value(u"SELECT COALESCE(group_concat(user_id), '') FROM notifications "
+                           "WHERE kind = 'chat_message' AND business_id = ?"_s,
+                           t.biz.businessId),
+                   u"user-elsewhere"_s)
+             << "the photo's notice goes to his login as it stands";
+       },
+       photoGone},
+      // His app login removed while the photo was picked: the photo goes nowhere, and the
+      // shop is told why instead of it vanishing without a word.
+      {"chat_photo_send_login_removed", "/chat?biz={biz}&party={customer}", "parties", "{customer}", pickChatPhoto,
+       [](ScreenWaits&) { acceptDialog(u"photoPickDialog"_s); }, {},
+       "UPDATE parties SET linked_user_id = NULL, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+       [](ScreenWaits& t) {
          EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM messages WHERE image_url = ?"_s, u"chat/photo-1.jpg"_s), 0);
-       }},
+         EXPECT_EQ(test::shownSnack(/*errorsOnly=*/false), kRowGoneWords);
+       },
+       photoGone},
       // The profit calculation saved under the name asked for: an investor deleted
       // meanwhile saves nothing and says so; one renamed meanwhile is saved as he stands.
       {"investor_profit_saved", "/tools/investor-profit", "investors", "inv-1", calculateAndSave, nameTheSplit,
@@ -144,12 +213,113 @@ std::vector<WaitingAction> commsWaitingActions() {
          EXPECT_FALSE(said.isEmpty()) << "the shop is told why nothing was saved";
        },
        investorGone},
+      // A ready document made and then marked used: a request another device deleted
+      // while the document was made is said to be gone and is not marked.
+      {"ready_document_download", "/ready-documents", "action_approvals", "req-ready",
+       [](ScreenWaits& t, QWidget* p) {
+         documentMakingWaits(t);
+         auto* screen = ScreenWaits::page<ReadyDocumentsScreen>(p);
+         ASSERT_TRUE(ScreenWaits::waitShown([screen] { return screen->loaded() && !screen->items().isEmpty(); }));
+         screen->download(u"req-ready"_s);
+         ASSERT_TRUE(ScreenWaits::waitShown([] { return ScreenWaits::shownDialog(u"docMakingDialog"_s) != nullptr; }));
+       },
+       [](ScreenWaits&) {
+         acceptDialog(u"docMakingDialog"_s);
+         // The progress holds its "Done" a moment before the request is marked, with its
+         // page shown or gone.
+         progressEnds();
+       },
+       {},
+       "UPDATE action_approvals SET summary = 'Expense Report June', updated_at = 1718460000 WHERE id = ?", "summary",
+       "Expense Report June", {}, {},
+       [](ScreenWaits& t, const QString& said) {
+         EXPECT_EQ(said, kRowGoneWords);
+         EXPECT_EQ(t.count(u"SELECT COUNT(*) FROM doc_gen_consumed WHERE id = ?"_s, u"req-ready"_s), 0);
+       }},
   };
 }
 
 TEST_P(CommsScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWhatStands(); }
 
 INSTANTIATE_TEST_SUITE_P(Actions, CommsScreenWaits, ::testing::ValuesIn(waitCasesOf(commsWaitingActions())), waitCaseName);
+
+// The login made shows its credentials on a sheet that waits for the shop to close it:
+// closed once a case is done, so the offer's work ends with it.
+QWidget* shownCredentials() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == u"credentialScroll"_s && w->isVisible()) return w;
+  return nullptr;
+}
+
+void closeCredentialSheet() {
+  const auto open = [] { return shownCredentials(); };
+  QWidget* sheet = open();
+  if (!sheet) return;
+  QApplication::processEvents();
+  QWidget* keys = QApplication::focusWidget();
+  QTest::keyClick(keys && sheet->window()->isAncestorOf(keys) ? keys : sheet, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return open() == nullptr; }, 60000)) << "the credentials sheet closes by Escape";
+  // What the offer does once the sheet is closed runs within the case.
+  settle();
+}
+
+// The chat of a customer with no app login yet: a photo offers to make one first.
+class LoginScreenWaits : public ScreenWaits {
+ public:
+  void SetUp() override {
+    ScreenWaits::SetUp();
+    run(u"UPDATE parties SET linked_user_id = NULL WHERE id = '%1'"_s.arg(customerParty));
+    run(u"INSERT INTO party_phones (id, business_id, party_id, phone, created_at, updated_at) "
+        "SELECT 'phone-login', business_id, id, '03001234567', 0, 0 FROM parties WHERE id = '%1' "
+        "AND NOT EXISTS (SELECT 1 FROM party_phones WHERE party_id = '%1' AND deleted_at IS NULL)"_s.arg(customerParty));
+  }
+  void TearDown() override {
+    closeCredentialSheet();
+    ScreenWaits::TearDown();
+  }
+};
+
+void offerLogin(ScreenWaits& t, QWidget* p) {
+  loginServiceAnswers(t);
+  ScreenWaits::page<ChatScreen>(p)->sendImage();
+  ScreenWaits::confirmShows();
+}
+
+// Yes, and the login it makes runs to its end: its progress closes and its
+// credentials show.
+void yesThenLogin(ScreenWaits& t) {
+  ScreenWaits::yes(t);
+  progressEnds();
+}
+
+std::vector<WaitingAction> loginWaitingActions() {
+  // The login is made for the customer as he stands when the question is answered: one
+  // deleted meanwhile gets none and the shop is told why; one renamed gets his new name.
+  const auto renamed = [](ScreenWaits& t) {
+    EXPECT_EQ(loginsAsked(), QStringList{u"Asif Traders / "_s + t.customerParty});
+    EXPECT_NE(shownCredentials(), nullptr) << "the login made shows its credentials";
+  };
+  const auto gone = [](ScreenWaits&, const QString& said) {
+    EXPECT_EQ(said, kRowGoneWords);
+    EXPECT_TRUE(loginsAsked().isEmpty()) << "a login asked for: " << loginsAsked().join(u", "_s).toStdString();
+  };
+  // One given a login on another device meanwhile gets no second one.
+  const auto linked = [](ScreenWaits& t) {
+    EXPECT_TRUE(loginsAsked().isEmpty()) << "a second login asked for: " << loginsAsked().join(u", "_s).toStdString();
+    EXPECT_EQ(t.value(u"SELECT COALESCE(linked_user_id, '') FROM parties WHERE id = ?"_s, t.customerParty), u"user-elsewhere"_s);
+  };
+  return {
+      {"chat_login_offer", "/chat?biz={biz}&party={customer}", "parties", "{customer}", offerLogin, yesThenLogin, {},
+       "UPDATE parties SET name = 'Asif Traders', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {}, renamed, gone},
+      {"chat_login_offer_linked", "/chat?biz={biz}&party={customer}", "parties", "{customer}", offerLogin, yesThenLogin, {},
+       "UPDATE parties SET linked_user_id = 'user-elsewhere', updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {}, linked,
+       gone},
+  };
+}
+
+TEST_P(LoginScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWhatStands(); }
+
+INSTANTIATE_TEST_SUITE_P(Actions, LoginScreenWaits, ::testing::ValuesIn(waitCasesOf(loginWaitingActions())), waitCaseName);
 
 // The quick view opened from home: "Hide from home" and a choice of how long. A
 // customer deleted while the choices stand is hidden from nothing and the shop is told

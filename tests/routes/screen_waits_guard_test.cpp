@@ -130,7 +130,9 @@ const std::map<std::string, std::string> kCases = {
     {"stock/stock_in_item_variants.cpp: StockInItemScreen::openVarPicker", "stock_in_variation_pick"},
     {"suppliers/supplier_opening_sheet.cpp: showSupplierCorrectBalanceSheet", "supplier_correct_balance"},
     {"comms/broadcast_screen.cpp: CommsScreen::sendTask", "broadcast_group_send"},
+    {"comms/chat_screen.cpp: ChatScreen::offerCreateLogin", "chat_login_offer"},
     {"comms/chat_screen.cpp: ChatScreen::sendImageTask", "chat_photo_send"},
+    {"history/ready_docs_screen.cpp: readyDocDownloadTask", "ready_document_download"},
 };
 
 const char* const kNewFieldFromTheAnswer =
@@ -177,8 +179,6 @@ const std::map<std::string, std::string> kNoStaleWrite = {
 // Sites found waiting and then writing that have no case yet. The list only shrinks: a
 // new wait is never added here, it gets its case or its reason.
 const std::set<std::string> kNoCaseYet = {
-    "comms/chat_screen.cpp: ChatScreen::offerCreateLogin",
-    "history/ready_docs_screen.cpp: readyDocDownloadTask",
 };
 
 std::string testSources() {

@@ -620,8 +620,18 @@ QCoro::Task<> ChatScreen::sendImageTask(QPointer<ChatScreen> self) {
   const auto pick = self->container_->read(partyImageSeamProvider).pick;
   if (!pick) co_return;
   const std::optional<PartyImagePick> got = co_await pick(self, self->businessId_, QStringLiteral("chat_image"));
-  if (!self || !got || got->key.isEmpty()) co_return;
+  if (!self || !got || got->key.isEmpty() || !self->container_) co_return;
   if (self->blockedByMe() || self->blockedByOther()) co_return;
+  // The customer as he stands once the photo is picked: a login moved to another account
+  // meanwhile (here, or by a pull of another device's change) gets the photo there; with
+  // his login removed, or him removed for good, the photo goes nowhere and the shop is
+  // told why.
+  self->party_ = Phase1Queries(self->container_->read(dbProvider)).getParty(self->partyId_);
+  self->scheduleRender();
+  if (!self->routing()) {
+    showSnack(self, currentStrings()[Txt::deletedFindInTrash], {.error = true});
+    co_return;
+  }
   self->send(std::nullopt, got->key);
 }
 
