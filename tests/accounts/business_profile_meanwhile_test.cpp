@@ -118,34 +118,25 @@ TEST_F(BusinessProfileMeanwhileTest, AFieldChangedElsewhereAndOneChangedHereBoth
 }
 
 TEST_F(BusinessProfileMeanwhileTest, AFieldChangedHereAndElsewhereIsRefusedAndReadAfresh) {
-  struct Both {
-    const char* what;
-    const char* pull;
-    const char* fieldName;
-    QString typed;
-    const char* column;
-    QString standing;  // what the other device wrote, kept and shown
-    QString shown;
-  };
-  const Both cases[] = {
+  const test::BothChanged cases[] = {
       {"the name", "name = 'Madina Mart'", "bizName", u"Madina Store"_s, "name", u"Madina Mart"_s, u"Madina Mart"_s},
       {"the WhatsApp number", "settings_json = '{\"whatsapp\":\"03009999999\",\"theme\":\"x\"}'", "bizWhatsapp",
        u"03214445555"_s, "settings_json", u"{\"whatsapp\":\"03009999999\",\"theme\":\"x\"}"_s, u"03009999999"_s},
   };
-  for (const Both& c : cases) {
+  for (const test::BothChanged& c : cases) {
     SCOPED_TRACE(c.what);
     BusinessProfileScreen screen(*container);
     screen.show();
     ASSERT_TRUE(test::eventually([&] { return screen.loaded(); }));
-    field(screen, c.fieldName)->setText(c.typed);
+    field(screen, c.field)->setText(c.typed);
     field(screen, "bizAddress")->setText(u"Bohri Bazar"_s);
     row().pulled(QString::fromUtf8(c.pull));
     const qint64 before = row().queued();
     EXPECT_FALSE(screen.save());
     test::expectRefusedAsChangedMeanwhile(row(), before, c.column, c.standing, "address", u"Saddar"_s);
-    EXPECT_EQ(field(screen, c.fieldName)->text(), c.shown) << "the form shows the row as it stands";
+    EXPECT_EQ(field(screen, c.field)->text(), c.shown) << "the form shows the row as it stands";
     // Saved again from the fresh read, the user's change goes onto it.
-    field(screen, c.fieldName)->setText(c.typed);
+    field(screen, c.field)->setText(c.typed);
     field(screen, "bizAddress")->setText(u"Bohri Bazar"_s);
     test::hideShownSnacks();
     EXPECT_TRUE(screen.save());

@@ -33,6 +33,20 @@ struct EditedRow {
   }
 };
 
+// A field changed both here and by another device while the form stood open: the other
+// device's change, the form's field the user types into and what is typed, and the
+// column that keeps it, with what the other device wrote there (it stands) and what the
+// form shows once it reads the row afresh.
+struct BothChanged {
+  const char* what;
+  const char* pull;
+  const char* field;
+  QString typed;
+  const char* column;
+  QString standing;
+  QString shown;
+};
+
 // A Save refused because a field it changed was changed elsewhere meanwhile: the other
 // device's value stands in `column`, nothing of the save is written (`untouched`, which
 // the user also changed, still holds what it `was`), nothing is queued, and the words say

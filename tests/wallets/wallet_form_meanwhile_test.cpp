@@ -90,27 +90,18 @@ TEST_F(WalletFormMeanwhileTest, AFieldChangedElsewhereAndOneChangedHereBothStand
 }
 
 TEST_F(WalletFormMeanwhileTest, AFieldChangedHereAndElsewhereIsRefusedAndReadAfresh) {
-  struct Both {
-    const char* what;
-    const char* pull;
-    const char* key;
-    QString typed;
-    const char* column;
-    QString standing;  // what the other device wrote, kept and shown
-    QString shownAfter;
-  };
-  const Both cases[] = {
+  const test::BothChanged cases[] = {
       {"the IBAN", "iban = 'PK36HABB9999999999'", "iban", u"PK36HABB1111111111"_s, "iban", u"PK36HABB9999999999"_s,
        u"PK36HABB9999999999"_s},
       {"the account number", "account_no = '9988776655'", "accountNo", u"5566778899"_s, "account_no", u"9988776655"_s,
        u"9988776655"_s},
   };
-  for (const Both& c : cases) {
+  for (const test::BothChanged& c : cases) {
     SCOPED_TRACE(c.what);
     make(QString::fromUtf8(c.what));
     WalletFormScreen f(*container, id_, false);
     open(f);
-    type(f, c.key, c.typed);
+    type(f, c.field, c.typed);
     type(f, "branchName", u"Mall Road"_s);
     row().pulled(QString::fromUtf8(c.pull));
     const qint64 before = row().queued();
@@ -118,7 +109,7 @@ TEST_F(WalletFormMeanwhileTest, AFieldChangedHereAndElsewhereIsRefusedAndReadAfr
     ASSERT_TRUE(test::eventually([&] { return f.savedId() || !test::shownSnack().isEmpty(); }));
     EXPECT_FALSE(f.savedId());
     test::expectRefusedAsChangedMeanwhile(row(), before, c.column, c.standing, "branch_name", u"Saddar"_s);
-    EXPECT_EQ(shown(f, c.key), c.shownAfter) << "the form shows the row as it stands";
+    EXPECT_EQ(shown(f, c.field), c.shown) << "the form shows the row as it stands";
     EXPECT_EQ(shown(f, "branchName"), u"Saddar"_s);
     // Saved again from the fresh read, the user's change goes onto it.
     test::hideShownSnacks();
