@@ -111,7 +111,33 @@ QString PartyRepo::createParty(const QString& actor, const QString& businessId, 
   return id;
 }
 
-LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId, const PartyFields& f) {
+namespace {
+QString customValueOf(const QList<CustomFieldValue>& values, const QString& defId) {
+  for (const CustomFieldValue& v : values)
+    if (v.defId() == defId) return v.value().value_or(QString());
+  return QString();
+}
+
+// The custom values a form's edit writes: those the user changed against what it loaded
+// and that do not stand so already. One changed elsewhere too, to another value (or added
+// or removed there), refuses the edit.
+QList<std::pair<QString, QString>> editedCustomValues(const QString& partyId, const QList<CustomFieldValue>& loaded,
+                                                const QList<CustomFieldValue>& now,
+                                                const QList<std::pair<QString, QString>>& wanted) {
+  QList<std::pair<QString, QString>> out;
+  for (const auto& one : wanted) {
+    const QString read = customValueOf(loaded, one.first);
+    const QString current = customValueOf(now, one.first);
+    if (one.second == read || one.second == current) continue;
+    if (current != read) throw ChangedMeanwhile(QStringLiteral("custom_field_values"), partyId);
+    out.append(one);
+  }
+  return out;
+}
+}  // namespace
+
+LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId, const PartyFields& f,
+                                    const std::optional<PartyAsLoaded>& asLoaded) {
   const QDateTime at = money::nowSeconds();
   return db_.transaction([&]() -> LedgerResult {
     Phase1Queries q(db_);
@@ -124,10 +150,41 @@ LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId
     c.id = partyId;
     setPartyFields(c, f);
     c.updatedAt = at;
-    tx.update<PartiesTable>(c);
-    insertPhones(party->businessId(), partyId, f.phones, actor, at);
     const QList<CustomFieldValue> stored = q.fieldValuesOfParty(partyId);
-    for (const auto& [defId, value] : f.customValues) {
+    QList<PhoneInput> phones = f.phones;
+    QList<std::pair<QString, QString>> customValues = f.customValues;
+    if (asLoaded) {
+      schema::ColumnMap columns = tx.editedColumns(PartiesTable::definition(), asLoaded->row.toColumns(false), c.toColumns());
+      // The phones are one field: left as loaded (or already as wanted), the set that
+      // stands now is written again as it is.
+      QList<PhoneInput> now;
+      QStringList nowNumbers, wantedNumbers;
+      for (const PartyPhone& phone : q.phonesOfParty(partyId)) {
+        now.append(PhoneInput{phone.phone(), phone.label()});
+        nowNumbers << phone.phone().trimmed();
+      }
+      for (const PhoneInput& p : f.phones) wantedNumbers << p.phone.trimmed();
+      QStringList loadedNumbers;
+      for (const QString& p : asLoaded->phones) loadedNumbers << p.trimmed();
+      const bool phonesEdited = wantedNumbers != loadedNumbers && wantedNumbers != nowNumbers;
+      if (phonesEdited && nowNumbers != loadedNumbers) throw ChangedMeanwhile(QStringLiteral("party_phones"), partyId);
+      if (!phonesEdited) phones = now;
+      customValues = editedCustomValues(partyId, asLoaded->values, stored, f.customValues);
+      if (columns.empty() && !phonesEdited && customValues.isEmpty()) return LedgerResult::Written;
+      if (columns.empty()) {
+        // Only the phones or the custom values changed: the party still takes the edit's
+        // time, which its phone set is written under.
+        PartiesCompanion stamp;
+        stamp.id = partyId;
+        stamp.updatedAt = at;
+        columns = stamp.toColumns();
+      }
+      tx.writeColumns(PartiesTable::definition(), std::move(columns), OutboxTx::Write::Update);
+    } else {
+      tx.update<PartiesTable>(c);
+    }
+    insertPhones(party->businessId(), partyId, phones, actor, at);
+    for (const auto& [defId, value] : customValues) {
       const QString& def = defId;  // a plain name: clang 14 lambdas cannot capture a structured binding
       const auto it = std::find_if(stored.begin(), stored.end(), [&](const CustomFieldValue& v) { return v.defId() == def; });
       if (it == stored.end()) {

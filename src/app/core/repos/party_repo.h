@@ -50,13 +50,27 @@ struct PartyFields {
   QList<std::pair<QString, QString>> customValues;  // definition id, value (in order)
 };
 
+// A party as a form loaded it: the row, its phones in order and its custom values. An
+// edit given it writes only what the user changed against it (see updateParty).
+struct PartyAsLoaded {
+  db::Party row;
+  QStringList phones;
+  QList<db::CustomFieldValue> values;
+};
+
 class PartyRepo {
  public:
   explicit PartyRepo(AppDb& db, LedgerPorts ports = {}, SupplierCascadePort suppliers = {});
 
   QString createParty(const QString& actorUserId, const QString& businessId, const QString& kind, const PartyFields& f,
                       bool gateApproval = false, bool logCreate = true);
-  LedgerResult updateParty(const QString& actorUserId, const QString& partyId, const PartyFields& f);
+  // With asLoaded (a form's save), a field, the phones and each custom value the user left
+  // as loaded keep what stands now (another device's change pulled meanwhile stays); one
+  // the user changed that was changed elsewhere too, to another value, refuses with
+  // ChangedMeanwhile and nothing is written. An edit that changes nothing writes nothing.
+  // Every write of the party writes its phone set again under the party's new time.
+  LedgerResult updateParty(const QString& actorUserId, const QString& partyId, const PartyFields& f,
+                           const std::optional<PartyAsLoaded>& asLoaded = std::nullopt);
   LedgerResult moveToTrash(const QString& partyId, const QString& actorUserId, bool gateApproval = false,
                            bool writeLog = true);
   LedgerResult restoreFromTrash(const QString& partyId, const QString& actorUserId);

@@ -24,6 +24,12 @@ std::optional<QString> noneIfEmpty(const QString& t) {
   if (v.isEmpty()) return std::nullopt;
   return v;
 }
+
+// A text the form shows as loaded (none shows empty, and the form trims what it saves)
+// keeps the stored value, so a field the user did not touch never counts as changed.
+std::optional<QString> keptFormText(const std::optional<QString>& loaded, const std::optional<QString>& entered) {
+  return noneIfEmpty(loaded.value_or(QString())) == entered ? loaded : entered;
+}
 }  // namespace
 
 std::optional<QString> validatePartyName(const Strings& s, const QString& text) {
@@ -75,6 +81,7 @@ PartyFormValues loadPartyForm(AppDb& db, const QString& kind, const std::optiona
   if (partyId) {
     if (const std::optional<db::Party> p = q.getParty(*partyId)) {
       f.partyId = *partyId;
+      f.loadedRow = *p;
       f.name = p->name();
       f.email = p->email().value_or(QString());
       f.whatsapp = p->whatsapp().value_or(QString());
@@ -90,10 +97,12 @@ PartyFormValues loadPartyForm(AppDb& db, const QString& kind, const std::optiona
       f.rating = int(p->rating().value_or(0));
       f.phones.clear();
       for (const db::PartyPhone& ph : q.phonesOfParty(*partyId)) f.phones << ph.phone();
+      f.loadedPhones = f.phones;
       if (f.phones.isEmpty()) f.phones << QString();
       QHash<QString, db::CustomFieldDef> defs;
       for (const db::CustomFieldDef& d : q.fieldDefs(p->businessId())) defs.insert(d.id(), d);
-      for (const db::CustomFieldValue& v : q.fieldValuesOfParty(*partyId)) {
+      f.loadedValues = q.fieldValuesOfParty(*partyId);
+      for (const db::CustomFieldValue& v : f.loadedValues) {
         const auto it = defs.constFind(v.defId());
         if (it == defs.constEnd()) continue;
         CustomRow r;
@@ -194,7 +203,22 @@ PartySaveResult savePartyForm(AppDb& db, PartyRepo& parties, TagRepo& tags, Supp
     if (form.isEdit()) {
       f.rating = form.rating > 0 ? std::optional<qint64>(form.rating) : std::nullopt;
       f.ratingNote = noneIfEmpty(form.review);
-      const LedgerResult r = parties.updateParty(actor, *form.partyId, f);
+      std::optional<PartyAsLoaded> asLoaded;
+      if (const std::optional<db::Party>& p = form.loadedRow) {
+        if (f.name == p->name().trimmed()) f.name = p->name();
+        f.address = keptFormText(p->address(), f.address);
+        f.cnicNumber = keptFormText(p->cnicNumber(), f.cnicNumber);
+        f.email = keptFormText(p->email(), f.email);
+        f.fatherName = keptFormText(p->fatherName(), f.fatherName);
+        f.profession = keptFormText(p->profession(), f.profession);
+        f.whatsapp = keptFormText(p->whatsapp(), f.whatsapp);
+        // A customer's form has no shop name to change.
+        f.shopName = form.kind == QLatin1String("supplier") ? keptFormText(p->shopName(), f.shopName) : p->shopName();
+        f.ratingNote = keptFormText(p->ratingNote(), f.ratingNote);
+        if (form.rating == int(p->rating().value_or(0))) f.rating = p->rating();
+        asLoaded = PartyAsLoaded{*p, form.loadedPhones, form.loadedValues};
+      }
+      const LedgerResult r = parties.updateParty(actor, *form.partyId, f, asLoaded);
       if (r == LedgerResult::AlreadyTrashed || r == LedgerResult::Missing) throw RowGone(QStringLiteral("parties"), *form.partyId);
       if (r != LedgerResult::Written) throw AppError::withCode(QStringLiteral("not_saved"));
       result.partyId = *form.partyId;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "db/tables/custom_field_values.h"
+#include "db/tables/parties.h"
 
 namespace qirvane {
 
@@ -59,6 +60,11 @@ struct PartyFormValues {
   ImageSlot photo, cnicFront, cnicBack;
   QString openingDirection = QStringLiteral("pay");  // or "advance"
   int rating = 0;
+  // An edit's party as loaded: its row, phones and custom values. The save writes only
+  // what the user changed against them.
+  std::optional<db::Party> loadedRow;
+  QStringList loadedPhones;
+  QList<db::CustomFieldValue> loadedValues;
   bool isEdit() const { return partyId.has_value(); }
   // The trimmed, non-empty phones in input order.
   QStringList enteredPhones() const;

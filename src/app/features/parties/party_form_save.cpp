@@ -164,6 +164,19 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
     co_return;
   } catch (const std::exception& e) {
     self->saving_ = false;
+    // Changed here and elsewhere meanwhile: nothing was written, and the form shows the
+    // party as it now stands.
+    if (const auto* refusal = dynamic_cast<const AppError*>(&e);
+        refusal && refusal->code() == QLatin1String(kChangedMeanwhileCode) && self->form_.partyId) {
+      const PartyFormValues fresh = loadPartyForm(c.read(dbProvider), self->form_.kind, self->form_.partyId, self->businessId_);
+      if (fresh.partyId) {
+        self->form_ = fresh;
+        self->whatsappByHand_ = !self->form_.whatsapp.isEmpty();
+        self->fatherShown_ = self->fatherShown_ || !self->form_.fatherName.trimmed().isEmpty();
+        self->cnicShown_ = self->cnicShown_ || self->form_.cnicFront.current || self->form_.cnicBack.current;
+        self->rebuildBody();
+      }
+    }
     self->scheduleRender();
     showFailure(self, e, QStringLiteral("party save"), currentStrings()[Txt::ptySaveFailed]);
     co_return;
