@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/format/money_format.h"
@@ -36,6 +38,58 @@ std::optional<QString> isoTextOrNull(const std::optional<QDateTime>& t) {
 std::optional<QString> dayTextOrNull(const std::optional<QDateTime>& t) {
   if (!t) return std::nullopt;
   return dateOnly(*t);
+}
+
+// One field of a form's edit: left as loaded, it keeps what stands now; changed here, it
+// is written, unless it was changed elsewhere too, to another value.
+template <typename T>
+T formEditedField(const T& loaded, const T& now, const T& wanted, bool& clash) {
+  if (wanted == loaded) return now;
+  if (!(now == loaded) && !(now == wanted)) clash = true;
+  return wanted;
+}
+
+// Two splits that pay the same wallets the same amounts, in any order.
+bool sameSplitLegs(QList<WalletLeg> a, QList<WalletLeg> b) {
+  const auto order = [](const WalletLeg& x, const WalletLeg& y) {
+    return x.walletId != y.walletId ? x.walletId < y.walletId : x.amountPaisa < y.amountPaisa;
+  };
+  std::sort(a.begin(), a.end(), order);
+  std::sort(b.begin(), b.end(), order);
+  return a == b;
+}
+
+// The edit a form asked for, laid onto the expense as it stands now (`legs`: its split now).
+ExpenseEdit expenseEditedOnto(const Expense& loaded, const Expense& now, const QList<WalletLeg>& legs, const ExpenseEdit& u) {
+  bool clash = false;
+  ExpenseEdit m = u;
+  m.amountPaisa = formEditedField(loaded.amountPaisa(), now.amountPaisa(), u.amountPaisa, clash);
+  m.expenseDate = formEditedField(loaded.expenseDate(), now.expenseDate(), u.expenseDate, clash);
+  m.categoryId = formEditedField(loaded.categoryId(), now.categoryId(), u.categoryId, clash);
+  // An empty note and none are the same to a form, which trims what it saves.
+  const QString note = formEditedField(loaded.note().value_or(QString()).trimmed(), now.note().value_or(QString()).trimmed(),
+                                   u.note.value_or(QString()), clash);
+  m.note = note == now.note().value_or(QString()).trimmed() ? now.note() : u.note;
+  m.photoUrl = formEditedField(loaded.photoUrl(), now.photoUrl(), u.photoUrl, clash);
+  if (u.paidBy) m.paidBy = formEditedField(loaded.paidBy(), now.paidBy(), u.paidBy, clash);
+  const bool due = formEditedField(isDue(loaded.status()), isDue(now.status()), u.status == QLatin1String("due"), clash);
+  m.status = due ? QStringLiteral("due") : QStringLiteral("paid");
+  m.dueDate = formEditedField(loaded.dueDate(), now.dueDate(), u.dueDate, clash);
+  if (u.legs && u.legsAsLoaded) {
+    if (sameSplitLegs(*u.legs, *u.legsAsLoaded)) {
+      m.legs = legs.isEmpty() ? std::nullopt : std::optional<QList<WalletLeg>>(legs);
+    } else if (!sameSplitLegs(legs, *u.legsAsLoaded) && !sameSplitLegs(legs, *u.legs)) {
+      clash = true;
+    }
+  }
+  // A split kept from one side that no longer pays the amount the other side set.
+  if (m.legs && !due) {
+    qint64 sum = 0;
+    for (const WalletLeg& leg : *m.legs) sum += leg.amountPaisa;
+    if (sum != m.amountPaisa) clash = true;
+  }
+  if (clash) throw ChangedMeanwhile(QStringLiteral("expenses"), now.id());
+  return m;
 }
 }  // namespace
 
@@ -136,11 +190,20 @@ std::optional<QString> ExpenseRepo::add(const QString& actorUserId, qint64 amoun
   return id;
 }
 
-bool ExpenseRepo::edit(const QString& id, const QString& actorUserId, const ExpenseEdit& e) {
-  if (e.amountPaisa <= 0) return false;
+QList<WalletLeg> ExpenseRepo::paidLegs(const QString& id) { return legsOfRows(ops_.liveLegsFor(kExpenseSource, id)); }
+
+bool ExpenseRepo::edit(const QString& id, const QString& actorUserId, const ExpenseEdit& asked) {
+  if (asked.amountPaisa <= 0) return false;
   return db_.transaction([&] {
     const auto old = get(id);
     if (!old || old->deletedAt()) return false;
+    const ExpenseEdit e = asked.asLoaded ? expenseEditedOnto(*asked.asLoaded, *old, paidLegs(id), asked) : asked;
+    // A form whose every field stands as it wants already writes nothing.
+    if (asked.asLoaded && e.amountPaisa == old->amountPaisa() && e.expenseDate == old->expenseDate() &&
+        e.categoryId == old->categoryId() && e.note == old->note() && e.photoUrl == old->photoUrl() &&
+        (e.status == QLatin1String("due")) == isDue(old->status()) && e.dueDate == old->dueDate() &&
+        (!e.paidBy || e.paidBy == old->paidBy()) && (!e.legs || sameSplitLegs(*e.legs, paidLegs(id))))
+      return true;
     const bool due = e.status == QLatin1String("due");
     const auto split = legsOf(e.legs, e.walletId, e.amountPaisa);
     const std::optional<QString> primary = split ? std::optional<QString>(primaryLegOf(*split).walletId) : e.walletId;

@@ -51,6 +51,12 @@ struct ExpenseEdit {
   bool queueApproval = true;
   std::optional<QString> summary;
   std::optional<QString> walletId;
+  // From a form: the expense and its split as the form loaded them. Only what the user
+  // changed against them is written onto what stands now (another device's change pulled
+  // meanwhile stays); a field changed elsewhere too meanwhile, to another value, refuses
+  // with ChangedMeanwhile and nothing is written. None writes every field.
+  std::optional<db::Expense> asLoaded;
+  std::optional<QList<WalletLeg>> legsAsLoaded;
 };
 
 class ExpenseRepo {
@@ -69,6 +75,8 @@ class ExpenseRepo {
                              const std::optional<QString>& note, const std::optional<QString>& photoUrl,
                              const std::optional<QString>& summary);
   bool edit(const QString& id, const QString& actorUserId, const ExpenseEdit& e);
+  // The wallets the expense is paid from now, as its live legs hold them.
+  QList<WalletLeg> paidLegs(const QString& id);
   bool trash(const QString& id, const QString& actorUserId, bool queueApproval = true);
   bool restore(const QString& id, const QString& actorUserId);
   bool restoreLeglessKharcha(const QString& id, const QString& actorUserId);

@@ -17,7 +17,9 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/expense_repo.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
 #include "core/theme/qirvane_theme.h"
@@ -188,7 +190,10 @@ void ExpenseFormScreen::prefill(const Expense& e) {
   photoUrl_ = e.photoUrl();
   status_ = e.status();
   dueDate_ = e.dueDate();
+  loadedRow_ = e;
+  loadedLegs_ = std::nullopt;
   if (status_ == u"due" || !container_) return;
+  loadedLegs_ = container_->read(expenseRepoProvider).paidLegs(e.id());
   const PaymentSplit legs = hydrateSplit(*container_, e.walletId(), QStringLiteral("expense"), e.id());
   if (!legs.legs.isEmpty()) split_ = legs;
 }
@@ -333,7 +338,16 @@ void ExpenseFormScreen::save() {
       e.status = due ? QStringLiteral("due") : QStringLiteral("paid");
       e.legNote = legNote;
       e.summary = summary;
-      ok = repo.edit(*args_.id, *user, e);
+      // Only what was changed here is written; a field changed here and elsewhere meanwhile
+      // is not saved, and the form shows the expense as it now stands.
+      e.asLoaded = loadedRow_;
+      e.legsAsLoaded = loadedLegs_;
+      try {
+        ok = repo.edit(*args_.id, *user, e);
+      } catch (const ChangedMeanwhile&) {
+        if (const auto now = repo.get(*args_.id); now && !now->deletedAt()) prefill(*now);
+        throw;
+      }
     }
     if (!ok) {
       saving_ = false;

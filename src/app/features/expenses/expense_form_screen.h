@@ -13,6 +13,7 @@
 
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
+#include "core/repos/wallet_legs.h"
 #include "db/tables/expense_categories.h"
 #include "db/tables/expenses.h"
 #include "features/expenses/expense_form_logic.h"
@@ -101,6 +102,9 @@ class ExpenseFormScreen : public Screen {
   std::optional<QString> photoUrl_;
   std::optional<QString> status_;
   std::optional<QDateTime> dueDate_;
+  // An edit's expense and split as the form was filled from them.
+  std::optional<db::Expense> loadedRow_;
+  std::optional<QList<WalletLeg>> loadedLegs_;
   bool saving_ = false;
   bool saved_ = false;
   bool prefilled_ = false;
