@@ -6,7 +6,9 @@
 // the user's signature removed while another device put in a new one.
 #include "screen_waits.h"
 
+#include "core/db/queries/customer_home_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/format/money_format.h"
 #include "core/repos/team_repos.h"
 #include "features/common/documents/signature_manager.h"
 #include "features/common/khata/khata_calls.h"
@@ -59,30 +61,48 @@ qint64 callsOf(ScreenWaits& t, const QString& khata) {
 // The reminders the customer was sent.
 qint64 remindersSent(ScreenWaits& t) { return t.count(u"SELECT COUNT(*) FROM notifications WHERE kind = ?"_s, u"reminder"_s); }
 
+// The board's Remind for the customer's khatas, up to its review.
+void openRemindReview(ScreenWaits& t, QWidget* p) {
+  Phase1Queries q(t.app().read(dbProvider));
+  const auto party = q.getParty(t.customerParty);
+  ASSERT_TRUE(party);
+  QList<KhataBoardItem> items;
+  const QList<db::Khata> khatas = q.watchKhatasOfParty(t.customerParty)->value();
+  for (const db::Khata& k : khatas) items.append(KhataBoardItem{k, *party});
+  spawn(remindKhataOwners(p, t.app(), t.biz.businessId, u"PKR"_s, items, false), p, u"remind"_s);
+  ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QPushButton>(u"remindSend"_s) != nullptr; }));
+}
+// Sends from the review, when it is still there.
+void sendReminders(ScreenWaits&) {
+  if (auto* send = findShown<QPushButton>(u"remindSend"_s)) send->click();
+  settle();
+}
+void remindedOfNothingGone(ScreenWaits& t, const QString& said) {
+  EXPECT_EQ(remindersSent(t), 0);
+  EXPECT_EQ(said, kRowGoneWords);
+}
+
 std::vector<WaitingAction> settingsWaitingActions() {
   return {
       // The board's Remind, its review open while the customer went or lost his login.
-      {"khata_owners_remind", "/khatas", "parties", "{customer}",
-       [](ScreenWaits& t, QWidget* p) {
-         Phase1Queries q(t.app().read(dbProvider));
-         const auto party = q.getParty(t.customerParty);
-         ASSERT_TRUE(party);
-         QList<KhataBoardItem> items;
-         const QList<db::Khata> khatas = q.watchKhatasOfParty(t.customerParty)->value();
-         for (const db::Khata& k : khatas) items.append(KhataBoardItem{k, *party});
-         spawn(remindKhataOwners(p, t.app(), t.biz.businessId, u"PKR"_s, items, false), p, u"remind"_s);
-         ASSERT_TRUE(ScreenWaits::waitShown([] { return findShown<QPushButton>(u"remindSend"_s) != nullptr; }));
-       },
-       [](ScreenWaits&) {
-         if (auto* send = findShown<QPushButton>(u"remindSend"_s)) send->click();
-         settle();
-       },
-       {}, "UPDATE parties SET linked_user_id = NULL, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
+      {"khata_owners_remind", "/khatas", "parties", "{customer}", openRemindReview, sendReminders, {},
+       "UPDATE parties SET linked_user_id = NULL, updated_at = 1718460000 WHERE id = ?", nullptr, nullptr, {},
        [](ScreenWaits& t) { EXPECT_EQ(remindersSent(t), 0) << "nobody told through a login taken off meanwhile"; },
-       [](ScreenWaits& t, const QString& said) {
-         EXPECT_EQ(remindersSent(t), 0);
-         EXPECT_EQ(said, kRowGoneWords);
-       }},
+       remindedOfNothingGone},
+      // A payment of the customer's arrived while the review stood: the reminder asks for
+      // what he owes when it goes, never for what he paid already.
+      {"khata_owners_remind_paid", "/khatas", "parties", "{customer}", openRemindReview, sendReminders, {},
+       "UPDATE khatas SET balance_paisa = 12300, updated_at = 1718460000 WHERE party_id = ? AND deleted_at IS NULL", nullptr, nullptr,
+       {},
+       [](ScreenWaits& t) {
+         const auto amount =
+             reminderAmount(CustomerHomeQueries(t.app().read(dbProvider)).watchCustomerHomeSummary(t.customerParty)->value());
+         ASSERT_TRUE(amount);
+         ASSERT_EQ(remindersSent(t), 1);
+         const QString body = t.value(u"SELECT body FROM notifications WHERE kind = ?"_s, u"reminder"_s);
+         EXPECT_TRUE(body.contains(formatPaisa(*amount, u"PKR"_s))) << "the amount as it stands: " << body.toStdString();
+       },
+       remindedOfNothingGone},
       // The sheet opened and closed with nothing changed: what another device stored for
       // the list while it stood is not put back to what the board read before.
       {"khata_export_sheet_untouched", "/khatas", "businesses", "{biz}", [](ScreenWaits&, QWidget* p) { openExportSheet(p); },

@@ -92,6 +92,7 @@ bool hasLogin(const db::Party& p) { return p.linkedUserId() && !p.linkedUserId()
 struct Prepared {
   qint64 amount = 0;
   BlastItem item;
+  QString bucket;
 };
 
 QLabel* text(const QString& t, qreal size, int weight, QWidget* parent) {
@@ -337,7 +338,7 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
     const auto amount = reminderAmount(q.watchCustomerHomeSummary(cand.party.id())->value());
     if (!amount) continue;  // owes nothing overall: no reminder
     const ReminderText t = khataReminderMsg(s, cand.bucket, *amount, currency);
-    ready.append({*amount, BlastItem{t.body, cand.party, t.title}});
+    ready.append({*amount, BlastItem{t.body, cand.party, t.title}, cand.bucket});
   }
   if (!ctx || !c) co_return;
   if (ready.isEmpty() && noLogin.isEmpty()) {
@@ -352,11 +353,30 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
     co_return;
   }
   if (!outcome.send || !ctx || !c || ready.isEmpty()) co_return;
-  QList<BlastItem> out;
-  for (const Prepared& p : ready) out << p.item;
   int sent = 0;
   try {
-    sent = c->read(reminderRepoProvider).blastEach(businessId, out);
+    // The amounts as they stand when the reminders go, read in the same write: a payment
+    // that arrived while the review was open is not asked for again, and a customer who
+    // now owes nothing is not reminded. A customer gone meanwhile is left to the send,
+    // which says so.
+    AppDb& db = c->read(dbProvider);
+    sent = db.transaction([&] {
+      QList<BlastItem> out;
+      Phase1Queries parties(db);
+      CustomerHomeQueries owed(db);
+      for (const Prepared& p : ready) {
+        const auto party = parties.getParty(p.item.party.id());
+        if (!party || party->deletedAt()) {
+          out << p.item;
+          continue;
+        }
+        const auto amount = reminderAmount(owed.watchCustomerHomeSummary(p.item.party.id())->value());
+        if (!amount) continue;
+        const ReminderText t = khataReminderMsg(s, p.bucket, *amount, currency);
+        out << BlastItem{t.body, p.item.party, t.title};
+      }
+      return out.isEmpty() ? 0 : c->read(reminderRepoProvider).blastEach(businessId, out);
+    });
   } catch (const std::exception& e) {
     // Every customer went while the review was open: said in the row-gone words.
     const auto* refusal = dynamic_cast<const AppError*>(&e);
