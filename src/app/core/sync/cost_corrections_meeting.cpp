@@ -122,6 +122,11 @@ QSet<QString> reconcileRateFixes(AppDb& db, const QString& itemId, const QString
     // pool's stock and none took it off after it (a line new to the bill on one device,
     // the other's version standing).
     for (const Move& m : moves) {
+      // A version that took the pool's stock off lost when the stock it took off stands.
+      if (rateFixId(*billId, f.product, f.variant, rateFixGoneFrom(m.id)) == f.id) {
+        if (standing.contains(m.id)) lost << f.id;
+        break;
+      }
       if (rateFixId(*billId, f.product, f.variant, m.id) != f.id) continue;
       if (standing.contains(m.id) || ledOn.contains(m.id)) break;
       bool branched = false, told = false;
