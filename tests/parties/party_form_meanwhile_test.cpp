@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/queries/phase1_queries.h"
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/repos/repo_base.h"
 #include "core/text/auto_field.h"
