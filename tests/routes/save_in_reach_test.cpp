@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 
+#include "core/l10n/language_notifier.h"
 #include "core/responsive/dock_panel_host.h"
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/khata/khata_calls.h"
