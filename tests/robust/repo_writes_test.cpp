@@ -495,7 +495,7 @@ const char* const kReads[] = {
     "ExpenseCategoryRepo::watchCategories", "ExpenseCategoryRepo::watchTrashedCategories",
     "ExpenseRepo::get", "ExpenseRepo::undoMapWithLegs", "ExpenseRepo::watchExpense", "ExpenseRepo::watchExpenseDayTotals",
     "ExpenseRepo::watchExpenseGroupTotals", "ExpenseRepo::watchExpenseTotals", "ExpenseRepo::watchExpenses",
-    "ExpenseRepo::watchTrashedExpenses",
+    "ExpenseRepo::watchTrashedExpenses", "ExpenseRepo::paidLegs",
     "FolderRepo::get", "FolderRepo::liveFolders", "FolderRepo::watchConversionDismissed",
     "FolderRepo::watchConvertibleCategories", "FolderRepo::watchFolderCounts", "FolderRepo::watchFolderWorth",
     "FolderRepo::watchFolders",
