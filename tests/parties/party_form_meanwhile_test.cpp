@@ -135,7 +135,8 @@ TEST(PartyFormMeanwhile, WhatChangedElsewhereAndWhatChangedHereBothStand) {
 }
 
 TEST(PartyFormMeanwhile, AFieldChangedHereAndElsewhereIsRefusedAndNothingIsWritten) {
-  for (const QString what : {"name", "address", "phones", "landmark"}) {
+  for (const char* name : {"name", "address", "phones", "landmark"}) {
+    const QString what = QString::fromLatin1(name);
     SCOPED_TRACE(what.toStdString());
     PartiesFixture f;
     LoadedParty p(f);
@@ -147,8 +148,8 @@ TEST(PartyFormMeanwhile, AFieldChangedHereAndElsewhereIsRefusedAndNothingIsWritt
     EXPECT_THROW(p.save(form), ChangedMeanwhile);
     EXPECT_EQ(p.queued(), before) << "nothing queued";
     EXPECT_EQ(partyHeld(p, what), kPartyPulled.value(what)) << "the other device's value stands";
-    for (const QString other : {"name", "email", "address", "phones", "landmark"})
-      if (other != what) {
+    for (const char* otherName : {"name", "email", "address", "phones", "landmark"})
+      if (const QString other = QString::fromLatin1(otherName); other != what) {
         EXPECT_EQ(partyHeld(p, other), kPartyLoaded.value(other)) << "nothing of the save is written: " << other.toStdString();
       }
   }

@@ -204,7 +204,9 @@ LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId
         tx.update<CustomFieldValuesTable>(v);
       }
     }
-    offer(actor, party->businessId(), QStringLiteral("customer_edit"), partyId, QStringLiteral("Edited customer ") + f.name, undo);
+    // The name as it now stands: one left as loaded keeps what another device gave it.
+    const QString name = asLoaded ? q.getParty(partyId).value_or(*party).name() : f.name;
+    offer(actor, party->businessId(), QStringLiteral("customer_edit"), partyId, QStringLiteral("Edited customer ") + name, undo);
     return LedgerResult::Written;
   });
 }
