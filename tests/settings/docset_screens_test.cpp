@@ -39,6 +39,7 @@
 #include "features/settings/stamp_maker_screen.h"
 #include "support/await.h"
 #include "support/event_wait.h"
+#include "support/refused_writes.h"
 
 namespace qirvane {
 namespace {
@@ -431,6 +432,53 @@ TEST_F(DocScreensTest, StampRemovalAsksAndKeepsTheOtherSettings) {
   const auto j = shop.settingsMap().json();
   EXPECT_EQ(j["theme"], "x");
   EXPECT_EQ(j["pdf_docs"]["sale_invoice"]["paper_size"], "a5");
+}
+
+// Remove takes only the stamp its question was about: one another device redesigned
+// while it stood is kept, said to have changed meanwhile and shown as it now stands;
+// another setting changed meanwhile leaves the removal to go ahead, that setting kept.
+TEST_F(DocScreensTest, StampRemovalTakesOnlyTheStampItAskedAbout) {
+  const QString redesigned =
+      QStringLiteral(R"({"theme":"x","stamp":{"design":"rect","color":"blue","business_name":"Madina Traders"}})");
+  const QString otherSetting =
+      QStringLiteral(R"({"theme":"y","stamp":{"design":"circle","color":"red","business_name":"Shop"}})");
+  const struct {
+    const char* name;
+    QString meanwhile;
+    bool stampKept;
+    QString said;
+  } cases[] = {
+      {"the stamp redesigned", redesigned, true,
+       QStringLiteral("Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again.")},
+      {"another setting changed", otherSetting, false, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shop.setSettings(QStringLiteral(R"({"theme":"x","stamp":{"design":"circle","color":"red","business_name":"Shop"}})"));
+    StampMakerScreen screen(*shop.container);
+    screen.show();
+    spawn(StampMakerScreen::remove(&screen), &screen);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return (dialog = screen.window()->findChild<QDialog*>("confirmDialog")) != nullptr; }, 60000));
+    shop.setSettings(c.meanwhile);
+    shop.db->announce({QStringLiteral("businesses")});
+    dialog->findChild<QPushButton*>("confirmYes")->click();
+    ASSERT_TRUE(test::waitFor(
+        [&] { return c.stampKept ? SnackBarHost::of(&screen)->current() != nullptr : !shop.settingsMap().json().contains("stamp"); },
+        60000));
+    const auto stored = Payload::parse(shop.settings()).json();
+    EXPECT_EQ(stored.contains("stamp"), c.stampKept);
+    EXPECT_EQ(stored["theme"], Payload::parse(c.meanwhile).json()["theme"]) << "the other setting stands";
+    if (c.stampKept) {
+      EXPECT_EQ(stored["stamp"], Payload::parse(c.meanwhile).json()["stamp"]) << "the redesign stands";
+      auto* snack = SnackBarHost::of(&screen)->current();
+      ASSERT_TRUE(snack);
+      EXPECT_EQ(snack->message(), c.said);
+      EXPECT_EQ(screen.nameField()->text(), QStringLiteral("Madina Traders")) << "the page shows the stamp as it stands";
+      EXPECT_EQ(screen.design(), QStringLiteral("rect"));
+    }
+    test::hideShownSnacks();
+  }
 }
 
 TEST_F(DocScreensTest, DownloadSuggestsTheCleanedName) {

@@ -13,6 +13,7 @@
 
 #include <stdexcept>
 
+#include "core/repos/repo_base.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -185,28 +186,30 @@ StampMakerScreen::StampMakerScreen(ProviderContainer& container, QWidget* parent
   l->addWidget(bar_);
   l->addWidget(scroll, 1);
 
-  // Opening: the stored stamp, or the business's name on the defaults.
-  QString businessId;
-  const std::optional<QString> settings = settingsOfActive(&businessId);
-  const auto stored = settings ? pdf::StampDesign::of(*settings) : std::nullopt;
-  {
-    const QSignalBlocker b1(name_), b2(proprietor_), b3(phone_);
-    if (stored) {
-      design_ = stored->design == u"rect" ? QStringLiteral("rect") : QStringLiteral("circle");
-      colour_ = stored->color;
-      name_->setText(stored->businessName);
-      proprietor_->setText(stored->proprietor);
-      phone_->setText(stored->phone);
-    } else if (!businessId.isEmpty() && container_) {
-      if (const auto row = Phase1Queries(container_->read(dbProvider)).getBusiness(businessId)) name_->setText(row->name());
-    }
-  }
+  loadStored();
   container.listen(stringsProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(activeBusinessIdProvider, this, [this](auto&) { scheduleRender(); });
   // A stamp made or removed on another device shows or hides the bin while the page is open.
   container.listen(businessesProvider, this, [this](auto&) { showRemove(); });
   refreshPreview();
   scheduleRender();
+}
+
+// The stored stamp, or the business's name on the defaults.
+void StampMakerScreen::loadStored() {
+  QString businessId;
+  const std::optional<QString> settings = settingsOfActive(&businessId);
+  const auto stored = settings ? pdf::StampDesign::of(*settings) : std::nullopt;
+  const QSignalBlocker b1(name_), b2(proprietor_), b3(phone_);
+  if (stored) {
+    design_ = stored->design == u"rect" ? QStringLiteral("rect") : QStringLiteral("circle");
+    colour_ = stored->color;
+    name_->setText(stored->businessName);
+    proprietor_->setText(stored->proprietor);
+    phone_->setText(stored->phone);
+  } else if (!businessId.isEmpty() && container_) {
+    if (const auto row = Phase1Queries(container_->read(dbProvider)).getBusiness(businessId)) name_->setText(row->name());
+  }
 }
 
 StampMakerScreen::~StampMakerScreen() {
@@ -320,6 +323,9 @@ QCoro::Task<> StampMakerScreen::remove(QPointer<StampMakerScreen> self) {
     self->close();
     co_return;
   }
+  // The stamp the question is about: one another device redesigned while it stood is not
+  // removed unseen.
+  const auto asked = pdf::StampDesign::of(*settings);
   const AppStrings& s = self->container_->read(stringsProvider);
   auto asking = confirmDialog(self, s[Txt::businessStamp], s[Txt::remove], s[Txt::remove], s[Txt::cancel]);
   const bool yes = co_await asking;
@@ -327,6 +333,7 @@ QCoro::Task<> StampMakerScreen::remove(QPointer<StampMakerScreen> self) {
   AppDb& db = self->container_->read(dbProvider);
   auto result = BusinessRepo::ProfileWrite::Missing;
   bool nothingLeft = false;
+  bool changed = false;
   const bool ran = runUserWrite(self, [&] {
     db.transaction([&] {
       const auto row = Phase1Queries(db).getBusiness(biz);
@@ -334,10 +341,21 @@ QCoro::Task<> StampMakerScreen::remove(QPointer<StampMakerScreen> self) {
       const auto next = pdf::stampSettingsCleared(row->settingsJson());
       nothingLeft = !next;
       if (!next) return;
+      const auto stored = pdf::StampDesign::of(row->settingsJson());
+      changed = stored && asked && stored->cacheKey() != asked->cacheKey();
+      if (changed) throw ChangedMeanwhile(QStringLiteral("businesses"), biz);
       result = BusinessRepo(db).setBusinessSettingsAs(currentActorId(), biz, Payload(*next));
     });
   }, QStringLiteral("removing the stamp"));
-  if (!ran) co_return;
+  if (!ran) {
+    // Refused as changed: the page shows the stamp as it now stands.
+    if (changed && self) {
+      self->loadStored();
+      self->refreshPreview();
+      self->scheduleRender();
+    }
+    co_return;
+  }
   if (nothingLeft) {
     // Removed meanwhile by another write: nothing left to remove.
     self->close();

@@ -70,6 +70,7 @@ class StampMakerScreen : public Screen {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void loadStored();
   void refreshPreview();
   void schedulePreview();
   std::optional<QString> settingsOfActive(QString* businessId) const;
