@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QDateTime>
 #include <QImage>
+#include <QLabel>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
