@@ -319,6 +319,14 @@ const WriteRow kMoneyRows[] = {
          return t.repo(employeeRepoProvider).updateEmployee(u"u1"_s, c, row, std::nullopt, false).ok();
        });
      }},
+    {"EmployeeRepo::updateEmployeeAs", [](RepoWritesTest& t) {
+       const db::Employee row = *t.repo(employeeRepoProvider).getEmployee(employee(t));
+       return Readied([&t, row] {
+         db::EmployeesCompanion c;
+         c.phone = u"03001234567"_s;
+         return t.repo(employeeRepoProvider).updateEmployeeAs(u"u1"_s, c, row).ok();
+       });
+     }},
     {"EmployeeRepo::deleteEmployee", [](RepoWritesTest& t) {
        const db::Employee row = *t.repo(employeeRepoProvider).getEmployee(employee(t));
        return Readied([&t, row] { t.repo(employeeRepoProvider).deleteEmployee(row, u"u1"_s, false); return true; });

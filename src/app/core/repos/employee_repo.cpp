@@ -374,6 +374,29 @@ WriteResult EmployeeRepo::updateEmployee(const QString& actorUserId, const db::E
   });
 }
 
+WriteResult EmployeeRepo::updateEmployeeAs(const QString& actorUserId, const db::EmployeesCompanion& form,
+                                           const Employee& asLoaded) {
+  return db_.asOneAction([&] {
+    // Read inside the write: what the user left is what stands now.
+    const auto now = getEmployee(asLoaded.id());
+    if (!now || now->deletedAt()) return WriteResult::refused(QStringLiteral("not_found"));
+    db::EmployeesCompanion c = form;
+    c.id = asLoaded.id();
+    c.updatedAt = money::nowSeconds();
+    OutboxTx tx(db_);
+    const std::optional<Employee> row = tx.updateEdited<EmployeesTable>(asLoaded, c);
+    if (!row) return WriteResult::written();
+    offer({actorUserId, row->businessId(), QStringLiteral("employee_edit"), QStringLiteral("employees"), row->id(),
+           QStringLiteral("Employee ") + row->name(), Payload(now->toWire())});
+    Payload oldMap;
+    oldMap.set("name", now->name()).set("salary_paisa", now->salaryPaisa());
+    Payload newMap;
+    newMap.set("name", row->name()).set("salary_paisa", row->salaryPaisa());
+    tx.writeEditLog({QStringLiteral("edit"), actorUserId, row->businessId(), row->id(), QStringLiteral("employees"), oldMap, newMap});
+    return WriteResult::written();
+  });
+}
+
 std::optional<QString> EmployeeRepo::ensureProfileForMember(const QString& actorUserId, const db::BusinessMember& m) {
   const QString id = employeeIdForMember(m.id());
   if (const auto row = getEmployee(id)) return row->deletedAt() ? std::nullopt : std::optional<QString>(id);

@@ -114,6 +114,13 @@ class EmployeeRepo {
   // Refused with "not_found" when the employee row is gone.
   WriteResult updateEmployee(const QString& actorUserId, const db::EmployeesCompanion& changes, const db::Employee& current,
                       const std::optional<Payload>& logAfter = std::nullopt, bool queueApproval = true);
+  // The profile form's save: `form` is every field of the form as it stands at Save,
+  // `asLoaded` the row it was filled from. Only what the user changed against it is
+  // written onto the row as it stands (OutboxTx::updateEdited): a field another device
+  // changed meanwhile (a pull) and the user left keeps that value, and one changed in both
+  // places throws ChangedMeanwhile with nothing written. Refused with "not_found" when the
+  // row is gone; a form left as it loaded writes nothing.
+  WriteResult updateEmployeeAs(const QString& actorUserId, const db::EmployeesCompanion& form, const db::Employee& asLoaded);
   std::optional<QString> ensureProfileForMember(const QString& actorUserId, const db::BusinessMember& member);
   std::shared_ptr<Watch<std::optional<db::Employee>>> watchEmployee(const QString& id);
   std::shared_ptr<Watch<QList<db::Employee>>> watchEmployees(const QString& businessId);

@@ -134,6 +134,35 @@ db::EmployeesCompanion employeeProfileChanges(const NewEmployee& r) {
   return c;
 }
 
+db::EmployeesCompanion employeeProfileEdits(const db::EmployeesCompanion& atSave, const db::EmployeesCompanion& atLoad,
+                                            const db::Employee& row) {
+  db::EmployeesCompanion out = atSave;
+  const auto left = [](auto& field, const auto& loaded, const auto& stored) {
+    if (field == loaded) field = stored;
+  };
+  left(out.name, atLoad.name, row.name());
+  left(out.phone, atLoad.phone, row.phone());
+  left(out.whatsapp, atLoad.whatsapp, row.whatsapp());
+  left(out.cnic, atLoad.cnic, row.cnic());
+  left(out.address, atLoad.address, row.address());
+  left(out.designation, atLoad.designation, row.designation());
+  left(out.joiningDate, atLoad.joiningDate, row.joiningDate());
+  left(out.note, atLoad.note, row.note());
+  left(out.salaryKind, atLoad.salaryKind, row.salaryKind());
+  left(out.salaryPaisa, atLoad.salaryPaisa, row.salaryPaisa());
+  left(out.payDay, atLoad.payDay, row.payDay());
+  left(out.autoAdd, atLoad.autoAdd, row.autoAdd());
+  left(out.attendanceBased, atLoad.attendanceBased, row.attendanceBased());
+  left(out.absentDeduct, atLoad.absentDeduct, row.absentDeduct());
+  left(out.freeLeaves, atLoad.freeLeaves, row.freeLeaves());
+  left(out.weekOff, atLoad.weekOff, row.weekOff());
+  left(out.weekOffs, atLoad.weekOffs, row.weekOffs());
+  left(out.showKhata, atLoad.showKhata, row.showKhata());
+  // The more-info fields are written as the form holds them: an older upload's
+  // placeholder it leaves out is not kept even when the user left the fields alone.
+  return out;
+}
+
 bool employeeProfileDirty(bool isEdit, bool saved, const QString& name, const QString& phone) {
   return !isEdit && !saved && (!name.trimmed().isEmpty() || !phone.trimmed().isEmpty());
 }

@@ -77,6 +77,12 @@ EmployeeProfileRefusal employeeProfileRefusal(const EmployeeProfileInput& in);
 NewEmployee employeeProfileRecord(const EmployeeProfileInput& in, const EmployeePhotoUpload& uploadNow = {});
 // The same record as the changes to an edited row (its old balance is not among them).
 db::EmployeesCompanion employeeProfileChanges(const NewEmployee& record);
+// The changes of an edit as the user made them: each field that stands as the form held
+// it once filled from `row` (`atLoad`) takes the row's own value, so the form's spelling of
+// it (a trimmed text, a pay day its kind drops) is no change of his. The more-info fields
+// are the form's own as it holds them.
+db::EmployeesCompanion employeeProfileEdits(const db::EmployeesCompanion& atSave, const db::EmployeesCompanion& atLoad,
+                                            const db::Employee& row);
 
 // Unsaved input that a discard would lose: a new employee's name or phone, until the
 // form has saved. An edit never asks.

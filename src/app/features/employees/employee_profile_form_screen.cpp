@@ -31,6 +31,7 @@
 #include "core/repos/investor_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
@@ -161,17 +162,17 @@ void EmployeeProfileFormScreen::load() {
       cnic_->setText(row->cnic().value_or(QString()));
       address_->setText(row->address().value_or(QString()));
       note_->setText(row->note().value_or(QString()));
-      if (row->salaryPaisa() != 0) rate_->setText(MoneyGroupFormatter::group(rupeesFromPaisa(row->salaryPaisa()), cur));
+      rate_->setText(row->salaryPaisa() != 0 ? MoneyGroupFormatter::group(rupeesFromPaisa(row->salaryPaisa()), cur) : QString());
       kind_ = salaryKindOf(row->salaryKind());
-      if (row->payDay()) payDay_ = int(*row->payDay());
+      payDay_ = row->payDay() ? std::optional<int>(int(*row->payDay())) : std::nullopt;
       const auto legacy = row->weekOff() ? std::optional<int>(int(*row->weekOff())) : std::nullopt;
       weekOffs_ = parseWeekOffs(row->weekOffs(), legacy);
       autoSalary_ = row->autoAdd();
       attendanceBased_ = row->attendanceBased();
       absentDeduct_ = row->absentDeduct();
-      if (row->freeLeaves() != 0) freeLeaves_->setText(QString::number(row->freeLeaves()));
+      freeLeaves_->setText(row->freeLeaves() != 0 ? QString::number(row->freeLeaves()) : QString());
       showKhata_ = row->showKhata();
-      if (row->joiningDate()) joining_ = row->joiningDate()->toLocalTime().date();
+      joining_ = row->joiningDate() ? std::optional<QDate>(row->joiningDate()->toLocalTime().date()) : std::nullopt;
     }
     QList<db::CustomFieldDef> saved;
     if (const auto biz = toolsBusinessOf(*container_))
@@ -184,10 +185,22 @@ void EmployeeProfileFormScreen::load() {
       }
       rows_.append(r);
     }
+    // The edit as the form holds it untouched: a field still so at Save is one the user left.
+    if (loadedRow_) loadedForm_ = employeeProfileChanges(employeeProfileRecord(input()));
   } catch (const std::exception&) {
     if (id_) missing_ = true;
   }
   loaded_ = true;
+}
+
+void EmployeeProfileFormScreen::reload() {
+  for (const EmployeeFieldRow& r : rows_)
+    if (r.input) r.input->deleteLater();
+  rows_.clear();
+  loadedRow_.reset();
+  loadedForm_.reset();
+  load();
+  scheduleRender();
 }
 
 bool EmployeeProfileFormScreen::dirty() const {
@@ -851,9 +864,16 @@ QCoro::Task<bool> EmployeeProfileFormScreen::save() {
     if (!loadedRow_) {
       newId = repo.createEmployee(actor, *biz, record);
     } else {
-      Payload after;
-      after.set("name", record.name).set("salary_paisa", record.salaryPaisa);
-      const WriteResult w = repo.updateEmployee(actor, employeeProfileChanges(record), *loadedRow_, after);
+      // Only what was changed here is written onto the employee as he stands; a field
+      // changed here and elsewhere meanwhile is not saved, and the form shows him afresh.
+      const db::EmployeesCompanion typedNow = employeeProfileChanges(record);
+      WriteResult w = WriteResult::written();
+      try {
+        w = repo.updateEmployeeAs(actor, loadedForm_ ? employeeProfileEdits(typedNow, *loadedForm_, *loadedRow_) : typedNow, *loadedRow_);
+      } catch (const ChangedMeanwhile&) {
+        reload();
+        throw;
+      }
       if (!w.ok()) {
         // The employee went away meanwhile: say so and keep what was typed.
         showRefusal(this, w);

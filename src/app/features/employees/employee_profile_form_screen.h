@@ -92,6 +92,9 @@ class EmployeeProfileFormScreen : public Screen {
 
  private:
   void load();
+  // Fills the edit afresh from the row as it stands (after a save refused because a field
+  // was changed here and elsewhere meanwhile).
+  void reload();
   void build();
   QWidget* section(const QString& id, QWidget* body);
   QWidget* salaryCard(QWidget* body);
@@ -108,6 +111,7 @@ class EmployeeProfileFormScreen : public Screen {
   QPointer<ProviderContainer> container_;
   std::optional<QString> id_;
   std::optional<db::Employee> loadedRow_;
+  std::optional<db::EmployeesCompanion> loadedForm_;  // the edit's fields as filled from loadedRow_
   ToolsPage page_;
   QWidget* foot_ = nullptr;  // the bar under the scrolled body that holds Save
   AutoFormField* name_;
