@@ -310,19 +310,24 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
     // As the engine stores a page: in one transaction on the pass's page job (its
     // connection's commits do not wait for the disk: synchronous=NORMAL), the UI thread
     // waiting meanwhile. The raw side replays the same transactions at the same level.
+    // The raw side's file is open and its statement prepared before its clock starts; so
+    // is the page job's connection (opened, its schema read, by a first piece that writes
+    // nothing).
     QList<int> sliceEnds;
     QElapsedTimer t;
-    const double cpu = processCpuSeconds();
-    t.start();
+    double applied = 0, appliedCpu = 0;
     {
       sync::PageJob pages(*db);
+      run(storedOnPageJob(&pages, &tbl, {}));
+      const double cpu = processCpuSeconds();
+      t.start();
       for (int page = 0; page < kRows; page += kPage) {
         run(storedOnPageJob(&pages, &tbl, g_wireRows.mid(page, kPage)));
         sliceEnds << std::min(page + kPage, kRows);
       }
+      applied = t.nsecsElapsed() / 1e9;
+      appliedCpu = processCpuSeconds() - cpu;
     }
-    const double applied = t.nsecsElapsed() / 1e9;
-    const double appliedCpu = processCpuSeconds() - cpu;
     if (upsert.isEmpty()) {
       state.SkipWithError("the apply step wrote no party");
       return;

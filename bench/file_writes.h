@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/db/sqlite/sqlite.h"
+
 namespace qirvane::benchutil {
 
 // Where a thread's own calls spent their time (a thread that asks for it: the UI's), to
@@ -36,6 +38,9 @@ class FileWrites {
   // counted as other).
   static FileWrites& install(const std::vector<std::string>& suffixes) {
     static FileWrites* self = [&] {
+      // The library started as the program starts it (its allocation counters off)
+      // before the look-up below starts it with its defaults.
+      qirvane::sqlite::startLibrary();
       auto* f = new FileWrites();
       for (const auto& s : suffixes) f->kinds_.push_back(new Kind{s, {}, {}});
       f->real_ = sqlite3_vfs_find(nullptr);
