@@ -20,6 +20,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/khata/khata_calls.h"
 #include "ledger_screens_fixture.h"
+#include "support/refused_writes.h"
 #include "support/time_zone.h"
 
 namespace qirvane {
@@ -360,6 +361,51 @@ TEST_F(KhataCallsTest, APickedDateAndThreeKhatasAtOnce) {
   test::click(SnackBarHost::of(window.get())->current()->actionButton());
   test::settle();
   EXPECT_TRUE(saved().isEmpty());
+}
+
+// One khata of three trashed or removed while the sheet stood: the call is written for
+// the other two and the snack says the gone one took none; all three gone writes nothing
+// and says so.
+TEST_F(KhataCallsTest, AKhataGoneWhileTheSheetStoodTakesNoCallAndTheOthersDo) {
+  const QString gone = QStringLiteral("This was deleted. You can find it in Trash.");
+  struct Case {
+    const char* name;
+    const char* sql;  // on the khatas that go
+    QStringList going;
+    qint64 written;
+    QString said;
+  };
+  const Case cases[] = {
+      {"one trashed by a pull", "UPDATE khatas SET deleted_at = 1718460000 WHERE id = ?", {QStringLiteral("k2")}, 2,
+       QString::fromUtf8("Next call: 20 Mar \u00B7 2 \u00B7 ") + gone},
+      {"one removed for good", "DELETE FROM khatas WHERE id = ?", {QStringLiteral("k3")}, 2,
+       QString::fromUtf8("Next call: 20 Mar \u00B7 2 \u00B7 ") + gone},
+      {"all three trashed", "UPDATE khatas SET deleted_at = 1718460000 WHERE id = ?",
+       {QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")}, 0, gone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM call_logs");
+    run("DELETE FROM khatas WHERE id IN ('k2', 'k3')");
+    run("UPDATE khatas SET deleted_at = NULL WHERE id = 'k1'");
+    moreKhatas(2);
+    test::hideShownSnacks();
+    auto got = openFor({QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")});
+    ASSERT_TRUE(sheet());
+    sheet()->tapDate();
+    test::settle();
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("datePickDialog"));
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2024, 3, 20));
+    dialog->accept();
+    test::settle();
+    for (const QString& k : c.going) run(c.sql, k);
+    db->announce({QStringLiteral("khatas")});
+    sheet()->pressDone();
+    test::settle();
+    EXPECT_EQ(saved().size(), c.written);
+    EXPECT_EQ(snackText(), c.said);
+  }
 }
 
 TEST_F(KhataCallsTest, HistoryListsNewestFirstAndMarksWhatStands) {

@@ -11,6 +11,7 @@
 #include "core/util/clock.h"
 #include "core/util/uuid.h"
 #include "db/tables/call_logs.h"
+#include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 
 namespace qirvane {
@@ -28,6 +29,11 @@ QStringList CallRepo::showLater(const QString& actorUserId, const QString& busin
   QStringList ids;
   db_.transaction([&] {
     OutboxTx tx(db_);
+    // A khata gone while the sheet stood (in the trash, or removed for good) takes no
+    // call; the others still do. When every khata went, the call is refused as gone.
+    const std::optional<QString> firstKhata = khatas.first();
+    khatas.removeIf([&](const std::optional<QString>& k) { return k && !tx.isLive<db::KhatasTable>(*k); });
+    if (khatas.isEmpty()) throw RowGone(QStringLiteral("khatas"), firstKhata.value_or(QString()));
     for (const auto& khata : khatas) {
       const QString id = uuidV7();
       db::CallLogsCompanion c;

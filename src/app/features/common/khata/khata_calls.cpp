@@ -547,6 +547,8 @@ QCoro::Task<bool> showNextCallSheet(QWidget* context, ProviderContainer& contain
     const Strings& s = currentStrings();
     QString text = s[Txt::nextCall] + QStringLiteral(": ") + callWhenLabel(*at);
     if (ids.size() >= 2) text += QStringLiteral(" \u00B7 ") + QString::number(ids.size());
+    // Khatas that went while the sheet stood took no call: said in the row-gone words.
+    if (ids.size() < khataIds.size()) text += QStringLiteral(" \u00B7 ") + s[Txt::deletedFindInTrash];
     showSnack(ctx, text, SnackOptions{s[Txt::undo], false, [c, ids] {
                                         if (!c) return;
                                         c->read(callRepoProvider).undo(ids);
