@@ -40,15 +40,6 @@ const NumberKind* kindOf(const QString& table) {
   return nullptr;
 }
 
-// The next number of the row's series: the highest taken (trashed rows too), plus one.
-qint64 nextFree(AppDb& db, const NumberKind& k, const Later& r) {
-  const QString sql = QStringLiteral(
-                          "SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE business_id = ? AND %1 IS NOT NULL "
-                          "AND ((%3 IS NULL AND ? IS NULL) OR UPPER(%3) = UPPER(?)) AND ((%4 IS NULL AND ? IS NULL) OR UPPER(%4) = UPPER(?))")
-                          .arg(k.number, k.table, k.prefix, k.suffix);
-  return query::scalar<qint64>(db.connection(), sql, r.businessId, r.prefix, r.prefix, r.suffix, r.suffix) + 1;
-}
-
 void renumber(AppDb& db, const NumberKind& k, const Later& r, qint64 to, const QString& actor) {
   // A stamp every device derives alike: a second after the version it renumbers.
   const qint64 at = r.updatedAt + 1;
@@ -115,18 +106,35 @@ QStringList renumberSharedNumber(AppDb& db, const QString& actorUserId, const Sh
   const NumberKind* k = kindOf(g.table);
   if (!k) return wrote;
   db.transaction([&] {
-    // The live rows of the number as they stand now, earliest first.
-    const QString rows = QStringLiteral(
-                             "SELECT id, %1, %2, updated_at FROM %3 WHERE business_id = ? AND deleted_at IS NULL AND %4 = ? "
-                             "AND ((%1 IS NULL AND ? IS NULL) OR UPPER(%1) = ?) AND ((%2 IS NULL AND ? IS NULL) OR UPPER(%2) = ?) "
-                             "ORDER BY created_at, id")
-                             .arg(k->prefix, k->suffix, k->table, k->number);
+    // One read of the series' rows (neither number has an index: each read walks every row
+    // of the business) answers both the highest number taken in it, trashed rows too, and
+    // the live rows that share this one; those are then read by their ids, earliest first.
+    const QString series = QStringLiteral(
+                               "SELECT MAX(%4), json_group_array(id) FILTER (WHERE deleted_at IS NULL AND %4 = ?) FROM %3 "
+                               "WHERE business_id = ? AND %4 IS NOT NULL "
+                               "AND ((%1 IS NULL AND ? IS NULL) OR UPPER(%1) = ?) AND ((%2 IS NULL AND ? IS NULL) OR UPPER(%2) = ?)")
+                               .arg(k->prefix, k->suffix, k->table, k->number);
+    qint64 highest = 0;
+    QString ids;
+    {
+      auto st = db.connection().prepare(series);
+      st->bindAll(g.number, g.businessId, g.prefix, g.prefix, g.suffix, g.suffix);
+      if (st->step()) {
+        highest = st->i64(0);
+        ids = st->text(1);
+      }
+      st->reset();
+    }
+    const QString rows = QStringLiteral("SELECT id, %1, %2, updated_at FROM %3 WHERE id IN (SELECT value FROM json_each(?)) "
+                                        "ORDER BY created_at, id")
+                             .arg(k->prefix, k->suffix, k->table);
     const QList<Later> twins = query::queryMapped<Later>(
         db.connection(), rows,
         [&](const sqlite::Statement& s) { return Later{s.text(0), g.businessId, g.number, s.optText(1), s.optText(2), s.i64(3)}; },
-        g.businessId, g.number, g.prefix, g.prefix, g.suffix, g.suffix);
+        ids);
+    // Each later one takes the next number of the series, as it stands after the one before.
     for (qsizetype i = 1; i < twins.size(); ++i) {
-      renumber(db, *k, twins[i], nextFree(db, *k, twins[i]), actorUserId);
+      renumber(db, *k, twins[i], ++highest, actorUserId);
       wrote = {k->table, QStringLiteral("edit_logs")};
     }
   });
