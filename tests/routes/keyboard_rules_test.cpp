@@ -329,8 +329,12 @@ TEST_P(KeyboardSweep, EveryRouteReachesItsClickableControlsByTabAndPressesThemBy
     const auto jobRunning = [this] { return container->read(mediaJobProvider).isRunning(); };
     for (const QString& name : names) {
       SCOPED_TRACE(name.toStdString());
+      // The page may still be reading what it shows when it opens (a loaded machine):
+      // the control is waited for, up to the bound only a hang reaches.
       const auto find = [&]() -> QWidget* {
-        return reopen(location) ? test::findShown<QWidget>(name) : nullptr;
+        if (!reopen(location)) return nullptr;
+        test::runUntil([&] { return test::findShown<QWidget>(name) != nullptr; });
+        return test::findShown<QWidget>(name);
       };
       QWidget* w = find();
       if (!w) continue;
