@@ -1,6 +1,7 @@
 // The ledger's cards (plan, products), the khata summary message and the
 // duplicate entries screen.
 #include <QBuffer>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include "core/responsive/master_detail_host.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/khata/installment_schedule_view.h"
+#include "features/common/stock/rapid_add_sheet.h"
+#include "features/common/stock/save_to_products.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/stored_image.h"
@@ -226,6 +229,52 @@ TEST_F(LedgerCardsTest, TheScheduleSheetPaysAnInstallmentFromItsLine) {
   EXPECT_TRUE(form->isReceived());
   EXPECT_EQ(form->findChild<QLineEdit*>("entryAmount")->text(), "60");
   EXPECT_EQ(form->findChild<QPlainTextEdit*>("entryNote")->toPlainText(), "Installment #2");
+}
+
+// "Reduce stock too?" answered yes after the sale's line was renamed elsewhere or its
+// entry went: nothing is taken off the new product and the words say so, never "Saved
+// to your products" as if it had been.
+TEST_F(LedgerCardsTest, ReduceStockAfterTheSaleMovedSaysSo) {
+  struct Case {
+    const char* name;
+    const char* sql;  // on the sale's entry `?`
+    QString said;
+  };
+  const Case cases[] = {
+      {"the line renamed", "UPDATE sale_items SET name = 'Basmati' WHERE entry_id = ?",
+       QStringLiteral("Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again.")},
+      {"the entry trashed", "UPDATE entries SET deleted_at = 1718460000, deleted_by = 'other' WHERE id = ?",
+       QStringLiteral("This was deleted. You can find it in Trash.")},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString khataId = QStringLiteral("kr%1").arg(++n);
+    khata(khataId, QStringLiteral("p1"), 700 + n);
+    const QString sale = addStored(QStringLiteral("gave"), 250, khataId);
+    run("INSERT INTO sale_items (id, business_id, entry_id, sale_date, name, qty, unit_price_paisa, amount_paisa, position, created_at, "
+        "updated_at) VALUES (?, 'biz', ?, 0, 'Rice', 2.5, 100, 250, 0, 0, 0)",
+        QStringLiteral("si%1").arg(n), sale);
+    SaveLineOffer offer;
+    offer.businessId = QStringLiteral("biz");
+    offer.khataId = khataId;
+    offer.name = QStringLiteral("Rice");
+    offer.unitPricePaisa = 100;
+    offer.qty = 2.5;
+    auto done = test::startVoid(saveLineToProducts(base, *container, offer));
+    RapidAddSheet* quick = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return (quick = window->findChild<RapidAddSheet*>()) != nullptr && quick->isVisible(); }, 60000));
+    quick->rateField()->setText(QStringLiteral("100"));
+    QTest::mouseClick(quick->findChild<QPushButton*>(QStringLiteral("rapidAddSave")), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return (dialog = window->findChild<QDialog*>(QStringLiteral("confirmDialog"))) != nullptr && dialog->isVisible(); }, 60000));
+    run(c.sql, sale);
+    db->announce({QStringLiteral("sale_items"), QStringLiteral("entries")});
+    dialog->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    ASSERT_TRUE(test::waitFor([&] { return done->done; }, 60000));
+    EXPECT_EQ(snackText(), c.said);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sale_items WHERE entry_id = ? AND product_id IS NOT NULL", sale), 0) << "nothing moved";
+  }
 }
 
 TEST_F(LedgerCardsTest, ProductsPreferSaleLinesAndFallBackToTheNote) {

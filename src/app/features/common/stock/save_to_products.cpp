@@ -15,6 +15,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/lot_repo.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
@@ -105,14 +106,19 @@ QCoro::Task<> saveLineToProducts(QWidget* contextIn, ProviderContainer& containe
   const bool reduce = co_await asking;
   if (reduce && container) {
     try {
+      // The sale as it stands once the question is answered, read in the write: a sale
+      // that went meanwhile (the khata or its entry in the trash), or whose line was put
+      // on a product or renamed elsewhere, takes nothing off the new product's stock and
+      // is said so, never "Saved" as if it had.
       AppDb& db = container->read(dbProvider);
-      RedesignHomeQueries q(db);
-      if (const auto gave = q.principalGaveEntry(offer.khataId)) {
-        if (const auto lines = saleLinesWithNewProduct(db, gave->id(), offer.name, product->id())) {
-          container->read(entryRepoProvider).setKhataProducts(currentUserId().value_or(QStringLiteral("offline")), offer.khataId, *lines);
-          requestSync(*container, container);
-        }
-      }
+      db.transaction([&] {
+        const auto gave = RedesignHomeQueries(db).principalGaveEntry(offer.khataId);
+        if (!gave) throw RowGone(QStringLiteral("khatas"), offer.khataId);
+        const auto lines = saleLinesWithNewProduct(db, gave->id(), offer.name, product->id());
+        if (!lines) throw ChangedMeanwhile(QStringLiteral("entries"), gave->id());
+        container->read(entryRepoProvider).setKhataProducts(currentUserId().value_or(QStringLiteral("offline")), offer.khataId, *lines);
+      });
+      requestSync(*container, container);
     } catch (const std::exception& e) {
       // The product is saved; the sale still counts the old line, which the user is told.
       showFailure(context, e, QStringLiteral("sale moved onto the new product"));
