@@ -777,6 +777,7 @@ QCoro::Task<> StockInItemScreen::editVariantBarcode(db::ProductVariant variant) 
   if (!self || !written) co_return;
   // Refused only for a kind that went while the sheet stood (a pull, another page).
   if (!*written) showSnack(this, currentStrings()[Txt::deletedFindInTrash], SnackOptions{std::nullopt, true, {}});
+  else requestSync(*container_, this);
   scheduleRender();
 }
 
