@@ -321,6 +321,78 @@ TEST_P(LoginScreenWaits, TheWriteTakesWhatStandsWhenItIsMade) { theWriteTakesWha
 
 INSTANTIATE_TEST_SUITE_P(Actions, LoginScreenWaits, ::testing::ValuesIn(waitCasesOf(loginWaitingActions())), waitCaseName);
 
+// The login service holds its answer until the test accepts "loginAnswerDialog", then
+// makes the login, or refuses it with `refusal` when one is given.
+void loginServiceWaits(ScreenWaits& t, QString refusal) {
+  loginsAsked().clear();
+  t.app().read(customerLoginSeamProvider).create = [refusal](QString, QString name, QString partyId,
+                                                             QString) -> QCoro::Task<CustomerLogin> {
+    auto waiting = waitForDialog(nullptr, u"loginAnswerDialog"_s);
+    co_await waiting;
+    loginsAsked() << name + u" / "_s + partyId;
+    if (!refusal.isEmpty()) throw AppError::withCode(refusal);
+    co_return CustomerLogin{u"asif01"_s, u"secret"_s};
+  };
+}
+
+// The page that asked for a login closed while the backend makes it: the login exists
+// all the same, so its credentials show on the window instead of being lost with it; a
+// refusal says why on the window.
+TEST_F(LoginScreenWaits, ALoginAnsweredAfterItsPageClosedShowsHowItEndedOnTheWindow) {
+  const struct {
+    const char* what;
+    const char* location;
+    std::function<void(QWidget* page)> start;
+  } cases[] = {
+      {"the chat's login offer", "/chat?biz={biz}&party={customer}",
+       [this](QWidget* p) {
+         page<ChatScreen>(p)->sendImage();
+         confirmShows();
+         yes(*this);
+       }},
+      {"the customer page's login", "/customer/{customer}",
+       [](QWidget* p) {
+         auto* screen = page<CustomerDetailScreen>(p);
+         spawn(screen->promptCreateLogin(), screen, u"create login"_s);
+       }},
+  };
+  const struct {
+    const char* what;
+    QString refusal;  // none: the login is made
+    QString said;
+  } answers[] = {
+      {"made", {}, {}},
+      {"refused", u"not_owner"_s,
+       u"You're signed in to a different account. Switch to the account that owns this shop, then create the login."_s},
+  };
+  for (const auto& c : cases) {
+    for (const auto& a : answers) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(a.what);
+      closeCredentialSheet();
+      boot({1280, 800}, u"owner"_s, appmode::kShopkeeper, u"/"_s);
+      loginServiceWaits(*this, a.refusal);
+      AppRouter::instance().pushLocation(placed(QString::fromLatin1(c.location)));
+      ASSERT_TRUE(settle());
+      QPointer<QWidget> shown = AppRouter::instance().view()->top();
+      c.start(shown.data());
+      ASSERT_TRUE(waitShown([] { return shownDialog(u"loginAnswerDialog"_s) != nullptr; })) << "the backend is asked";
+      AppRouter::instance().pop();
+      ASSERT_TRUE(waitShown([&] { return shown.isNull(); })) << "the page is gone";
+      test::hideShownSnacks();
+      acceptDialog(u"loginAnswerDialog"_s);
+      progressEnds();
+      EXPECT_EQ(loginsAsked(), QStringList{value(u"SELECT name FROM parties WHERE id = ?"_s, customerParty) + u" / "_s + customerParty});
+      if (a.refusal.isEmpty()) {
+        EXPECT_NE(shownCredentials(), nullptr) << "the login made shows its credentials on the window";
+      } else {
+        EXPECT_EQ(shownCredentials(), nullptr);
+        EXPECT_EQ(test::shownSnack(/*errorsOnly=*/true), a.said);
+      }
+    }
+  }
+}
+
 // The quick view opened from home: "Hide from home" and a choice of how long. A
 // customer deleted while the choices stand is hidden from nothing and the shop is told
 // why; one renamed meanwhile is hidden as asked.

@@ -49,11 +49,14 @@ QCoro::Task<CustomerLogin> createTask(CustomerLoginSeam seam, QPointer<SyncEngin
   co_return login;
 }
 
+// Where a login call's outcome shows: its page, or the window it was on once the page
+// has gone (the call was made on the backend all the same, so it is not hidden).
+QWidget* shownOn(const QPointer<QWidget>& ctx, const QPointer<QWidget>& window) { return ctx ? ctx.data() : window.data(); }
+
 // A login call the server refused: its words, and the caller's controls back.
-void loginFailed(const QPointer<QWidget>& ctx, const LoginBusy& busy, const AppError& e) {
-  if (!ctx) return;
-  showSnack(ctx, mapLoginError(currentStrings(), e.code()), {.error = true});
-  if (busy) busy(false);
+void loginFailed(const QPointer<QWidget>& ctx, const QPointer<QWidget>& window, const LoginBusy& busy, const AppError& e) {
+  if (QWidget* at = shownOn(ctx, window)) showSnack(at, mapLoginError(currentStrings(), e.code()), {.error = true});
+  if (ctx && busy) busy(false);
 }
 
 // A login call that went through: the change travels, and the caller's controls come back.
@@ -65,6 +68,9 @@ void loginDone(const QPointer<QWidget>& ctx, const QPointer<ProviderContainer>& 
 // Runs one login call behind its progress dialog and shows the result.
 QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std::function<QCoro::Task<CustomerLogin>()> task,
                        std::optional<QString> title, LoginBusy busy) {
+  // Once asked, the call belongs to the program: a page closed while the backend answers
+  // leaves the credentials, or the refusal, to its window.
+  const QPointer<QWidget> window(ctx ? ctx->window() : nullptr);
   if (busy) busy(true);
   std::optional<CustomerLogin> login;
   try {
@@ -79,7 +85,7 @@ QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std
       login = co_await running;
     }
   } catch (const AppError& e) {
-    loginFailed(ctx, busy, e);
+    loginFailed(ctx, window, busy, e);
     co_return;
   } catch (...) {
     // Not a login failure: passed on, but the caller's controls come back first.
@@ -87,8 +93,9 @@ QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std
     throw;
   }
   loginDone(ctx, c, busy);
-  if (!ctx || !c || !login) co_return;
-  auto sheet = showCredentialSheet(ctx, *c, login->username, login->password.value_or(QString()), true);
+  QWidget* at = shownOn(ctx, window);
+  if (!at || !c || !login) co_return;
+  auto sheet = showCredentialSheet(at, *c, login->username, login->password.value_or(QString()), true);
   co_await sheet;
 }
 
@@ -99,13 +106,14 @@ QCoro::Task<> revokeLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, 
   if (!yes || !ctx || !c) co_return;
   const CustomerLoginSeam seam = c->read(customerLoginSeamProvider);
   if (!seam.revoke) co_return;
+  const QPointer<QWidget> window(ctx->window());
   if (busy) busy(true);
   try {
     std::function<QCoro::Task<>()> work = [seam, party]() { return seam.revoke(party.businessId(), party.id()); };
     auto running = runWithProgressVoid(ctx, work, title, true, QStringList{});
     co_await running;
   } catch (const AppError& e) {
-    loginFailed(ctx, busy, e);
+    loginFailed(ctx, window, busy, e);
     co_return;
   } catch (...) {
     // Not a login failure: passed on, but the caller's controls come back first.
