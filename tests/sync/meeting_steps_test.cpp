@@ -78,6 +78,23 @@ class MeetingStepsTest : public meet_test::TwoDevicesMeetTest {
       kept_figures::expectEveryFigureRecomputed(d->db->connection(), "after the meeting");
     }
   }
+
+  // A device started again on its file after the program ended: its first pulls bring
+  // nothing new and meet what the last run stored; then both settle, and neither device
+  // keeps the entry trashed against an edit.
+  void expectMetOnTheNextStart(Device& d, const Records& r) {
+    ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
+    ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
+    expectLegsFollowTheirRecords(d);
+    kept_figures::expectEveryFigureRecomputed(d.db->connection(), "after the meeting on the next start");
+    EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM derived_rows_unmet")), 0) << "the pages met are no longer marked";
+    expectSettledBooks();
+    for (Device* dev : {&one, &two}) {
+      SCOPED_TRACE(dev == &one ? "device one" : "device two");
+      EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.editedTrashed));
+      EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.trashedEdited));
+    }
+  }
 };
 
 TEST_P(MeetingStepsTest, AMeetingCutOffAfterItsFirstStepEndsOnTheNextStartWithTheSameBooks) {
@@ -135,17 +152,7 @@ TEST_P(MeetingStepsTest, AProgramEndedBeforeItsMeetingBeganMeetsWhatItsPullStore
   d = device(name);
   EXPECT_FALSE(sync::derivedRowsMeetingUnderWay(*d.db));
   // Its first pull after the start brings nothing new and meets what the last one stored.
-  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
-  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
-  expectLegsFollowTheirRecords(d);
-  kept_figures::expectEveryFigureRecomputed(d.db->connection(), "after the meeting on the next start");
-  EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM derived_rows_unmet")), 0) << "the pages met are no longer marked";
-  expectSettledBooks();
-  for (Device* dev : {&one, &two}) {
-    SCOPED_TRACE(dev == &one ? "device one" : "device two");
-    EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.editedTrashed));
-    EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.trashedEdited));
-  }
+  expectMetOnTheNextStart(d, r);
 }
 
 // A pulled page is committed a moment before its rows are noted for the meeting. A meeting
@@ -180,16 +187,9 @@ TEST_P(MeetingStepsTest, APageStoredAsAMeetingBeganMeetsOnTheNextStartWhenThePro
   d.db.reset();
   sync::setDerivedReconcileEnabled(true);
   d = device(name);
-  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
-  ASSERT_TRUE(await(d.engine->syncNow(), 60000).ok());
-  expectLegsFollowTheirRecords(d);
-  kept_figures::expectEveryFigureRecomputed(d.db->connection(), "after the meeting on the next start");
-  EXPECT_EQ(number(d, QStringLiteral("SELECT COUNT(*) FROM derived_rows_unmet")), 0) << "the pages met are no longer marked";
-  expectSettledBooks();
+  expectMetOnTheNextStart(d, r);
   for (Device* dev : {&one, &two}) {
     SCOPED_TRACE(dev == &one ? "device one" : "device two");
-    EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.editedTrashed));
-    EXPECT_FALSE(live(*dev, QStringLiteral("entries"), r.trashedEdited));
     for (const QString& id : r.bothEdited)
       EXPECT_EQ(number(*dev, QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'entry' AND source_id = ? AND deleted_at IS NULL"), id),
                 1);
