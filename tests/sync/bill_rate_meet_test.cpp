@@ -11,6 +11,7 @@
 
 #include "core/stock/cost_engine.h"
 
+#include "pulled_cost_folds.h"
 #include "two_devices_meet.h"
 
 namespace qirvane::meet_test {
@@ -82,19 +83,6 @@ class BillRateMeetTest : public TwoDevicesMeetTest {
     TwoDevicesMeetTest::SetUp();
     foldPulledCosts(one, true);
     foldPulledCosts(two, true);
-  }
-
-  // The engine refolds the cost pools of the stock it pulls, as the application's does.
-  static void foldPulledCosts(Device& d, bool fold) {
-    d.engine->hooks.recomputeProductCosts = nullptr;
-    d.engine->hooks.rebuildAllProductCosts = nullptr;
-    if (!fold) return;
-    d.engine->hooks.recomputeProductCosts = [](AppDb& db, const QStringList& ids, const QHash<QString, QDateTime>& floors) {
-      CostRecompute how;
-      how.changedFloors = floors;
-      recomputeProductCosts(db.connection(), QSet<QString>(ids.begin(), ids.end()), how);
-    };
-    d.engine->hooks.rebuildAllProductCosts = [](AppDb& db, const QString& business) { rebuildAllProductCosts(db.connection(), business); };
   }
 
   QString dal, bill, rice;

@@ -9,6 +9,7 @@
 
 #include "core/stock/cost_engine.h"
 
+#include "pulled_cost_folds.h"
 #include "two_devices_meet.h"
 
 namespace qirvane::meet_test {
@@ -49,18 +50,6 @@ const PulledFoldCase kPulledFoldCases[] = {
 
 class PulledCostFoldTest : public TwoDevicesMeetTest {
  public:
-  static void foldPulledCosts(Device& d, bool fold) {
-    d.engine->hooks.recomputeProductCosts = nullptr;
-    d.engine->hooks.rebuildAllProductCosts = nullptr;
-    if (!fold) return;
-    d.engine->hooks.recomputeProductCosts = [](AppDb& db, const QStringList& ids, const QHash<QString, QDateTime>& floors) {
-      CostRecompute how;
-      how.changedFloors = floors;
-      recomputeProductCosts(db.connection(), QSet<QString>(ids.begin(), ids.end()), how);
-    };
-    d.engine->hooks.rebuildAllProductCosts = [](AppDb& db, const QString& business) { rebuildAllProductCosts(db.connection(), business); };
-  }
-
   QString dalProduct(int n) {
     NewProduct p;
     p.actorUserId = owner;
