@@ -6,6 +6,8 @@
 #include <optional>
 #include <tuple>
 
+#include "core/repos/khata_repo.h"
+#include "core/repos/party_repo.h"
 #include "features/ledger/ledger_screen.h"
 #include "ledger_screens_fixture.h"
 
@@ -36,6 +38,15 @@ class LedgerCardsTest : public LedgerScreensFixture {
           QStringLiteral("i%1").arg(seq), seq, QDateTime(due, QTime(12, 0)).toSecsSinceEpoch(), amount, paid);
       ++seq;
     }
+  }
+  // Khata k1 with every detail its card shows: a description, the owner's private note
+  // and a guarantor.
+  void giveDetails() {
+    run("UPDATE khatas SET description = 'Fridge on credit' WHERE id = 'k1'");
+    container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("pays late"));
+    run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
+        "VALUES ('g1', 'biz', 'guarantor', 'Bilal', NULL, 0, 0)");
+    container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1"}, "k1");
   }
   LedgerScreen* openLedger(const QString& extra = {}) {
     AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1") + extra);

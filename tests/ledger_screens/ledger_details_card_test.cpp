@@ -145,11 +145,7 @@ TEST_F(LedgerCardsTest, DetailsCardParts) {
 // the guarantors sheet only for those who manage guarantors.
 TEST_F(LedgerCardsTest, TheDetailsHeaderAndItsTappableRows) {
   window->resize(420, 800);
-  run("UPDATE khatas SET description = 'Fridge on credit' WHERE id = 'k1'");
-  container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("pays late"));
-  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
-      "VALUES ('g1', 'biz', 'guarantor', 'Bilal', NULL, 0, 0)");
-  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  giveDetails();
   auto* s = openLedger();
   ASSERT_TRUE(s);
   LedgerDetailsCard* card = s->detailsCard();
@@ -207,11 +203,7 @@ TEST_F(LedgerCardsTest, TheDetailsHeaderAndItsTappableRows) {
 // a note goes when "view_private_notes" is taken and comes back when it is given, and
 // the guarantors' edit mark follows "manage_guarantors".
 TEST_F(LedgerCardsTest, TheDetailsCardFollowsRightsWhileOpen) {
-  run("UPDATE khatas SET description = 'Fridge on credit' WHERE id = 'k1'");
-  container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("pays late"));
-  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
-      "VALUES ('g1', 'biz', 'guarantor', 'Bilal', NULL, 0, 0)");
-  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  giveDetails();
   auto* s = openLedger();
   ASSERT_TRUE(s);
   LedgerDetailsCard* card = s->detailsCard();
