@@ -8,6 +8,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/repos/expense_category_repo.h"
+#include "core/repos/expense_repo.h"
 #include "core/text/auto_field.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/expense_category_vocab.h"
@@ -34,7 +35,16 @@ class ExpenseFormMeanwhileTest : public test::WalletFixture {
               .value_or(QString());
     ASSERT_FALSE(id_.isEmpty());
   }
-  std::unique_ptr<ExpenseFormScreen> open() {
+  // The expense made due (unpaid): no account, no legs, nobody who paid it.
+  void makeDue() {
+    db->connection().run(QStringLiteral("UPDATE expenses SET status = 'due', due_date = 1800000000, wallet_id = NULL, "
+                                        "paid_at = NULL, paid_by = NULL WHERE id = ?"),
+                         id_);
+    db->connection().run(QStringLiteral("DELETE FROM wallet_transactions WHERE source_id = ?"), id_);
+    db->announce({QStringLiteral("expenses"), QStringLiteral("wallet_transactions")});
+  }
+  // A due expense opens with no split to wait for.
+  std::unique_ptr<ExpenseFormScreen> open(bool due = false) {
     ExpenseFormArgs args;
     args.id = id_;
     auto s = std::make_unique<ExpenseFormScreen>(*container, args);
@@ -42,7 +52,7 @@ class ExpenseFormMeanwhileTest : public test::WalletFixture {
     s->show();
     settle();
     s->renderNow();
-    EXPECT_TRUE(test::waitFor([&] { return s->formShown() && !s->split().legs.isEmpty(); }));
+    EXPECT_TRUE(test::waitFor([&] { return s->formShown() && (due || !s->split().legs.isEmpty()); }));
     return s;
   }
   // Another device's change, written here as a pull writes it.
@@ -57,6 +67,18 @@ class ExpenseFormMeanwhileTest : public test::WalletFixture {
             id_);
     } else if (what == QLatin1String("category")) {
       c.run(QStringLiteral("UPDATE expenses SET category_id = ?, updated_at = 1749650000 WHERE id = ?"), expCatIdFor("biz", "rent"), id_);
+    } else if (what == QLatin1String("paid")) {
+      // "u2" pays the due expense from Alfalah, as the expense stood.
+      const auto row = container->read(expenseRepoProvider).get(id_);
+      ASSERT_TRUE(row);
+      ExpenseEdit e;
+      e.amountPaisa = row->amountPaisa();
+      e.categoryId = row->categoryId();
+      e.expenseDate = row->expenseDate();
+      e.legs = QList<WalletLeg>{{"wa", row->amountPaisa()}};
+      e.note = row->note();
+      e.paidBy = QStringLiteral("u2");
+      ASSERT_TRUE(container->read(expenseRepoProvider).edit(id_, "u2", e));
     }
     db->announce({QStringLiteral("expenses"), QStringLiteral("wallet_transactions")});
   }
@@ -70,6 +92,12 @@ class ExpenseFormMeanwhileTest : public test::WalletFixture {
     if (what == QLatin1String("amount"))
       return QString::number(count("SELECT amount_paisa FROM expenses WHERE id = '" + id_ + "'")) + QLatin1Char('/') +
              QString::number(count("SELECT SUM(abs(amount_paisa)) FROM wallet_transactions WHERE deleted_at IS NULL AND source_id = '" + id_ + "'"));
+    if (what == QLatin1String("paid"))
+      return text("SELECT status || ' ' || IFNULL(wallet_id, '-') || ' ' || IFNULL(paid_by, '-') FROM expenses WHERE id = '" +
+                  id_ + "'") +
+             QLatin1Char(' ') +
+             text("SELECT IFNULL(group_concat(wallet_id || ':' || abs(amount_paisa)), '-') FROM wallet_transactions "
+                  "WHERE deleted_at IS NULL AND source_id = '" + id_ + "'");
     return text("SELECT category_id FROM expenses WHERE id = '" + id_ + "'");
   }
   QString snack(QWidget* w) {
@@ -85,16 +113,20 @@ TEST_F(ExpenseFormMeanwhileTest, WhatChangedElsewhereAndWhatChangedHereBothStand
     const char* what;
     QString pull, change;
     QString pulledHolds, typedHolds;
+    bool loadedDue = false;  // the form opens the expense while it is still unpaid
   };
   const Apart cases[] = {
       {"the note there, the amount here", "note", "amount", "Guests tea", "40000/40000"},
       {"the amount there, the note here", "amount", "note", "50000/50000", "Tea for the shop"},
       {"the category there, the amount here", "category", "amount", expCatIdFor("biz", "rent"), "40000/40000"},
+      // Paid elsewhere after the form opened it as due: it stays paid as it was paid.
+      {"paid there, the note here", "paid", "note", "paid wa u2 wa:30000", "Tea for the shop", true},
   };
   for (const Apart& c : cases) {
     SCOPED_TRACE(c.what);
     make();
-    auto f = open();
+    if (c.loadedDue) makeDue();
+    auto f = open(c.loadedDue);
     type(*f, c.change);
     pulled(c.pull);
     f->save();

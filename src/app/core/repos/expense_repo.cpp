@@ -82,6 +82,14 @@ ExpenseEdit expenseEditedOnto(const Expense& loaded, const Expense& now, const Q
       clash = true;
     }
   }
+  // Loaded as due, kept due here and paid elsewhere meanwhile: the status is the row's, and
+  // so is its payment (the account, the split, who paid it), which a form that loaded the
+  // expense unpaid never held.
+  if (!due && isDue(loaded.status()) && u.status == QLatin1String("due")) {
+    m.walletId = now.walletId();
+    m.legs = legs.isEmpty() ? std::nullopt : std::optional<QList<WalletLeg>>(legs);
+    m.paidBy = now.paidBy();
+  }
   // A split kept from one side that no longer pays the amount the other side set.
   if (m.legs && !due) {
     qint64 sum = 0;
