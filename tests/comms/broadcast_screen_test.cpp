@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "comms/broadcast_shop.h"
+#include "core/db/tables/portal_rules.h"
 #include "features/comms/broadcast_screen.h"
 #include "features/common/comms/comms_kit.h"
 #include "features/common/kit/filter_kit.h"
@@ -265,6 +266,49 @@ TEST(BroadcastScreen, GroupsEmployeesAndChatMessagesWithTheirPhoto) {
   EXPECT_EQ(shop.text("SELECT audience_json FROM shop_broadcasts WHERE title = 'No photo'"),
             QStringLiteral(R"({"type":"all","channel":"alert"})"));
   EXPECT_EQ(staged, 2);
+}
+
+// A chat message for customers whose chats were put in the trash while the question
+// stood: those take none and are not counted; when that leaves nobody, the screen says
+// they went instead of "Broadcast sent", nothing is stored and the form keeps its text.
+TEST(BroadcastScreen, ChatsPutInTheTrashMeanwhileAreNotCountedAsSent) {
+  struct Case {
+    const char* name;
+    QStringList trashed;
+    QString said;
+    qint64 broadcasts, messages;
+    bool formKept;
+  };
+  const Case cases[] = {
+      {"one of the two chats", {"bano"}, QStringLiteral("Broadcast sent (1)"), 1, 1, false},
+      {"both chats", {"ali", "bano"}, QStringLiteral("This was deleted. You can find it in Trash."), 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BroadcastFixture shop;
+    shop.seed();
+    CommsScreen* s = shop.screen;
+    s->chooseChannel("message");
+    s->chooseAudience("selected");
+    s->titleField()->setText(QStringLiteral("Eid Mubarak"));
+    shop.settle();
+    s->pickCustomers();
+    shop.settle();
+    ASSERT_TRUE(shop.pickOnly({"ali", "bano"}));
+    s->send();
+    shop.settle();
+    for (const QString& party : c.trashed)
+      shop.run("INSERT INTO conversations (id, business_id, party_id, created_at, updated_at, deleted_at) VALUES (?, 'biz', ?, 0, 0, 5)",
+               conversationIdFor("biz", party), party);
+    ASSERT_TRUE(shop.answer(true));
+    EXPECT_EQ(shop.snack(), c.said);
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM shop_broadcasts"), c.broadcasts);
+    if (c.broadcasts > 0) {
+      EXPECT_EQ(shop.count("SELECT sent_count FROM shop_broadcasts"), 1) << "the trashed chat is not counted";
+    }
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM messages"), c.messages);
+    EXPECT_EQ(s->titleField()->text().isEmpty(), !c.formKept);
+  }
 }
 
 TEST(BroadcastScreen, WithoutTheRightOrABusinessNothingShows) {

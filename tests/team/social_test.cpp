@@ -204,8 +204,9 @@ TEST_F(SocialTest, BroadcastRecipientsAndChannels) {
 }
 
 // A broadcast is one write: what fails on the way for one customer leaves nothing of it
-// behind, and a customer whose chat was put in the trash is left out while the others are
-// told.
+// behind and tells nobody (no push leaves for a message that rolled back); a customer whose
+// chat was put in the trash is left out, and not counted, while the others are told; when
+// every one's chat is in the trash the broadcast is refused as gone.
 TEST_F(SocialTest, ABroadcastIsWrittenWholeOrNotAtAll) {
   Payload selected;
   selected.set("type", "selected");
@@ -214,13 +215,15 @@ TEST_F(SocialTest, ABroadcastIsWrittenWholeOrNotAtAll) {
     const char* name;
     const char* channel;
     bool ruleFails;
-    bool chatTrashed;
-    qint64 broadcasts, messages, notifications;
+    QStringList trashedChats;
+    int sent;  // -1: refused
+    qint64 broadcasts, messages, notifications, pushed;
   };
   const Case cases[] = {
-      {"the alert rule fails for the second customer", "alert", true, false, 0, 0, 0},
-      {"the alert rule fails on the chat channel", "message", true, false, 0, 0, 0},
-      {"the second customer's chat is in the trash", "message", false, true, 1, 1, 1},
+      {"the alert rule fails for the second customer", "alert", true, {}, -1, 0, 0, 0, 0},
+      {"the alert rule fails on the chat channel", "message", true, {}, -1, 0, 0, 0, 0},
+      {"the second customer's chat is in the trash", "message", false, {"p3"}, 1, 1, 1, 1, 1},
+      {"every customer's chat is in the trash", "message", false, {"p1", "p3"}, -1, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,24 +232,33 @@ TEST_F(SocialTest, ABroadcastIsWrittenWholeOrNotAtAll) {
     run("DELETE FROM notifications");
     run("DELETE FROM conversations");
     run("DELETE FROM outbox");
-    if (c.chatTrashed)
-      run("INSERT INTO conversations (id, business_id, party_id, created_at, updated_at, deleted_at) VALUES (?, 'biz', 'p3', 0, 0, 5)",
-          conversationIdFor("biz", "p3"));
+    pushes.clear();
+    for (const QString& party : c.trashedChats)
+      run("INSERT INTO conversations (id, business_id, party_id, created_at, updated_at, deleted_at) VALUES (?, 'biz', ?, 0, 0, 5)",
+          conversationIdFor("biz", party), party);
     const bool fails = c.ruleFails;
     BroadcastRepo repo(*db, [fails](const db::Party& p) {
       if (fails && p.id() == "p3") throw std::runtime_error("the customer's choices could not be read");
       return true;
     });
+    const auto send = [&] {
+      return repo.send("o", std::nullopt, selected, QString("b"), "biz", c.channel, &chat(), std::nullopt, std::nullopt, "T");
+    };
     if (c.ruleFails) {
-      EXPECT_THROW(repo.send("o", std::nullopt, selected, QString("b"), "biz", c.channel, &chat(), std::nullopt, std::nullopt, "T"),
-                   std::runtime_error);
-      EXPECT_EQ(totalOutbox(), 0) << "nothing queued";
+      EXPECT_THROW(send(), std::runtime_error);
+    } else if (c.sent < 0) {
+      EXPECT_THROW(send(), RowGone);
     } else {
-      EXPECT_EQ(repo.send("o", std::nullopt, selected, QString("b"), "biz", c.channel, &chat(), std::nullopt, std::nullopt, "T"), 2);
+      EXPECT_EQ(send(), c.sent);
+      EXPECT_EQ(count("SELECT sent_count FROM shop_broadcasts"), c.sent);
+    }
+    if (c.sent < 0) {
+      EXPECT_EQ(totalOutbox(), 0) << "nothing queued";
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM shop_broadcasts"), c.broadcasts);
     EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), c.messages);
     EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), c.notifications);
+    EXPECT_EQ(pushes.size(), c.pushed) << "pushes leave only for what committed";
   }
 }
 

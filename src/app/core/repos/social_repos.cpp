@@ -52,7 +52,8 @@ bool conversationTrashed(AppDb& db, const QString& id) {
 
 Payload ChatRepo::send(const QString& businessId, const QString& partyId, const QString& recipientUserId,
                        const std::optional<QString>& notificationTitle, const QString& senderUserId,
-                       const std::optional<QString>& body, const std::optional<QString>& imageUrl) {
+                       const std::optional<QString>& body, const std::optional<QString>& imageUrl,
+                       QList<PushRequest>* held) {
   const QString conversationId = conversationIdFor(businessId, partyId);
   const QString messageId = uuidV7();
   const QDateTime at = now();
@@ -88,16 +89,24 @@ Payload ChatRepo::send(const QString& businessId, const QString& partyId, const 
     n.body = noticeBody;
     notificationId = tx.queueNotification(n);
   });
-  if (push_)
-    push_({noticeBody, businessId,
-           Payload()
-               .set("kind", "chat_message")
-               .set("conversation_id", conversationId)
-               .set("party_id", partyId)
-               .set("business_id", businessId)
-               .set("notif_id", notificationId),
-           title, recipientUserId});
+  const PushRequest push{noticeBody, businessId,
+                         Payload()
+                             .set("kind", "chat_message")
+                             .set("conversation_id", conversationId)
+                             .set("party_id", partyId)
+                             .set("business_id", businessId)
+                             .set("notif_id", notificationId),
+                         title, recipientUserId};
+  if (held)
+    held->append(push);
+  else
+    sendPushes({push});
   return message;
+}
+
+void ChatRepo::sendPushes(const QList<PushRequest>& held) const {
+  if (!push_) return;
+  for (const PushRequest& p : held) push_(p);
 }
 
 bool ChatRepo::markRead(const QString& conversationId, const QString& readerUserId, bool staffReader) {
@@ -285,8 +294,9 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
   if (imageUrl) stored.set("image", *imageUrl);
   // One action: the recipients are worked out inside the write, so a customer who went
   // or a member who left just before it is never told, and the broadcast, its messages
-  // and its notifications are written whole or not at all.
-  return db_.asOneAction([&] {
+  // and its notifications are written whole or not at all. The chat pushes wait for it.
+  QList<PushRequest> pushes;
+  const int told = db_.asOneAction([&] {
     QList<Recipient> recipients;
     Phase4Queries q(db_);
     if (audience.str("type") == QLatin1String("employees")) {
@@ -314,6 +324,21 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
       if (!named.isEmpty() && !anyLive)
         throw RowGone(QString::fromLatin1(byGroup ? "tags" : "parties"), named.first());
     }
+    // A customer whose chat is in the trash (here, or by a pull of another device's delete)
+    // takes no message and is not counted as told; when that leaves nobody, the broadcast is
+    // refused as gone rather than stored as sent to no one.
+    const bool byChat = channel == QLatin1String("message") && chat;
+    if (byChat && !recipients.isEmpty()) {
+      std::optional<QString> trashed;
+      recipients.removeIf([&](const Recipient& r) {
+        if (!r.party) return false;
+        const QString conversationId = conversationIdFor(businessId, r.party->id());
+        if (!conversationTrashed(db_, conversationId)) return false;
+        if (!trashed) trashed = conversationId;
+        return true;
+      });
+      if (recipients.isEmpty() && trashed) throw RowGone(QStringLiteral("conversations"), *trashed);
+    }
     db::ShopBroadcastsCompanion c;
     c.body = body;
     c.audienceJson = stored.toString();
@@ -325,17 +350,13 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
     const QString trimmedBody = body.value_or(QString()).trimmed();
     for (const auto& r : recipients) {
       if (r.party && alertAllowed_ && !alertAllowed_(*r.party)) continue;
-      if (channel == QLatin1String("message") && r.party && chat) {
+      if (byChat && r.party) {
         std::optional<QString> text;
         if (!trimmedBody.isEmpty())
           text = title + QStringLiteral("\n") + trimmedBody;
         else if (!title.isEmpty())
           text = title;
-        // A customer whose chat is in the trash takes no message; the others still do.
-        try {
-          chat->send(businessId, r.party->id(), r.userId, senderTitle, senderUserId, text, imageUrl);
-        } catch (const RowGone&) {
-        }
+        chat->send(businessId, r.party->id(), r.userId, senderTitle, senderUserId, text, imageUrl, &pushes);
         continue;
       }
       NotificationArgs n;
@@ -350,6 +371,8 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
     }
     return int(recipients.size());
   });
+  if (chat) chat->sendPushes(pushes);
+  return told;
 }
 
 }  // namespace qirvane

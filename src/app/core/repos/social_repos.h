@@ -3,6 +3,7 @@
 // write goes to the account's database with its outbox rows in one transaction; the
 // push to the other side's device is asked for only after the write has committed.
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,10 +34,15 @@ class ChatRepo {
  public:
   explicit ChatRepo(AppDb& db, PushToUser push = {}) : db_(db), push_(std::move(push)) {}
 
-  // Returns the new message in its wire form.
+  // Returns the new message in its wire form. The push to the recipient leaves once this
+  // call's own transaction has ended. A caller that writes the message inside an action of
+  // its own passes `held`: the push is added to it instead, and the caller hands it to
+  // sendPushes() after its action has committed, so an action that rolls back tells nobody.
   Payload send(const QString& businessId, const QString& partyId, const QString& recipientUserId,
                const std::optional<QString>& notificationTitle, const QString& senderUserId,
-               const std::optional<QString>& body, const std::optional<QString>& imageUrl);
+               const std::optional<QString>& body, const std::optional<QString>& imageUrl,
+               QList<PushRequest>* held = nullptr);
+  void sendPushes(const QList<PushRequest>& held) const;
   // Marks as read what the other side sent: a staff reader marks the messages of the
   // customer's own login, a customer reader everyone else's. A colleague's messages
   // stay unread until the customer has seen them. True when a message was marked; false,
@@ -83,7 +89,9 @@ class BroadcastRepo {
   using AlertAllowed = std::function<bool(const db::Party& party)>;
   explicit BroadcastRepo(AppDb& db, AlertAllowed alertAllowed = {}) : db_(db), alertAllowed_(std::move(alertAllowed)) {}
 
-  // Returns the number of recipients.
+  // Returns the number of recipients. On the chat channel a customer whose chat is in the
+  // trash takes no message and is not one of them; when that leaves none, RowGone and
+  // nothing written. The chat pushes leave after the broadcast has committed.
   int send(const QString& senderUserId, const std::optional<QString>& limitToAssignedOf, const Payload& audience,
            const std::optional<QString>& body, const QString& businessId, const QString& channel, ChatRepo* chat,
            const std::optional<QString>& imageUrl, const std::optional<QString>& senderTitle, const QString& title);

@@ -340,7 +340,8 @@ QCoro::Task<> CommsScreen::sendTask(QPointer<CommsScreen> self) {
                      &c.read(chatRepoProvider), photo, shopName, title);
   } catch (const std::exception& e) {
     // The form keeps its content. A group or customer picked for it that went while the
-    // question stood (here, or by a pull of another device's delete) is said as such.
+    // question stood (here, or by a pull of another device's delete), or a message every
+    // one of whose customers has the chat in the trash, is said as such.
     self->sending_ = false;
     self->scheduleRender();
     showFailure(self, e, QStringLiteral("broadcast"));
