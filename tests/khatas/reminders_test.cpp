@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QList>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 #include "board_fixture.h"
 #include "core/nav/app_router.h"
@@ -16,6 +20,8 @@
 #include "core/db/query.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/util/async.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/reminder_repo.h"
 #include "features/common/khata/khata_reminders.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/snack_bar.h"
@@ -236,6 +242,73 @@ TEST(KhataReminders, TheReviewMakesALoginForACustomerWithoutOne) {
   EXPECT_EQ(snack(), QStringLiteral("Something went wrong"));
   ASSERT_TRUE(SnackBarHost::of(&window)->current());
   EXPECT_TRUE(SnackBarHost::of(&window)->current()->isError());
+}
+
+// The review's send tells the customer's phone only once its write has committed, and a
+// send that reached nobody (he was reminded from his khata while the review stood) says so
+// instead of counting none as sent.
+TEST(KhataReminders, TheReviewPushesOnlyWhatCommittedAndNeverCountsNoneAsSent) {
+  struct Case {
+    const char* name;
+    std::function<void(BoardFixture&)> meanwhile;
+    QString said;
+    qsizetype pushed;
+    qint64 notices;
+  };
+  const Case cases[] = {
+      {"sent", [](BoardFixture&) {}, QStringLiteral("Reminders sent: 1"), 1, 1},
+      {"the write does not commit",
+       [](BoardFixture& f) {
+         // A deferred key the notice breaks: the statements pass and the commit fails.
+         f.db->connection().exec(QStringLiteral(
+             "PRAGMA foreign_keys = ON; CREATE TABLE held_parent (id TEXT PRIMARY KEY); "
+             "CREATE TABLE held_child (parent TEXT REFERENCES held_parent(id) DEFERRABLE INITIALLY DEFERRED); "
+             "CREATE TRIGGER notice_breaks_key AFTER INSERT ON notifications BEGIN INSERT INTO held_child VALUES ('none'); END"));
+       },
+       QStringLiteral("Something went wrong"), 0, 0},
+      {"reminded from his khata meanwhile",
+       [](BoardFixture& f) {
+         f.container->read(reminderRepoProvider)
+             .blast(QStringLiteral("Please pay"), QStringLiteral("biz"), {itemOf(f, "k0001").party}, QStringLiteral("Reminder"));
+       },
+       QStringLiteral("No reminder was sent: these customers were reminded lately, turned reminders off, have no app login now, "
+                      "or owe nothing."),
+       0, 1},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    BoardFixture f(1, QStringLiteral("review_push_%1").arg(++n));
+    QList<QString> pushed;
+    f.container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(f.db.get(), [](AppDb*) {})),
+        reminderRepoProvider.overrideWithValue(std::make_shared<ReminderRepo>(
+            *f.db, nullptr, [&pushed](const QString&, const QString&, const QString&, const QString& user) { pushed << user; }))});
+    f.container->read(appModeProvider).set(QStringLiteral("shopkeeper"));
+    f.container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+    f.db->connection().run(QStringLiteral("UPDATE parties SET linked_user_id = 'cust-1' WHERE id = 'p0001'"));
+    QWidget window;
+    window.resize(420, 800);
+    new QVBoxLayout(&window);
+    window.show();
+    BoardFixture::settle();
+    spawn(remindKhataOwners(&window, *f.container, QStringLiteral("biz"), QStringLiteral("PKR"), {itemOf(f, "k0001")}, false),
+          &window, QStringLiteral("test"));
+    BoardFixture::settle();
+    QPushButton* send = nullptr;
+    for (auto* b : window.findChildren<QPushButton*>(QStringLiteral("remindSend")))
+      if (b->isVisible()) send = b;
+    ASSERT_TRUE(send && send->isEnabled());
+    k.meanwhile(f);
+    pushed.clear();
+    send->click();
+    BoardFixture::settle();
+    auto* host = SnackBarHost::of(&window);
+    ASSERT_TRUE(host && host->current());
+    EXPECT_EQ(host->current()->message(), k.said);
+    EXPECT_EQ(pushed.size(), k.pushed) << "a push leaves only for a reminder that committed";
+    EXPECT_EQ(query::scalar<qint64>(f.db->connection(), QStringLiteral("SELECT COUNT(*) FROM notifications")), k.notices);
+  }
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ int ReminderRepo::blast(const QString& body, const QString& businessId, const QL
   return blastEach(businessId, items);
 }
 
-int ReminderRepo::blastEach(const QString& businessId, const QList<BlastItem>& items) {
+int ReminderRepo::blastEach(const QString& businessId, const QList<BlastItem>& items, QList<HeldPush>* held) {
   QList<std::pair<const BlastItem*, QString>> told;  // each told item and the login it went to
   db_.transaction([&] {
     OutboxTx tx(db_);
@@ -215,9 +215,18 @@ int ReminderRepo::blastEach(const QString& businessId, const QList<BlastItem>& i
     if (!items.isEmpty() && live == 0) throw RowGone(QStringLiteral("parties"), items.first().party.id());
   });
   // Pushes leave only after the commit.
-  if (push_)
-    for (const auto& [item, user] : told) push_(item->title, item->body, businessId, user);
+  QList<HeldPush> pushes;
+  for (const auto& [item, user] : told) pushes.append({item->title, item->body, businessId, user});
+  if (held)
+    held->append(pushes);
+  else
+    sendPushes(pushes);
   return int(told.size());
+}
+
+void ReminderRepo::sendPushes(const QList<HeldPush>& held) const {
+  if (!push_) return;
+  for (const HeldPush& p : held) push_(p.title, p.body, p.businessId, p.userId);
 }
 
 }  // namespace qirvane

@@ -50,10 +50,22 @@ class ReminderRepo {
   std::optional<QDateTime> tickDone(const db::Reminder& reminder);
   void setPending(const db::Reminder& reminder);
 
+  // A push held back until the caller's own action has committed.
+  struct HeldPush {
+    QString title;
+    QString body;
+    QString businessId;
+    QString userId;
+  };
+
   // Each answers how many customers were told. A customer gone meanwhile (in the trash, or
   // removed for good) is told nothing; when every one went, RowGone and nothing written.
+  // The pushes leave once this call's own transaction has ended; a caller that sends the
+  // reminders inside an action of its own passes `held`, and hands it to sendPushes()
+  // after its action has committed, so an action that rolls back tells nobody.
   int blast(const QString& body, const QString& businessId, const QList<db::Party>& parties, const QString& title);
-  int blastEach(const QString& businessId, const QList<BlastItem>& items);
+  int blastEach(const QString& businessId, const QList<BlastItem>& items, QList<HeldPush>* held = nullptr);
+  void sendPushes(const QList<HeldPush>& held) const;
   bool recentlyReminded(const QString& partyId);
   std::optional<std::chrono::seconds> reminderCooldownLeft(const QString& partyId);
   static QString formatCooldown(std::chrono::seconds left);

@@ -354,11 +354,13 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
   }
   if (!outcome.send || !ctx || !c || ready.isEmpty()) co_return;
   int sent = 0;
+  ReminderRepo& repo = c->read(reminderRepoProvider);
+  QList<ReminderRepo::HeldPush> pushes;
   try {
     // The amounts as they stand when the reminders go, read in the same write: a payment
     // that arrived while the review was open is not asked for again, and a customer who
     // now owes nothing is not reminded. A customer gone meanwhile is left to the send,
-    // which says so.
+    // which says so. The pushes wait until the write has committed.
     AppDb& db = c->read(dbProvider);
     sent = db.transaction([&] {
       QList<BlastItem> out;
@@ -375,7 +377,7 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
         const ReminderText t = khataReminderMsg(s, p.bucket, *amount, currency);
         out << BlastItem{t.body, p.item.party, t.title};
       }
-      return out.isEmpty() ? 0 : c->read(reminderRepoProvider).blastEach(businessId, out);
+      return out.isEmpty() ? 0 : repo.blastEach(businessId, out, &pushes);
     });
   } catch (const std::exception& e) {
     // Every customer went while the review was open: said in the row-gone words.
@@ -391,6 +393,16 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
       o.error = true;
       showSnack(ctx, s[Txt::somethingWentWrong], o);
     }
+    co_return;
+  }
+  repo.sendPushes(pushes);
+  if (sent == 0) {
+    // Each customer was reminded lately, turned reminders off, lost his login or owes
+    // nothing now: nothing went, and the words do not count it as sent.
+    if (ctx)
+      showSnack(ctx, keyedText(s, "remindersNoneSent",
+                               "No reminder was sent: these customers were reminded lately, turned reminders off, have no "
+                               "app login now, or owe nothing."));
     co_return;
   }
   requestSync(*c, c);
