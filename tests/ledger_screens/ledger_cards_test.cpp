@@ -233,7 +233,7 @@ TEST_F(LedgerCardsTest, TheScheduleSheetPaysAnInstallmentFromItsLine) {
 
 // "Reduce stock too?" answered yes after the sale's line was renamed elsewhere or its
 // entry went: nothing is taken off the new product and the words say so, never "Saved
-// to your products" as if it had been.
+// to your products" as if it had been, nor "Not saved" of the product that was.
 TEST_F(LedgerCardsTest, ReduceStockAfterTheSaleMovedSaysSo) {
   struct Case {
     const char* name;
@@ -242,7 +242,7 @@ TEST_F(LedgerCardsTest, ReduceStockAfterTheSaleMovedSaysSo) {
   };
   const Case cases[] = {
       {"the line renamed", "UPDATE sale_items SET name = 'Basmati' WHERE entry_id = ?",
-       QStringLiteral("Not saved — this was changed elsewhere meanwhile. It now shows as it stands; make your change again.")},
+       QStringLiteral("Saved to your products. The sale was changed elsewhere meanwhile, so the stock was not reduced.")},
       {"the entry trashed", "UPDATE entries SET deleted_at = 1718460000, deleted_by = 'other' WHERE id = ?",
        QStringLiteral("This was deleted. You can find it in Trash.")},
   };
@@ -274,6 +274,7 @@ TEST_F(LedgerCardsTest, ReduceStockAfterTheSaleMovedSaysSo) {
     ASSERT_TRUE(test::waitFor([&] { return done->done; }, 60000));
     EXPECT_EQ(snackText(), c.said);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sale_items WHERE entry_id = ? AND product_id IS NOT NULL", sale), 0) << "nothing moved";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE name = 'Rice' AND deleted_at IS NULL"), n) << "the product is saved";
   }
 }
 

@@ -18,6 +18,7 @@
 #include "core/repos/repo_base.h"
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
+#include "core/util/errors.h"
 #include "core/util/log.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
@@ -121,6 +122,18 @@ QCoro::Task<> saveLineToProducts(QWidget* contextIn, ProviderContainer& containe
       requestSync(*container, container);
     } catch (const std::exception& e) {
       // The product is saved; the sale still counts the old line, which the user is told.
+      // A line changed elsewhere is said as that: the product saved, the stock as it was
+      // (the layer's own words for it say nothing was saved).
+      const auto* refusal = dynamic_cast<const AppError*>(&e);
+      if (refusal && refusal->code() == QLatin1String(kChangedMeanwhileCode)) {
+        logLine("[action] ", QStringLiteral("sale moved onto the new product failed: ") + QString::fromUtf8(e.what()));
+        if (context)
+          showSnack(context,
+                    stText("purSaveToProductsStockKept",
+                           "Saved to your products. The sale was changed elsewhere meanwhile, so the stock was not reduced."),
+                    {.error = true});
+        co_return;
+      }
       showFailure(context, e, QStringLiteral("sale moved onto the new product"));
       co_return;
     }
