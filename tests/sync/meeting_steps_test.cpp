@@ -3,8 +3,10 @@
 // the books of a meeting that ran whole; a user's write between two steps stands, as the
 // step after it reads the record again.
 #include "core/sync/derived_rows.h"
+#include "core/sync/derived_rows_parts.h"
 
 #include <QMetaObject>
+#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -219,6 +221,27 @@ TEST_P(MeetingStepsTest, AUsersEditBetweenTwoStepsStandsOverTheVersionPulled) {
                      last),
               12345);
   }
+}
+
+// A failed step drops every page's mark, while the notes of a page stored during it wait in
+// memory for the next meeting. A page stored after that keeps its mark when the next
+// meeting takes those notes: its own are not among them yet.
+TEST(UnmetMarksTest, APageStoredAfterAFailedStepDroppedTheMarksKeepsItsMarkUntilItsNotesMeet) {
+  QTemporaryDir dir;
+  auto db = AppDb::openFile(dir.filePath(QStringLiteral("unmet-marks.sqlite")));
+  sqlite::Connection& c = db->connection();
+  Payload row;
+  row.set(QStringLiteral("id"), "e1").set(QStringLiteral("server_updated_at"), "2027-01-02T10:00:00Z");
+  const qint64 noted = sync::markPulledPageUnmet(c, QStringLiteral("entries"), {row});
+  sync::meet::clearAllUnmetMarks(*db);
+  const qint64 later = sync::markPulledPageUnmet(c, QStringLiteral("entries"), {row});
+  EXPECT_GT(later, noted);
+  sync::meet::Pulled pulled;
+  pulled.unmet.insert(QStringLiteral("entries"), noted);
+  sync::meet::takeUnmetMarks(*db, pulled);
+  sync::meet::clearTakenUnmetMarks(*db);
+  EXPECT_EQ(query::scalar<qint64>(c, QStringLiteral("SELECT COUNT(*) FROM derived_rows_unmet WHERE tbl = 'entries'")), 1)
+      << "the later page's mark went with notes that were not its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, MeetingStepsTest, ::testing::Values(Order::oneFirst, Order::twoFirst),

@@ -127,8 +127,15 @@ qint64 markPulledPageUnmet(sqlite::Connection& c, const QString& table, const QL
   }
   c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS derived_rows_unmet (tbl TEXT PRIMARY KEY, since INTEGER NOT NULL, gen INTEGER NOT NULL) "
                         "WITHOUT ROWID"));
-  // Above every mark standing, so a table's latest page holds the highest generation of it.
-  const qint64 gen = query::scalar<qint64>(c, QStringLiteral("SELECT COALESCE(MAX(gen), 0) + 1 FROM derived_rows_unmet"));
+  // The generations only grow, in the file: a table's latest page holds the highest of it,
+  // above the generation of any page whose notes are still on their way. Taken from the
+  // marks standing, they would start again from 1 once a failed meeting dropped them all,
+  // below the notes of a page stored meanwhile, and the meeting that takes those notes
+  // would take off the mark of a later page whose own notes it never held.
+  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS derived_rows_unmet_gen (one INTEGER PRIMARY KEY CHECK (one = 1), gen INTEGER NOT NULL)"));
+  c.exec(QStringLiteral("INSERT INTO derived_rows_unmet_gen (one, gen) SELECT 1, COALESCE(MAX(gen), 0) + 1 FROM derived_rows_unmet WHERE true "
+                        "ON CONFLICT (one) DO UPDATE SET gen = MAX(derived_rows_unmet_gen.gen + 1, excluded.gen)"));
+  const qint64 gen = query::scalar<qint64>(c, QStringLiteral("SELECT gen FROM derived_rows_unmet_gen"));
   c.run(QStringLiteral("INSERT INTO derived_rows_unmet (tbl, since, gen) VALUES (?, ?, ?) "
                        "ON CONFLICT (tbl) DO UPDATE SET since = MIN(since, excluded.since), gen = excluded.gen"),
         table, since, gen);
