@@ -13,6 +13,7 @@
 #include "core/db/query.h"
 #include "core/db/queries/hard_delete.h"
 #include "core/sync/sync_catalogue.h"
+#include "core/sync/tracked_units_meeting.h"
 #include "core/sync/push_errors.h"
 #include "core/util/log.h"
 
@@ -85,6 +86,7 @@ QCoro::Task<> SyncEngine::takeBackRefused(QString table, QStringList ids) {
           co_return;
         }
         if (!self) co_return;
+        if (t == QLatin1String("stock_lots")) sync::forgetRefusedUnitsTakenOver(db_, wanted);
       }
       QSet<QString> there;
       for (const Payload& r : held) there.insert(tbl->rowId(r));

@@ -141,6 +141,7 @@ void writePageRows(sqlite::Connection& c, const sync::SyncTableEntry& tbl, const
     }
   }
   if (!soldHere.isEmpty()) sync::noteUnitsTakenOver(c, soldHere);
+  if (tbl.table == QLatin1String("edit_logs")) sync::noteUnitsToldTakenOver(c, rows);
 }
 
 // A page's transaction holds the write lock for tens of milliseconds (a thousand rows of

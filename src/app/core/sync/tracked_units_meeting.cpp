@@ -51,16 +51,47 @@ struct Sale {
   qint64 stamp = 0, updated = 0;
 };
 
+const QString kSoldFirst = QStringLiteral("unit-sold-first-elsewhere");
+// The same line written by a staff device, which names what it found.
+const QString kSoldFirstTold = QStringLiteral("unit-sold-first-elsewhere-told");
+
+QString lineKey(const QString& unitId, const QString& movementId) { return unitId + QLatin1Char(':') + movementId; }
+
+void ensureTable(sqlite::Connection& c) {
+  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_taken_over (unit_id TEXT NOT NULL, movement_id TEXT NOT NULL, "
+                        "PRIMARY KEY (unit_id, movement_id)) WITHOUT ROWID"));
+}
+
 // The history line of the sale whose movement gave the unit up: one per unit and movement,
-// alike on every device.
+// alike on every device. A staff device, which may not take the sale's stock back, writes
+// it with the unit and the sale it found holding the unit (`claimedBy`, the one the unit's
+// row does not name), under an id of its own: the owner's device that pulls it meets the
+// unit, and writes no second line.
 void sayUnitSoldFirstElsewhere(AppDb& db, const Unit& u, const QString& unitId, const QString& movementId, const QString& entryId,
-                               const QString& actor, qint64 at) {
-  const QString id = derivedId(QStringLiteral("unit-sold-first-elsewhere"), unitId + QLatin1Char(':') + movementId);
-  if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM edit_logs WHERE id = ?)"), id) == 1) return;
+                               const QString& actor, qint64 at, const std::optional<QString>& claimedBy = std::nullopt) {
+  const QString key = lineKey(unitId, movementId);
+  const QString id = derivedId(claimedBy ? kSoldFirstTold : kSoldFirst, key);
+  if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM edit_logs WHERE id IN (?, ?))"),
+                            derivedId(kSoldFirst, key), derivedId(kSoldFirstTold, key)) == 1)
+    return;
   Payload before, after;
   before.set(QStringLiteral("lot_code"), u.code);
   after.set(QStringLiteral("lot_code"), u.code).set(QStringLiteral("sold_first_elsewhere"), true);
+  if (claimedBy)
+    for (Payload* side : {&before, &after}) side->set(QStringLiteral("lot_id"), unitId).set(QStringLiteral("claimed_by"), *claimedBy);
   writeMeetingLine(db, {id, u.businessId, QStringLiteral("entries"), entryId, entryId, actor, before, after, at});
+}
+
+// Whether a sale movement takes out of stock more units than the rows that name it: one
+// that lost a unit to another sale. A movement that holds all it takes out took none of
+// the unit's (a history line naming it can't hand its unit away).
+bool holdsFewerThanItTakes(AppDb& db, const QString& movementId) {
+  auto st = db.connection().prepareUncached(
+      QStringLiteral("SELECT m.qty, (SELECT COUNT(*) FROM stock_lots l WHERE l.consumed_by_movement_id = m.id AND l.deleted_at IS NULL AND "
+                     "l.status = 'sold') FROM stock_movements m WHERE m.id = ?"));
+  st.bindAll(movementId);
+  if (!st.step()) return false;
+  return double(st.i64(1)) < -st.dbl(0) - 0.0005;
 }
 
 // The sale line's cost follows the units it still takes out of stock: their costs' sum
@@ -154,11 +185,47 @@ void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& so
         it.key());
     if (now && *now == it.value()) continue;
     if (!made) {
-      c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_taken_over (unit_id TEXT NOT NULL, movement_id TEXT NOT NULL, "
-                            "PRIMARY KEY (unit_id, movement_id)) WITHOUT ROWID"));
+      units_meeting::ensureTable(c);
       made = true;
     }
     c.run(QStringLiteral("INSERT OR IGNORE INTO units_taken_over (unit_id, movement_id) VALUES (?, ?)"), it.key(), it.value());
+  }
+}
+
+void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows) {
+  bool made = false;
+  for (const Payload& row : rows) {
+    const Payload::Json& j = row.json();
+    const auto after = j.find("after");
+    if (after == j.end() || !after->is_object()) continue;
+    const auto flag = after->find("sold_first_elsewhere");
+    const auto unit = after->find("lot_id");
+    const auto claimed = after->find("claimed_by");
+    if (flag == after->end() || *flag != Payload::Json(true) || unit == after->end() || !unit->is_string() || claimed == after->end() ||
+        !claimed->is_string())
+      continue;
+    const QString unitId = QString::fromStdString(unit->get<std::string>());
+    const QString movementId = QString::fromStdString(claimed->get<std::string>());
+    // Only a staff device's line of a sale's unit names them so.
+    if (unitId.isEmpty() || movementId.isEmpty() || row.optStr(QStringLiteral("entry_id")).value_or(QString()).isEmpty()) continue;
+    if (!made) {
+      units_meeting::ensureTable(c);
+      made = true;
+    }
+    c.run(QStringLiteral("INSERT OR IGNORE INTO units_taken_over (unit_id, movement_id) VALUES (?, ?)"), unitId, movementId);
+  }
+}
+
+void forgetRefusedUnitsTakenOver(AppDb& db, const QStringList& ids) {
+  if (ids.isEmpty() || !units_meeting::tableExists(db.connection())) return;
+  for (qsizetype from = 0; from < ids.size(); from += 400) {
+    const QStringList some = ids.mid(from, 400);
+    auto st = db.connection().prepareUncached(
+        QStringLiteral("DELETE FROM sync_refusals WHERE table_name = 'stock_lots' AND row_id IN (%1) AND row_id IN (SELECT unit_id FROM "
+                       "units_taken_over)")
+            .arg(query::placeholders(some.size())));
+    query::bindList(st, 1, some);
+    st.step();
   }
 }
 
@@ -196,6 +263,9 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   QList<units_meeting::Sale> sales;
   bool unstamped = false;
   for (const QString& id : std::as_const(movements)) {
+    // A movement noted beside the one the row names lost a unit: one that holds all it
+    // takes out is not a claim on this unit.
+    if (id != unit->consumedBy && !units_meeting::holdsFewerThanItTakes(db, id)) continue;
     auto st = db.connection().prepareUncached(
         QStringLiteral("SELECT entry_id, server_updated_at, updated_at FROM stock_movements WHERE id = ? AND deleted_at IS NULL "
                        "AND reason = 'sale' AND product_id = ?"));
@@ -221,13 +291,24 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     units_meeting::forget(db, unitId);
     return wrote;
   }
-  // A staff device waits for the owner's device.
-  const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"), unit->businessId);
-  if (!owner || *owner != actor) return wrote;
   qint64 at = 0;
   for (const units_meeting::Sale& s : std::as_const(sales)) at = std::max(at, s.updated);
   if (unit->trashed) at = std::max(at, unit->updated);  // and after the trash
   ++at;  // a second after the latest of them
+  // Only the owner's device takes a sale's stock back. A staff device says in each other
+  // sale's history what it found, naming the sale the unit's row here does not name:
+  // the owner's device may never see that sale's claim otherwise (its own copy of the
+  // unit is the one the backend kept), and meets the unit once it pulls the line.
+  const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"), unit->businessId);
+  if (!owner || *owner != actor) {
+    for (qsizetype i = 1; i < sales.size(); ++i) {
+      if (!sales[i].entryId || sales[i].entryId->isEmpty()) continue;
+      const QString claim = sales[i].id != unit->consumedBy ? sales[i].id : kept.id;
+      units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at, claim);
+      wrote << QStringLiteral("edit_logs");
+    }
+    return wrote;
+  }
   for (qsizetype i = 1; i < sales.size(); ++i) {
     units_meeting::giveUnitUp(db, unitId, sales[i].id, actor, at);
     wrote << QStringLiteral("stock_movements");

@@ -21,12 +21,20 @@
 // after its unit sold leaves the unit sold. The writes go through the outbox with stamps taken
 // from the rows (a second after the latest of the movements) and a history id derived
 // from the unit and the movement, so the copies two devices push agree. Only a device of
-// the business's owner writes them (another's would be refused); a staff device waits
-// for the owner's, and a unit whose rows wait in the outbox waits for their push.
+// the business's owner writes them (another's would be refused), and a unit whose rows
+// wait in the outbox waits for their push. A staff device writes the other sales' history
+// lines only, naming the unit and the sale its row does not name: when the backend kept
+// the owner's copy of the unit, the owner's device would see no version replaced and
+// never meet the unit; it notes the unit from the line it pulls (`noteUnitsToldTakenOver`).
+// A sale noted beside the one the unit's row names counts only while it takes out of
+// stock more units than the rows that name it.
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include "core/util/payload.h"
 
 namespace qirvane {
 
@@ -44,6 +52,15 @@ QHash<QString, QString> unitsSoldHere(sqlite::Connection& c, const QStringList& 
 // After the page is written: notes each unit of soldHere whose row now names another
 // movement (or none) beside the movement that had sold it here.
 void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& soldHere);
+
+// After a page of history lines is written: notes the unit and the sale named by each
+// line a staff device wrote of a unit sold first elsewhere.
+void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows);
+// A unit this device sold whose write the backend refused because another sale holds it
+// there: once its row is taken back to the backend's version, the unit is noted for the
+// meeting, which settles it and says so in the sale's history. Its refusal record goes:
+// sent again it would be refused again, and nothing of the sale is lost.
+void forgetRefusedUnitsTakenOver(AppDb& db, const QStringList& ids);
 
 // Whether a unit waits to be settled.
 bool anyUnitTakenOver(AppDb& db);
