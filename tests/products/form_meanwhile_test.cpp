@@ -69,6 +69,7 @@ TEST_F(ProductFormMeanwhile, AFieldChangedElsewhereAndOneChangedHereBothStand) {
     QString typed;  // where it is kept and as what
     const char* pulledColumn;
     QString pulledValue;  // what the other device wrote, which must stand
+    const char* stored = nullptr;  // how the row was filed before the load, when not as the shop filed it
   };
   const Apart cases[] = {
       {"the rate there, the name here", "price_paisa = 170000", typeName, "name", u"Electric kettle"_s, "price_paisa", u"170000"_s},
@@ -80,11 +81,20 @@ TEST_F(ProductFormMeanwhile, AFieldChangedElsewhereAndOneChangedHereBothStand) {
       {"the showcase there, the alert here", "is_visible_in_showcase = 0", typeAlert, "low_stock_threshold", u"4.0"_s,
        "is_visible_in_showcase", u"0"_s},
       {"the name there, the alert here", "name = 'Kettle XL'", typeAlert, "low_stock_threshold", u"4.0"_s, "name", u"Kettle XL"_s},
+      // Texts filed with spaces at their edges (an import, an older version): the form
+      // shows them trimmed, and left so they are not the user's change.
+      {"the name filed with edge spaces there, the rate here", "name = 'Kettle XL'", typeRate, "price_paisa", u"160000"_s, "name",
+       u"Kettle XL"_s, "name = ' Kettle ', description = ' Steel '"},
+      {"the barcode filed with edge spaces there, the name here", "barcode = '7777', product_no_prefix = 'B'", typeName, "name",
+       u"Electric kettle"_s, "barcode", u"7777"_s, "barcode = ' 8901 ', product_no = 7, product_no_prefix = ' A'"},
+      {"the description filed with edge spaces there, the rate here", "description = 'Glass'", typeRate, "price_paisa", u"160000"_s,
+       "description", u"Glass"_s, "description = 'Steel  '"},
   };
   int n = 0;
   for (const Apart& c : cases) {
     SCOPED_TRACE(c.what);
     make(u"p%1"_s.arg(++n * 10 + 1));
+    if (c.stored) shop.db->connection().run(u"UPDATE products SET %1 WHERE id = ?"_s.arg(QString::fromUtf8(c.stored)), id_);
     auto f = open();
     c.type(*f);
     pulled(QString::fromUtf8(c.pull));
@@ -133,6 +143,26 @@ TEST_F(ProductFormMeanwhile, AFieldChangedHereAndElsewhereIsRefusedAndReadAfresh
     EXPECT_EQ(column("barcode"), u"5555"_s + id_);
     EXPECT_EQ(column(c.column), c.standing);
   }
+}
+
+TEST_F(ProductFormMeanwhile, AFormLeftAsLoadedWritesNothingOverAPulledChange) {
+  make(u"p91"_s);
+  // Filed with spaces at the edges of its texts and its item code's prefix.
+  shop.db->connection().run(u"UPDATE products SET name = ' Kettle ', unit = 'piece ', barcode = ' 8901', description = 'Steel ', "
+                            u"product_no = 7, product_no_prefix = ' A', product_no_suffix = '-x ' WHERE id = ?"_s,
+                            id_);
+  auto f = open();
+  pulled(u"price_paisa = 170000"_s);
+  const qint64 before = queued();
+  ASSERT_TRUE(f->save()) << test::shownSnack().toStdString();
+  EXPECT_EQ(queued(), before) << "nothing queued";
+  EXPECT_EQ(column("price_paisa"), u"170000"_s) << "the other device's change stands";
+  EXPECT_EQ(column("name"), u" Kettle "_s);
+  EXPECT_EQ(column("unit"), u"piece "_s);
+  EXPECT_EQ(column("barcode"), u" 8901"_s);
+  EXPECT_EQ(column("description"), u"Steel "_s);
+  EXPECT_EQ(column("product_no_prefix"), u" A"_s);
+  EXPECT_EQ(column("product_no_suffix"), u"-x "_s);
 }
 
 }  // namespace
