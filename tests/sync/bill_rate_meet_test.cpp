@@ -5,8 +5,9 @@
 // of the bill are exactly those of the versions of it that stand (their sum is that of
 // the rate the bill holds), and the Dal's cost is the same on both devices, the three
 // on hand valued at that rate. So too when a device adds a product new to the bill, renames
-// the line or puts the bill in the trash while the other changes the rate, and for phones
-// kept by their codes.
+// the line or puts the bill in the trash while the other changes the rate, or one changes
+// the rate of a product new to the bill and then takes it off while the other changes that
+// rate too, and for phones kept by their codes.
 #include <QSet>
 
 #include "core/stock/cost_engine.h"
@@ -35,6 +36,7 @@ struct RateEdit {
   int device;  // 1 or 2
   qint64 rate;
   Op op = Op::rate;
+  qint64 riceRate = kRiceRate;  // the Rice line's, with Op::withRice
 };
 
 struct RateCase {
@@ -72,6 +74,10 @@ const RateCase kOtherChangeCases[] = {
     {"a product new to the bill added, then taken off it on the other device", {{1, 600, Op::withRice}}, {}, {{2, 600}}},
     {"a product new to the bill added, then taken off it there, the rate changed here", {{1, 500, Op::withRice}}, {{1, 600, Op::withRice}},
      {{2, 500}}},
+    {"the Rice's rate changed here, then the Rice taken off it here, the Rice's rate changed there", {{1, 500, Op::withRice}},
+     {{1, 500, Op::withRice, 450}, {1, 500}}, {{2, 500, Op::withRice, 500}}},
+    {"the Rice's rate changed here, the Rice's rate changed there, then the Rice taken off it there", {{1, 500, Op::withRice}},
+     {{1, 500, Op::withRice, 500}}, {{2, 500, Op::withRice, 450}, {2, 500}}},
     {"phones by their codes, the rate changed here and there", {}, {{1, 600}}, {{2, 700}}, false, true},
     {"phones by their codes, the rate changed on the device that only pulled the bill", {}, {}, {{2, 700}}, false, true},
     {"phones by their codes, the rate changed, then again on the other device", {{1, 600}}, {}, {{2, 700}}, false, true},
@@ -164,9 +170,9 @@ class BillRateMeetTest : public TwoDevicesMeetTest {
       line.productId = rice;
       line.itemName = QStringLiteral("Rice");
       line.qty = 5.0;
-      line.ratePaisa = kRiceRate;
+      line.ratePaisa = r.riceRate;
       e.items->append(line);
-      e.amountPaisa += 5 * kRiceRate;
+      e.amountPaisa += 5 * r.riceRate;
     }
     EXPECT_TRUE(SupplierRepo(*d.db).editPurchase(e));
   }
@@ -245,9 +251,10 @@ TEST_P(BillRateMeetTest, TheCorrectionsFollowTheBillThroughItsOtherChanges) {
     }
     meet([&] { for (const RateEdit& r : c.onOne) rate(r); }, [&] { for (const RateEdit& r : c.onTwo) rate(r); });
     const qint64 standing = standingRate(one);
-    const bool riceStands = number(one, QStringLiteral("SELECT COUNT(*) FROM purchase_items WHERE product_id = '%1' AND purchase_id = ? AND "
-                                                       "deleted_at IS NULL").arg(rice),
-                                   bill) == 1;
+    const qint64 riceRate = number(one, QStringLiteral("SELECT coalesce(MAX(rate_paisa), 0) FROM purchase_items WHERE product_id = '%1' AND "
+                                                       "purchase_id = ? AND deleted_at IS NULL").arg(rice),
+                                   bill);
+    const bool riceStands = riceRate != 0;
     // A bill in the trash on one device keeps the other's change with it: its correction
     // stands as that of a change made before the bill went.
     qint64 trashedWith = 0;
@@ -262,7 +269,7 @@ TEST_P(BillRateMeetTest, TheCorrectionsFollowTheBillThroughItsOtherChanges) {
       SCOPED_TRACE(d == &one ? "device one" : "device two");
       EXPECT_EQ(number(*d, QStringLiteral("SELECT deleted_at IS NOT NULL FROM supplier_purchases WHERE id = ?"), bill), trashed ? 1 : 0);
       // The Rice sold past its stock takes the bill's rate when the version that stands brings it in.
-      EXPECT_EQ(liveCorrections(*d, rice), riceStands ? -kRiceSoldPast * kRiceRate : 0);
+      EXPECT_EQ(liveCorrections(*d, rice), riceStands ? -kRiceSoldPast * riceRate : 0);
       if (trashed) {
         EXPECT_EQ(liveCorrections(*d), -kSold * (trashedWith - kBoughtAt));
         EXPECT_EQ(costOf(*d), QStringLiteral("none 0 %1").arg(-kSold));

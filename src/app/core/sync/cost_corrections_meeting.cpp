@@ -109,11 +109,25 @@ QSet<QString> reconcileRateFixes(AppDb& db, const QString& itemId, const QString
       if (!m.live) continue;
       for (std::optional<QString> at = m.id; at && !at->isEmpty() && !standing.contains(*at); at = replaced.value(*at)) standing.insert(*at);
     }
+    // Whether the line of versions through the movement branched off the versions that
+    // stand: a version it was built on stands, the movement itself does not.
+    const auto branchedOff = [&](const QString& id) {
+      QSet<QString> seen;
+      for (std::optional<QString> at = id; at && !at->isEmpty() && !seen.contains(*at); at = replaced.value(*at)) {
+        seen.insert(*at);
+        const auto before = replaced.value(*at);
+        if (before && standing.contains(*before)) return true;
+      }
+      return false;
+    };
     // A version that took the pool's stock off the bill booked under the movement it took
-    // off: the versions that led to it were not lost, whether or not one stands after.
+    // off; it lost when the stock it took off stands or its line branched off the versions
+    // that stand. The versions that led to one that did not lose were not lost, whether or
+    // not one stands after.
     QSet<QString> ledOn;
     for (const Move& m : moves) {
       if (!bookedIds.contains(rateFixId(*billId, f.product, f.variant, rateFixGoneFrom(m.id)))) continue;
+      if (standing.contains(m.id) || branchedOff(m.id)) continue;
       for (std::optional<QString> at = m.id; at && !at->isEmpty() && !ledOn.contains(*at); at = replaced.value(*at)) ledOn.insert(*at);
     }
     // The movement the correction was booked for; it lost when it is off the versions
@@ -122,9 +136,9 @@ QSet<QString> reconcileRateFixes(AppDb& db, const QString& itemId, const QString
     // pool's stock and none took it off after it (a line new to the bill on one device,
     // the other's version standing).
     for (const Move& m : moves) {
-      // A version that took the pool's stock off lost when the stock it took off stands.
+      // A version that took the pool's stock off lost as told above.
       if (rateFixId(*billId, f.product, f.variant, rateFixGoneFrom(m.id)) == f.id) {
-        if (standing.contains(m.id)) lost << f.id;
+        if (standing.contains(m.id) || branchedOff(m.id)) lost << f.id;
         break;
       }
       if (rateFixId(*billId, f.product, f.variant, m.id) != f.id) continue;
