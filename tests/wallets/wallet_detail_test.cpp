@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QVariantAnimation>
 
+#include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/account/email_code_confirm.h"
@@ -140,6 +141,28 @@ class WalletDetailTest : public WalletFixture {
   QString snack(QWidget* w) {
     auto* host = SnackBarHost::of(w);
     return host && host->current() ? host->current()->message() : QString();
+  }
+  // The starting balance sheet, opened from the screen's menu; none when it did not show.
+  static WalletOpeningSheet* openingSheet(WalletDetailScreen& screen) {
+    screen.openOpeningMenu();
+    settle();
+    auto* row = screen.window()->findChild<QWidget*>("walOpenEditRow");
+    if (!row) return nullptr;
+    QTest::mouseClick(row, Qt::LeftButton);
+    WalletOpeningSheet* shown = nullptr;
+    test::waitFor([&] {
+      for (auto* sheet : screen.window()->findChildren<WalletOpeningSheet*>("walletOpeningSheet"))
+        if (sheet->isVisible()) shown = sheet;
+      return shown != nullptr;
+    }, 2000);
+    return shown;
+  }
+  static void saveAmount(WalletOpeningSheet* sheet, const QString& amount) {
+    auto* field = sheet->findChild<QLineEdit*>("walOpenAmount");
+    field->clear();
+    QTest::keyClicks(field, amount);
+    QTest::mouseClick(sheet->findChild<QPushButton*>("walOpenSave"), Qt::LeftButton);
+    settle(20);
   }
 };
 
@@ -535,6 +558,62 @@ TEST_F(WalletDetailTest, RemovingTheStartingBalanceOfAnAccountTrashedMeanwhileIs
   const auto w = repo().getWallet("a");
   EXPECT_EQ(w->openingPaisa(), before);
   EXPECT_TRUE(w->deletedAt());
+}
+
+// The starting balance sheet writes only its own change, against the account it showed:
+// what another device changed after it showed stands where the sheet left the figure as
+// it was, a figure left as it was writes nothing, and a figure changed here and there is
+// refused and said, and the sheet opens again on the account as it stands.
+TEST_F(WalletDetailTest, TheStartingBalanceSheetWritesOnlyItsChangeOverOneMadeMeanwhile) {
+  struct Case {
+    const char* what;
+    const char* pulled;  // the other device's change, after the sheet showed (none: nullptr)
+    const char* typed;
+    qint64 opening;  // the starting balance after the save
+    const char* name;
+    bool refused;
+    bool writes;
+  } cases[] = {
+      {"the figure left as it was", nullptr, "1000", 100000, "HBL", false, false},
+      {"the figure changed there, left as it was here", "opening_paisa = 250000", "1000", 250000, "HBL", false, false},
+      {"the name changed there, the figure here", "name = 'HBL Gulberg'", "1200", 120000, "HBL Gulberg", false, true},
+      {"the figure changed there and here", "opening_paisa = 250000", "1200", 250000, "HBL", true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWallet made = account(QStringLiteral("m%1").arg(++n), "HBL");
+    made.openingPaisa = 100000;
+    made.openingAsOf = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
+    const QString id = repo().createWallet(made);
+    WalletDetailScreen screen(*container, id);
+    screen.show();
+    show(screen);
+    WalletOpeningSheet* sheet = openingSheet(screen);
+    ASSERT_TRUE(sheet);
+    if (c.pulled) {
+      db->connection().run(QStringLiteral("UPDATE wallets SET %1, updated_at = 1749650000 WHERE id = ?").arg(c.pulled), id);
+      db->announce({QStringLiteral("wallets")});
+      settle();
+    }
+    const qint64 queued = count("SELECT COUNT(*) FROM outbox");
+    saveAmount(sheet, c.typed);
+    const auto w = repo().getWallet(id);
+    EXPECT_EQ(w->openingPaisa(), c.opening);
+    EXPECT_EQ(w->name(), c.name);
+    ASSERT_TRUE(w->openingAsOf());
+    EXPECT_EQ(w->openingAsOf()->date(), QDate(2025, 3, 10));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox") > queued, c.writes);
+    EXPECT_EQ(snack(&screen).toStdString(),
+              c.refused ? keyedText(currentStrings(), "changedMeanwhileNotSaved", "").toStdString() : "Starting balance saved");
+    if (!c.refused) continue;
+    // Opened again, the sheet holds the figure as it stands, and its change goes onto it.
+    sheet = openingSheet(screen);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("walOpenAmount")->text(), "2500");
+    saveAmount(sheet, c.typed);
+    EXPECT_EQ(repo().getWallet(id)->openingPaisa(), 120000);
+  }
 }
 
 // The strip opens into the account's card: each value copies itself (the number as

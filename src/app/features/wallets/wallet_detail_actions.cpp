@@ -32,7 +32,9 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/wallet_fields.h"
+#include "core/repos/wallet_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -300,35 +302,51 @@ QCoro::Task<> WalletDetailScreen::openingMenuTask(QPointer<WalletDetailScreen> s
   co_await sheet;
 }
 
-void WalletDetailScreen::writeOpening(const QString& message, std::optional<QDateTime> asOf, qint64 paisa) {
+// Only the starting balance is this action's, set against `shown`, the account as the
+// action showed it: the rest goes onto the account as it stands in the write's own
+// transaction, so a change made elsewhere after it showed (a pull, another window) stays.
+// A figure and day left as shown write nothing; a figure changed here and elsewhere
+// meanwhile is refused, and the screen reads the account again.
+void WalletDetailScreen::writeOpening(const Wallet& shown, const QString& message, std::optional<QDateTime> asOf,
+                                      qint64 paisa) {
   if (!container_) return;
   const auto user = currentUserId();
   if (!user) return;
+  const auto dayOf = [](const std::optional<QDateTime>& t) { return t ? t->toLocalTime().date() : QDate(); };
+  const QString gone = (*container_->read(stringsProvider))[Txt::accountWasDeleted];
   try {
     WalletRepo& repo = container_->read(walletRepoProvider);
-    std::optional<Wallet> row = repo.getWallet(id_);
-    const bool fresh = row.has_value();
-    if (!row) row = wallet_;
-    if (!row) return;
+    if (paisa == shown.openingPaisa() && dayOf(asOf) == dayOf(shown.openingAsOf())) {
+      const auto now = repo.getWallet(id_);
+      if (!now || now->deletedAt()) throw AppError::withMessage(gone);
+      showSnack(this, message);
+      return;
+    }
     WalletUpdate u;
-    // Only the starting balance is this action's: the rest goes onto the account as it
-    // stands in the write's own transaction, so a change pulled after the read stays.
-    if (fresh) u.asLoaded = *row;
-    u.walletId = row->id();
+    u.asLoaded = shown;
+    u.walletId = shown.id();
     u.actorUserId = *user;
-    u.kind = row->kind();
-    u.name = row->name();
-    u.providerName = row->providerName();
-    u.accountNo = row->accountNo();
-    u.accountNoLast4 = row->accountNoLast4();
-    u.accountTitle = row->accountTitle();
-    u.iban = row->iban();
-    u.branchCode = row->branchCode();
-    u.branchName = row->branchName();
-    u.customFields = decodeWalletFields(row->customFieldsJson());
+    u.kind = shown.kind();
+    u.name = shown.name();
+    u.providerName = shown.providerName();
+    u.accountNo = shown.accountNo();
+    u.accountNoLast4 = shown.accountNoLast4();
+    u.accountTitle = shown.accountTitle();
+    u.iban = shown.iban();
+    u.branchCode = shown.branchCode();
+    u.branchName = shown.branchName();
+    u.customFields = decodeWalletFields(shown.customFieldsJson());
     u.openingPaisa = paisa;
     u.openingAsOf = asOf;
-    if (!repo.updateWallet(u)) throw AppError::withMessage((*container_->read(stringsProvider))[Txt::accountWasDeleted]);
+    bool written = false;
+    try {
+      written = repo.updateWallet(u);
+    } catch (const ChangedMeanwhile&) {
+      if (const auto now = repo.getWallet(id_); now && !now->deletedAt()) wallet_ = now;
+      scheduleRender();
+      throw;
+    }
+    if (!written) throw AppError::withMessage(gone);
     requestSync(*container_, this);
     showSnack(this, message);
   } catch (const std::exception& e) {
@@ -338,23 +356,25 @@ void WalletDetailScreen::writeOpening(const QString& message, std::optional<QDat
 
 QCoro::Task<> WalletDetailScreen::pickOpeningDateTask(QPointer<WalletDetailScreen> self) {
   if (!self || !self->wallet_) co_return;
+  const Wallet shown = *self->wallet_;
   const QDate today = Clock::current().now().toLocalTime().date();
-  const QDate start = self->wallet_->openingAsOf() ? self->wallet_->openingAsOf()->date() : today;
+  const QDate start = shown.openingAsOf() ? shown.openingAsOf()->date() : today;
   auto picking = pickDate(self, start, QDate(2000, 1, 1), today);
   const auto day = co_await picking;
   if (!self || !day || !self->wallet_ || !self->container_) co_return;
   const Strings& s = *self->container_->read(stringsProvider);
-  self->writeOpening(keyed(s, "walOpenSaved"), QDateTime(*day, QTime(0, 0)), self->wallet_->openingPaisa());
+  self->writeOpening(shown, keyed(s, "walOpenSaved"), QDateTime(*day, QTime(0, 0)), shown.openingPaisa());
 }
 
 QCoro::Task<> WalletDetailScreen::removeOpeningTask(QPointer<WalletDetailScreen> self) {
-  if (!self || !self->container_) co_return;
+  if (!self || !self->container_ || !self->wallet_) co_return;
+  const Wallet shown = *self->wallet_;
   const Strings& s = *self->container_->read(stringsProvider);
   auto asking = confirmDialog(self, keyed(s, "walOpenDeleteBody"), keyed(s, "walOpenDelete"), s[Txt::deleteAction],
                               s[Txt::cancel]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
-  self->writeOpening(keyed(*self->container_->read(stringsProvider), "walOpenRemoved"), std::nullopt, 0);
+  self->writeOpening(shown, keyed(*self->container_->read(stringsProvider), "walOpenRemoved"), std::nullopt, 0);
 }
 
 QCoro::Task<> WalletDetailScreen::openingSheetTask(QPointer<WalletDetailScreen> self) {
@@ -374,7 +394,7 @@ QCoro::Task<> WalletDetailScreen::openingSheetTask(QPointer<WalletDetailScreen> 
   const WalletOpeningSheet::Choice choice = WalletOpeningSheet::choiceOf(*r.value);
   qint64 paisa = paisaFromText(choice.amount);
   if (w.openingPaisa() < 0) paisa = -paisa;  // the sheet keeps a negative start negative
-  self->writeOpening(keyed(*self->container_->read(stringsProvider), "walOpenSaved"), choice.date, paisa);
+  self->writeOpening(w, keyed(*self->container_->read(stringsProvider), "walOpenSaved"), choice.date, paisa);
 }
 
 }  // namespace qirvane

@@ -106,7 +106,7 @@ class WalletDetailScreen : public Screen {
   static QCoro::Task<> pickOpeningDateTask(QPointer<WalletDetailScreen> self);
   static QCoro::Task<> removeOpeningTask(QPointer<WalletDetailScreen> self);
   static QCoro::Task<> openingSheetTask(QPointer<WalletDetailScreen> self);
-  void writeOpening(const QString& message, std::optional<QDateTime> asOf, qint64 paisa);
+  void writeOpening(const db::Wallet& shown, const QString& message, std::optional<QDateTime> asOf, qint64 paisa);
 
   QPointer<ProviderContainer> container_;
   QString id_;
