@@ -75,6 +75,22 @@ struct LoadedParty {
                                   QStringLiteral("SELECT IFNULL(value, '') FROM custom_field_values WHERE party_id = ? AND deleted_at IS NULL"), id);
   }
   qint64 queued() { return f.count(QStringLiteral("SELECT COUNT(*) FROM outbox")); }
+  // How the party stands filed before the form loads it, when not as the form saved it.
+  void filed(const QString& how) {
+    auto& c = f.db->connection();
+    if (how == QLatin1String("labels")) {
+      c.run(QStringLiteral("UPDATE party_phones SET label = 'home' WHERE party_id = ? AND phone = '03001234567'"), id);
+      c.run(QStringLiteral("UPDATE party_phones SET label = 'shop' WHERE party_id = ? AND phone = '03112223334'"), id);
+    } else if (how == QLatin1String("spaced value")) {
+      // An import, another device or an older version kept the spaces at its edges.
+      c.run(QStringLiteral("UPDATE custom_field_values SET value = ' Near mosque ' WHERE party_id = ?"), id);
+    }
+  }
+  QHash<QString, QString> labels() {
+    QHash<QString, QString> out;
+    for (const db::PartyPhone& p : Phase1Queries(*f.db).phonesOfParty(id)) out.insert(p.phone(), p.label().value_or(QString()));
+    return out;
+  }
 };
 
 // What each field held when the form loaded it, what the other device wrote and what the
@@ -108,6 +124,7 @@ TEST(PartyFormMeanwhile, WhatChangedElsewhereAndWhatChangedHereBothStand) {
   struct Apart {
     const char* what;
     QString pull, change;
+    QString filed = {};  // how the party stood filed before the load
   };
   const Apart cases[] = {
       {"the address there, the email here", "address", "email"},
@@ -115,18 +132,29 @@ TEST(PartyFormMeanwhile, WhatChangedElsewhereAndWhatChangedHereBothStand) {
       {"a custom value there, the address here", "landmark", "address"},
       {"the name there, the phones here", "name", "phones"},
       {"the name there, a custom value here", "name", "landmark"},
+      {"a custom value filed with edge spaces there, the address here", "landmark", "address", "spaced value"},
+      {"the labelled phones there, the email here", "phones", "email", "labels"},
+      {"the name there, the labelled phones here", "name", "phones", "labels"},
   };
   for (const Apart& c : cases) {
     SCOPED_TRACE(c.what);
     PartiesFixture f;
     LoadedParty p(f);
+    p.filed(c.filed);
     PartyFormValues form = p.load();
     partyEdit(form, c.change);
     p.pulled(c.pull);
+    const QHash<QString, QString> labels = p.labels();
     ASSERT_NO_THROW(p.save(form));
     EXPECT_EQ(partyHeld(p, c.pull), kPartyPulled.value(c.pull)) << "the other device's change stands";
     EXPECT_EQ(partyHeld(p, c.change), kPartyTyped.value(c.change)) << "and so does the user's";
     EXPECT_EQ(p.column("profession"), QStringLiteral("Tailor"));
+    // A number the save kept keeps its label.
+    for (auto [number, label] : labels.asKeyValueRange()) {
+      if (p.labels().contains(number)) {
+        EXPECT_EQ(p.labels().value(number), label) << number.toStdString();
+      }
+    }
     // The party's phone set goes with the party's write, under its time.
     EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM party_phones ph JOIN parties p ON p.id = ph.party_id "
                                      "WHERE ph.deleted_at IS NULL AND ph.updated_at <> p.updated_at")),
@@ -161,6 +189,8 @@ TEST(PartyFormMeanwhile, AFormLeftAsLoadedWritesNothingOverAPulledChange) {
   PartyFormValues form = p.load();
   // The stored texts as a form shows them: none shows empty, and the form trims.
   f.db->connection().run(QStringLiteral("UPDATE parties SET father_name = '', whatsapp = NULL WHERE id = ?"), p.id);
+  p.filed(QStringLiteral("spaced value"));
+  p.filed(QStringLiteral("labels"));
   form = p.load();
   p.pulled(QStringLiteral("name"));
   p.pulled(QStringLiteral("phones"));
@@ -169,6 +199,8 @@ TEST(PartyFormMeanwhile, AFormLeftAsLoadedWritesNothingOverAPulledChange) {
   EXPECT_EQ(p.queued(), before);
   EXPECT_EQ(p.column("name"), QStringLiteral("Zahid Ali"));
   EXPECT_EQ(p.phones(), (QStringList{QStringLiteral("03001234567"), QStringLiteral("03219998887")}));
+  EXPECT_EQ(p.landmark(), QStringLiteral(" Near mosque "));
+  EXPECT_EQ(p.labels().value(QStringLiteral("03001234567")), QStringLiteral("home"));
 }
 
 class PartyFormMeanwhileScreen : public test::PartyScreensTest {

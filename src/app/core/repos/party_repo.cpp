@@ -169,6 +169,11 @@ LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId
       const bool phonesEdited = wantedNumbers != loadedNumbers && wantedNumbers != nowNumbers;
       if (phonesEdited && nowNumbers != loadedNumbers) throw ChangedMeanwhile(QStringLiteral("party_phones"), partyId);
       if (!phonesEdited) phones = now;
+      // The form shows no labels: a number it keeps keeps the label it has now.
+      for (PhoneInput& p : phones)
+        if (!p.label)
+          for (const PhoneInput& n : now)
+            if (n.phone.trimmed() == p.phone.trimmed()) p.label = n.label;
       customValues = editedCustomValues(partyId, asLoaded->values, stored, f.customValues);
       if (columns.empty() && !phonesEdited && customValues.isEmpty()) return LedgerResult::Written;
       if (columns.empty()) {
