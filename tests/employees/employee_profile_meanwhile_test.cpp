@@ -181,6 +181,15 @@ TEST_F(EmployeeProfileMeanwhileTest, WhatTheFormShowsOfItsOwnIsNoChangeOfTheUser
   const Own cases[] = {
       {"a note the form trims", "note = ' Night shift '", "note = 'Day shift'", "note", u"Day shift"_s},
       {"a pay day a daily salary drops", "salary_kind = 'daily'", "pay_day = 7", "pay_day", u"7"_s},
+      // More-info fields filed by another device or an older version, which the form reads
+      // and would write again in its own spelling.
+      {"more-info fields filed in another key order", R"(extra_json = '[{"value":"M","label":"Shirt size","type":"text"}]')",
+       R"(extra_json = '[{"label":"Shirt size","type":"text","value":"L"}]')", "extra_json",
+       uR"([{"label":"Shirt size","type":"text","value":"L"}])"_s},
+      {"a more-info number filed as a number", R"(extra_json = '[{"label":"Age","type":"number","value":42}]')",
+       R"(extra_json = '[{"label":"Age","type":"number","value":43}]')", "extra_json", uR"([{"label":"Age","type":"number","value":43}])"_s},
+      {"a more-info text filed with edge spaces and no type", R"(extra_json = '[{"label":"Shirt size","value":" M "}]')",
+       R"(extra_json = '[{"label":"Shirt size","value":"L"}]')", "extra_json", uR"([{"label":"Shirt size","value":"L"}])"_s},
   };
   int n = 0;
   for (const Own& c : cases) {

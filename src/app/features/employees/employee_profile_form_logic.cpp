@@ -158,8 +158,14 @@ db::EmployeesCompanion employeeProfileEdits(const db::EmployeesCompanion& atSave
   left(out.weekOff, atLoad.weekOff, row.weekOff());
   left(out.weekOffs, atLoad.weekOffs, row.weekOffs());
   left(out.showKhata, atLoad.showKhata, row.showKhata());
-  // The more-info fields are written as the form holds them: an older upload's
-  // placeholder it leaves out is not kept even when the user left the fields alone.
+  // The more-info fields left as the form read them keep the row's own text (another
+  // device's key order, a number filed as a number, a value with spaces at its edges),
+  // except that an older upload's placeholder the form leaves out is never kept.
+  const QList<InvestorField> stored = decodeInvestorFields(row.extraJson());
+  const bool placeholder = std::any_of(stored.begin(), stored.end(), [](const InvestorField& f) {
+    return f.type == u"photo" && empPhotoIsUploadToken(f.value);
+  });
+  if (!placeholder) left(out.extraJson, atLoad.extraJson, row.extraJson());
   return out;
 }
 

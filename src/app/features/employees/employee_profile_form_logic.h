@@ -79,8 +79,9 @@ NewEmployee employeeProfileRecord(const EmployeeProfileInput& in, const Employee
 db::EmployeesCompanion employeeProfileChanges(const NewEmployee& record);
 // The changes of an edit as the user made them: each field that stands as the form held
 // it once filled from `row` (`atLoad`) takes the row's own value, so the form's spelling of
-// it (a trimmed text, a pay day its kind drops) is no change of his. The more-info fields
-// are the form's own as it holds them.
+// it (a trimmed text, a pay day its kind drops, more-info fields in another spelling) is no
+// change of his. More-info fields holding an older upload's placeholder are the form's own
+// as it holds them, so the placeholder is left out.
 db::EmployeesCompanion employeeProfileEdits(const db::EmployeesCompanion& atSave, const db::EmployeesCompanion& atLoad,
                                             const db::Employee& row);
 
