@@ -6,11 +6,13 @@
 // The backend keeps the owner's copy of the phone in either order (the staff device's
 // write of it is refused or overwritten): the owner's device sees no version of it
 // replaced, and only the staff device finds the two sales; the owner's device still
-// settles it.
+// settles it, from the history line the staff device writes. What a staff member's line
+// can't do: move stock on the owner's device that no two sales took.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 
+#include <optional>
 #include <utility>
 
 #include "core/db/app_db.h"
@@ -21,23 +23,32 @@
 #include "core/repos/ledger_stock_port.h"
 #include "core/repos/product_repo.h"
 #include "core/repos/repo_base.h"
+#include "core/sync/unique_numbers.h"
+#include "core/util/uuid.h"
 #include "db/tables/edit_logs.h"
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
+#include "db/tables/stock_lots.h"
 #include "staff_devices.h"
 
 namespace qirvane {
 namespace {
 
 using test::await;
+using test::SyncedDevice;
 
-class StaffUnitsMeetTest : public test::StaffDevicesTest<>, public ::testing::WithParamInterface<bool> {
+const QStringList kCodes = {QStringLiteral("356938035643809"), QStringLiteral("356938035643817")};
+
+class StaffUnitsTest : public test::StaffDevicesTest<> {
  protected:
-  bool staffFirst() const { return GetParam(); }
+  void TearDown() override {
+    for (SyncedDevice& d : more) d.close();
+    StaffDevicesTest::TearDown();
+  }
 
-  // The owner's shop, synced: two customers with a khata each (k1, k2) and the phone, in
-  // stock once; then the staff device, synced.
-  void openShop() {
+  // The owner's shop, synced: two customers with a khata each (k1, k2) and the phones, each
+  // in stock once; then the staff device, synced, its login with the rights given.
+  void openShop(int phones = 1, std::initializer_list<const char*> rights = {"add_entry", "view_logs"}) {
     ASSERT_TRUE(settle(owner).ok());
     owner.db->transaction([&] {
       for (const char* n : {"1", "2"}) {
@@ -54,21 +65,26 @@ class StaffUnitsMeetTest : public test::StaffDevicesTest<>, public ::testing::Wi
     p.name = QStringLiteral("Phone");
     p.pricePaisa = 3000000;
     p.trackUnits = true;
-    p.openingStock = 1;
+    p.openingStock = phones;
     p.openingUnitCostPaisa = 2500000;
-    p.openingUnits << LotUnit{QStringLiteral("356938035643809")};
+    for (int i = 0; i < phones; ++i) p.openingUnits << LotUnit{kCodes[i]};
     phone = ProductRepo(*owner.db).createProduct(p);
-    unit = query::scalar<QString>(owner.db->connection(), QStringLiteral("SELECT id FROM stock_lots WHERE product_id = ?"), phone);
+    units = owner.texts(QStringLiteral("SELECT id FROM stock_lots WHERE product_id = ? ORDER BY lot_code"), phone);
+    unit = units.value(0);
     ASSERT_TRUE(settle(owner).ok());
-    const Payload login = newStaffLogin(QStringLiteral("0300 4444444"), test::staffRights({"add_entry", "view_logs"}), QStringLiteral("Asif"));
-    staffId = login.str(QStringLiteral("userId"));
-    staff = device(QStringLiteral("staff"), login);
+    staff = staffDevice(QStringLiteral("staff"), QStringLiteral("0300 4444444"), rights, &staffId);
     ASSERT_TRUE(settle(staff).ok());
     ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM stock_lots WHERE id = ? AND status = 'in_stock'"), unit), 1);
   }
+  SyncedDevice staffDevice(const QString& name, const QString& phoneNo, std::initializer_list<const char*> rights, QString* userId = nullptr) {
+    const Payload login = newStaffLogin(phoneNo, test::staffRights(rights), QStringLiteral("Asif"));
+    if (userId) *userId = login.str(QStringLiteral("userId"));
+    return device(name, login);
+  }
 
-  // A sale of the phone on the khata, by the user given; answers the entry.
-  QString sell(test::SyncedDevice& d, const QString& actor, const QString& khata, qint64 paisa) {
+  // A sale on the khata of the phones given (the first alone by default; none for a line
+  // that names no phone), by the user given; answers the entry.
+  QString sell(SyncedDevice& d, const QString& actor, const QString& khata, qint64 paisa, std::optional<QStringList> phones = std::nullopt) {
     AddEntryArgs a;
     a.actorUserId = actor;
     a.amountPaisa = paisa;
@@ -82,7 +98,7 @@ class StaffUnitsMeetTest : public test::StaffDevicesTest<>, public ::testing::Wi
     line.name = QStringLiteral("Phone");
     line.qty = 1;
     line.unitPricePaisa = paisa;
-    line.lotIds = {unit};
+    line.lotIds = phones.value_or(QStringList{unit});
     a.productLines = {line};
     StockLedgerPort stock(*d.db);
     const auto r = EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}).addEntry(a);
@@ -90,19 +106,13 @@ class StaffUnitsMeetTest : public test::StaffDevicesTest<>, public ::testing::Wi
     return r.id.value_or(QString());
   }
 
-  // The first device syncs, then the second. The backend refuses the staff device's write
-  // of a phone another sale holds there: a run may end with that refusal, so the runs'
-  // reports are not asked.
-  void syncApart() {
-    await((staffFirst() ? staff : owner).engine->syncNow(), 60000);
-    await((staffFirst() ? owner : staff).engine->syncNow(), 60000);
-  }
-  // A few rounds on both devices, then nothing is left refused on either: a phone's
-  // refusal goes once its row is taken back and met.
-  void settleBoth() {
+  // A few rounds on the devices given, then nothing is left refused on any and nothing
+  // waits to be sent: a phone's refusal goes once its row is taken back and met, and a
+  // history line refused because another device's copy was there first goes too.
+  void settleAll(std::initializer_list<SyncedDevice*> devices) {
     for (int round = 0; round < 3; ++round)
-      for (test::SyncedDevice* d : {&owner, &staff}) settle(*d);
-    for (test::SyncedDevice* d : {&owner, &staff}) {
+      for (SyncedDevice* d : devices) settle(*d);
+    for (SyncedDevice* d : devices) {
       EXPECT_EQ(d->refusals().join(QLatin1Char('|')).toStdString(), "");
       EXPECT_EQ(d->count(QStringLiteral("SELECT COUNT(*) FROM outbox")), 0);
     }
@@ -110,20 +120,21 @@ class StaffUnitsMeetTest : public test::StaffDevicesTest<>, public ::testing::Wi
 
   // The phone as the device holds it: its status, whether live, and the entry of the live
   // movement it is sold to.
-  std::string phoneOn(test::SyncedDevice& d) {
+  std::string phoneOn(SyncedDevice& d, const QString& id) {
     return d.texts(QStringLiteral("SELECT l.status || ' ' || coalesce(l.deleted_at, 'live') || ' ' || coalesce(m.entry_id, '') FROM stock_lots "
                                   "l LEFT JOIN stock_movements m ON m.id = l.consumed_by_movement_id AND m.deleted_at IS NULL WHERE l.id = ?"),
-                   unit)
+                   id)
         .join(QLatin1Char(','))
         .toStdString();
   }
-  int stockOn(test::SyncedDevice& d) {
-    return int(d.count(QStringLiteral("SELECT CAST(round(stock_cached) AS INTEGER) FROM products WHERE id = ?"), phone));
-  }
-  int movedOn(test::SyncedDevice& d) {
+  int stockOn(SyncedDevice& d) { return int(d.count(QStringLiteral("SELECT CAST(round(stock_cached) AS INTEGER) FROM products WHERE id = ?"), phone)); }
+  int movedOn(SyncedDevice& d) {
     return int(d.count(QStringLiteral("SELECT CAST(round(coalesce(SUM(qty), 0)) AS INTEGER) FROM stock_movements WHERE product_id = ? AND "
                                       "deleted_at IS NULL"),
                        phone));
+  }
+  QString movementOf(SyncedDevice& d, const QString& entry) {
+    return d.texts(QStringLiteral("SELECT id FROM stock_movements WHERE entry_id = ?"), entry).value(0);
   }
   // The backend's copy of the phone against the owner device's.
   void expectTheBackendHoldsThePhoneAsTheOwnerDevice() {
@@ -139,16 +150,24 @@ class StaffUnitsMeetTest : public test::StaffDevicesTest<>, public ::testing::Wi
     EXPECT_EQ(there.toStdString(), here.toStdString());
   }
 
-  // The lines of the entry's history that say the phone went to another sale first.
-  static int soldFirstLines(test::SyncedDevice& d, const QString& entry) {
+  // The lines of the entries' history that say the phone went to another sale first.
+  static int soldFirstLines(SyncedDevice& d, const QStringList& entries) {
     int n = 0;
-    for (const db::EditLog& l : query::queryList<db::EditLogsTable>(
-             d.db->connection(), QStringLiteral("SELECT * FROM edit_logs WHERE entry_id = ? AND action = 'edit'"), entry))
-      if (history::historyChange(l, Strings::english()).contains(QStringLiteral("another phone first"))) ++n;
+    for (const QString& entry : entries)
+      for (const db::EditLog& l : query::queryList<db::EditLogsTable>(
+               d.db->connection(), QStringLiteral("SELECT * FROM edit_logs WHERE entry_id = ? AND action = 'edit'"), entry))
+        if (history::historyChange(l, Strings::english()).contains(QStringLiteral("another phone first"))) ++n;
     return n;
   }
 
   QString phone, unit, staffId;
+  QStringList units;
+  std::vector<SyncedDevice> more;  // devices beyond the owner's and the staff member's
+};
+
+class StaffUnitsMeetTest : public StaffUnitsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool staffFirst() const { return GetParam(); }
 };
 
 TEST_P(StaffUnitsMeetTest, ThePhoneSoldOnTheOwnersDeviceAndAStaffDeviceIsTakenOutOfStockOnce) {
@@ -156,34 +175,130 @@ TEST_P(StaffUnitsMeetTest, ThePhoneSoldOnTheOwnersDeviceAndAStaffDeviceIsTakenOu
   if (HasFatalFailure()) return;
   const QString onOwner = sell(owner, ownerA, QStringLiteral("k1"), 3000000);
   const QString onStaff = sell(staff, staffId, QStringLiteral("k2"), 3100000);
-  syncApart();
+  // The backend refuses the staff device's write of a phone another sale holds there: a
+  // run may end with that refusal, so the runs' reports are not asked.
+  SyncedDevice& first = staffFirst() ? staff : owner;
+  SyncedDevice& second = staffFirst() ? owner : staff;
+  await(first.engine->syncNow(), 60000);
+  await(second.engine->syncNow(), 60000);
   // The sale kept: the one whose movement reached the backend first, in whole seconds as
   // the devices keep its stamps, then the lower movement id. The device that synced second
   // holds both.
-  test::SyncedDevice& second = staffFirst() ? owner : staff;
   const auto landed = [&](const QString& entry) {
-    return std::pair(second.count(QStringLiteral("SELECT server_updated_at FROM stock_movements WHERE entry_id = ?"), entry),
-                     second.texts(QStringLiteral("SELECT id FROM stock_movements WHERE entry_id = ?"), entry).value(0));
+    return std::pair(second.count(QStringLiteral("SELECT server_updated_at FROM stock_movements WHERE entry_id = ?"), entry), movementOf(second, entry));
   };
   const bool ownerKeeps = landed(onOwner) < landed(onStaff);
   const QString kept = ownerKeeps ? onOwner : onStaff;
   const QString other = ownerKeeps ? onStaff : onOwner;
-  settleBoth();
-  for (test::SyncedDevice* d : {&owner, &staff}) {
+  settleAll({&owner, &staff});
+  for (SyncedDevice* d : {&owner, &staff}) {
     SCOPED_TRACE(d == &owner ? "the owner's device" : "the staff device");
     EXPECT_EQ(stockOn(*d), 0);
     EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
-    EXPECT_EQ(phoneOn(*d), ("sold live " + kept).toStdString());
+    EXPECT_EQ(phoneOn(*d, unit), ("sold live " + kept).toStdString());
     // The other sale keeps its money; its history says why, once.
     EXPECT_EQ(d->count(QStringLiteral("SELECT amount_paisa FROM entries WHERE id = ? AND deleted_at IS NULL"), other), ownerKeeps ? 3100000 : 3000000);
-    EXPECT_EQ(soldFirstLines(*d, other), 1);
-    EXPECT_EQ(soldFirstLines(*d, kept), 0);
+    EXPECT_EQ(soldFirstLines(*d, {other}), 1);
+    EXPECT_EQ(soldFirstLines(*d, {kept}), 0);
   }
   expectTheBackendHoldsThePhoneAsTheOwnerDevice();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, StaffUnitsMeetTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "StaffSyncsFirst" : "OwnerSyncsFirst"; });
+
+// More devices find the two sales: a second staff device that may not read the history, or
+// a second device of the owner's. Each writes the other sale's line under one id, so the
+// backend keeps one; the one refused leaves no refusal behind and is not written again.
+class MoreDevicesTest : public StaffUnitsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MoreDevicesTest, TheOtherSaleHasOneLineWhateverDevicesFindTheTwoSales) {
+  const bool secondOwnerDevice = GetParam();  // else a second staff device without the history right
+  openShop();
+  if (HasFatalFailure()) return;
+  more.push_back(secondOwnerDevice ? device(QStringLiteral("owner2"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"))
+                                   : staffDevice(QStringLiteral("staff2"), QStringLiteral("0300 5555555"), {"add_entry"}));
+  SyncedDevice& third = more.back();
+  ASSERT_TRUE(settle(third).ok());
+  const QString onOwner = sell(owner, ownerA, QStringLiteral("k1"), 3000000);
+  const QString onStaff = sell(staff, staffId, QStringLiteral("k2"), 3100000);
+  settle(staff);
+  settle(third);
+  settle(owner);
+  // The staff device and the third find the two sales, each before the other's line is there.
+  await(staff.engine->syncNow(), 60000);
+  await(third.engine->syncNow(), 60000);
+  settleAll({&owner, &staff, &third});
+  EXPECT_EQ(movedOn(owner), 0);
+  for (SyncedDevice* d : {&owner, &staff}) EXPECT_EQ(soldFirstLines(*d, {onOwner, onStaff}), 1);
+  EXPECT_EQ(query::scalar<qint64>(store->db(), QStringLiteral("SELECT COUNT(*) FROM rest_edit_logs WHERE json_extract(body, '$.entry_id') IN "
+                                                              "(?, ?) AND json_extract(body, '$.action') = 'edit'"),
+                                  onOwner, onStaff),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, MoreDevicesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ASecondOwnerDevice" : "AStaffDeviceWithoutTheHistory"; });
+
+// The owner's device pulls the staff device's line before the movement of the sale it
+// names (that movement reached the backend after the owner's pull had read the movements):
+// the line waits for it, and the phone is met once it comes.
+TEST_F(StaffUnitsTest, ALinePulledBeforeTheSaleItNamesWaitsForIt) {
+  openShop();
+  if (HasFatalFailure()) return;
+  sell(owner, ownerA, QStringLiteral("k1"), 3000000);
+  ASSERT_TRUE(settle(owner).ok());
+  sell(staff, staffId, QStringLiteral("k2"), 3100000);
+  for (int i = 0; i < 3; ++i) settle(staff);
+  const std::optional<QDateTime> was = owner.db->cursorFor(QStringLiteral("stock_movements"));
+  ASSERT_TRUE(was);
+  owner.db->setCursor(QStringLiteral("stock_movements"), QDateTime::currentDateTimeUtc().addSecs(3600));
+  await(owner.engine->syncNow(), 60000);
+  ASSERT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE product_id = ?"), phone), 2) << "the staff sale came already";
+  owner.db->setCursor(QStringLiteral("stock_movements"), *was);
+  settleAll({&owner, &staff});
+  for (SyncedDevice* d : {&owner, &staff}) EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
+}
+
+// What the owner's device does with lines a staff member wrote himself, and with a staff
+// device's refusals of a phone that no other sale holds at the backend.
+TEST_F(StaffUnitsTest, AStaffMembersLineOrRefusalMovesNoStockThatNoTwoSalesTook) {
+  // A line naming an in-stock phone and an old sale that names no phone: the phone stays
+  // in stock on every device.
+  openShop(2);
+  if (HasFatalFailure()) return;
+  const QString unnamed = sell(owner, ownerA, QStringLiteral("k1"), 3000000, QStringList{});
+  ASSERT_TRUE(settle(owner).ok());
+  ASSERT_TRUE(settle(staff).ok());
+  const QString inStock = units[1];
+  staff.db->transaction([&] {
+    Payload before, after;
+    for (Payload* side : {&before, &after})
+      side->set(QStringLiteral("lot_id"), inStock).set(QStringLiteral("claimed_by"), movementOf(owner, unnamed));
+    after.set(QStringLiteral("sold_first_elsewhere"), true);
+    sync::writeMeetingLine(*staff.db,
+                           {uuidV4(), biz, QStringLiteral("entries"), unnamed, unnamed, staffId, before, after, QDateTime::currentSecsSinceEpoch()});
+  });
+  settleAll({&staff, &owner});
+  for (SyncedDevice* d : {&owner, &staff}) EXPECT_EQ(phoneOn(*d, inStock), "in_stock live ");
+
+  // The phone's cost changed on the owner's device while the staff device sold it: the
+  // backend refuses the staff device's write of it, and that refusal stays to be seen.
+  owner.db->transaction([&] {
+    db::StockLotsCompanion c;
+    c.id = inStock;
+    c.unitCostPaisa = std::optional<qint64>(2400000);
+    c.updatedAt = QDateTime::currentDateTimeUtc();
+    OutboxTx(*owner.db).update<db::StockLotsTable>(c);
+  });
+  ASSERT_TRUE(settle(owner).ok());
+  sell(staff, staffId, QStringLiteral("k2"), 3100000, QStringList{inStock});
+  for (int i = 0; i < 2; ++i) {
+    settle(staff);
+    settle(owner);
+  }
+  EXPECT_TRUE(staff.refusals().join(QLatin1Char('|')).contains(QStringLiteral("stock_lots/") + inStock)) << "the refusal went with nothing settled";
+}
 
 }  // namespace
 }  // namespace qirvane

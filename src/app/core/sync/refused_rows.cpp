@@ -86,8 +86,8 @@ QCoro::Task<> SyncEngine::takeBackRefused(QString table, QStringList ids) {
           co_return;
         }
         if (!self) co_return;
-        if (t == QLatin1String("stock_lots")) sync::forgetRefusedUnitsTakenOver(db_, wanted);
       }
+      sync::forgetRefusalsTheMeetingHolds(db_, t, wanted);
       QSet<QString> there;
       for (const Payload& r : held) there.insert(tbl->rowId(r));
       QStringList gone;

@@ -1,5 +1,8 @@
 #include "core/sync/tracked_units_meeting.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "core/util/rounding.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "db/tables/edit_logs.h"
 #include "db/tables/sale_items.h"
 #include "db/tables/stock_lots.h"
 #include "db/tables/stock_movements.h"
@@ -23,9 +27,11 @@ namespace units_meeting {
 namespace {
 
 const QString kTable = QStringLiteral("units_taken_over");
+// The units and sales named by the history lines of staff devices, with the line.
+const QString kToldTable = QStringLiteral("units_told");
 
-bool tableExists(sqlite::Connection& c) {
-  return query::scalar<qint64>(c, QStringLiteral("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)"), kTable) == 1;
+bool tableExists(sqlite::Connection& c, const QString& name = kTable) {
+  return query::scalar<qint64>(c, QStringLiteral("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)"), name) == 1;
 }
 
 bool pendingInOutbox(AppDb& db, const QString& table, const QString& id) {
@@ -33,8 +39,12 @@ bool pendingInOutbox(AppDb& db, const QString& table, const QString& id) {
                                table, id) == 1;
 }
 
-void forget(AppDb& db, const QString& unitId) {
-  db.connection().run(QStringLiteral("DELETE FROM units_taken_over WHERE unit_id = ?"), unitId);
+// The unit's notes go; a line whose sale has not reached this device yet keeps its note.
+void forget(AppDb& db, const QString& unitId, const QStringList& toldWaiting = {}) {
+  if (tableExists(db.connection())) db.connection().run(QStringLiteral("DELETE FROM units_taken_over WHERE unit_id = ?"), unitId);
+  if (!tableExists(db.connection(), kToldTable)) return;
+  db.connection().run(QStringLiteral("DELETE FROM units_told WHERE unit_id = ? AND movement_id NOT IN (SELECT value FROM json_each(?))"), unitId,
+                      QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(toldWaiting)).toJson(QJsonDocument::Compact)));
 }
 
 struct Unit {
@@ -51,11 +61,9 @@ struct Sale {
   qint64 stamp = 0, updated = 0;
 };
 
-const QString kSoldFirst = QStringLiteral("unit-sold-first-elsewhere");
-// The same line written by a staff device, which names what it found.
-const QString kSoldFirstTold = QStringLiteral("unit-sold-first-elsewhere-told");
-
-QString lineKey(const QString& unitId, const QString& movementId) { return unitId + QLatin1Char(':') + movementId; }
+QString soldFirstLineId(const QString& unitId, const QString& movementId) {
+  return derivedId(QStringLiteral("unit-sold-first-elsewhere"), unitId + QLatin1Char(':') + movementId);
+}
 
 void ensureTable(sqlite::Connection& c) {
   c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_taken_over (unit_id TEXT NOT NULL, movement_id TEXT NOT NULL, "
@@ -65,21 +73,29 @@ void ensureTable(sqlite::Connection& c) {
 // The history line of the sale whose movement gave the unit up: one per unit and movement,
 // alike on every device. A staff device, which may not take the sale's stock back, writes
 // it with the unit and the sale it found holding the unit (`claimedBy`, the one the unit's
-// row does not name), under an id of its own: the owner's device that pulls it meets the
-// unit, and writes no second line.
-void sayUnitSoldFirstElsewhere(AppDb& db, const Unit& u, const QString& unitId, const QString& movementId, const QString& entryId,
+// row does not name): the owner's device that pulls it meets the unit. The line's id is
+// the one the owner's device would give it, so the backend keeps one of the two (the
+// owner's write stands over the staff member's; the staff member's is refused over the
+// owner's, or over another staff device's). A staff device writes its line once
+// (`units_told_written`, device-local): one the backend refused is not written again.
+// Answers whether it wrote.
+bool sayUnitSoldFirstElsewhere(AppDb& db, const Unit& u, const QString& unitId, const QString& movementId, const QString& entryId,
                                const QString& actor, qint64 at, const std::optional<QString>& claimedBy = std::nullopt) {
-  const QString key = lineKey(unitId, movementId);
-  const QString id = derivedId(claimedBy ? kSoldFirstTold : kSoldFirst, key);
-  if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM edit_logs WHERE id IN (?, ?))"),
-                            derivedId(kSoldFirst, key), derivedId(kSoldFirstTold, key)) == 1)
-    return;
+  const QString id = soldFirstLineId(unitId, movementId);
+  if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM edit_logs WHERE id = ?)"), id) == 1) return false;
+  if (claimedBy) {
+    db.connection().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_told_written (line_id TEXT PRIMARY KEY) WITHOUT ROWID"));
+    if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM units_told_written WHERE line_id = ?)"), id) == 1)
+      return false;
+    db.connection().run(QStringLiteral("INSERT INTO units_told_written (line_id) VALUES (?)"), id);
+  }
   Payload before, after;
   before.set(QStringLiteral("lot_code"), u.code);
   after.set(QStringLiteral("lot_code"), u.code).set(QStringLiteral("sold_first_elsewhere"), true);
   if (claimedBy)
     for (Payload* side : {&before, &after}) side->set(QStringLiteral("lot_id"), unitId).set(QStringLiteral("claimed_by"), *claimedBy);
   writeMeetingLine(db, {id, u.businessId, QStringLiteral("entries"), entryId, entryId, actor, before, after, at});
+  return true;
 }
 
 // Whether a sale movement takes out of stock more units than the rows that name it: one
@@ -92,6 +108,31 @@ bool holdsFewerThanItTakes(AppDb& db, const QString& movementId) {
   st.bindAll(movementId);
   if (!st.step()) return false;
   return double(st.i64(1)) < -st.dbl(0) - 0.0005;
+}
+
+// Whether a staff device's line of the unit (lineId) may bring the sale it names
+// (claimed) to the unit's meeting on this device: the unit is sold to another live sale of
+// its product; the sale named is a live sale of that product, of an entry the line's
+// writer made, and takes out more units than the rows naming it; and the line is the one a
+// meeting writes, on the entry of one of the two sales, for that sale's movement. A line
+// that names anything else brings nothing (a member may write history lines of his own).
+bool toldClaimHolds(AppDb& db, const Unit& u, const QString& unitId, const QString& claimed, const QString& lineId) {
+  if (u.trashed || u.status != QLatin1String("sold") || !u.consumedBy || u.consumedBy->isEmpty() || *u.consumedBy == claimed) return false;
+  const auto line = query::queryOne<db::EditLogsTable>(db.connection(), QStringLiteral("SELECT * FROM edit_logs WHERE id = ?"), lineId);
+  if (!line || !line->entryId() || line->businessId() != u.businessId) return false;
+  const QString sale = QStringLiteral("SELECT m.entry_id, e.created_by FROM stock_movements m JOIN entries e ON e.id = m.entry_id WHERE m.id = ? "
+                                      "AND m.deleted_at IS NULL AND m.reason = 'sale' AND m.product_id = ? AND m.business_id = ?");
+  const auto entryOf = [&](const QString& movement) -> std::optional<std::pair<QString, QString>> {
+    auto st = db.connection().prepareUncached(sale);
+    st.bindAll(movement, u.productId, u.businessId);
+    if (!st.step()) return std::nullopt;
+    return std::pair(st.text(0), st.text(1));
+  };
+  const auto held = entryOf(*u.consumedBy);
+  const auto claim = entryOf(claimed);
+  if (!held || !claim || claim->second != line->actorUserId() || !holdsFewerThanItTakes(db, claimed)) return false;
+  return (*line->entryId() == claim->first && lineId == soldFirstLineId(unitId, claimed)) ||
+         (*line->entryId() == held->first && lineId == soldFirstLineId(unitId, *u.consumedBy));
 }
 
 // The sale line's cost follows the units it still takes out of stock: their costs' sum
@@ -206,41 +247,53 @@ void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows) {
       continue;
     const QString unitId = QString::fromStdString(unit->get<std::string>());
     const QString movementId = QString::fromStdString(claimed->get<std::string>());
-    // Only a staff device's line of a sale's unit names them so.
+    // Only a staff device's line of a sale's unit names them so; the meeting checks it.
     if (unitId.isEmpty() || movementId.isEmpty() || row.optStr(QStringLiteral("entry_id")).value_or(QString()).isEmpty()) continue;
     if (!made) {
-      units_meeting::ensureTable(c);
+      c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_told (unit_id TEXT NOT NULL, movement_id TEXT NOT NULL, line_id TEXT NOT NULL, "
+                            "PRIMARY KEY (unit_id, movement_id, line_id)) WITHOUT ROWID"));
       made = true;
     }
-    c.run(QStringLiteral("INSERT OR IGNORE INTO units_taken_over (unit_id, movement_id) VALUES (?, ?)"), unitId, movementId);
+    c.run(QStringLiteral("INSERT OR IGNORE INTO units_told (unit_id, movement_id, line_id) VALUES (?, ?, ?)"), unitId, movementId,
+          row.str(QStringLiteral("id")));
   }
 }
 
-void forgetRefusedUnitsTakenOver(AppDb& db, const QStringList& ids) {
-  if (ids.isEmpty() || !units_meeting::tableExists(db.connection())) return;
+void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids) {
+  const bool units = table == QLatin1String("stock_lots"), lines = table == QLatin1String("edit_logs");
+  if (ids.isEmpty() || (!units && !lines)) return;
+  if (!units_meeting::tableExists(db.connection(), units ? units_meeting::kTable : QStringLiteral("units_told_written"))) return;
+  // A unit the backend holds sold to another sale, noted here; a line this meeting wrote.
+  const QString held = units ? QStringLiteral("SELECT t.unit_id FROM units_taken_over t JOIN stock_lots l ON l.id = t.unit_id AND l.deleted_at IS NULL "
+                                              "AND l.status = 'sold' AND coalesce(l.consumed_by_movement_id, '') NOT IN ('', t.movement_id)")
+                             : QStringLiteral("SELECT line_id FROM units_told_written");
   for (qsizetype from = 0; from < ids.size(); from += 400) {
     const QStringList some = ids.mid(from, 400);
-    auto st = db.connection().prepareUncached(
-        QStringLiteral("DELETE FROM sync_refusals WHERE table_name = 'stock_lots' AND row_id IN (%1) AND row_id IN (SELECT unit_id FROM "
-                       "units_taken_over)")
-            .arg(query::placeholders(some.size())));
-    query::bindList(st, 1, some);
+    auto st = db.connection().prepareUncached(QStringLiteral("DELETE FROM sync_refusals WHERE table_name = ? AND row_id IN (%1) AND row_id IN (%2)")
+                                                  .arg(query::placeholders(some.size()), held));
+    st.bind(1, table);
+    query::bindList(st, 2, some);
     st.step();
   }
 }
 
 bool anyUnitTakenOver(AppDb& db) {
-  return units_meeting::tableExists(db.connection()) &&
-         query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM units_taken_over)")) == 1;
+  sqlite::Connection& c = db.connection();
+  return (units_meeting::tableExists(c) && query::scalar<qint64>(c, QStringLiteral("SELECT EXISTS(SELECT 1 FROM units_taken_over)")) == 1) ||
+         (units_meeting::tableExists(c, units_meeting::kToldTable) &&
+          query::scalar<qint64>(c, QStringLiteral("SELECT EXISTS(SELECT 1 FROM units_told)")) == 1);
 }
 
 QString unitsTakenOverSelect(AppDb& db) {
-  return units_meeting::tableExists(db.connection()) ? QStringLiteral("SELECT DISTINCT unit_id AS id FROM units_taken_over") : QString();
+  QStringList parts;
+  if (units_meeting::tableExists(db.connection())) parts << QStringLiteral("SELECT unit_id AS id FROM units_taken_over");
+  if (units_meeting::tableExists(db.connection(), units_meeting::kToldTable)) parts << QStringLiteral("SELECT unit_id AS id FROM units_told");
+  return parts.join(QStringLiteral(" UNION "));
 }
 
 QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QString& actor, QSet<QString>& productsMoved) {
   QSet<QString> wrote;
-  if (!units_meeting::tableExists(db.connection())) return wrote;
+  if (!units_meeting::tableExists(db.connection()) && !units_meeting::tableExists(db.connection(), units_meeting::kToldTable)) return wrote;
   std::optional<units_meeting::Unit> unit;
   {
     auto st = db.connection().prepareUncached(
@@ -255,10 +308,37 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   }
   // What waits to be pushed is settled once the backend holds it.
   if (units_meeting::pendingInOutbox(db, QStringLiteral("stock_lots"), unitId)) return wrote;
-  QStringList movements = query::queryMapped<QString>(
-      db.connection(), QStringLiteral("SELECT movement_id FROM units_taken_over WHERE unit_id = ? ORDER BY movement_id"),
-      [](const sqlite::Statement& s) { return s.text(0); }, unitId);
+  QStringList movements;
+  if (units_meeting::tableExists(db.connection()))
+    movements = query::queryMapped<QString>(
+        db.connection(), QStringLiteral("SELECT movement_id FROM units_taken_over WHERE unit_id = ? ORDER BY movement_id"),
+        [](const sqlite::Statement& s) { return s.text(0); }, unitId);
+  bool met = !movements.isEmpty();  // whether this device noted the unit, or a line holds a sale that took it
   if (unit->consumedBy && !unit->consumedBy->isEmpty() && !movements.contains(*unit->consumedBy)) movements << *unit->consumedBy;
+  // The sales staff devices' lines name, each as its line holds; one not here yet waits
+  // for the pull that brings it.
+  QStringList toldWaiting;
+  if (units_meeting::tableExists(db.connection(), units_meeting::kToldTable)) {
+    const QList<std::pair<QString, QString>> told = query::queryMapped<std::pair<QString, QString>>(
+        db.connection(), QStringLiteral("SELECT movement_id, line_id FROM units_told WHERE unit_id = ? ORDER BY movement_id, line_id"),
+        [](const sqlite::Statement& s) { return std::pair(s.text(0), s.text(1)); }, unitId);
+    for (const auto& [claimed, line] : told) {
+      if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ?)"), claimed) == 0) {
+        toldWaiting << claimed;
+        continue;
+      }
+      if (units_meeting::toldClaimHolds(db, *unit, unitId, claimed, line)) {
+        met = true;
+        if (!movements.contains(claimed)) movements << claimed;
+      }
+    }
+  }
+  // Only lines that hold nothing (a device new to the file pulls every line ever written):
+  // the unit stands as it is.
+  if (!met) {
+    units_meeting::forget(db, unitId, toldWaiting);
+    return wrote;
+  }
   // The live sales of the unit's product that took it.
   QList<units_meeting::Sale> sales;
   bool unstamped = false;
@@ -276,7 +356,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     sales.append({id, st.optText(0), st.isNull(1) ? 0 : st.i64(1), st.i64(2)});
   }
   if (sales.isEmpty()) {
-    units_meeting::forget(db, unitId);
+    units_meeting::forget(db, unitId, toldWaiting);
     return wrote;
   }
   if (unstamped) return wrote;  // the backend's order of them is not known here yet
@@ -288,7 +368,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
       unit->trashed || unit->consumedBy != kept.id || unit->status != QLatin1String("sold") || std::abs(unit->qtyRemaining) > 0.0005;
   if (sales.size() == 1 && !handOver) {
     // Settled already (here, or by the device that pulled it first).
-    units_meeting::forget(db, unitId);
+    units_meeting::forget(db, unitId, toldWaiting);
     return wrote;
   }
   qint64 at = 0;
@@ -304,18 +384,17 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     for (qsizetype i = 1; i < sales.size(); ++i) {
       if (!sales[i].entryId || sales[i].entryId->isEmpty()) continue;
       const QString claim = sales[i].id != unit->consumedBy ? sales[i].id : kept.id;
-      units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at, claim);
-      wrote << QStringLiteral("edit_logs");
+      if (units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at, claim))
+        wrote << QStringLiteral("edit_logs");
     }
     return wrote;
   }
   for (qsizetype i = 1; i < sales.size(); ++i) {
     units_meeting::giveUnitUp(db, unitId, sales[i].id, actor, at);
     wrote << QStringLiteral("stock_movements");
-    if (sales[i].entryId && !sales[i].entryId->isEmpty()) {
-      units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at);
+    if (sales[i].entryId && !sales[i].entryId->isEmpty() &&
+        units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at))
       wrote << QStringLiteral("edit_logs");
-    }
   }
   if (handOver) {
     db::StockLotsCompanion c;
@@ -335,7 +414,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     productsMoved.insert(unit->productId);
     wrote << QStringLiteral("products");
   }
-  units_meeting::forget(db, unitId);
+  units_meeting::forget(db, unitId, toldWaiting);
   return wrote;
 }
 

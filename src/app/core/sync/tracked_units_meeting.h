@@ -54,13 +54,19 @@ QHash<QString, QString> unitsSoldHere(sqlite::Connection& c, const QStringList& 
 void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& soldHere);
 
 // After a page of history lines is written: notes the unit and the sale named by each
-// line a staff device wrote of a unit sold first elsewhere.
+// line a staff device wrote of a unit sold first elsewhere (`units_told`, with the line).
+// The meeting brings that sale to the unit's only when the line holds: the unit sold to
+// another live sale of its product, the sale named a live one of that product made by the
+// line's writer that takes out more units than the rows naming it, and the line the one a
+// meeting writes for one of the two. A line whose sale is not here yet waits for it.
 void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows);
-// A unit this device sold whose write the backend refused because another sale holds it
-// there: once its row is taken back to the backend's version, the unit is noted for the
-// meeting, which settles it and says so in the sale's history. Its refusal record goes:
-// sent again it would be refused again, and nothing of the sale is lost.
-void forgetRefusedUnitsTakenOver(AppDb& db, const QStringList& ids);
+// Refusals the meeting holds for, once the refused rows are taken back to the backend's
+// versions: a unit this device sold whose write the backend refused because another sale
+// holds it there (noted for the meeting, which settles it and says so in the sale's
+// history; a refusal for any other reason, the unit changed or in the trash there, stays),
+// and a staff device's history line of a unit the backend already held from another
+// device. Sent again they would be refused again, and nothing is lost.
+void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids);
 
 // Whether a unit waits to be settled.
 bool anyUnitTakenOver(AppDb& db);
