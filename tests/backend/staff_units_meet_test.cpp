@@ -19,9 +19,6 @@
 #include "core/db/query.h"
 #include "core/l10n/strings.h"
 #include "core/logs/history_wording.h"
-#include "core/repos/entry_repo.h"
-#include "core/repos/ledger_stock_port.h"
-#include "core/repos/product_repo.h"
 #include "core/repos/repo_base.h"
 #include "core/sync/unique_numbers.h"
 #include "core/util/uuid.h"
@@ -29,6 +26,7 @@
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/stock_lots.h"
+#include "support/phone_sales.h"
 #include "staff_devices.h"
 
 namespace qirvane {
@@ -59,16 +57,7 @@ class StaffUnitsTest : public test::StaffDevicesTest<> {
         OutboxTx(*owner.db).insert<db::KhatasTable>(row);
       }
     });
-    NewProduct p;
-    p.actorUserId = ownerA;
-    p.businessId = biz;
-    p.name = QStringLiteral("Phone");
-    p.pricePaisa = 3000000;
-    p.trackUnits = true;
-    p.openingStock = phones;
-    p.openingUnitCostPaisa = 2500000;
-    for (int i = 0; i < phones; ++i) p.openingUnits << LotUnit{kCodes[i]};
-    phone = ProductRepo(*owner.db).createProduct(p);
+    phone = test::newPhoneProduct(*owner.db, ownerA, biz, kCodes.mid(0, phones));
     units = owner.texts(QStringLiteral("SELECT id FROM stock_lots WHERE product_id = ? ORDER BY lot_code"), phone);
     unit = units.value(0);
     ASSERT_TRUE(settle(owner).ok());
@@ -85,25 +74,7 @@ class StaffUnitsTest : public test::StaffDevicesTest<> {
   // A sale on the khata of the phones given (the first alone by default; none for a line
   // that names no phone), by the user given; answers the entry.
   QString sell(SyncedDevice& d, const QString& actor, const QString& khata, qint64 paisa, std::optional<QStringList> phones = std::nullopt) {
-    AddEntryArgs a;
-    a.actorUserId = actor;
-    a.amountPaisa = paisa;
-    a.businessId = biz;
-    a.date = QDateTime::currentDateTime().addSecs(-3600);
-    a.khataId = khata;
-    a.type = QStringLiteral("gave");
-    a.notify = false;
-    ProductSaleLine line;
-    line.productId = phone;
-    line.name = QStringLiteral("Phone");
-    line.qty = 1;
-    line.unitPricePaisa = paisa;
-    line.lotIds = phones.value_or(QStringList{unit});
-    a.productLines = {line};
-    StockLedgerPort stock(*d.db);
-    const auto r = EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}).addEntry(a);
-    EXPECT_EQ(r.result, LedgerResult::Written);
-    return r.id.value_or(QString());
+    return test::sellPhones(*d.db, actor, biz, khata, phone, phones.value_or(QStringList{unit}), paisa, QDateTime::currentDateTime().addSecs(-3600));
   }
 
   // A few rounds on the devices given, then nothing is left refused on any and nothing

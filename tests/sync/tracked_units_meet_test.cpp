@@ -9,6 +9,7 @@
 #include "core/logs/history_wording.h"
 #include "db/tables/edit_logs.h"
 
+#include "support/phone_sales.h"
 #include "two_devices_meet.h"
 
 namespace qirvane::meet_test {
@@ -52,16 +53,7 @@ class TrackedUnitsMeetTest : public TwoDevicesMeetTest {
 
   // A phone of its own for each case, each of the codes in stock once, bought for Rs 25,000.
   void newPhone(const QStringList& codes) {
-    NewProduct p;
-    p.actorUserId = owner;
-    p.businessId = biz;
-    p.name = QStringLiteral("Phone");
-    p.pricePaisa = 3000000;
-    p.trackUnits = true;
-    p.openingStock = double(codes.size());
-    p.openingUnitCostPaisa = 2500000;
-    for (const QString& code : codes) p.openingUnits << LotUnit{code};
-    phone = ProductRepo(*one.db).createProduct(p);
+    phone = test::newPhoneProduct(*one.db, owner, biz, codes);
     converge();
     units = query::queryMapped<QString>(
         one.db->connection(), QStringLiteral("SELECT id FROM stock_lots WHERE product_id = ? ORDER BY lot_code"),
@@ -71,25 +63,7 @@ class TrackedUnitsMeetTest : public TwoDevicesMeetTest {
 
   // A sale on the khata given of the phones given (the first alone by default); answers the entry.
   QString sell(Device& d, const QString& khata, qint64 paisa, int phones = 1) {
-    AddEntryArgs a;
-    a.actorUserId = owner;
-    a.amountPaisa = paisa;
-    a.businessId = biz;
-    a.date = kMeetDay;
-    a.khataId = khata;
-    a.type = QStringLiteral("gave");
-    a.notify = false;
-    ProductSaleLine line;
-    line.productId = phone;
-    line.name = QStringLiteral("Phone");
-    line.qty = phones;
-    line.unitPricePaisa = paisa / phones;
-    line.lotIds = units.mid(0, phones);
-    a.productLines = {line};
-    StockLedgerPort stock(*d.db);
-    const auto r = EntryRepo(*d.db, LedgerPorts{nullptr, &stock, nullptr}).addEntry(a);
-    EXPECT_EQ(r.result, LedgerResult::Written);
-    return r.id.value_or(QString());
+    return test::sellPhones(*d.db, owner, biz, khata, phone, units.mid(0, phones), paisa, kMeetDay);
   }
 
   static QString text(Device& d, const QString& sql, const QString& arg) { return query::scalar<QString>(d.db->connection(), sql, arg); }
