@@ -1,13 +1,13 @@
 // A phone known by its IMEI, in stock once, sold while apart on the owner's device and on
-// the device of a staff member who may only add entries (and read the history). After
-// both sync, in either order, and settle: one sale holds the phone (the one whose line
-// reached the backend first), the other keeps its money and no longer takes it out of
-// stock, its history says so once, and both devices and the backend hold the phone alike.
-// The backend keeps the owner's copy of the phone in either order (the staff device's
-// write of it is refused or overwritten): the owner's device sees no version of it
-// replaced, and only the staff device finds the two sales; the owner's device still
-// settles it, from the history line the staff device writes. What a staff member's line
-// can't do: move stock on the owner's device that no two sales took.
+// the device of a staff member who may only add entries (and read the history). The
+// backend keeps the owner's copy of the phone in either order (the staff device's write of
+// it is refused or overwritten): the owner's device sees no version of it replaced, and
+// only the staff device finds the two sales. After both sync, in either order, and
+// settle: the sale the backend holds the phone sold to keeps it, the staff member's sale
+// keeps its money and no longer takes it out of stock, its history says so once, and both
+// devices and the backend hold the phone alike; the owner's device settles it from the
+// history line the staff device writes. What a staff member's line can't do: make any
+// sale but his own give a phone up.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -19,7 +19,10 @@
 #include "core/db/query.h"
 #include "core/l10n/strings.h"
 #include "core/logs/history_wording.h"
+#include "core/repos/entry_repo.h"
+#include "core/repos/ledger_stock_port.h"
 #include "core/repos/repo_base.h"
+#include "core/sync/tracked_units_meeting.h"
 #include "core/sync/unique_numbers.h"
 #include "core/util/uuid.h"
 #include "db/tables/edit_logs.h"
@@ -148,19 +151,9 @@ TEST_P(StaffUnitsMeetTest, ThePhoneSoldOnTheOwnersDeviceAndAStaffDeviceIsTakenOu
   const QString onStaff = sell(staff, staffId, QStringLiteral("k2"), 3100000);
   // The backend refuses the staff device's write of a phone another sale holds there: a
   // run may end with that refusal, so the runs' reports are not asked.
-  SyncedDevice& first = staffFirst() ? staff : owner;
-  SyncedDevice& second = staffFirst() ? owner : staff;
-  await(first.engine->syncNow(), 60000);
-  await(second.engine->syncNow(), 60000);
-  // The sale kept: the one whose movement reached the backend first, in whole seconds as
-  // the devices keep its stamps, then the lower movement id. The device that synced second
-  // holds both.
-  const auto landed = [&](const QString& entry) {
-    return std::pair(second.count(QStringLiteral("SELECT server_updated_at FROM stock_movements WHERE entry_id = ?"), entry), movementOf(second, entry));
-  };
-  const bool ownerKeeps = landed(onOwner) < landed(onStaff);
-  const QString kept = ownerKeeps ? onOwner : onStaff;
-  const QString other = ownerKeeps ? onStaff : onOwner;
+  await((staffFirst() ? staff : owner).engine->syncNow(), 60000);
+  await((staffFirst() ? owner : staff).engine->syncNow(), 60000);
+  const QString kept = onOwner, other = onStaff;
   settleAll({&owner, &staff});
   for (SyncedDevice* d : {&owner, &staff}) {
     SCOPED_TRACE(d == &owner ? "the owner's device" : "the staff device");
@@ -168,7 +161,7 @@ TEST_P(StaffUnitsMeetTest, ThePhoneSoldOnTheOwnersDeviceAndAStaffDeviceIsTakenOu
     EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
     EXPECT_EQ(phoneOn(*d, unit), ("sold live " + kept).toStdString());
     // The other sale keeps its money; its history says why, once.
-    EXPECT_EQ(d->count(QStringLiteral("SELECT amount_paisa FROM entries WHERE id = ? AND deleted_at IS NULL"), other), ownerKeeps ? 3100000 : 3000000);
+    EXPECT_EQ(d->count(QStringLiteral("SELECT amount_paisa FROM entries WHERE id = ? AND deleted_at IS NULL"), other), 3100000);
     EXPECT_EQ(soldFirstLines(*d, {other}), 1);
     EXPECT_EQ(soldFirstLines(*d, {kept}), 0);
   }
@@ -231,28 +224,100 @@ TEST_F(StaffUnitsTest, ALinePulledBeforeTheSaleItNamesWaitsForIt) {
   for (SyncedDevice* d : {&owner, &staff}) EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
 }
 
-// What the owner's device does with lines a staff member wrote himself, and with a staff
-// device's refusals of a phone that no other sale holds at the backend.
-TEST_F(StaffUnitsTest, AStaffMembersLineOrRefusalMovesNoStockThatNoTwoSalesTook) {
-  // A line naming an in-stock phone and an old sale that names no phone: the phone stays
-  // in stock on every device.
+// A history line a staff member writes himself, of the shape a meeting writes: on the
+// entry, naming the phone and the sale.
+void writeLine(SyncedDevice& d, const QString& biz, const QString& actor, const QString& id, const QString& entry, const QString& unit,
+               const QString& claimed) {
+  d.db->transaction([&] {
+    Payload before, after;
+    for (Payload* side : {&before, &after}) side->set(QStringLiteral("lot_id"), unit).set(QStringLiteral("claimed_by"), claimed);
+    after.set(QStringLiteral("sold_first_elsewhere"), true);
+    sync::writeMeetingLine(*d.db, {id, biz, QStringLiteral("entries"), entry, entry, actor, before, after, QDateTime::currentSecsSinceEpoch()});
+  });
+}
+QString lineIdOf(const QString& unit, const QString& movement) {
+  return derivedId(QStringLiteral("unit-sold-first-elsewhere"), unit + QLatin1Char(':') + movement);
+}
+
+// A staff member's own old sale of the phone product that named no phone; then the owner
+// sells a phone. A line of the meeting's own shape naming his sale, on his entry or on the
+// owner's, takes the phone from nobody: the owner's sale keeps it, and no device goes on
+// meeting for it. A line naming a sale that exists nowhere is let go after a few meetings.
+TEST_F(StaffUnitsTest, AStaffMembersOwnLinesTakeNoPhoneFromAnotherSale) {
   openShop(2);
   if (HasFatalFailure()) return;
-  const QString unnamed = sell(owner, ownerA, QStringLiteral("k1"), 3000000, QStringList{});
+  const QString mine = sell(staff, staffId, QStringLiteral("k2"), 100, QStringList{});
+  ASSERT_TRUE(settle(staff).ok());
+  ASSERT_TRUE(settle(owner).ok());
+  const QString victim = sell(owner, ownerA, QStringLiteral("k1"), 3000000, QStringList{units[1]});
   ASSERT_TRUE(settle(owner).ok());
   ASSERT_TRUE(settle(staff).ok());
-  const QString inStock = units[1];
-  staff.db->transaction([&] {
-    Payload before, after;
-    for (Payload* side : {&before, &after})
-      side->set(QStringLiteral("lot_id"), inStock).set(QStringLiteral("claimed_by"), movementOf(owner, unnamed));
-    after.set(QStringLiteral("sold_first_elsewhere"), true);
-    sync::writeMeetingLine(*staff.db,
-                           {uuidV4(), biz, QStringLiteral("entries"), unnamed, unnamed, staffId, before, after, QDateTime::currentSecsSinceEpoch()});
-  });
-  settleAll({&staff, &owner});
-  for (SyncedDevice* d : {&owner, &staff}) EXPECT_EQ(phoneOn(*d, inStock), "in_stock live ");
+  const QString mx = movementOf(staff, mine), my = movementOf(staff, victim);
+  ASSERT_FALSE(mx.isEmpty());
+  ASSERT_FALSE(my.isEmpty());
+  writeLine(staff, biz, staffId, lineIdOf(units[1], mx), mine, units[1], mx);
+  writeLine(staff, biz, staffId, lineIdOf(units[1], my), victim, units[1], mx);
+  writeLine(staff, biz, staffId, uuidV4(), victim, units[1], uuidV7());
+  for (int i = 0; i < 12; ++i) {
+    settle(staff);
+    settle(owner);
+  }
+  for (SyncedDevice* d : {&owner, &staff}) {
+    EXPECT_EQ(phoneOn(*d, units[1]), ("sold live " + victim).toStdString()) << "a staff member's line moved the owner's sale's phone";
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
+  }
+}
 
+// The owner's device pulls the staff device's line before the entry of the sale it names
+// (entries come before the history in one pull): the line waits for it.
+TEST_F(StaffUnitsTest, ALinePulledBeforeTheEntryOfTheSaleItNamesWaitsForIt) {
+  openShop();
+  if (HasFatalFailure()) return;
+  sell(owner, ownerA, QStringLiteral("k1"), 3000000);
+  ASSERT_TRUE(settle(owner).ok());
+  sell(staff, staffId, QStringLiteral("k2"), 3100000);
+  for (int i = 0; i < 3; ++i) settle(staff);
+  const std::optional<QDateTime> was = owner.db->cursorFor(QStringLiteral("entries"));
+  ASSERT_TRUE(was);
+  owner.db->setCursor(QStringLiteral("entries"), QDateTime::currentDateTimeUtc().addSecs(3600));
+  await(owner.engine->syncNow(), 60000);
+  owner.db->setCursor(QStringLiteral("entries"), *was);
+  settleAll({&owner, &staff});
+  for (SyncedDevice* d : {&owner, &staff}) {
+    EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock twice";
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db));
+  }
+}
+
+// The owner's sale goes to the trash after the staff device wrote its line and before the
+// owner's device met it: the phone, back in stock, is sold to the staff member's sale.
+TEST_F(StaffUnitsTest, TheOwnersSaleTrashedBeforeItsDeviceMetLeavesThePhoneToTheStaffSale) {
+  openShop();
+  if (HasFatalFailure()) return;
+  const QString eo = sell(owner, ownerA, QStringLiteral("k1"), 3000000);
+  await(owner.engine->syncNow(), 60000);
+  const QString es = sell(staff, staffId, QStringLiteral("k2"), 3100000);
+  for (int i = 0; i < 3; ++i) settle(staff);
+  StockLedgerPort stock(*owner.db);
+  EXPECT_EQ(EntryRepo(*owner.db, LedgerPorts{nullptr, &stock, nullptr}).moveToTrash(eo, ownerA, false, false), LedgerResult::Written);
+  for (int i = 0; i < 4; ++i) {
+    settle(owner);
+    settle(staff);
+  }
+  for (SyncedDevice* d : {&owner, &staff}) {
+    EXPECT_EQ(phoneOn(*d, unit), ("sold live " + es).toStdString());
+    EXPECT_EQ(movedOn(*d), 0);
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db));
+  }
+  expectTheBackendHoldsThePhoneAsTheOwnerDevice();
+}
+
+// A staff device's refusal of a phone that no other sale holds at the backend stays to be
+// seen.
+TEST_F(StaffUnitsTest, AStaffRefusalOfAPhoneNoOtherSaleHoldsStays) {
+  openShop(2);
+  if (HasFatalFailure()) return;
+  const QString inStock = units[1];
   // The phone's cost changed on the owner's device while the staff device sold it: the
   // backend refuses the staff device's write of it, and that refusal stays to be seen.
   owner.db->transaction([&] {

@@ -29,6 +29,8 @@ namespace {
 const QString kTable = QStringLiteral("units_taken_over");
 // The units and sales named by the history lines of staff devices, with the line.
 const QString kToldTable = QStringLiteral("units_told");
+// The meetings a line waits for the sale it names.
+constexpr qint64 kToldWaits = 10;
 
 bool tableExists(sqlite::Connection& c, const QString& name = kTable) {
   return query::scalar<qint64>(c, QStringLiteral("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)"), name) == 1;
@@ -110,29 +112,36 @@ bool holdsFewerThanItTakes(AppDb& db, const QString& movementId) {
   return double(st.i64(1)) < -st.dbl(0) - 0.0005;
 }
 
-// Whether a staff device's line of the unit (lineId) may bring the sale it names
-// (claimed) to the unit's meeting on this device: the unit is sold to another live sale of
-// its product; the sale named is a live sale of that product, of an entry the line's
-// writer made, and takes out more units than the rows naming it; and the line is the one a
-// meeting writes, on the entry of one of the two sales, for that sale's movement. A line
-// that names anything else brings nothing (a member may write history lines of his own).
-bool toldClaimHolds(AppDb& db, const Unit& u, const QString& unitId, const QString& claimed, const QString& lineId) {
-  if (u.trashed || u.status != QLatin1String("sold") || !u.consumedBy || u.consumedBy->isEmpty() || *u.consumedBy == claimed) return false;
+enum class Told { holds, waits, fails };
+
+// Whether a staff device's line of the unit (lineId) brings the sale it names (claimed)
+// to the unit's meeting on this device, where it gives the unit up: the unit is sold to
+// another live sale of its product; the sale named is a live sale of that product, of an
+// entry the line's writer made, that takes out more units than the rows naming it; and the
+// line is the one a meeting writes on that sale's entry. Such a line can only make its
+// writer's own sale lose; one that names anything else brings nothing (a member may write
+// history lines of his own). It waits while the sale or its entry has not reached this
+// device.
+Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& claimed, const QString& lineId) {
+  const auto claim = query::queryOne<db::StockMovementsTable>(db.connection(), QStringLiteral("SELECT * FROM stock_movements WHERE id = ?"), claimed);
+  const auto entry = claim && claim->entryId() ? query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT created_by FROM entries WHERE id = ?"),
+                                                                          *claim->entryId())
+                                                : std::nullopt;
+  if (!claim || (claim->entryId() && !entry)) return Told::waits;
+  if (u.trashed || u.status != QLatin1String("sold") || !u.consumedBy || u.consumedBy->isEmpty() || *u.consumedBy == claimed) return Told::fails;
+  if (claim->deletedAt() || claim->reason() != QLatin1String("sale") || claim->productId() != u.productId || claim->businessId() != u.businessId ||
+      !entry || !holdsFewerThanItTakes(db, claimed))
+    return Told::fails;
   const auto line = query::queryOne<db::EditLogsTable>(db.connection(), QStringLiteral("SELECT * FROM edit_logs WHERE id = ?"), lineId);
-  if (!line || !line->entryId() || line->businessId() != u.businessId) return false;
-  const QString sale = QStringLiteral("SELECT m.entry_id, e.created_by FROM stock_movements m JOIN entries e ON e.id = m.entry_id WHERE m.id = ? "
-                                      "AND m.deleted_at IS NULL AND m.reason = 'sale' AND m.product_id = ? AND m.business_id = ?");
-  const auto entryOf = [&](const QString& movement) -> std::optional<std::pair<QString, QString>> {
-    auto st = db.connection().prepareUncached(sale);
-    st.bindAll(movement, u.productId, u.businessId);
-    if (!st.step()) return std::nullopt;
-    return std::pair(st.text(0), st.text(1));
-  };
-  const auto held = entryOf(*u.consumedBy);
-  const auto claim = entryOf(claimed);
-  if (!held || !claim || claim->second != line->actorUserId() || !holdsFewerThanItTakes(db, claimed)) return false;
-  return (*line->entryId() == claim->first && lineId == soldFirstLineId(unitId, claimed)) ||
-         (*line->entryId() == held->first && lineId == soldFirstLineId(unitId, *u.consumedBy));
+  if (!line || line->businessId() != u.businessId || line->actorUserId() != *entry || line->entryId() != claim->entryId() ||
+      lineId != soldFirstLineId(unitId, claimed))
+    return Told::fails;
+  // The sale the unit's row names is live.
+  return query::scalar<qint64>(db.connection(),
+                               QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ? AND deleted_at IS NULL AND reason = 'sale')"),
+                               *u.consumedBy) == 1
+             ? Told::holds
+             : Told::fails;
 }
 
 // The sale line's cost follows the units it still takes out of stock: their costs' sum
@@ -251,7 +260,7 @@ void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows) {
     if (unitId.isEmpty() || movementId.isEmpty() || row.optStr(QStringLiteral("entry_id")).value_or(QString()).isEmpty()) continue;
     if (!made) {
       c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_told (unit_id TEXT NOT NULL, movement_id TEXT NOT NULL, line_id TEXT NOT NULL, "
-                            "PRIMARY KEY (unit_id, movement_id, line_id)) WITHOUT ROWID"));
+                            "waited INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (unit_id, movement_id, line_id)) WITHOUT ROWID"));
       made = true;
     }
     c.run(QStringLiteral("INSERT OR IGNORE INTO units_told (unit_id, movement_id, line_id) VALUES (?, ?, ?)"), unitId, movementId,
@@ -260,19 +269,16 @@ void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows) {
 }
 
 void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids) {
-  const bool units = table == QLatin1String("stock_lots"), lines = table == QLatin1String("edit_logs");
-  if (ids.isEmpty() || (!units && !lines)) return;
-  if (!units_meeting::tableExists(db.connection(), units ? units_meeting::kTable : QStringLiteral("units_told_written"))) return;
-  // A unit the backend holds sold to another sale, noted here; a line this meeting wrote.
-  const QString held = units ? QStringLiteral("SELECT t.unit_id FROM units_taken_over t JOIN stock_lots l ON l.id = t.unit_id AND l.deleted_at IS NULL "
-                                              "AND l.status = 'sold' AND coalesce(l.consumed_by_movement_id, '') NOT IN ('', t.movement_id)")
-                             : QStringLiteral("SELECT line_id FROM units_told_written");
+  if (ids.isEmpty() || table != QLatin1String("stock_lots") || !units_meeting::tableExists(db.connection())) return;
+  // A unit the backend holds sold to another sale, noted here.
   for (qsizetype from = 0; from < ids.size(); from += 400) {
     const QStringList some = ids.mid(from, 400);
-    auto st = db.connection().prepareUncached(QStringLiteral("DELETE FROM sync_refusals WHERE table_name = ? AND row_id IN (%1) AND row_id IN (%2)")
-                                                  .arg(query::placeholders(some.size()), held));
-    st.bind(1, table);
-    query::bindList(st, 2, some);
+    auto st = db.connection().prepareUncached(
+        QStringLiteral("DELETE FROM sync_refusals WHERE table_name = 'stock_lots' AND row_id IN (%1) AND row_id IN (SELECT t.unit_id FROM "
+                       "units_taken_over t JOIN stock_lots l ON l.id = t.unit_id AND l.deleted_at IS NULL AND l.status = 'sold' AND "
+                       "coalesce(l.consumed_by_movement_id, '') NOT IN ('', t.movement_id))")
+            .arg(query::placeholders(some.size())));
+    query::bindList(st, 1, some);
     st.step();
   }
 }
@@ -318,18 +324,27 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   // The sales staff devices' lines name, each as its line holds; one not here yet waits
   // for the pull that brings it.
   QStringList toldWaiting;
+  QSet<QString> toldClaims;
   if (units_meeting::tableExists(db.connection(), units_meeting::kToldTable)) {
     const QList<std::pair<QString, QString>> told = query::queryMapped<std::pair<QString, QString>>(
         db.connection(), QStringLiteral("SELECT movement_id, line_id FROM units_told WHERE unit_id = ? ORDER BY movement_id, line_id"),
         [](const sqlite::Statement& s) { return std::pair(s.text(0), s.text(1)); }, unitId);
     for (const auto& [claimed, line] : told) {
-      if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ?)"), claimed) == 0) {
-        toldWaiting << claimed;
-        continue;
-      }
-      if (units_meeting::toldClaimHolds(db, *unit, unitId, claimed, line)) {
-        met = true;
-        if (!movements.contains(claimed)) movements << claimed;
+      switch (units_meeting::toldClaim(db, *unit, unitId, claimed, line)) {
+        case units_meeting::Told::waits:
+          // A few meetings at most: a sale that never comes (a line naming none) is let go.
+          db.connection().run(QStringLiteral("UPDATE units_told SET waited = waited + 1 WHERE unit_id = ? AND movement_id = ? AND line_id = ?"), unitId,
+                              claimed, line);
+          if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT waited FROM units_told WHERE unit_id = ? AND movement_id = ? AND line_id = ?"),
+                                    unitId, claimed, line) <= units_meeting::kToldWaits)
+            toldWaiting << claimed;
+          break;
+        case units_meeting::Told::holds:
+          met = true;
+          toldClaims << claimed;
+          if (!movements.contains(claimed)) movements << claimed;
+          break;
+        case units_meeting::Told::fails: break;
       }
     }
   }
@@ -360,7 +375,13 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     return wrote;
   }
   if (unstamped) return wrote;  // the backend's order of them is not known here yet
-  std::sort(sales.begin(), sales.end(), [](const units_meeting::Sale& a, const units_meeting::Sale& b) { return a.stamp != b.stamp ? a.stamp < b.stamp : a.id < b.id; });
+  // A sale a staff device's line names gives the unit up: the unit's row names the sale the
+  // backend holds it sold to, and the line can make only its writer's own sale lose.
+  std::sort(sales.begin(), sales.end(), [&](const units_meeting::Sale& a, const units_meeting::Sale& b) {
+    const bool toldA = toldClaims.contains(a.id), toldB = toldClaims.contains(b.id);
+    if (toldA != toldB) return toldB;
+    return a.stamp != b.stamp ? a.stamp < b.stamp : a.id < b.id;
+  });
   const units_meeting::Sale& kept = sales.first();
   // A unit in the trash comes back sold to the sale that stands, as a bill deleted after
   // its unit sold leaves that unit sold.
@@ -375,18 +396,36 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   for (const units_meeting::Sale& s : std::as_const(sales)) at = std::max(at, s.updated);
   if (unit->trashed) at = std::max(at, unit->updated);  // and after the trash
   ++at;  // a second after the latest of them
-  // Only the owner's device takes a sale's stock back. A staff device says in each other
-  // sale's history what it found, naming the sale the unit's row here does not name:
-  // the owner's device may never see that sale's claim otherwise (its own copy of the
-  // unit is the one the backend kept), and meets the unit once it pulls the line.
+  // Only the owner's device takes a sale's stock back. A staff device whose own sale lost
+  // the unit's row to another live sale says so in its sale's history, naming it: the
+  // owner's device may never see that claim otherwise (its own copy of the unit is the one
+  // the backend kept), and meets the unit once it pulls the line, where that sale gives the
+  // unit up. A unit in stock here (its other sale gone) is sold to the staff member's own
+  // sale, as the sale would sell it.
   const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"), unit->businessId);
   if (!owner || *owner != actor) {
-    for (qsizetype i = 1; i < sales.size(); ++i) {
-      if (!sales[i].entryId || sales[i].entryId->isEmpty()) continue;
-      const QString claim = sales[i].id != unit->consumedBy ? sales[i].id : kept.id;
-      if (units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at, claim))
-        wrote << QStringLiteral("edit_logs");
+    const auto mine = [&](const units_meeting::Sale& s) {
+      return s.entryId && query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT created_by FROM entries WHERE id = ?"), *s.entryId) == actor;
+    };
+    const bool held = std::any_of(sales.cbegin(), sales.cend(), [&](const units_meeting::Sale& s) { return s.id == unit->consumedBy; });
+    if (!held) {
+      if (sales.size() != 1 || unit->trashed || unit->status != QLatin1String("in_stock") || !mine(kept)) return wrote;
+      db::StockLotsCompanion c;
+      c.id = unitId;
+      c.status = QStringLiteral("sold");
+      c.qtyRemaining = 0.0;
+      c.consumedByMovementId = std::optional<QString>(kept.id);
+      c.updatedAt = fromUnixSeconds(at);
+      OutboxTx(db, OutboxTx::Checks::program).update<db::StockLotsTable>(c);
+      productsMoved.insert(unit->productId);
+      wrote << QStringLiteral("stock_lots") << QStringLiteral("products");
+      units_meeting::forget(db, unitId, toldWaiting);
+      return wrote;
     }
+    for (const units_meeting::Sale& s : std::as_const(sales))
+      if (s.id != unit->consumedBy && s.entryId && !s.entryId->isEmpty() && mine(s) &&
+          units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, s.id, *s.entryId, actor, at, s.id))
+        wrote << QStringLiteral("edit_logs");
     return wrote;
   }
   for (qsizetype i = 1; i < sales.size(); ++i) {

@@ -22,12 +22,16 @@
 // from the rows (a second after the latest of the movements) and a history id derived
 // from the unit and the movement, so the copies two devices push agree. Only a device of
 // the business's owner writes them (another's would be refused), and a unit whose rows
-// wait in the outbox waits for their push. A staff device writes the other sales' history
-// lines only, naming the unit and the sale its row does not name: when the backend kept
-// the owner's copy of the unit, the owner's device would see no version replaced and
-// never meet the unit; it notes the unit from the line it pulls (`noteUnitsToldTakenOver`).
-// A sale noted beside the one the unit's row names counts only while it takes out of
-// stock more units than the rows that name it.
+// wait in the outbox waits for their push. A staff device whose own sale lost the unit's
+// row writes that sale's history line only, naming the unit and its sale: the backend
+// keeps the owner's copy of a unit either way (a staff member's write over another sale's
+// is refused, and the owner's overwrites), so the owner's device would see no version
+// replaced and never meet the unit. It notes the unit from the line it pulls
+// (`noteUnitsToldTakenOver`), and there the sale the line names gives the unit up to the
+// one the unit's row names: a line can make only its writer's own sale lose. A staff
+// device sells a unit in stock again (its other sale gone) to its own sale. A sale noted
+// beside the one the unit's row names counts only while it takes out of stock more units
+// than the rows that name it.
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -55,17 +59,17 @@ void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& so
 
 // After a page of history lines is written: notes the unit and the sale named by each
 // line a staff device wrote of a unit sold first elsewhere (`units_told`, with the line).
-// The meeting brings that sale to the unit's only when the line holds: the unit sold to
-// another live sale of its product, the sale named a live one of that product made by the
-// line's writer that takes out more units than the rows naming it, and the line the one a
-// meeting writes for one of the two. A line whose sale is not here yet waits for it.
+// The meeting brings that sale to the unit's, to give the unit up, only when the line
+// holds: the unit sold to another live sale of its product, the sale named a live one of
+// that product made by the line's writer that takes out more units than the rows naming
+// it, and the line the one a meeting writes on that sale's entry. A line whose sale (or
+// its entry) is not here yet waits for it, a few meetings at most.
 void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows);
-// Refusals the meeting holds for, once the refused rows are taken back to the backend's
-// versions: a unit this device sold whose write the backend refused because another sale
-// holds it there (noted for the meeting, which settles it and says so in the sale's
-// history; a refusal for any other reason, the unit changed or in the trash there, stays),
-// and a staff device's history line of a unit the backend already held from another
-// device. Sent again they would be refused again, and nothing is lost.
+// The refusals the meeting answers for, once the refused rows are taken back to the
+// backend's versions: a unit this device sold whose write the backend refused because
+// another sale holds it there (noted for the meeting, which settles it and says so in the
+// sale's history). Sent again it would be refused again, and nothing is lost. A refusal
+// for any other reason (the unit changed, or in the trash, there) stays.
 void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids);
 
 // Whether a unit waits to be settled.
