@@ -101,7 +101,8 @@ const QHash<QString, QString> kPartyLoaded = {{"name", "Zahid Khan"},     {"emai
 const QHash<QString, QString> kPartyPulled = {{"name", "Zahid Ali"}, {"address", "Anarkali"},
                                          {"phones", "03001234567,03219998887"}, {"landmark", "Near school"}};
 const QHash<QString, QString> kPartyTyped = {{"name", "Zahid Mehmood"}, {"email", "zk@shop.pk"}, {"address", "Saddar"},
-                                        {"phones", "03001234567,03335556667"}, {"landmark", "Near bank"}};
+                                        {"phones", "03001234567,03335556667"}, {"landmark", "Near bank"},
+                                        {"landmark cleaned", "Near mosque"}};
 
 // What the user does in the form.
 void partyEdit(PartyFormValues& form, const QString& what) {
@@ -111,12 +112,13 @@ void partyEdit(PartyFormValues& form, const QString& what) {
   else if (what == QLatin1String("address")) form.address = typed;
   else if (what == QLatin1String("phones")) form.phones = typed.split(QLatin1Char(','));
   else if (what == QLatin1String("landmark")) form.rows[0].text = typed;
+  else if (what == QLatin1String("landmark cleaned")) form.rows[0].text = form.rows[0].text.trimmed();
 }
 
 // What the field holds now.
 QString partyHeld(LoadedParty& p, const QString& what) {
   if (what == QLatin1String("phones")) return p.phones().join(QLatin1Char(','));
-  if (what == QLatin1String("landmark")) return p.landmark();
+  if (what.startsWith(QLatin1String("landmark"))) return p.landmark();
   return p.column(what.toLatin1().constData());
 }
 
@@ -133,6 +135,7 @@ TEST(PartyFormMeanwhile, WhatChangedElsewhereAndWhatChangedHereBothStand) {
       {"the name there, the phones here", "name", "phones"},
       {"the name there, a custom value here", "name", "landmark"},
       {"a custom value filed with edge spaces there, the address here", "landmark", "address", "spaced value"},
+      {"a custom value filed with edge spaces and cleaned here, the address there", "address", "landmark cleaned", "spaced value"},
       {"the labelled phones there, the email here", "phones", "email", "labels"},
       {"the name there, the labelled phones here", "name", "phones", "labels"},
   };

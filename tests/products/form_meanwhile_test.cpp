@@ -59,6 +59,7 @@ using Typing = void (*)(ProductFormScreen&);
 void typeName(ProductFormScreen& f) { f.nameField()->setText(u"Electric kettle"_s); }
 void typeRate(ProductFormScreen& f) { f.saleRateField()->setText(u"1600"_s); }
 void typeAlert(ProductFormScreen& f) { f.alertField()->setText(u"4"_s); }
+void cleanBarcode(ProductFormScreen& f) { f.barcodeField()->setText(f.barcodeField()->text().trimmed()); }
 
 TEST_F(ProductFormMeanwhile, AFieldChangedElsewhereAndOneChangedHereBothStand) {
   struct Apart {
@@ -82,13 +83,16 @@ TEST_F(ProductFormMeanwhile, AFieldChangedElsewhereAndOneChangedHereBothStand) {
        "is_visible_in_showcase", u"0"_s},
       {"the name there, the alert here", "name = 'Kettle XL'", typeAlert, "low_stock_threshold", u"4.0"_s, "name", u"Kettle XL"_s},
       // Texts filed with spaces at their edges (an import, an older version): the form
-      // shows them trimmed, and left so they are not the user's change.
+      // shows them as filed, and left so they are not the user's change; cleaned here,
+      // they are saved trimmed.
       {"the name filed with edge spaces there, the rate here", "name = 'Kettle XL'", typeRate, "price_paisa", u"160000"_s, "name",
        u"Kettle XL"_s, "name = ' Kettle ', description = ' Steel '"},
       {"the barcode filed with edge spaces there, the name here", "barcode = '7777', product_no_prefix = 'B'", typeName, "name",
        u"Electric kettle"_s, "barcode", u"7777"_s, "barcode = ' 8901 ', product_no = 7, product_no_prefix = ' A'"},
       {"the description filed with edge spaces there, the rate here", "description = 'Glass'", typeRate, "price_paisa", u"160000"_s,
        "description", u"Glass"_s, "description = 'Steel  '"},
+      {"the barcode filed with edge spaces and cleaned here, the rate there", "price_paisa = 170000", cleanBarcode, "barcode", u"8901"_s,
+       "price_paisa", u"170000"_s, "barcode = ' 8901 '"},
   };
   int n = 0;
   for (const Apart& c : cases) {

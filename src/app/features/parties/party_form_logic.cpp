@@ -179,12 +179,12 @@ PartySaveResult savePartyForm(AppDb& db, PartyRepo& parties, TagRepo& tags, Supp
     for (int i = 0; i < form.rows.size(); ++i) {
       const CustomRow& r = form.rows[i];
       QString value = r.type == QLatin1String("photo") ? resolveKeptImage(r.image).value_or(QString()) : r.text.trimmed();
-      // A text that reads as it loaded, trimmed the same way, is not the user's change: a
+      // A text left as it loaded (the form shows it as filed) is not the user's change: a
       // value filed with spaces at its edges (an import, another device) is passed as it
-      // stands instead of as edited here.
+      // stands instead of as edited here; one the user edited is saved trimmed.
       if (r.valueId && r.type != QLatin1String("photo"))
         for (const db::CustomFieldValue& v : form.loadedValues)
-          if (v.id() == *r.valueId && v.value() && v.value()->trimmed() == value) value = *v.value();
+          if (v.id() == *r.valueId && v.value() && *v.value() == r.text) value = *v.value();
       std::optional<QString> defId = r.defId;
       if (!defId && (!value.isEmpty() || r.autoAdd))
         defId = parties.createFieldDef(actor, businessId, r.label, r.type, r.autoAdd, i);

@@ -220,11 +220,9 @@ bool ProductFormScreen::save(bool barcodeKept) {
   try {
     const auto nextFor = [&q, business](const std::optional<QString>& prefix) { return q.nextProductNo(business, prefix, std::nullopt); };
     no = decideProductNo(productNo_->text(), sectionOn(QStringLiteral("itemCode")), !isEdit(), origNo_, nextFor);
-    // The code as loaded, read the same way, is not the user's change: a prefix filed with
-    // spaces at its edges is kept as it stands.
-    if (isEdit() && origNo_.number && no.write &&
-        decideProductNo(khataNoLabel(origNo_.prefix, *origNo_.number, origNo_.suffix), true, false, origNo_, nextFor) == no)
-      no = {};
+    // The code left as it loaded (the form shows it as filed) is not the user's change: a
+    // prefix filed with spaces at its edges is kept as it stands.
+    if (isEdit() && origNo_.number && no.write && productNo_->text() == khataNoLabel(origNo_.prefix, *origNo_.number, origNo_.suffix)) no = {};
     const bool changed = !isEdit() || no.number != origNo_.number || no.prefix != origNo_.prefix || no.suffix != origNo_.suffix;
     if (no.write && no.number && changed && q.productNoExists(business, *no.number, args_.id, no.prefix, no.suffix)) {
       saving_ = false;
@@ -289,26 +287,28 @@ bool ProductFormScreen::save(bool barcodeKept) {
     c.gateApproval = true;
   } else {
     ProductUpdate& u = r.update;
-    // A text the form trims that reads as it loaded, trimmed the same way, is not the
-    // user's change: what was filed with spaces at its edges (an import, another device)
-    // is written back as it stands instead of counting as edited here.
-    const auto asLoadedIfSame = [](const auto& typed, const auto& loaded, const auto& normal) { return normal(loaded) == typed ? loaded : typed; };
-    const auto trimmedText = [](const std::optional<QString>& t) { return pfTrimmed(t.value_or(QString())); };
-    const bool unitOn = sectionOn(QStringLiteral("unit"));
+    // A text left as it loaded (the form shows it as filed) is not the user's change: what
+    // was filed with spaces at its edges (an import, another device) is written back as it
+    // stands instead of counting as edited here; a text the user edited is saved as the
+    // form reads it (trimmed), so a field can still be cleaned.
+    const auto asLoadedIfLeft = [](const QString& shown, const auto& loaded, const auto& typed) {
+      return shown == loaded.value_or(QString()) ? loaded : typed;
+    };
+    const auto opt = [](const QString& t) { return std::optional<QString>(t); };
     u.actorUserId = actor;
     u.productId = *args_.id;
-    u.name = product_ ? asLoadedIfSame(name, product_->name(), [](const QString& t) { return t.trimmed(); }) : name;
+    u.name = product_ ? *asLoadedIfLeft(name_->text(), opt(product_->name()), opt(name)) : name;
     u.pricePaisa = price;
-    u.unit = product_ ? asLoadedIfSame(unit, product_->unit(), [unitOn](const QString& t) { return productFormUnit(t, false, unitOn); }) : unit;
+    u.unit = product_ ? *asLoadedIfLeft(unit_->text(), opt(product_->unit()), opt(unit)) : unit;
     u.barcode = pfTrimmed(barcode_->text());
-    if (product_) u.barcode = asLoadedIfSame(u.barcode, product_->barcode(), trimmedText);
+    if (product_) u.barcode = asLoadedIfLeft(barcode_->text(), product_->barcode(), u.barcode);
     u.category = product_ && !categoryCleared_ ? product_->category() : std::nullopt;
     u.folderId = folderId_;
     u.clearFolder = !folderId_;
     u.lowStockThreshold = product_ && alert_->text() == loadedAlert_ ? product_->lowStockThreshold() : threshold;
     u.buyRatePaisa = mayViewBuy ? buyRate : std::nullopt;
     u.clearBuyRate = mayViewBuy && !buyRate;
-    u.description = product_ && sectionOn(QStringLiteral("description")) ? asLoadedIfSame(description, product_->description(), trimmedText)
+    u.description = product_ && sectionOn(QStringLiteral("description")) ? asLoadedIfLeft(description_->text(), product_->description(), description)
                                                                            : description;
     u.clearDescription = sectionOn(QStringLiteral("description")) && !u.description;
     u.extraJson = product_ && extraJson == loadedExtras_ ? product_->extraJson() : extraJson;
