@@ -15,6 +15,7 @@
 
 #include "core/db/tables/portal_rules.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/repo_base.h"
 #include "features/comms/chat_messaging.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/comms/chat_providers.h"
@@ -416,6 +417,33 @@ TEST_F(ChatTest, GroupMessagesGoOncePerCustomerWithALogin) {
   // A fixed list of customers without logins writes nothing.
   const QList<db::Party> fixed{*Phase2Queries(*db).getPartyById(u"p2"_s)};
   EXPECT_EQ(sendGroupMessage(*container, u"biz"_s, fixed, {}, QString(), u"biz/biz/chat_image/x.jpg"_s).sent, 0);
+}
+
+// A group message is written whole or not at all: a customer whose chat is in the trash
+// takes no message and is not counted; when that leaves nobody it is refused as gone; and
+// a refusal after the first message leaves none behind.
+TEST_F(ChatTest, AGroupMessageSkipsChatsInTheTrashAndIsWrittenWhole) {
+  customer(u"p3"_s, u"Bilal"_s, u"cust3"_s);
+  run(u"INSERT INTO tags (id, business_id, name, created_at, updated_at) VALUES ('t1', 'biz', 'Wholesale', 0, 0)"_s);
+  run(u"INSERT INTO party_tags (id, business_id, party_id, tag_id, created_at, updated_at) VALUES ('a', 'biz', 'p1', "
+      "'t1', 0, 0), ('b', 'biz', 'p3', 't1', 0, 0)"_s);
+  const auto trash = [&](const QString& party) {
+    run(u"INSERT OR REPLACE INTO conversations (id, business_id, party_id, created_at, updated_at, deleted_at) VALUES ('%1', 'biz', '%2', 0, 0, 5)"_s
+            .arg(conversationIdFor(u"biz"_s, party), party));
+  };
+  // A refusal of the second message: nothing stays.
+  db->connection().exec(u"CREATE TEMP TRIGGER refuse_second BEFORE INSERT ON messages WHEN (SELECT COUNT(*) FROM messages) > 0 BEGIN "
+                        "SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  EXPECT_ANY_THROW(sendGroupMessage(*container, u"biz"_s, std::nullopt, {u"t1"_s}, u"Sale"_s, std::nullopt));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
+  db->connection().exec(u"DROP TRIGGER refuse_second"_s);
+  trash(u"p1"_s);
+  const GroupMessageResult r = sendGroupMessage(*container, u"biz"_s, std::nullopt, {u"t1"_s}, u"Sale"_s, std::nullopt);
+  EXPECT_EQ(r.sent, 1);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages m JOIN conversations c ON c.id = m.conversation_id WHERE c.party_id = 'p1'"_s), 0);
+  trash(u"p3"_s);
+  EXPECT_THROW(sendGroupMessage(*container, u"biz"_s, std::nullopt, {u"t1"_s}, u"Sale again"_s, std::nullopt), RowGone);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages WHERE body = 'Sale again'"_s), 0);
 }
 
 // A group message the database refuses: the error snack, and the sheet ready to send

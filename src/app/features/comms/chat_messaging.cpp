@@ -20,7 +20,9 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/providers/shared_providers.h"
+#include "core/db/tables/portal_rules.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/repo_base.h"
 #include "core/repos/social_repos.h"
 #include "core/responsive/app_sheet.h"
 #include "core/responsive/master_detail_host.h"
@@ -138,15 +140,31 @@ GroupMessageResult sendGroupMessage(ProviderContainer& container, const QString&
   const std::optional<db::Business> business = Phase1Queries(db).getBusiness(businessId);
   const std::optional<QString> name = business ? std::optional<QString>(business->name()) : std::nullopt;
   ChatRepo& chat = container.read(chatRepoProvider);
-  int sent = 0;
-  QSet<QString> done;
-  for (const db::Party& p : parties) {
-    const QString to = p.linkedUserId().value_or(QString());
-    if (to.isEmpty() || done.contains(p.id())) continue;
-    done.insert(p.id());
-    chat.send(businessId, p.id(), to, name, *me, body.isEmpty() ? std::nullopt : std::optional<QString>(body), photoKey);
-    ++sent;
-  }
+  // One action: the messages are written whole or not at all, and their pushes leave once
+  // it has committed. A customer whose chat is in the trash takes no message and is not
+  // counted; when that leaves nobody, the message is refused as gone.
+  QList<PushRequest> pushes;
+  const int sent = db.asOneAction([&] {
+    int told = 0;
+    std::optional<QString> trashed;
+    QSet<QString> done;
+    for (const db::Party& p : parties) {
+      const QString to = p.linkedUserId().value_or(QString());
+      if (to.isEmpty() || done.contains(p.id())) continue;
+      done.insert(p.id());
+      const QString conversationId = conversationIdFor(businessId, p.id());
+      if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM conversations WHERE id = ? AND deleted_at IS NOT NULL)"),
+                                conversationId) == 1) {
+        if (!trashed) trashed = conversationId;
+        continue;
+      }
+      chat.send(businessId, p.id(), to, name, *me, body.isEmpty() ? std::nullopt : std::optional<QString>(body), photoKey, &pushes);
+      ++told;
+    }
+    if (told == 0 && trashed) throw RowGone(QStringLiteral("conversations"), *trashed);
+    return told;
+  });
+  chat.sendPushes(pushes);
   requestSync(container);
   return {sent, false};
 }
