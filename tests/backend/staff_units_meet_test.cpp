@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QThread>
 
 #include <optional>
 #include <utility>
@@ -188,6 +189,9 @@ TEST_P(MoreDevicesTest, TheOtherSaleHasOneLineWhateverDevicesFindTheTwoSales) {
   const QString onStaff = sell(staff, staffId, QStringLiteral("k2"), 3100000);
   settle(staff);
   settle(third);
+  // The staff sale reached the backend a second before the owner's: a device of the owner's
+  // that meets them from its own copy of the phone still decides as the staff device's line.
+  QThread::msleep(1100);
   settle(owner);
   // The staff device and the third find the two sales, each before the other's line is there.
   await(staff.engine->syncNow(), 60000);

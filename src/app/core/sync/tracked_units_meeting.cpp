@@ -61,6 +61,7 @@ struct Sale {
   QString id;
   std::optional<QString> entryId;
   qint64 stamp = 0, updated = 0;
+  QString madeBy;  // the user who wrote its entry
 };
 
 QString soldFirstLineId(const QString& unitId, const QString& movementId) {
@@ -362,13 +363,14 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     // takes out is not a claim on this unit.
     if (id != unit->consumedBy && !units_meeting::holdsFewerThanItTakes(db, id)) continue;
     auto st = db.connection().prepareUncached(
-        QStringLiteral("SELECT entry_id, server_updated_at, updated_at FROM stock_movements WHERE id = ? AND deleted_at IS NULL "
+        QStringLiteral("SELECT entry_id, server_updated_at, updated_at, (SELECT created_by FROM entries WHERE id = stock_movements.entry_id) "
+                       "FROM stock_movements WHERE id = ? AND deleted_at IS NULL "
                        "AND reason = 'sale' AND product_id = ?"));
     st.bindAll(id, unit->productId);
     if (!st.step()) continue;
     if (units_meeting::pendingInOutbox(db, QStringLiteral("stock_movements"), id)) return wrote;
     if (st.isNull(1)) unstamped = true;
-    sales.append({id, st.optText(0), st.isNull(1) ? 0 : st.i64(1), st.i64(2)});
+    sales.append({id, st.optText(0), st.isNull(1) ? 0 : st.i64(1), st.i64(2), st.optText(3).value_or(QString())});
   }
   if (sales.isEmpty()) {
     units_meeting::forget(db, unitId, toldWaiting);
@@ -376,10 +378,16 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   }
   if (unstamped) return wrote;  // the backend's order of them is not known here yet
   // A sale a staff device's line names gives the unit up: the unit's row names the sale the
-  // backend holds it sold to, and the line can make only its writer's own sale lose.
+  // backend holds it sold to, and the line can make only its writer's own sale lose. A
+  // staff member's sale gives it up to the owner's, as the backend keeps the owner's copy
+  // of the unit whatever the order (a device of the owner's that meets the two sales from
+  // its own copy decides as the line does).
+  const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"), unit->businessId);
   std::sort(sales.begin(), sales.end(), [&](const units_meeting::Sale& a, const units_meeting::Sale& b) {
     const bool toldA = toldClaims.contains(a.id), toldB = toldClaims.contains(b.id);
     if (toldA != toldB) return toldB;
+    const bool staffA = a.madeBy != owner, staffB = b.madeBy != owner;
+    if (staffA != staffB) return staffB;
     return a.stamp != b.stamp ? a.stamp < b.stamp : a.id < b.id;
   });
   const units_meeting::Sale& kept = sales.first();
@@ -402,7 +410,6 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
   // the backend kept), and meets the unit once it pulls the line, where that sale gives the
   // unit up. A unit in stock here (its other sale gone) is sold to the staff member's own
   // sale, as the sale would sell it.
-  const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"), unit->businessId);
   if (!owner || *owner != actor) {
     const auto mine = [&](const units_meeting::Sale& s) {
       return s.entryId && query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT created_by FROM entries WHERE id = ?"), *s.entryId) == actor;

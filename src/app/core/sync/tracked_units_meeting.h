@@ -11,7 +11,9 @@
 //
 // The meeting then settles each unit noted: of the live sale movements that took it
 // (those noted and the one its row names), the one that reached the backend first (its
-// stamp, then its id: the same order on every device) keeps it; each other one is taken
+// stamp, then its id: the same order on every device) keeps it, but a staff member's sale
+// gives it up to the owner's (the backend keeps the owner's copy of the unit whatever the
+// order, so the staff device's line and the owner's devices decide alike); each other one is taken
 // back (its sale stays with its amount, what the customer owes or paid is real), the unit
 // is sold to the one kept, and the history of each other sale's entry says that the unit
 // was sold on another device first; each other sale's line then costs what the units it
