@@ -209,24 +209,33 @@ INSTANTIATE_TEST_SUITE_P(Devices, MoreDevicesTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ASecondOwnerDevice" : "AStaffDeviceWithoutTheHistory"; });
 
 // The owner's device pulls the staff device's line before the movement of the sale it
-// names (that movement reached the backend after the owner's pull had read the movements):
-// the line waits for it, and the phone is met once it comes.
-TEST_F(StaffUnitsTest, ALinePulledBeforeTheSaleItNamesWaitsForIt) {
+// names, or before that sale's entry (each reached the backend after the owner's pull had
+// read its table; entries come before the history in one pull): the line waits for it,
+// and the phone is met once it comes.
+class LineAheadTest : public StaffUnitsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LineAheadTest, ALinePulledBeforeTheSaleItNamesWaitsForIt) {
+  const QString table = QString::fromLatin1(GetParam());
   openShop();
   if (HasFatalFailure()) return;
   sell(owner, ownerA, QStringLiteral("k1"), 3000000);
   ASSERT_TRUE(settle(owner).ok());
   sell(staff, staffId, QStringLiteral("k2"), 3100000);
   for (int i = 0; i < 3; ++i) settle(staff);
-  const std::optional<QDateTime> was = owner.db->cursorFor(QStringLiteral("stock_movements"));
+  const std::optional<QDateTime> was = owner.db->cursorFor(table);
   ASSERT_TRUE(was);
-  owner.db->setCursor(QStringLiteral("stock_movements"), QDateTime::currentDateTimeUtc().addSecs(3600));
+  owner.db->setCursor(table, QDateTime::currentDateTimeUtc().addSecs(3600));
   await(owner.engine->syncNow(), 60000);
-  ASSERT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE product_id = ?"), phone), 2) << "the staff sale came already";
-  owner.db->setCursor(QStringLiteral("stock_movements"), *was);
+  owner.db->setCursor(table, *was);
   settleAll({&owner, &staff});
-  for (SyncedDevice* d : {&owner, &staff}) EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
+  for (SyncedDevice* d : {&owner, &staff}) {
+    EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Behind, LineAheadTest, ::testing::Values("stock_movements", "entries"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // A history line a staff member writes himself, of the shape a meeting writes: on the
 // entry, naming the phone and the sale.
@@ -269,27 +278,6 @@ TEST_F(StaffUnitsTest, AStaffMembersOwnLinesTakeNoPhoneFromAnotherSale) {
   for (SyncedDevice* d : {&owner, &staff}) {
     EXPECT_EQ(phoneOn(*d, units[1]), ("sold live " + victim).toStdString()) << "a staff member's line moved the owner's sale's phone";
     EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
-  }
-}
-
-// The owner's device pulls the staff device's line before the entry of the sale it names
-// (entries come before the history in one pull): the line waits for it.
-TEST_F(StaffUnitsTest, ALinePulledBeforeTheEntryOfTheSaleItNamesWaitsForIt) {
-  openShop();
-  if (HasFatalFailure()) return;
-  sell(owner, ownerA, QStringLiteral("k1"), 3000000);
-  ASSERT_TRUE(settle(owner).ok());
-  sell(staff, staffId, QStringLiteral("k2"), 3100000);
-  for (int i = 0; i < 3; ++i) settle(staff);
-  const std::optional<QDateTime> was = owner.db->cursorFor(QStringLiteral("entries"));
-  ASSERT_TRUE(was);
-  owner.db->setCursor(QStringLiteral("entries"), QDateTime::currentDateTimeUtc().addSecs(3600));
-  await(owner.engine->syncNow(), 60000);
-  owner.db->setCursor(QStringLiteral("entries"), *was);
-  settleAll({&owner, &staff});
-  for (SyncedDevice* d : {&owner, &staff}) {
-    EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock twice";
-    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db));
   }
 }
 

@@ -167,6 +167,21 @@ void costLineOn(AppDb& db, OutboxTx& tx, const QString& saleItemId, const QStrin
   tx.update<db::SaleItemsTable>(c);
 }
 
+// The unit sold to the movement, a second after what it meets (out of the trash when in it).
+void sellUnitTo(AppDb& db, const QString& unitId, const QString& movementId, qint64 at, bool outOfTheTrash) {
+  db::StockLotsCompanion c;
+  c.id = unitId;
+  c.status = QStringLiteral("sold");
+  c.qtyRemaining = 0.0;
+  c.consumedByMovementId = std::optional<QString>(movementId);
+  c.updatedAt = fromUnixSeconds(at);
+  if (outOfTheTrash) {
+    c.deletedAt = std::optional<QDateTime>();
+    c.deletedBy = std::optional<QString>();
+  }
+  OutboxTx(db, OutboxTx::Checks::program).update<db::StockLotsTable>(c);
+}
+
 // Takes the movement back for the unit: trashed, and when it sold other units as well, a
 // movement of its own (an id derived from it and the unit) goes on taking those out.
 void giveUnitUp(AppDb& db, const QString& unitId, const QString& movementId, const QString& actor, qint64 at) {
@@ -417,13 +432,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     const bool held = std::any_of(sales.cbegin(), sales.cend(), [&](const units_meeting::Sale& s) { return s.id == unit->consumedBy; });
     if (!held) {
       if (sales.size() != 1 || unit->trashed || unit->status != QLatin1String("in_stock") || !mine(kept)) return wrote;
-      db::StockLotsCompanion c;
-      c.id = unitId;
-      c.status = QStringLiteral("sold");
-      c.qtyRemaining = 0.0;
-      c.consumedByMovementId = std::optional<QString>(kept.id);
-      c.updatedAt = fromUnixSeconds(at);
-      OutboxTx(db, OutboxTx::Checks::program).update<db::StockLotsTable>(c);
+      units_meeting::sellUnitTo(db, unitId, kept.id, at, false);
       productsMoved.insert(unit->productId);
       wrote << QStringLiteral("stock_lots") << QStringLiteral("products");
       units_meeting::forget(db, unitId, toldWaiting);
@@ -443,17 +452,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
       wrote << QStringLiteral("edit_logs");
   }
   if (handOver) {
-    db::StockLotsCompanion c;
-    c.id = unitId;
-    c.status = QStringLiteral("sold");
-    c.qtyRemaining = 0.0;
-    c.consumedByMovementId = std::optional<QString>(kept.id);
-    c.updatedAt = fromUnixSeconds(at);
-    if (unit->trashed) {
-      c.deletedAt = std::optional<QDateTime>();
-      c.deletedBy = std::optional<QString>();
-    }
-    OutboxTx(db, OutboxTx::Checks::program).update<db::StockLotsTable>(c);
+    units_meeting::sellUnitTo(db, unitId, kept.id, at, unit->trashed);
     wrote << QStringLiteral("stock_lots");
   }
   if (!wrote.isEmpty()) {
