@@ -212,6 +212,34 @@ INSTANTIATE_TEST_SUITE_P(Devices, MoreDevicesTest, ::testing::Bool(),
 // names, or before that sale's entry (each reached the backend after the owner's pull had
 // read its table; entries come before the history in one pull): the line waits for it,
 // and the phone is met once it comes.
+// A second device of the owner's pulls the owner's sale of the phone before its entry (the
+// entries were read when the sale reached the backend): it waits for the entry, and the
+// owner's sale keeps the phone on every device, as the staff sale's line has it.
+TEST_F(StaffUnitsTest, AnOwnersSalePulledBeforeItsEntryIsNotTakenForAStaffSale) {
+  openShop();
+  if (HasFatalFailure()) return;
+  more.push_back(device(QStringLiteral("owner2"), QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  SyncedDevice& second = more.back();
+  ASSERT_TRUE(settle(second).ok());
+  const QString onStaff = sell(staff, staffId, QStringLiteral("k2"), 3100000);
+  settle(staff);
+  settle(second);
+  QThread::msleep(1100);  // the staff sale reached the backend a second first
+  const QString onOwner = sell(owner, ownerA, QStringLiteral("k1"), 3000000);
+  settle(owner);
+  const std::optional<QDateTime> was = second.db->cursorFor(QStringLiteral("entries"));
+  ASSERT_TRUE(was);
+  second.db->setCursor(QStringLiteral("entries"), QDateTime::currentDateTimeUtc().addSecs(3600));
+  await(second.engine->syncNow(), 60000);
+  second.db->setCursor(QStringLiteral("entries"), *was);
+  settleAll({&owner, &staff, &second});
+  for (SyncedDevice* d : {&owner, &staff, &second}) {
+    EXPECT_EQ(phoneOn(*d, unit), ("sold live " + onOwner).toStdString());
+    EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
+    EXPECT_EQ(soldFirstLines(*d, {onOwner, onStaff}), 1);
+  }
+}
+
 class LineAheadTest : public StaffUnitsTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LineAheadTest, ALinePulledBeforeTheSaleItNamesWaitsForIt) {

@@ -384,14 +384,16 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     st.bindAll(id, unit->productId);
     if (!st.step()) continue;
     if (units_meeting::pendingInOutbox(db, QStringLiteral("stock_movements"), id)) return wrote;
-    if (st.isNull(1)) unstamped = true;
+    // Whose sale it is, from its entry: one not here yet is waited for, not taken for a
+    // staff member's.
+    if (st.isNull(1) || (!st.optText(0).value_or(QString()).isEmpty() && st.isNull(3))) unstamped = true;
     sales.append({id, st.optText(0), st.isNull(1) ? 0 : st.i64(1), st.i64(2), st.optText(3).value_or(QString())});
   }
   if (sales.isEmpty()) {
     units_meeting::forget(db, unitId, toldWaiting);
     return wrote;
   }
-  if (unstamped) return wrote;  // the backend's order of them is not known here yet
+  if (unstamped) return wrote;  // the backend's order of them, or whose they are, is not known here yet
   // A sale a staff device's line names gives the unit up: the unit's row names the sale the
   // backend holds it sold to, and the line can make only its writer's own sale lose. A
   // staff member's sale gives it up to the owner's, as the backend keeps the owner's copy
