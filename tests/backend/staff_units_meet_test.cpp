@@ -22,7 +22,10 @@
 #include "core/logs/history_wording.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_stock_port.h"
+#include "core/repos/party_repo.h"
+#include "core/repos/product_repo.h"
 #include "core/repos/repo_base.h"
+#include "core/repos/supplier_repo.h"
 #include "core/sync/tracked_units_meeting.h"
 #include "core/sync/unique_numbers.h"
 #include "core/util/uuid.h"
@@ -61,13 +64,44 @@ class StaffUnitsTest : public test::StaffDevicesTest<> {
         OutboxTx(*owner.db).insert<db::KhatasTable>(row);
       }
     });
-    phone = test::newPhoneProduct(*owner.db, ownerA, biz, kCodes.mid(0, phones));
+    if (onBill)
+      buyOnABill(kCodes.mid(0, phones));
+    else
+      phone = test::newPhoneProduct(*owner.db, ownerA, biz, kCodes.mid(0, phones));
     units = owner.texts(QStringLiteral("SELECT id FROM stock_lots WHERE product_id = ? ORDER BY lot_code"), phone);
     unit = units.value(0);
     ASSERT_TRUE(settle(owner).ok());
     staff = staffDevice(QStringLiteral("staff"), QStringLiteral("0300 4444444"), rights, &staffId);
     ASSERT_TRUE(settle(staff).ok());
     ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM stock_lots WHERE id = ? AND status = 'in_stock'"), unit), 1);
+  }
+  // The phones bought on a supplier's bill (bill) instead of as opening stock.
+  void buyOnABill(const QStringList& codes) {
+    NewProduct p;
+    p.actorUserId = ownerA;
+    p.businessId = biz;
+    p.name = QStringLiteral("Phone");
+    p.pricePaisa = 3000000;
+    p.trackUnits = true;
+    phone = ProductRepo(*owner.db).createProduct(p);
+    PartyFields supplier;
+    supplier.name = QStringLiteral("Saleem");
+    NewPurchase b;
+    b.actorUserId = ownerA;
+    b.amountPaisa = 2500000 * codes.size();
+    b.businessId = biz;
+    b.date = QDateTime::currentDateTime().addDays(-1);
+    b.queueApproval = false;
+    b.supplierPartyId = PartyRepo(*owner.db).createParty(ownerA, biz, QStringLiteral("supplier"), supplier, false, true);
+    PurchaseLine line;
+    line.productId = phone;
+    line.itemName = QStringLiteral("Phone");
+    line.qty = double(codes.size());
+    line.ratePaisa = 2500000;
+    for (const QString& code : codes) line.units << LotUnit{code};
+    b.lines = {line};
+    bill = SupplierRepo(*owner.db).addPurchase(b).value_or(QString());
+    ASSERT_FALSE(bill.isEmpty());
   }
   SyncedDevice staffDevice(const QString& name, const QString& phoneNo, std::initializer_list<const char*> rights, QString* userId = nullptr) {
     const Payload login = newStaffLogin(phoneNo, test::staffRights(rights), QStringLiteral("Asif"));
@@ -126,16 +160,18 @@ class StaffUnitsTest : public test::StaffDevicesTest<> {
   }
 
   // The lines of the entries' history that say the phone went to another sale first.
-  static int soldFirstLines(SyncedDevice& d, const QStringList& entries) {
+  static int soldFirstLines(SyncedDevice& d, const QStringList& entries) { return linesSaying(d, entries, QStringLiteral("another phone first")); }
+  static int linesSaying(SyncedDevice& d, const QStringList& entries, const QString& words) {
     int n = 0;
     for (const QString& entry : entries)
       for (const db::EditLog& l : query::queryList<db::EditLogsTable>(
                d.db->connection(), QStringLiteral("SELECT * FROM edit_logs WHERE entry_id = ? AND action = 'edit'"), entry))
-        if (history::historyChange(l, Strings::english()).contains(QStringLiteral("another phone first"))) ++n;
+        if (history::historyChange(l, Strings::english()).contains(words)) ++n;
     return n;
   }
 
-  QString phone, unit, staffId;
+  bool onBill = false;  // the phones bought on a bill
+  QString phone, unit, staffId, bill;
   QStringList units;
   std::vector<SyncedDevice> more;  // devices beyond the owner's and the staff member's
 };
@@ -165,6 +201,32 @@ TEST_P(StaffUnitsMeetTest, ThePhoneSoldOnTheOwnersDeviceAndAStaffDeviceIsTakenOu
     EXPECT_EQ(d->count(QStringLiteral("SELECT amount_paisa FROM entries WHERE id = ? AND deleted_at IS NULL"), other), 3100000);
     EXPECT_EQ(soldFirstLines(*d, {other}), 1);
     EXPECT_EQ(soldFirstLines(*d, {kept}), 0);
+  }
+  expectTheBackendHoldsThePhoneAsTheOwnerDevice();
+}
+
+// The phone's bill deleted on the owner's device while the phone was sold on the staff
+// device: the sale keeps the phone, as on one device a bill deleted after its phone sold
+// leaves the phone sold, and the sale's history says so once. The staff device may not
+// bring the phone out of the trash; the owner's device does, from the staff device's line.
+TEST_P(StaffUnitsMeetTest, APhoneSoldOnAStaffDeviceWhileTheOwnerDeletedItsBillStaysSoldToTheSale) {
+  onBill = true;
+  openShop();
+  if (HasFatalFailure()) return;
+  const QString sale = sell(staff, staffId, QStringLiteral("k2"), 3000000);
+  ASSERT_TRUE(SupplierRepo(*owner.db).trashPurchase(bill, ownerA, false));
+  ASSERT_EQ(phoneOn(owner, unit).substr(0, 9), "in_stock ") << "the bill's phone goes to the trash with it";
+  await((staffFirst() ? staff : owner).engine->syncNow(), 60000);
+  await((staffFirst() ? owner : staff).engine->syncNow(), 60000);
+  settleAll({&owner, &staff});
+  for (SyncedDevice* d : {&owner, &staff}) {
+    SCOPED_TRACE(d == &owner ? "the owner's device" : "the staff device");
+    EXPECT_EQ(phoneOn(*d, unit), ("sold live " + sale).toStdString());
+    // The bill's stock line went with it; the sale's stays.
+    EXPECT_EQ(movedOn(*d), -1);
+    EXPECT_EQ(stockOn(*d), -1);
+    EXPECT_EQ(linesSaying(*d, {sale}, QStringLiteral("was deleted on another phone")), 1);
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
   }
   expectTheBackendHoldsThePhoneAsTheOwnerDevice();
 }

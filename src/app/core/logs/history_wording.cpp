@@ -135,7 +135,8 @@ const QSet<QString>& hwSheetSkippedKeys() {
 const QSet<QString>& hwLineSkippedKeys() {
   static const QSet<QString> keys = [] {
     QSet<QString> k = hwSheetSkippedKeys();
-    for (const char* extra : {"is_edited", "notify", "photo_url", "type", "settlement", "renumbered", "sold_first_elsewhere"}) k.insert(QString::fromLatin1(extra));
+    for (const char* extra : {"is_edited", "notify", "photo_url", "type", "settlement", "renumbered", "sold_first_elsewhere",
+                              "kept_from_the_trash"}) k.insert(QString::fromLatin1(extra));
     return k;
   }();
   return keys;
@@ -296,6 +297,10 @@ QString historyChange(const db::EditLog& log, const Strings& s, bool hideAmount,
   // keeps its amount and no longer takes it out of stock.
   if (hwHasValue(after, "sold_first_elsewhere"))
     parts << fill(keyedText(s, "unitSoldFirstElsewhere", "{code} was sold on another phone first: this sale keeps its amount and no longer takes it out of stock"),
+                  {{QStringLiteral("{code}"), hwTextForm(hwValueAt(after, "lot_code"))}});
+  // A unit this sale took that another device put in the trash (its bill deleted there).
+  if (hwHasValue(after, "kept_from_the_trash"))
+    parts << fill(keyedText(s, "unitKeptFromTheTrash", "The bill of {code} was deleted on another phone while this sale sold it: it stays sold to this sale"),
                   {{QStringLiteral("{code}"), hwTextForm(hwValueAt(after, "lot_code"))}});
   return parts.join(QStringLiteral("; "));
 }

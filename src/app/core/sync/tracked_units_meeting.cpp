@@ -67,13 +67,23 @@ struct Sale {
 QString soldFirstLineId(const QString& unitId, const QString& movementId) {
   return derivedId(QStringLiteral("unit-sold-first-elsewhere"), unitId + QLatin1Char(':') + movementId);
 }
+// The line of a staff device's sale whose unit went to the trash on another device (its
+// bill deleted there): the sale keeps it.
+QString keptFromTheTrashLineId(const QString& unitId, const QString& movementId) {
+  return derivedId(QStringLiteral("unit-kept-from-the-trash"), unitId + QLatin1Char(':') + movementId);
+}
+
+// What a staff device's line says of the sale it names: that it gave the unit up to
+// another sale, or that it keeps the unit another device put in the trash.
+enum class LineSays { soldFirstElsewhere, keptFromTheTrash };
 
 void ensureTable(sqlite::Connection& c) {
   c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_taken_over (unit_id TEXT NOT NULL, movement_id TEXT NOT NULL, "
                         "PRIMARY KEY (unit_id, movement_id)) WITHOUT ROWID"));
 }
 
-// The history line of the sale whose movement gave the unit up: one per unit and movement,
+// The history line of the sale whose movement gave the unit up (or, written by a staff
+// device only, kept a unit another device put in the trash): one per unit and movement,
 // alike on every device. A staff device, which may not take the sale's stock back, writes
 // it with the unit and the sale it found holding the unit (`claimedBy`, the one the unit's
 // row does not name): the owner's device that pulls it meets the unit. The line's id is
@@ -82,9 +92,11 @@ void ensureTable(sqlite::Connection& c) {
 // owner's, or over another staff device's). A staff device writes its line once
 // (`units_told_written`, device-local): one the backend refused is not written again.
 // Answers whether it wrote.
-bool sayUnitSoldFirstElsewhere(AppDb& db, const Unit& u, const QString& unitId, const QString& movementId, const QString& entryId,
-                               const QString& actor, qint64 at, const std::optional<QString>& claimedBy = std::nullopt) {
-  const QString id = soldFirstLineId(unitId, movementId);
+bool writeUnitLine(AppDb& db, const Unit& u, const QString& unitId, const QString& movementId, const QString& entryId,
+                               const QString& actor, qint64 at, const std::optional<QString>& claimedBy = std::nullopt,
+                               LineSays says = LineSays::soldFirstElsewhere) {
+  const bool kept = says == LineSays::keptFromTheTrash;
+  const QString id = kept ? keptFromTheTrashLineId(unitId, movementId) : soldFirstLineId(unitId, movementId);
   if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM edit_logs WHERE id = ?)"), id) == 1) return false;
   if (claimedBy) {
     db.connection().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS units_told_written (line_id TEXT PRIMARY KEY) WITHOUT ROWID"));
@@ -94,7 +106,7 @@ bool sayUnitSoldFirstElsewhere(AppDb& db, const Unit& u, const QString& unitId, 
   }
   Payload before, after;
   before.set(QStringLiteral("lot_code"), u.code);
-  after.set(QStringLiteral("lot_code"), u.code).set(QStringLiteral("sold_first_elsewhere"), true);
+  after.set(QStringLiteral("lot_code"), u.code).set(kept ? QStringLiteral("kept_from_the_trash") : QStringLiteral("sold_first_elsewhere"), true);
   if (claimedBy)
     for (Payload* side : {&before, &after}) side->set(QStringLiteral("lot_id"), unitId).set(QStringLiteral("claimed_by"), *claimedBy);
   writeMeetingLine(db, {id, u.businessId, QStringLiteral("entries"), entryId, entryId, actor, before, after, at});
@@ -116,33 +128,38 @@ bool holdsFewerThanItTakes(AppDb& db, const QString& movementId) {
 enum class Told { holds, waits, fails };
 
 // Whether a staff device's line of the unit (lineId) brings the sale it names (claimed)
-// to the unit's meeting on this device, where it gives the unit up: the unit is sold to
-// another live sale of its product; the sale named is a live sale of that product, of an
-// entry the line's writer made, that takes out more units than the rows naming it; and the
-// line is the one a meeting writes on that sale's entry. Such a line can only make its
-// writer's own sale lose; one that names anything else brings nothing (a member may write
-// history lines of his own). It waits while the sale or its entry has not reached this
-// device.
+// to the unit's meeting on this device: the sale named is a live sale of the unit's
+// product, of an entry the line's writer made, that takes out more units than the rows
+// naming it; and the line is one a meeting writes on that sale's entry. A line that the
+// sale gave the unit up holds while the unit is sold to another live sale, and there the
+// sale gives it up: such a line can only make its writer's own sale lose. A line that the
+// sale keeps a unit another device put in the trash holds while no live sale holds the
+// unit, and there the unit comes back sold to it, as the staff device may not bring it
+// out of the trash itself. A line that names anything else brings nothing (a member may
+// write history lines of his own). It waits while the sale or its entry has not reached
+// this device.
 Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& claimed, const QString& lineId) {
+  const bool keptLine = lineId == keptFromTheTrashLineId(unitId, claimed);
   const auto claim = query::queryOne<db::StockMovementsTable>(db.connection(), QStringLiteral("SELECT * FROM stock_movements WHERE id = ?"), claimed);
   const auto entry = claim && claim->entryId() ? query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT created_by FROM entries WHERE id = ?"),
                                                                           *claim->entryId())
                                                 : std::nullopt;
   if (!claim || (claim->entryId() && !entry)) return Told::waits;
-  if (u.trashed || u.status != QLatin1String("sold") || !u.consumedBy || u.consumedBy->isEmpty() || *u.consumedBy == claimed) return Told::fails;
+  // The sale the unit's row names, when it is a live one.
+  const bool soldToASale =
+      !u.trashed && u.status == QLatin1String("sold") && u.consumedBy && !u.consumedBy->isEmpty() &&
+      query::scalar<qint64>(db.connection(),
+                            QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ? AND deleted_at IS NULL AND reason = 'sale')"),
+                            *u.consumedBy) == 1;
+  if (soldToASale == keptLine || (!keptLine && *u.consumedBy == claimed)) return Told::fails;
   if (claim->deletedAt() || claim->reason() != QLatin1String("sale") || claim->productId() != u.productId || claim->businessId() != u.businessId ||
       !entry || !holdsFewerThanItTakes(db, claimed))
     return Told::fails;
   const auto line = query::queryOne<db::EditLogsTable>(db.connection(), QStringLiteral("SELECT * FROM edit_logs WHERE id = ?"), lineId);
   if (!line || line->businessId() != u.businessId || line->actorUserId() != *entry || line->entryId() != claim->entryId() ||
-      lineId != soldFirstLineId(unitId, claimed))
+      (!keptLine && lineId != soldFirstLineId(unitId, claimed)))
     return Told::fails;
-  // The sale the unit's row names is live.
-  return query::scalar<qint64>(db.connection(),
-                               QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ? AND deleted_at IS NULL AND reason = 'sale')"),
-                               *u.consumedBy) == 1
-             ? Told::holds
-             : Told::fails;
+  return Told::holds;
 }
 
 // The sale line's cost follows the units it still takes out of stock: their costs' sum
@@ -264,11 +281,14 @@ void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows) {
     const Payload::Json& j = row.json();
     const auto after = j.find("after");
     if (after == j.end() || !after->is_object()) continue;
-    const auto flag = after->find("sold_first_elsewhere");
+    const auto flagged = [&](const char* key) {
+      const auto flag = after->find(key);
+      return flag != after->end() && *flag == Payload::Json(true);
+    };
     const auto unit = after->find("lot_id");
     const auto claimed = after->find("claimed_by");
-    if (flag == after->end() || *flag != Payload::Json(true) || unit == after->end() || !unit->is_string() || claimed == after->end() ||
-        !claimed->is_string())
+    if (!(flagged("sold_first_elsewhere") || flagged("kept_from_the_trash")) || unit == after->end() || !unit->is_string() ||
+        claimed == after->end() || !claimed->is_string())
       continue;
     const QString unitId = QString::fromStdString(unit->get<std::string>());
     const QString movementId = QString::fromStdString(claimed->get<std::string>());
@@ -286,13 +306,15 @@ void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows) {
 
 void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids) {
   if (ids.isEmpty() || table != QLatin1String("stock_lots") || !units_meeting::tableExists(db.connection())) return;
-  // A unit the backend holds sold to another sale, noted here.
+  // A unit the backend holds sold to another sale, noted here; or one it holds in the
+  // trash (put there on another device) that a live sale here took: that sale keeps it.
   for (qsizetype from = 0; from < ids.size(); from += 400) {
     const QStringList some = ids.mid(from, 400);
     auto st = db.connection().prepareUncached(
         QStringLiteral("DELETE FROM sync_refusals WHERE table_name = 'stock_lots' AND row_id IN (%1) AND row_id IN (SELECT t.unit_id FROM "
-                       "units_taken_over t JOIN stock_lots l ON l.id = t.unit_id AND l.deleted_at IS NULL AND l.status = 'sold' AND "
-                       "coalesce(l.consumed_by_movement_id, '') NOT IN ('', t.movement_id))")
+                       "units_taken_over t JOIN stock_lots l ON l.id = t.unit_id WHERE (l.deleted_at IS NULL AND l.status = 'sold' AND "
+                       "coalesce(l.consumed_by_movement_id, '') NOT IN ('', t.movement_id)) OR (l.deleted_at IS NOT NULL AND EXISTS (SELECT 1 "
+                       "FROM stock_movements m WHERE m.id = t.movement_id AND m.deleted_at IS NULL AND m.reason = 'sale')))")
             .arg(query::placeholders(some.size())));
     query::bindList(st, 1, some);
     st.step();
@@ -432,6 +454,15 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
       return s.entryId && query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT created_by FROM entries WHERE id = ?"), *s.entryId) == actor;
     };
     const bool held = std::any_of(sales.cbegin(), sales.cend(), [&](const units_meeting::Sale& s) { return s.id == unit->consumedBy; });
+    if (!held && unit->trashed && sales.size() == 1 && mine(kept) && kept.entryId && !kept.entryId->isEmpty()) {
+      // Put in the trash on another device (its bill deleted there): the owner's device
+      // brings it back sold to this sale once it pulls the sale's line.
+      if (units_meeting::writeUnitLine(db, *unit, unitId, kept.id, *kept.entryId, actor, at, kept.id,
+                                                   units_meeting::LineSays::keptFromTheTrash))
+        wrote << QStringLiteral("edit_logs");
+      units_meeting::forget(db, unitId, toldWaiting);
+      return wrote;
+    }
     if (!held) {
       if (sales.size() != 1 || unit->trashed || unit->status != QLatin1String("in_stock") || !mine(kept)) return wrote;
       units_meeting::sellUnitTo(db, unitId, kept.id, at, false);
@@ -442,7 +473,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     }
     for (const units_meeting::Sale& s : std::as_const(sales))
       if (s.id != unit->consumedBy && s.entryId && !s.entryId->isEmpty() && mine(s) &&
-          units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, s.id, *s.entryId, actor, at, s.id))
+          units_meeting::writeUnitLine(db, *unit, unitId, s.id, *s.entryId, actor, at, s.id))
         wrote << QStringLiteral("edit_logs");
     return wrote;
   }
@@ -450,7 +481,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     units_meeting::giveUnitUp(db, unitId, sales[i].id, actor, at);
     wrote << QStringLiteral("stock_movements");
     if (sales[i].entryId && !sales[i].entryId->isEmpty() &&
-        units_meeting::sayUnitSoldFirstElsewhere(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at))
+        units_meeting::writeUnitLine(db, *unit, unitId, sales[i].id, *sales[i].entryId, actor, at))
       wrote << QStringLiteral("edit_logs");
   }
   if (handOver) {

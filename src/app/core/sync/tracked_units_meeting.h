@@ -31,7 +31,9 @@
 // replaced and never meet the unit. It notes the unit from the line it pulls
 // (`noteUnitsToldTakenOver`), and there the sale the line names gives the unit up to the
 // one the unit's row names: a line can make only its writer's own sale lose. A staff
-// device sells a unit in stock again (its other sale gone) to its own sale. A sale noted
+// device sells a unit in stock again (its other sale gone) to its own sale. A unit in the
+// trash that only a staff device's own sale took is brought back sold to it by the owner's
+// device, from that sale's line saying so (`kept_from_the_trash`). A sale noted
 // beside the one the unit's row names counts only while it takes out of stock more units
 // than the rows that name it.
 #include <QHash>
@@ -69,9 +71,10 @@ void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& so
 void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows);
 // The refusals the meeting answers for, once the refused rows are taken back to the
 // backend's versions: a unit this device sold whose write the backend refused because
-// another sale holds it there (noted for the meeting, which settles it and says so in the
-// sale's history). Sent again it would be refused again, and nothing is lost. A refusal
-// for any other reason (the unit changed, or in the trash, there) stays.
+// another sale holds it there, or because it is in the trash there while a live sale here
+// took it (noted for the meeting, which settles it and says so in the sale's history).
+// Sent again it would be refused again, and nothing is lost. A refusal for any other
+// reason (the unit changed there) stays.
 void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids);
 
 // Whether a unit waits to be settled.
