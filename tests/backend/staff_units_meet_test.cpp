@@ -394,6 +394,33 @@ TEST_F(StaffUnitsTest, TheOwnersSaleTrashedBeforeItsDeviceMetLeavesThePhoneToThe
   expectTheBackendHoldsThePhoneAsTheOwnerDevice();
 }
 
+// The owner's device pulls the staff device's line while the phone is back in stock there
+// (the owner's sale just trashed), then sells the phone again: the new sale keeps it, and
+// the staff sale, still without it, stops taking it out of stock.
+TEST_F(StaffUnitsTest, ALinePulledWhileThePhoneIsInStockHoldsWhenTheOwnerSellsItAgain) {
+  openShop();
+  if (HasFatalFailure()) return;
+  const QString eo = sell(owner, ownerA, QStringLiteral("k1"), 3000000);
+  ASSERT_TRUE(settle(owner).ok());
+  const QString es = sell(staff, staffId, QStringLiteral("k2"), 3100000);
+  for (int i = 0; i < 3; ++i) settle(staff);
+  ASSERT_EQ(soldFirstLines(staff, {es}), 1);
+  StockLedgerPort stock(*owner.db);
+  ASSERT_EQ(EntryRepo(*owner.db, LedgerPorts{nullptr, &stock, nullptr}).moveToTrash(eo, ownerA, false, false), LedgerResult::Written);
+  settle(owner);
+  ASSERT_EQ(soldFirstLines(owner, {es}), 1) << "the owner's device pulled the line";
+  const QString again = sell(owner, ownerA, QStringLiteral("k1"), 2900000);
+  settleAll({&owner, &staff});
+  for (SyncedDevice* d : {&owner, &staff}) {
+    SCOPED_TRACE(d == &owner ? "the owner's device" : "the staff device");
+    EXPECT_EQ(phoneOn(*d, unit), ("sold live " + again).toStdString());
+    EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
+    EXPECT_EQ(soldFirstLines(*d, {es}), 1);
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
+  }
+  expectTheBackendHoldsThePhoneAsTheOwnerDevice();
+}
+
 // A staff device's refusal of a phone that no other sale holds at the backend stays to be
 // seen.
 TEST_F(StaffUnitsTest, AStaffRefusalOfAPhoneNoOtherSaleHoldsStays) {

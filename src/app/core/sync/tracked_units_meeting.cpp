@@ -125,19 +125,22 @@ bool holdsFewerThanItTakes(AppDb& db, const QString& movementId) {
   return double(st.i64(1)) < -st.dbl(0) - 0.0005;
 }
 
-enum class Told { holds, waits, fails };
+enum class Told { holds, waits, standsBy, fails };
 
 // Whether a staff device's line of the unit (lineId) brings the sale it names (claimed)
 // to the unit's meeting on this device: the sale named is a live sale of the unit's
 // product, of an entry the line's writer made, that takes out more units than the rows
 // naming it; and the line is one a meeting writes on that sale's entry. A line that the
 // sale gave the unit up holds while the unit is sold to another live sale, and there the
-// sale gives it up: such a line can only make its writer's own sale lose. A line that the
-// sale keeps a unit another device put in the trash holds while no live sale holds the
-// unit, and there the unit comes back sold to it, as the staff device may not bring it
-// out of the trash itself. A line that names anything else brings nothing (a member may
-// write history lines of his own). It waits while the sale or its entry has not reached
-// this device.
+// sale gives it up: such a line can only make its writer's own sale lose. While no live
+// sale holds the unit (back in stock, or in the trash, here) it stands by: the staff
+// device sells it to its sale again, or says that its sale keeps it from the trash, and
+// a sale here that takes it first brings the line to hold. A line that the sale keeps a
+// unit another device put in the trash holds while its sale lacks a unit: no live sale
+// holding it, the unit comes back sold to that sale, as the staff device may not bring it
+// out of the trash itself; one that holds it, the line's sale gives it up. A line that
+// names anything else brings nothing (a member may write history lines of his own). It
+// waits while the sale or its entry has not reached this device.
 Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& claimed, const QString& lineId) {
   const bool keptLine = lineId == keptFromTheTrashLineId(unitId, claimed);
   const auto claim = query::queryOne<db::StockMovementsTable>(db.connection(), QStringLiteral("SELECT * FROM stock_movements WHERE id = ?"), claimed);
@@ -151,7 +154,7 @@ Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& c
       query::scalar<qint64>(db.connection(),
                             QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ? AND deleted_at IS NULL AND reason = 'sale')"),
                             *u.consumedBy) == 1;
-  if (soldToASale == keptLine || (!keptLine && *u.consumedBy == claimed)) return Told::fails;
+  if (soldToASale && *u.consumedBy == claimed) return Told::fails;  // settled
   if (claim->deletedAt() || claim->reason() != QLatin1String("sale") || claim->productId() != u.productId || claim->businessId() != u.businessId ||
       !entry || !holdsFewerThanItTakes(db, claimed))
     return Told::fails;
@@ -159,7 +162,7 @@ Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& c
   if (!line || line->businessId() != u.businessId || line->actorUserId() != *entry || line->entryId() != claim->entryId() ||
       (!keptLine && lineId != soldFirstLineId(unitId, claimed)))
     return Told::fails;
-  return Told::holds;
+  return soldToASale || keptLine ? Told::holds : Told::standsBy;
 }
 
 // The sale line's cost follows the units it still takes out of stock: their costs' sum
@@ -377,6 +380,7 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
                                     unitId, claimed, line) <= units_meeting::kToldWaits)
             toldWaiting << claimed;
           break;
+        case units_meeting::Told::standsBy: toldWaiting << claimed; break;
         case units_meeting::Told::holds:
           met = true;
           toldClaims << claimed;

@@ -67,7 +67,8 @@ void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& so
 // holds: the unit sold to another live sale of its product, the sale named a live one of
 // that product made by the line's writer that takes out more units than the rows naming
 // it, and the line the one a meeting writes on that sale's entry. A line whose sale (or
-// its entry) is not here yet waits for it, a few meetings at most.
+// its entry) is not here yet waits for it, a few meetings at most; one whose unit no live
+// sale holds here stands by until a sale here takes it or its own sale holds all it takes.
 void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows);
 // The refusals the meeting answers for, once the refused rows are taken back to the
 // backend's versions: a unit this device sold whose write the backend refused because
