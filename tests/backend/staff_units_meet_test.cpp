@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "core/db/app_db.h"
@@ -23,7 +24,6 @@
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_stock_port.h"
 #include "core/repos/party_repo.h"
-#include "core/repos/product_repo.h"
 #include "core/repos/repo_base.h"
 #include "core/repos/supplier_repo.h"
 #include "core/sync/tracked_units_meeting.h"
@@ -77,30 +77,11 @@ class StaffUnitsTest : public test::StaffDevicesTest<> {
   }
   // The phones bought on a supplier's bill (bill) instead of as opening stock.
   void buyOnABill(const QStringList& codes) {
-    NewProduct p;
-    p.actorUserId = ownerA;
-    p.businessId = biz;
-    p.name = QStringLiteral("Phone");
-    p.pricePaisa = 3000000;
-    p.trackUnits = true;
-    phone = ProductRepo(*owner.db).createProduct(p);
     PartyFields supplier;
     supplier.name = QStringLiteral("Saleem");
-    NewPurchase b;
-    b.actorUserId = ownerA;
-    b.amountPaisa = 2500000 * codes.size();
-    b.businessId = biz;
-    b.date = QDateTime::currentDateTime().addDays(-1);
-    b.queueApproval = false;
-    b.supplierPartyId = PartyRepo(*owner.db).createParty(ownerA, biz, QStringLiteral("supplier"), supplier, false, true);
-    PurchaseLine line;
-    line.productId = phone;
-    line.itemName = QStringLiteral("Phone");
-    line.qty = double(codes.size());
-    line.ratePaisa = 2500000;
-    for (const QString& code : codes) line.units << LotUnit{code};
-    b.lines = {line};
-    bill = SupplierRepo(*owner.db).addPurchase(b).value_or(QString());
+    std::tie(phone, bill) = test::newPhoneOnABill(*owner.db, ownerA, biz,
+                                                  PartyRepo(*owner.db).createParty(ownerA, biz, QStringLiteral("supplier"), supplier, false, true),
+                                                  codes, QDateTime::currentDateTime().addDays(-1));
     ASSERT_FALSE(bill.isEmpty());
   }
   SyncedDevice staffDevice(const QString& name, const QString& phoneNo, std::initializer_list<const char*> rights, QString* userId = nullptr) {

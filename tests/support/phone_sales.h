@@ -8,11 +8,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/db/app_db.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_stock_port.h"
 #include "core/repos/product_repo.h"
+#include "core/repos/supplier_repo.h"
 
 namespace qirvane::test {
 
@@ -29,6 +31,35 @@ inline QString newPhoneProduct(AppDb& db, const QString& actor, const QString& b
   p.openingUnitCostPaisa = 2500000;
   for (const QString& code : codes) p.openingUnits << LotUnit{code};
   return ProductRepo(db).createProduct(p);
+}
+
+// A phone sold at Rs 30,000 with none in stock, and a bill of the supplier's on the date
+// given buying one of each code at Rs 25,000: answers the product and the bill (empty when
+// the bill was not written).
+inline std::pair<QString, QString> newPhoneOnABill(AppDb& db, const QString& actor, const QString& biz, const QString& supplier,
+                                                   const QStringList& codes, const QDateTime& date) {
+  NewProduct p;
+  p.actorUserId = actor;
+  p.businessId = biz;
+  p.name = QStringLiteral("Phone");
+  p.pricePaisa = 3000000;
+  p.trackUnits = true;
+  const QString phone = ProductRepo(db).createProduct(p);
+  NewPurchase bill;
+  bill.actorUserId = actor;
+  bill.amountPaisa = 2500000 * codes.size();
+  bill.businessId = biz;
+  bill.date = date;
+  bill.queueApproval = false;
+  bill.supplierPartyId = supplier;
+  PurchaseLine line;
+  line.productId = phone;
+  line.itemName = QStringLiteral("Phone");
+  line.qty = double(codes.size());
+  line.ratePaisa = 2500000;
+  for (const QString& code : codes) line.units << LotUnit{code};
+  bill.lines = {line};
+  return {phone, SupplierRepo(db).addPurchase(bill).value_or(QString())};
 }
 
 // A sale on the khata of one line of the phones given (one phone that names none when the

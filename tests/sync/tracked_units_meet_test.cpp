@@ -227,28 +227,9 @@ TEST_P(TrackedUnitsMeetTest, APhoneSoldWhileItsBillWasDeletedStaysSoldToTheSale)
   for (const BillCase& c : kBillCases) {
     SCOPED_TRACE(c.what);
     const QString code = kImei + QStringLiteral("-bill-") + QString::number(&c - kBillCases);
-    NewProduct p;
-    p.actorUserId = owner;
-    p.businessId = biz;
-    p.name = QStringLiteral("Phone");
-    p.pricePaisa = 3000000;
-    p.trackUnits = true;
-    phone = ProductRepo(*one.db).createProduct(p);
-    NewPurchase bill;
-    bill.actorUserId = owner;
-    bill.amountPaisa = 2500000;
-    bill.businessId = biz;
-    bill.date = kMeetDay;
-    bill.queueApproval = false;
-    bill.supplierPartyId = addSupplier(one);
-    PurchaseLine line;
-    line.productId = phone;
-    line.itemName = QStringLiteral("Phone");
-    line.qty = 1;
-    line.ratePaisa = 2500000;
-    line.units = {LotUnit{code}};
-    bill.lines = {line};
-    const auto billId = SupplierRepo(*one.db).addPurchase(bill);
+    const auto [product, bill] = test::newPhoneOnABill(*one.db, owner, biz, addSupplier(one), {code}, kMeetDay);
+    phone = product;
+    const std::optional<QString> billId = bill.isEmpty() ? std::nullopt : std::optional<QString>(bill);
     ASSERT_TRUE(billId);
     converge();
     units = query::queryMapped<QString>(
