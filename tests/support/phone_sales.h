@@ -18,15 +18,20 @@
 
 namespace qirvane::test {
 
-// A phone sold at Rs 30,000 with each of the codes in stock once, bought for Rs 25,000;
-// answers the product.
-inline QString newPhoneProduct(AppDb& db, const QString& actor, const QString& biz, const QStringList& codes) {
+// A phone sold at Rs 30,000, kept by its codes.
+inline NewProduct phoneProduct(const QString& actor, const QString& biz) {
   NewProduct p;
   p.actorUserId = actor;
   p.businessId = biz;
   p.name = QStringLiteral("Phone");
   p.pricePaisa = 3000000;
   p.trackUnits = true;
+  return p;
+}
+
+// The phone with each of the codes in stock once, bought for Rs 25,000; answers the product.
+inline QString newPhoneProduct(AppDb& db, const QString& actor, const QString& biz, const QStringList& codes) {
+  NewProduct p = phoneProduct(actor, biz);
   p.openingStock = double(codes.size());
   p.openingUnitCostPaisa = 2500000;
   for (const QString& code : codes) p.openingUnits << LotUnit{code};
@@ -38,13 +43,7 @@ inline QString newPhoneProduct(AppDb& db, const QString& actor, const QString& b
 // the bill was not written).
 inline std::pair<QString, QString> newPhoneOnABill(AppDb& db, const QString& actor, const QString& biz, const QString& supplier,
                                                    const QStringList& codes, const QDateTime& date) {
-  NewProduct p;
-  p.actorUserId = actor;
-  p.businessId = biz;
-  p.name = QStringLiteral("Phone");
-  p.pricePaisa = 3000000;
-  p.trackUnits = true;
-  const QString phone = ProductRepo(db).createProduct(p);
+  const QString phone = ProductRepo(db).createProduct(phoneProduct(actor, biz));
   NewPurchase bill;
   bill.actorUserId = actor;
   bill.amountPaisa = 2500000 * codes.size();
