@@ -41,14 +41,16 @@ QStringList audienceIds(const Payload& map, const char* key) {
 }
 
 // The conversation is there and in the trash.
-bool conversationTrashed(AppDb& db, const QString& id) {
+bool trashedConversation(AppDb& db, const QString& id) {
   return query::scalar<qint64>(db.connection(),
-                               QStringLiteral("SELECT COUNT(*) FROM conversations WHERE id = ? AND deleted_at IS NOT NULL"), id) > 0;
+                               QStringLiteral("SELECT EXISTS(SELECT 1 FROM conversations WHERE id = ? AND deleted_at IS NOT NULL)"), id) == 1;
 }
 
 }  // namespace
 
 // ---- chat ----
+
+bool ChatRepo::conversationTrashed(const QString& id) const { return trashedConversation(db_, id); }
 
 Payload ChatRepo::send(const QString& businessId, const QString& partyId, const QString& recipientUserId,
                        const std::optional<QString>& notificationTitle, const QString& senderUserId,
@@ -65,7 +67,7 @@ Payload ChatRepo::send(const QString& businessId, const QString& partyId, const 
     OutboxTx tx(db_);
     // A conversation in the trash (here, or by a pull of another device's delete) takes no
     // message; one never made, or removed for good, is made by this first message.
-    if (conversationTrashed(db_, conversationId)) throw RowGone(QStringLiteral("conversations"), conversationId);
+    if (conversationTrashed(conversationId)) throw RowGone(QStringLiteral("conversations"), conversationId);
     db::ConversationsCompanion conv;
     conv.lastMessageAt = std::optional<QDateTime>(at);
     conv.createdAt = at;
@@ -142,7 +144,7 @@ void ChatRepo::setBlocked(bool blocked, const QString& businessId, const QString
   db_.transaction([&] {
     // A block of a conversation in the trash is refused; one never made, or removed for
     // good, is made with the block.
-    if (conversationTrashed(db_, id)) throw RowGone(QStringLiteral("conversations"), id);
+    if (conversationTrashed(id)) throw RowGone(QStringLiteral("conversations"), id);
     db::ConversationsCompanion c;
     const std::optional<QDateTime> stamp = blocked ? std::optional<QDateTime>(at) : std::nullopt;
     if (shopSide)
@@ -333,7 +335,7 @@ int BroadcastRepo::send(const QString& senderUserId, const std::optional<QString
       recipients.removeIf([&](const Recipient& r) {
         if (!r.party) return false;
         const QString conversationId = conversationIdFor(businessId, r.party->id());
-        if (!conversationTrashed(db_, conversationId)) return false;
+        if (!trashedConversation(db_, conversationId)) return false;
         if (!trashed) trashed = conversationId;
         return true;
       });

@@ -49,6 +49,8 @@ class ChatRepo {
   // with nothing written, when none is left to mark: the conversation or its messages gone
   // meanwhile (in the trash or removed for good), or read elsewhere.
   bool markRead(const QString& conversationId, const QString& readerUserId, bool staffReader);
+  // The conversation is there and in the trash.
+  bool conversationTrashed(const QString& id) const;
   // A block of a conversation in the trash throws RowGone and writes nothing, as a message
   // into one does (send). The conversation's id is the one every device derives for the
   // customer, so one removed for good cannot be told from one never made: the first

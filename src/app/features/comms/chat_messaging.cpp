@@ -153,8 +153,7 @@ GroupMessageResult sendGroupMessage(ProviderContainer& container, const QString&
       if (to.isEmpty() || done.contains(p.id())) continue;
       done.insert(p.id());
       const QString conversationId = conversationIdFor(businessId, p.id());
-      if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM conversations WHERE id = ? AND deleted_at IS NOT NULL)"),
-                                conversationId) == 1) {
+      if (chat.conversationTrashed(conversationId)) {
         if (!trashed) trashed = conversationId;
         continue;
       }
