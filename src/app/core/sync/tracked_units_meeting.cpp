@@ -1,8 +1,5 @@
 #include "core/sync/tracked_units_meeting.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -45,8 +42,12 @@ bool pendingInOutbox(AppDb& db, const QString& table, const QString& id) {
 void forget(AppDb& db, const QString& unitId, const QStringList& toldWaiting = {}) {
   if (tableExists(db.connection())) db.connection().run(QStringLiteral("DELETE FROM units_taken_over WHERE unit_id = ?"), unitId);
   if (!tableExists(db.connection(), kToldTable)) return;
-  db.connection().run(QStringLiteral("DELETE FROM units_told WHERE unit_id = ? AND movement_id NOT IN (SELECT value FROM json_each(?))"), unitId,
-                      QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(toldWaiting)).toJson(QJsonDocument::Compact)));
+  const QStringList told = query::queryMapped<QString>(
+      db.connection(), QStringLiteral("SELECT DISTINCT movement_id FROM units_told WHERE unit_id = ?"),
+      [](const sqlite::Statement& s) { return s.text(0); }, unitId);
+  for (const QString& movementId : told)
+    if (!toldWaiting.contains(movementId))
+      db.connection().run(QStringLiteral("DELETE FROM units_told WHERE unit_id = ? AND movement_id = ?"), unitId, movementId);
 }
 
 struct Unit {
