@@ -206,10 +206,74 @@ TEST_P(StaffUnitsMeetTest, APhoneSoldOnAStaffDeviceWhileTheOwnerDeletedItsBillSt
     // The bill's stock line went with it; the sale's stays.
     EXPECT_EQ(movedOn(*d), -1);
     EXPECT_EQ(stockOn(*d), -1);
-    EXPECT_EQ(linesSaying(*d, {sale}, QStringLiteral("was deleted on another phone")), 1);
+    EXPECT_EQ(linesSaying(*d, {sale}, QStringLiteral("was removed on another phone")), 1);
     EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
   }
   expectTheBackendHoldsThePhoneAsTheOwnerDevice();
+}
+
+// The owner's device restores the bill (and sells the phone again, or not) before it pulls
+// the staff device's line that its sale kept the phone: the phone ends with one sale, the
+// owner's new one if there is one (the staff sale then gives it up), else the staff sale.
+class BillBackTest : public StaffUnitsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BillBackTest, ThePhoneOfABillRestoredBeforeTheLineIsPulledEndsWithOneSale) {
+  const bool soldAgain = GetParam();
+  onBill = true;
+  openShop();
+  if (HasFatalFailure()) return;
+  const QString sale = sell(staff, staffId, QStringLiteral("k2"), 3000000);
+  ASSERT_TRUE(SupplierRepo(*owner.db).trashPurchase(bill, ownerA, false));
+  await(owner.engine->syncNow(), 60000);
+  for (int i = 0; i < 3; ++i) settle(staff);
+  ASSERT_EQ(linesSaying(staff, {sale}, QStringLiteral("was removed on another phone")), 1);
+  ASSERT_TRUE(SupplierRepo(*owner.db).restorePurchase(bill, ownerA));
+  ASSERT_EQ(phoneOn(owner, unit), "in_stock live ");
+  const QString kept = soldAgain ? sell(owner, ownerA, QStringLiteral("k1"), 3200000) : sale;
+  settleAll({&owner, &staff});
+  for (SyncedDevice* d : {&owner, &staff}) {
+    SCOPED_TRACE(d == &owner ? "the owner's device" : "the staff device");
+    EXPECT_EQ(phoneOn(*d, unit), ("sold live " + kept).toStdString());
+    EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
+    EXPECT_EQ(soldFirstLines(*d, {sale}), soldAgain ? 1 : 0);
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
+  }
+  expectTheBackendHoldsThePhoneAsTheOwnerDevice();
+}
+
+INSTANTIATE_TEST_SUITE_P(Restored, BillBackTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "AndSoldAgain" : "Only"; });
+
+// Two staff devices sold the phone while the owner deleted its bill; the owner's device
+// brings it back sold to the first staff sale before the second's line reaches it (the
+// second staff device's pull read the phones before that): the second sale gives it up.
+TEST_F(StaffUnitsTest, TwoStaffSalesOfAPhoneWhoseBillWentLeaveItWithOne) {
+  onBill = true;
+  openShop();
+  if (HasFatalFailure()) return;
+  QString staff2Id;
+  more.push_back(staffDevice(QStringLiteral("staff2"), QStringLiteral("0300 5555555"), {"add_entry", "view_logs"}, &staff2Id));
+  SyncedDevice& third = more.back();
+  ASSERT_TRUE(settle(third).ok());
+  const QString s1 = sell(staff, staffId, QStringLiteral("k2"), 3000000);
+  const QString s2 = sell(third, staff2Id, QStringLiteral("k1"), 3100000);
+  ASSERT_TRUE(SupplierRepo(*owner.db).trashPurchase(bill, ownerA, false));
+  await(owner.engine->syncNow(), 60000);
+  for (int i = 0; i < 3; ++i) settle(staff);
+  await(third.engine->syncNow(), 60000);
+  for (int i = 0; i < 2; ++i) settle(owner);
+  const std::optional<QDateTime> was = third.db->cursorFor(QStringLiteral("stock_lots"));
+  ASSERT_TRUE(was);
+  third.db->setCursor(QStringLiteral("stock_lots"), QDateTime::currentDateTimeUtc().addSecs(3600));
+  settle(third);
+  third.db->setCursor(QStringLiteral("stock_lots"), *was);
+  settleAll({&owner, &staff, &third});
+  for (SyncedDevice* d : {&owner, &staff, &third}) {
+    SCOPED_TRACE(d == &owner ? "the owner's device" : d == &staff ? "the staff device" : "the second staff device");
+    EXPECT_EQ(phoneOn(*d, unit), ("sold live " + s1).toStdString());
+    EXPECT_EQ(movedOn(*d), -1) << "the phone is taken out of stock once (the bill's stock line gone)";
+    EXPECT_EQ(soldFirstLines(*d, {s2}), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, StaffUnitsMeetTest, ::testing::Bool(),
@@ -311,16 +375,19 @@ INSTANTIATE_TEST_SUITE_P(Behind, LineAheadTest, ::testing::Values("stock_movemen
 // A history line a staff member writes himself, of the shape a meeting writes: on the
 // entry, naming the phone and the sale.
 void writeLine(SyncedDevice& d, const QString& biz, const QString& actor, const QString& id, const QString& entry, const QString& unit,
-               const QString& claimed) {
+               const QString& claimed, const char* says = "sold_first_elsewhere") {
   d.db->transaction([&] {
     Payload before, after;
     for (Payload* side : {&before, &after}) side->set(QStringLiteral("lot_id"), unit).set(QStringLiteral("claimed_by"), claimed);
-    after.set(QStringLiteral("sold_first_elsewhere"), true);
+    after.set(QString::fromLatin1(says), true);
     sync::writeMeetingLine(*d.db, {id, biz, QStringLiteral("entries"), entry, entry, actor, before, after, QDateTime::currentSecsSinceEpoch()});
   });
 }
 QString lineIdOf(const QString& unit, const QString& movement) {
   return derivedId(QStringLiteral("unit-sold-first-elsewhere"), unit + QLatin1Char(':') + movement);
+}
+QString keptLineIdOf(const QString& unit, const QString& movement) {
+  return derivedId(QStringLiteral("unit-kept-from-the-trash"), unit + QLatin1Char(':') + movement);
 }
 
 // A staff member's own old sale of the phone product that named no phone; then the owner
@@ -351,6 +418,41 @@ TEST_F(StaffUnitsTest, AStaffMembersOwnLinesTakeNoPhoneFromAnotherSale) {
     EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
   }
 }
+
+// A staff member's own line that his old sale, which named no phone, keeps a phone another
+// device put in the trash, naming a phone in stock, or one whose bill the owner deleted:
+// the phone stays where it is. So does one whose flag says another thing than its id.
+class OwnKeptLineTest : public StaffUnitsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OwnKeptLineTest, TakesNoPhoneFromStockOrTheTrash) {
+  const bool inTheTrash = GetParam();
+  onBill = inTheTrash;
+  openShop();
+  if (HasFatalFailure()) return;
+  const QString mine = sell(staff, staffId, QStringLiteral("k2"), 100, QStringList{});
+  ASSERT_TRUE(settle(staff).ok());
+  if (inTheTrash) {
+    ASSERT_TRUE(SupplierRepo(*owner.db).trashPurchase(bill, ownerA, false));
+  }
+  ASSERT_TRUE(settle(owner).ok());
+  ASSERT_TRUE(settle(staff).ok());
+  const std::string was = phoneOn(owner, unit);
+  const QString mx = movementOf(staff, mine);
+  ASSERT_FALSE(mx.isEmpty());
+  writeLine(staff, biz, staffId, keptLineIdOf(unit, mx), mine, unit, mx, "kept_from_the_trash");
+  writeLine(staff, biz, staffId, keptLineIdOf(unit, uuidV7()), mine, unit, mx, "sold_first_elsewhere");
+  for (int i = 0; i < 4; ++i) {
+    settle(staff);
+    settle(owner);
+  }
+  for (SyncedDevice* d : {&owner, &staff}) {
+    EXPECT_EQ(phoneOn(*d, unit), was) << "a staff member's line moved a phone";
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, OwnKeptLineTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "InTheTrash" : "InStock"; });
 
 // The owner's sale goes to the trash after the staff device wrote its line and before the
 // owner's device met it: the phone, back in stock, is sold to the staff member's sale.

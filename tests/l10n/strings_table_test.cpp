@@ -13,7 +13,7 @@ namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
 constexpr int kFullTextCount = 1994;
-constexpr int kFullExtraCount = 2201;
+constexpr int kFullExtraCount = 2202;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
 

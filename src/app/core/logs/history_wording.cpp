@@ -298,9 +298,9 @@ QString historyChange(const db::EditLog& log, const Strings& s, bool hideAmount,
   if (hwHasValue(after, "sold_first_elsewhere"))
     parts << fill(keyedText(s, "unitSoldFirstElsewhere", "{code} was sold on another phone first: this sale keeps its amount and no longer takes it out of stock"),
                   {{QStringLiteral("{code}"), hwTextForm(hwValueAt(after, "lot_code"))}});
-  // A unit this sale took that another device put in the trash (its bill deleted there).
+  // A unit this sale took that another device put in the trash (its bill deleted there, say).
   if (hwHasValue(after, "kept_from_the_trash"))
-    parts << fill(keyedText(s, "unitKeptFromTheTrash", "The bill of {code} was deleted on another phone while this sale sold it: it stays sold to this sale"),
+    parts << fill(keyedText(s, "unitKeptFromTheTrash", "{code} was removed on another phone, but this sale had sold it: it stays sold to this sale"),
                   {{QStringLiteral("{code}"), hwTextForm(hwValueAt(after, "lot_code"))}});
   return parts.join(QStringLiteral("; "));
 }

@@ -87,7 +87,8 @@ QCoro::Task<> SyncEngine::takeBackRefused(QString table, QStringList ids) {
         }
         if (!self) co_return;
       }
-      sync::forgetRefusalsTheMeetingHolds(db_, t, wanted);
+      const auto session = client_.currentSession();
+      sync::forgetRefusalsTheMeetingHolds(db_, t, wanted, session ? session->user.id : QString());
       QSet<QString> there;
       for (const Payload& r : held) there.insert(tbl->rowId(r));
       QStringList gone;

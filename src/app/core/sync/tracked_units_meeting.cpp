@@ -93,9 +93,8 @@ void ensureTable(sqlite::Connection& c) {
 // owner's, or over another staff device's). A staff device writes its line once
 // (`units_told_written`, device-local): one the backend refused is not written again.
 // Answers whether it wrote.
-bool writeUnitLine(AppDb& db, const Unit& u, const QString& unitId, const QString& movementId, const QString& entryId,
-                               const QString& actor, qint64 at, const std::optional<QString>& claimedBy = std::nullopt,
-                               LineSays says = LineSays::soldFirstElsewhere) {
+bool writeUnitLine(AppDb& db, const Unit& u, const QString& unitId, const QString& movementId, const QString& entryId, const QString& actor,
+                   qint64 at, const std::optional<QString>& claimedBy = std::nullopt, LineSays says = LineSays::soldFirstElsewhere) {
   const bool kept = says == LineSays::keptFromTheTrash;
   const QString id = kept ? keptFromTheTrashLineId(unitId, movementId) : soldFirstLineId(unitId, movementId);
   if (query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM edit_logs WHERE id = ?)"), id) == 1) return false;
@@ -137,9 +136,11 @@ enum class Told { holds, waits, standsBy, fails };
 // sale holds the unit (back in stock, or in the trash, here) it stands by: the staff
 // device sells it to its sale again, or says that its sale keeps it from the trash, and
 // a sale here that takes it first brings the line to hold. A line that the sale keeps a
-// unit another device put in the trash holds while its sale lacks a unit: no live sale
-// holding it, the unit comes back sold to that sale, as the staff device may not bring it
-// out of the trash itself; one that holds it, the line's sale gives it up. A line that
+// unit another device put in the trash holds while the unit is in the trash here, where
+// it comes back sold to that sale (the staff device may not bring it out of the trash
+// itself), or sold to another live sale, where the line's sale gives it up; a unit back
+// in stock the staff device sells to its sale itself. The sale named must be priced from
+// its units, as one that sold a unit is (one that named none can't claim one). A line that
 // names anything else brings nothing (a member may write history lines of his own). It
 // waits while the sale or its entry has not reached this device.
 Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& claimed, const QString& lineId) {
@@ -156,8 +157,11 @@ Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& c
                             QStringLiteral("SELECT EXISTS(SELECT 1 FROM stock_movements WHERE id = ? AND deleted_at IS NULL AND reason = 'sale')"),
                             *u.consumedBy) == 1;
   if (soldToASale && *u.consumedBy == claimed) return Told::fails;  // settled
+  if (keptLine && !u.trashed && !soldToASale) return Told::fails;
   if (claim->deletedAt() || claim->reason() != QLatin1String("sale") || claim->productId() != u.productId || claim->businessId() != u.businessId ||
-      !entry || !holdsFewerThanItTakes(db, claimed))
+      !entry || !holdsFewerThanItTakes(db, claimed) || !claim->saleItemId() ||
+      query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM sale_items WHERE id = ? AND cost_source = 'unit')"),
+                            *claim->saleItemId()) != 1)
     return Told::fails;
   const auto line = query::queryOne<db::EditLogsTable>(db.connection(), QStringLiteral("SELECT * FROM edit_logs WHERE id = ?"), lineId);
   if (!line || line->businessId() != u.businessId || line->actorUserId() != *entry || line->entryId() != claim->entryId() ||
@@ -296,6 +300,11 @@ void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows) {
       continue;
     const QString unitId = QString::fromStdString(unit->get<std::string>());
     const QString movementId = QString::fromStdString(claimed->get<std::string>());
+    // The line says what its id says (the meeting goes by the id).
+    const QString lineId = row.str(QStringLiteral("id"));
+    if (lineId != (flagged("kept_from_the_trash") ? units_meeting::keptFromTheTrashLineId(unitId, movementId)
+                                                  : units_meeting::soldFirstLineId(unitId, movementId)))
+      continue;
     // Only a staff device's line of a sale's unit names them so; the meeting checks it.
     if (unitId.isEmpty() || movementId.isEmpty() || row.optStr(QStringLiteral("entry_id")).value_or(QString()).isEmpty()) continue;
     if (!made) {
@@ -303,24 +312,27 @@ void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows) {
                             "waited INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (unit_id, movement_id, line_id)) WITHOUT ROWID"));
       made = true;
     }
-    c.run(QStringLiteral("INSERT OR IGNORE INTO units_told (unit_id, movement_id, line_id) VALUES (?, ?, ?)"), unitId, movementId,
-          row.str(QStringLiteral("id")));
+    c.run(QStringLiteral("INSERT OR IGNORE INTO units_told (unit_id, movement_id, line_id) VALUES (?, ?, ?)"), unitId, movementId, lineId);
   }
 }
 
-void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids) {
+void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids, const QString& actor) {
   if (ids.isEmpty() || table != QLatin1String("stock_lots") || !units_meeting::tableExists(db.connection())) return;
   // A unit the backend holds sold to another sale, noted here; or one it holds in the
-  // trash (put there on another device) that a live sale here took: that sale keeps it.
+  // trash (put there on another device) that one live sale here took, the user's own:
+  // that sale keeps it, and the meeting says so.
   for (qsizetype from = 0; from < ids.size(); from += 400) {
     const QStringList some = ids.mid(from, 400);
     auto st = db.connection().prepareUncached(
         QStringLiteral("DELETE FROM sync_refusals WHERE table_name = 'stock_lots' AND row_id IN (%1) AND row_id IN (SELECT t.unit_id FROM "
                        "units_taken_over t JOIN stock_lots l ON l.id = t.unit_id WHERE (l.deleted_at IS NULL AND l.status = 'sold' AND "
                        "coalesce(l.consumed_by_movement_id, '') NOT IN ('', t.movement_id)) OR (l.deleted_at IS NOT NULL AND EXISTS (SELECT 1 "
-                       "FROM stock_movements m WHERE m.id = t.movement_id AND m.deleted_at IS NULL AND m.reason = 'sale')))")
+                       "FROM stock_movements m JOIN entries e ON e.id = m.entry_id WHERE m.id = t.movement_id AND m.deleted_at IS NULL AND "
+                       "m.reason = 'sale' AND e.created_by = ?) AND (SELECT COUNT(*) FROM units_taken_over o JOIN stock_movements om ON "
+                       "om.id = o.movement_id AND om.deleted_at IS NULL AND om.reason = 'sale' WHERE o.unit_id = t.unit_id) = 1))")
             .arg(query::placeholders(some.size())));
     query::bindList(st, 1, some);
+    st.bind(int(some.size()) + 1, actor);
     st.step();
   }
 }
@@ -461,11 +473,11 @@ QSet<QString> settleUnitTakenOver(AppDb& db, const QString& unitId, const QStrin
     const bool held = std::any_of(sales.cbegin(), sales.cend(), [&](const units_meeting::Sale& s) { return s.id == unit->consumedBy; });
     if (!held && unit->trashed && sales.size() == 1 && mine(kept) && kept.entryId && !kept.entryId->isEmpty()) {
       // Put in the trash on another device (its bill deleted there): the owner's device
-      // brings it back sold to this sale once it pulls the sale's line.
-      if (units_meeting::writeUnitLine(db, *unit, unitId, kept.id, *kept.entryId, actor, at, kept.id,
-                                                   units_meeting::LineSays::keptFromTheTrash))
+      // brings it back sold to this sale once it pulls the sale's line. The unit stays
+      // noted until it comes back sold to this sale, back in stock (sold to it here), or
+      // to another sale (this sale's line of that).
+      if (units_meeting::writeUnitLine(db, *unit, unitId, kept.id, *kept.entryId, actor, at, kept.id, units_meeting::LineSays::keptFromTheTrash))
         wrote << QStringLiteral("edit_logs");
-      units_meeting::forget(db, unitId, toldWaiting);
       return wrote;
     }
     if (!held) {

@@ -72,11 +72,12 @@ void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& so
 void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows);
 // The refusals the meeting answers for, once the refused rows are taken back to the
 // backend's versions: a unit this device sold whose write the backend refused because
-// another sale holds it there, or because it is in the trash there while a live sale here
-// took it (noted for the meeting, which settles it and says so in the sale's history).
+// another sale holds it there, or because it is in the trash there while one live sale here
+// took it, the user's own (noted for the meeting, which settles it and says so in the
+// sale's history).
 // Sent again it would be refused again, and nothing is lost. A refusal for any other
 // reason (the unit changed there) stays.
-void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids);
+void forgetRefusalsTheMeetingHolds(AppDb& db, const QString& table, const QStringList& ids, const QString& actorUserId);
 
 // Whether a unit waits to be settled.
 bool anyUnitTakenOver(AppDb& db);
