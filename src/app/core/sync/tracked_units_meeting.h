@@ -33,7 +33,8 @@
 // one the unit's row names: a line can make only its writer's own sale lose. A staff
 // device sells a unit in stock again (its other sale gone) to its own sale. A unit in the
 // trash that only a staff device's own sale took is brought back sold to it by the owner's
-// device, from that sale's line saying so (`kept_from_the_trash`). A sale noted
+// device, from that sale's line saying so (`kept_from_the_trash`); the staff device meets
+// the unit until it comes back sold. A sale noted
 // beside the one the unit's row names counts only while it takes out of stock more units
 // than the rows that name it.
 #include <QHash>
