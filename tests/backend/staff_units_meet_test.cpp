@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, MoreDevicesTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ASecondOwnerDevice" : "AStaffDeviceWithoutTheHistory"; });
 
 // The owner's device pulls the staff device's line before the movement of the sale it
-// names, or before that sale's entry (each reached the backend after the owner's pull had
+// names, that sale's entry or its sale line (each reached the backend after the owner's pull had
 // read its table; entries come before the history in one pull): the line waits for it,
 // and the phone is met once it comes.
 // A second device of the owner's pulls the owner's sale of the phone before its entry (the
@@ -369,7 +369,7 @@ TEST_P(LineAheadTest, ALinePulledBeforeTheSaleItNamesWaitsForIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Behind, LineAheadTest, ::testing::Values("stock_movements", "entries"),
+INSTANTIATE_TEST_SUITE_P(Behind, LineAheadTest, ::testing::Values("stock_movements", "entries", "sale_items"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // A history line a staff member writes himself, of the shape a meeting writes: on the

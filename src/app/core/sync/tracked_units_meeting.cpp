@@ -142,7 +142,7 @@ enum class Told { holds, waits, standsBy, fails };
 // in stock the staff device sells to its sale itself. The sale named must be priced from
 // its units, as one that sold a unit is (one that named none can't claim one). A line that
 // names anything else brings nothing (a member may write history lines of his own). It
-// waits while the sale or its entry has not reached this device.
+// waits while the sale, its entry or its line has not reached this device.
 Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& claimed, const QString& lineId) {
   const bool keptLine = lineId == keptFromTheTrashLineId(unitId, claimed);
   const auto claim = query::queryOne<db::StockMovementsTable>(db.connection(), QStringLiteral("SELECT * FROM stock_movements WHERE id = ?"), claimed);
@@ -150,6 +150,10 @@ Told toldClaim(AppDb& db, const Unit& u, const QString& unitId, const QString& c
                                                                           *claim->entryId())
                                                 : std::nullopt;
   if (!claim || (claim->entryId() && !entry)) return Told::waits;
+  // Its line, which says whether it was priced from its units, not here yet either.
+  if (claim->saleItemId() && !claim->saleItemId()->isEmpty() &&
+      query::scalar<qint64>(db.connection(), QStringLiteral("SELECT EXISTS(SELECT 1 FROM sale_items WHERE id = ?)"), *claim->saleItemId()) != 1)
+    return Told::waits;
   // The sale the unit's row names, when it is a live one.
   const bool soldToASale =
       !u.trashed && u.status == QLatin1String("sold") && u.consumedBy && !u.consumedBy->isEmpty() &&

@@ -67,8 +67,8 @@ void noteUnitsTakenOver(sqlite::Connection& c, const QHash<QString, QString>& so
 // The meeting brings that sale to the unit's, to give the unit up, only when the line
 // holds: the unit sold to another live sale of its product, the sale named a live one of
 // that product made by the line's writer that takes out more units than the rows naming
-// it, and the line the one a meeting writes on that sale's entry. A line whose sale (or
-// its entry) is not here yet waits for it, a few meetings at most; one whose unit no live
+// it, and the line the one a meeting writes on that sale's entry. A line whose sale (its
+// entry, its sale line) is not here yet waits for it, a few meetings at most; one whose unit no live
 // sale holds here stands by until a sale here takes it or its own sale holds all it takes.
 void noteUnitsToldTakenOver(sqlite::Connection& c, const QList<Payload>& rows);
 // The refusals the meeting answers for, once the refused rows are taken back to the
