@@ -19,6 +19,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/khata/khata_lines_load.h"
 #include "core/l10n/strings.h"
 #include "core/logs/history_wording.h"
 #include "core/repos/entry_repo.h"
@@ -30,6 +31,7 @@
 #include "core/sync/unique_numbers.h"
 #include "core/util/uuid.h"
 #include "db/tables/edit_logs.h"
+#include "db/tables/entries.h"
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/stock_lots.h"
@@ -499,6 +501,37 @@ TEST_F(StaffUnitsTest, ALinePulledWhileThePhoneIsInStockHoldsWhenTheOwnerSellsIt
     EXPECT_EQ(phoneOn(*d, unit), ("sold live " + again).toStdString());
     EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
     EXPECT_EQ(soldFirstLines(*d, {es}), 1);
+    EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
+  }
+  expectTheBackendHoldsThePhoneAsTheOwnerDevice();
+}
+
+// The staff member edits his sale (its price) after his device found the owner's sale
+// holding the phone and before the owner's device met it: the sale written again keeps
+// its quantity and takes the phone out of stock no more.
+TEST_F(StaffUnitsTest, AStaffSaleEditedBeforeTheOwnersDeviceMetItTakesThePhoneOutNoMore) {
+  openShop(1, {"add_entry", "edit_entry", "view_logs"});
+  if (HasFatalFailure()) return;
+  const QString eo = sell(owner, ownerA, QStringLiteral("k1"), 3000000);
+  ASSERT_TRUE(settle(owner).ok());
+  const QString es = sell(staff, staffId, QStringLiteral("k2"), 3100000);
+  for (int i = 0; i < 3; ++i) settle(staff);
+  ASSERT_EQ(soldFirstLines(staff, {es}), 1);
+  const auto sale = query::queryOne<db::EntriesTable>(staff.db->connection(), QStringLiteral("SELECT * FROM entries WHERE id = ?"), es);
+  ASSERT_TRUE(sale);
+  QList<ProductSaleLine> lines;
+  for (const khata::ItemLine& l : khata::openingSaleLines(*staff.db, *sale, true)) lines << l.toSaleLine(true);
+  ASSERT_EQ(lines.size(), 1);
+  lines[0].unitPricePaisa = 3050000;
+  StockLedgerPort stock(*staff.db);
+  EntryRepo(*staff.db, LedgerPorts{nullptr, &stock, nullptr}).setKhataProducts(staffId, sale->khataId(), lines);
+  settleAll({&owner, &staff});
+  for (SyncedDevice* d : {&owner, &staff}) {
+    SCOPED_TRACE(d == &owner ? "the owner's device" : "the staff device");
+    EXPECT_EQ(phoneOn(*d, unit), ("sold live " + eo).toStdString());
+    EXPECT_EQ(movedOn(*d), 0) << "the phone is taken out of stock once";
+    EXPECT_EQ(d->count(QStringLiteral("SELECT CAST(round(SUM(qty)) AS INTEGER) FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL"), es), 1)
+        << "the sale keeps its quantity";
     EXPECT_FALSE(sync::anyUnitTakenOver(*d->db)) << "a device goes on meeting at every sync";
   }
   expectTheBackendHoldsThePhoneAsTheOwnerDevice();

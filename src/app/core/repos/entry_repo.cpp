@@ -352,6 +352,19 @@ QHash<QString, double> EntryRepo::unitsGivenUp(const QString& entryId) {
   while (st->step())
     if (st->dbl(2) > 0.0005) out[givenUpKey(st->text(0), st->optText(1))] += st->dbl(2);
   st->reset();
+  // A unit this device sold by a live line of the sale whose row now names another live
+  // sale, noted by the meeting and not yet taken back (a staff device waits for the owner's
+  // device to do that): given up as well, so the line written again does not take it out.
+  if (query::scalar<qint64>(db_.connection(),
+                            QStringLiteral("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'units_taken_over')")) != 1)
+    return out;
+  auto noted = db_.connection().prepareUncached(QStringLiteral(
+      "SELECT m.product_id, m.variant_id, COUNT(DISTINCT t.unit_id) FROM units_taken_over t JOIN stock_movements m ON m.id = t.movement_id AND "
+      "m.entry_id = ? AND m.deleted_at IS NULL AND m.reason = 'sale' JOIN sale_items s ON s.id = m.sale_item_id AND s.deleted_at IS NULL AND "
+      "s.cost_source = 'unit' JOIN stock_lots l ON l.id = t.unit_id AND l.deleted_at IS NULL AND l.status = 'sold' JOIN stock_movements o ON "
+      "o.id = l.consumed_by_movement_id AND o.id != m.id AND o.deleted_at IS NULL AND o.reason = 'sale' GROUP BY m.product_id, m.variant_id"));
+  noted.bindAll(entryId);
+  while (noted.step()) out[givenUpKey(noted.text(0), noted.optText(1))] += double(noted.i64(2));
   return out;
 }
 
